@@ -1,0 +1,61 @@
+#include "platform/core/CellValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+
+namespace zp {
+
+CellValue::CellValue(Storage storage)
+    : storage_(std::move(storage)) {}
+
+CellValue CellValue::null() { return CellValue(Storage(NullTag{})); }
+CellValue CellValue::integer(std::int32_t value) { return CellValue(Storage(value)); }
+CellValue CellValue::number(double value) { return CellValue(Storage(value)); }
+CellValue CellValue::text(std::string_view utf8) { return CellValue(Storage(utf8::repaired(utf8))); }
+
+CellValue::Kind CellValue::kind() const noexcept {
+    switch (storage_.index()) {
+    case 0:
+        return Kind::Empty;
+    case 1:
+        return Kind::Null;
+    case 2:
+        return Kind::Integer;
+    case 3:
+        return Kind::Double;
+    default:
+        return Kind::Text;
+    }
+}
+
+std::string CellValue::toText() const {
+    switch (kind()) {
+    case Kind::Empty:
+        return {};
+    case Kind::Null:
+        throw failures::invalidUseOfNull();
+    case Kind::Integer:
+        return std::to_string(std::get<std::int32_t>(storage_));
+    case Kind::Double: {
+        const double v = std::get<double>(storage_);
+        if (std::isnan(v)) {
+            return "NaN";
+        }
+        if (std::isinf(v)) {
+            return v > 0 ? "Infinity" : "-Infinity";
+        }
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+        return std::string(buffer, result.ptr);
+    }
+    case Kind::Text:
+        return std::get<std::string>(storage_);
+    }
+    return {};
+}
+
+} // namespace zp

@@ -1,0 +1,55 @@
+#include "platform/core/ErrorNumbers.h"
+
+namespace zp::failures {
+
+namespace {
+
+Failure make(ErrorNumber number, std::string description) {
+    return Failure(static_cast<std::int32_t>(number), std::move(description));
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+} // namespace
+
+Failure overflow() { return make(ErrorNumber::Overflow, "Overflow"); }
+
+Failure divisionByZero() { return make(ErrorNumber::DivisionByZero, "Division by zero"); }
+
+Failure invalidUseOfNull() { return make(ErrorNumber::InvalidUseOfNull, "Invalid use of Null"); }
+
+Failure invalidPropertyValue(std::string_view property, std::string_view value) {
+    return make(ErrorNumber::InvalidPropertyValue,
+                "Invalid property value: " + std::string(property) + " cannot be " + std::string(value));
+}
+
+Failure indexOutOfRange(std::string_view what, std::int64_t index, std::int64_t count) {
+    return make(ErrorNumber::IndexOutOfRange, "Index out of range: " + std::string(what) + " " +
+                                                  std::to_string(index) + " is not between 1 and " +
+                                                  std::to_string(count));
+}
+
+Failure columnKeyNotFound(std::string_view key) {
+    return make(ErrorNumber::ColumnKeyNotFound, "Element not found: no column has the key " + quoted(key));
+}
+
+Failure invalidArgument(std::string_view what) {
+    return make(ErrorNumber::ArgumentNotOptional, "Invalid argument: " + std::string(what));
+}
+
+Failure printerNotAvailable(std::string_view printer) {
+    return make(ErrorNumber::PrinterNotAvailable,
+                "Printer not available: " + quoted(printer) + " is not installed on this system");
+}
+
+Failure printJobRefused(std::string_view printer, std::string_view reason) {
+    return make(ErrorNumber::PrintJobRefused,
+                "Printer error: " + quoted(printer) + " did not accept the job: " + std::string(reason));
+}
+
+Failure fileNotWritable(std::string_view path, std::string_view reason) {
+    return make(ErrorNumber::FileNotWritable,
+                "Path/File access error: cannot write " + quoted(path) + ": " + std::string(reason));
+}
+
+} // namespace zp::failures

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Failure.h"
+
+namespace zp {
+
+// Every failure number the platform layer raises, in one place. The first four keep the
+// numbers users of grid-printing tools know; the others describe our own platform.
+//
+// | number | name                  | raised when                                                  |
+// |--------|-----------------------|--------------------------------------------------------------|
+// |      6 | Overflow              | a checked 16/32-bit sum, difference, product or conversion   |
+// |        |                       | leaves its range                                             |
+// |     11 | DivisionByZero        | a checked division has a divisor of 0                        |
+// |     94 | InvalidUseOfNull      | a null cell value is converted to text                       |
+// |    380 | InvalidPropertyValue  | a property is given a value it does not take (copies 0,      |
+// |        |                       | orientation 3, scale mode 7, a malformed column layout)      |
+// |    381 | IndexOutOfRange       | a row or column index outside 1..count                       |
+// |    482 | PrintJobRefused       | the print server refused or dropped a job, or a document     |
+// |        |                       | could not be started                                         |
+// |    483 | PrinterNotAvailable   | the named printer is not (or no longer) installed            |
+// |     75 | FileNotWritable       | the PDF printer cannot write its output file                 |
+// |  35601 | ColumnKeyNotFound     | no column has the given key                                  |
+// |    449 | ArgumentNotOptional   | an operation gets an argument it cannot work with (an empty  |
+// |        |                       | key, an unknown device context handle or capability index)   |
+enum class ErrorNumber : std::int32_t {
+    Overflow = 6,
+    DivisionByZero = 11,
+    FileNotWritable = 75,
+    InvalidUseOfNull = 94,
+    InvalidPropertyValue = 380,
+    IndexOutOfRange = 381,
+    ArgumentNotOptional = 449,
+    PrintJobRefused = 482,
+    PrinterNotAvailable = 483,
+    ColumnKeyNotFound = 35601,
+};
+
+namespace failures {
+
+Failure overflow();
+Failure divisionByZero();
+Failure invalidUseOfNull();
+Failure invalidPropertyValue(std::string_view property, std::string_view value);
+Failure indexOutOfRange(std::string_view what, std::int64_t index, std::int64_t count);
+Failure columnKeyNotFound(std::string_view key);
+Failure invalidArgument(std::string_view what);
+Failure printerNotAvailable(std::string_view printer);
+Failure printJobRefused(std::string_view printer, std::string_view reason);
+Failure fileNotWritable(std::string_view path, std::string_view reason);
+
+} // namespace failures
+
+} // namespace zp

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zp {
+
+// Coordinate systems of ScaleMode, ScaleX and ScaleY.
+enum class ScaleMode : std::int16_t { Twips = 1, Pixels = 3 };
+
+// The flag words of Line: both contain 2 and 4 (box); 32 marks filled, 16 outline.
+enum class LineStyle : std::int16_t { BoxOutline = 22, BoxFilled = 38 };
+
+// The one pen mode the report uses: the pen colour replaces what lies below.
+inline constexpr std::int16_t DrawModeCopyPen = 13;
+
+enum class MousePointer : std::int16_t { Default = 0, Hourglass = 11 };
+
+inline constexpr std::int16_t OrientationPortrait = 1;
+inline constexpr std::int16_t OrientationLandscape = 2;
+
+// Capability indices of GetDeviceCaps.
+inline constexpr std::int32_t PHYSICALOFFSETX = 112;
+inline constexpr std::int32_t PHYSICALOFFSETY = 113;
+
+// An installed printer as the printer list yields it.
+struct PrinterInfo {
+    std::string deviceName;
+    friend bool operator==(const PrinterInfo&, const PrinterInfo&) = default;
+};
+
+} // namespace zp

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Failure.h"
+#include "platform/core/PrinterDevice.h"
+
+namespace zp {
+
+// A printer device for tests: a configurable paper, resolution and unprintable offsets, a simple
+// deterministic font model, and a compact text log of every operation, so a test compares what
+// was printed with an expected text. It can be told to fail at a chosen operation.
+//
+// Log lines (numbers printed in their shortest form):
+//   ScaleMode 1 | hDC | GetDeviceCaps 112 | ScaleX 101 3 1 | Width | Height
+//   FontSize? | FontSize 12 | Bold 1 | Underline 0 | X 10 | Y 20 | Y? | TextWidth "abc"
+//   TextHeight "W" | Print "abc" @10,20 | DrawMode 13 | TppX | TppY
+//   Line 38 10,20 30,40 #80000010 | NewPage | EndDoc | AbandonDoc
+//   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11 | ScreenTppX
+class RecordingPrinterDevice final : public PrinterDevice {
+public:
+    struct Paper {
+        std::int32_t widthTwips = 12240;  // US Letter
+        std::int32_t heightTwips = 15840;
+        std::int32_t dpiX = 600;
+        std::int32_t dpiY = 600;
+        std::int32_t offsetXPixels = 0;  // GetDeviceCaps 112
+        std::int32_t offsetYPixels = 0;  // GetDeviceCaps 113
+    };
+
+    // The font model: every character (grapheme) is charWidthPerPoint * size twips wide (bold
+    // adds boldExtraPerPoint * size), any text is lineHeightPerPoint * size twips high. Exact
+    // overrides for particular texts win over the model.
+    struct FontModel {
+        float charWidthPerPoint = 10.0f;
+        float boldExtraPerPoint = 1.0f;
+        float lineHeightPerPoint = 24.0f; // 240 twips at 10 points
+    };
+
+    RecordingPrinterDevice();
+    ~RecordingPrinterDevice() override;
+
+    // Configuration.
+    void setInstalledPrinters(std::vector<std::string> names); // default: {"Recorder"}
+    // Names the current printer without installing it (a current printer that is not listed).
+    void setCurrentPrinterName(std::string name);
+    void setPaper(const Paper& paper);                // for both orientations (landscape swaps)
+    void setFontModel(const FontModel& model);
+    void setTextWidth(std::string text, float twips); // exact width override, any font
+    void setTextHeight(std::string text, float twips);
+    void setScreenTwipsPerPixel(float x, float y);    // default 15, 15
+
+    // Fails the n-th operation (1-based, counting every logged operation from now on) with the
+    // failure given; the operation is logged with a "!" prefix and has no effect.
+    void failAt(std::size_t operation, Failure failure);
+    // Fails the first operation whose log line starts with the prefix ("EndDoc", "Line 22").
+    void failOn(std::string logPrefix, Failure failure, std::size_t occurrence = 1);
+    void clearFailure();
+
+    // Observation.
+    const std::vector<std::string>& log() const;
+    std::string logText() const; // the lines joined with '\n'
+    void clearLog();
+    std::size_t operationCount() const;
+
+    enum class DocumentState { None, Open, Ended, Abandoned };
+    DocumentState documentState() const;     // of the last document
+    std::int32_t endedDocuments() const;
+    std::int32_t abandonedDocuments() const;
+    std::int32_t pagesInDocument() const;    // pages of the open or last document
+    std::int16_t orientation() const;        // of the current printer
+    std::int16_t copies() const;
+    MousePointer mousePointer() const;
+    std::string currentPrinterName() const;
+
+    // PrinterDevice
+    std::vector<PrinterInfo> printers() override;
+    Printer& printer() override;
+    void setPrinter(const PrinterInfo& printer) override;
+    std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
+    Screen& screen() override;
+
+private:
+    class State;
+    class RecordingPrinter;
+    class RecordingScreen;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace zp

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/GridComponent.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/PrinterDevice.h"
+#include "report/PageMetrics.h"
+#include "report/SelectPrinterDialogFactory.h"
+
+namespace zp {
+
+// The report module: page metrics, the report renderer and the print command. One instance for
+// the run owns the page metrics; it borrows the device, the message box and the dialog factory.
+class modZorvanePrint final {
+public:
+    modZorvanePrint(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
+
+    // The print command: asks for printer, orientation and copies, prints only after Print.
+    bool printGrid(GridComponent& grid, const std::string& title);
+
+    // Prints the visible columns of the grid on the current printer. True when the document was
+    // ended; False after a failure, which has then been shown to the user and the unfinished
+    // document abandoned.
+    bool printGridReport(GridComponent& grid, std::string title);
+
+    // Recomputes the page metrics of the current printer and sets its scale mode to twips.
+    void calcPageMetrics();
+
+    const PageMetrics& pageMetrics() const { return metrics_; }
+
+    static constexpr std::string_view ApplicationTitle = "ZorvanePrint";
+
+private:
+    PrinterDevice& device_;
+    MessageBox& messages_;
+    SelectPrinterDialogFactory& dialogs_;
+    PageMetrics metrics_;
+};
+
+} // namespace zp
