@@ -30,8 +30,6 @@ public:
 
     const PageMetrics& pageMetrics() const { return metrics_; }
 
-    static constexpr std::string_view ApplicationTitle = "ZorvanePrint";
-
 private:
     PrinterDevice& device_;
     MessageBox& messages_;
