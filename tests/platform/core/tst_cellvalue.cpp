@@ -1,0 +1,52 @@
+#include <QTest>
+
+#include "platform/core/CellValue.h"
+#include "platform/core/Failure.h"
+
+using namespace zp;
+
+class tst_CellValue final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toText_data();
+    void toText();
+    void nullHasNoText();
+    void invalidUtf8IsRepairedOnEntry();
+};
+
+void tst_CellValue::toText_data() {
+    QTest::addColumn<CellValue>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << CellValue() << "";
+    QTest::newRow("integer") << CellValue::integer(120) << "120";
+    QTest::newRow("negative integer") << CellValue::integer(-7) << "-7";
+    QTest::newRow("whole double") << CellValue::number(3.0) << "3";
+    QTest::newRow("fraction") << CellValue::number(2.5) << "2.5";
+    QTest::newRow("tenth, shortest form") << CellValue::number(0.1) << "0.1";
+    QTest::newRow("text") << CellValue::text("Name 07") << "Name 07";
+    QTest::newRow("empty text") << CellValue::text("") << "";
+}
+
+void tst_CellValue::toText() {
+    QFETCH(CellValue, value);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(value.toText()), text);
+}
+
+void tst_CellValue::nullHasNoText() {
+    try {
+        CellValue::null().toText();
+        QFAIL("no failure");
+    } catch (const Failure& f) {
+        QCOMPARE(f.messageText(), std::string("94  Invalid use of Null"));
+    }
+}
+
+void tst_CellValue::invalidUtf8IsRepairedOnEntry() {
+    const auto value = CellValue::text("ab\xFF" "c\xE2\x82");
+    QCOMPARE(value.toText(), std::string("ab\xEF\xBF\xBD" "c\xEF\xBF\xBD"));
+}
+
+QTEST_APPLESS_MAIN(tst_CellValue)
+#include "tst_cellvalue.moc"

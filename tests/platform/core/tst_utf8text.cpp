@@ -1,0 +1,74 @@
+#include <QTest>
+
+#include "platform/core/Utf8Text.h"
+
+using namespace zp;
+
+class tst_Utf8Text final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void repaired_data();
+    void repaired();
+    void withoutLastCharacter_data();
+    void withoutLastCharacter();
+    void characterEnds();
+};
+
+void tst_Utf8Text::repaired_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray fffd("\xEF\xBF\xBD");
+    QTest::newRow("valid stays") << QByteArray("Gr\xC3\xBC\xC3\x9F") << QByteArray("Gr\xC3\xBC\xC3\x9F");
+    QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << QByteArray("a" + fffd + "b");
+    QTest::newRow("truncated 3-byte at end") << QByteArray("a\xE2\x82") << QByteArray("a" + fffd);
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QByteArray(fffd + fffd);
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray(fffd + fffd + fffd);
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray(fffd + fffd + fffd + fffd);
+    QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
+}
+
+void tst_Utf8Text::repaired() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const std::string result = utf8::repaired(std::string_view(input.constData(), std::size_t(input.size())));
+    QCOMPARE(QByteArray::fromStdString(result), output);
+    QVERIFY(utf8::isValid(result));
+}
+
+void tst_Utf8Text::withoutLastCharacter_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shortened");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("ascii") << QByteArray("Name 07") << QByteArray("Name 0");
+    QTest::newRow("one char") << QByteArray("W") << QByteArray();
+    QTest::newRow("two-byte") << QByteArray("a\xC3\xBC") << QByteArray("a");
+    QTest::newRow("emoji, 4 bytes") << QByteArray("a\xF0\x9F\x98\x80") << QByteArray("a");
+    QTest::newRow("e + combining acute") << QByteArray("xe\xCC\x81") << QByteArray("x");
+    QTest::newRow("two combining marks") << QByteArray("ab\xCC\x81\xCC\xA3") << QByteArray("a");
+    QTest::newRow("CJK") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QByteArray("\xE6\x97\xA5");
+    QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95");
+    QTest::newRow("CR LF is one") << QByteArray("a\r\n") << QByteArray("a");
+}
+
+void tst_Utf8Text::withoutLastCharacter() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shortened);
+    const auto result = utf8::withoutLastCharacter(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(QByteArray(result.data(), qsizetype(result.size())), shortened);
+}
+
+void tst_Utf8Text::characterEnds() {
+    QCOMPARE(utf8::characterEnds("ab"), (std::vector<std::size_t>{1, 2}));
+    QCOMPARE(utf8::characterEnds("e\xCC\x81z"), (std::vector<std::size_t>{3, 4}));
+    QVERIFY(utf8::characterEnds("").empty());
+    // A very long run of marks on one base is still one character.
+    std::string marks = "a";
+    for (int i = 0; i < 400; ++i) {
+        marks += "\xCC\x81";
+    }
+    QCOMPARE(utf8::withoutLastCharacter("x" + marks), std::string_view("x"));
+}
+
+QTEST_APPLESS_MAIN(tst_Utf8Text)
+#include "tst_utf8text.moc"
