@@ -1,0 +1,189 @@
+#include "dialogs/frmSelectPrinter.h"
+
+#include <cstdint>
+#include <string>
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+
+namespace zp {
+
+namespace {
+
+constexpr int ClientWidthTwips = 3675;
+constexpr int ClientHeightTwips = 1950;
+
+int twipsToPixels(int twips, float twipsPerPixel) {
+    return checked::toInt32(checked::divide(twips, twipsPerPixel));
+}
+
+} // namespace
+
+frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , device_(device)
+    , messages_(messages)
+    , twipsPerPixelX_(device.screen().twipsPerPixelX())
+    , twipsPerPixelY_(device.screen().twipsPerPixelY()) {
+    setObjectName(QStringLiteral("frmSelectPrinter"));
+    setWindowTitle(QStringLiteral("Select Printer"));
+    setFixedSize(twipsToPixels(ClientWidthTwips, twipsPerPixelX_), twipsToPixels(ClientHeightTwips, twipsPerPixelY_));
+    setSizeGripEnabled(false);
+
+    // Created in tab order, so the printer list comes first and holds the focus on opening.
+    cboPrinters_ = new QComboBox(this);
+    cboPrinters_->setObjectName(QStringLiteral("cboPrinters"));
+    placeControl(cboPrinters_, 228, 372, 3156, 315);
+
+    cmdPrint_ = new QPushButton(QStringLiteral("Print"), this);
+    cmdPrint_->setObjectName(QStringLiteral("cmdPrint"));
+    placeControl(cmdPrint_, 780, 1440, 975, 372);
+
+    label1_ = new QLabel(QStringLiteral("Printers"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    placeControl(label1_, 216, 132, 540, 192);
+
+    cboCopies_ = new QComboBox(this);
+    cboCopies_->setObjectName(QStringLiteral("cboCopies"));
+    for (int copies = 1; copies <= 9; ++copies)
+        cboCopies_->addItem(QString::number(copies));
+    placeControl(cboCopies_, 1680, 960, 612, 315);
+
+    label2_ = new QLabel(QStringLiteral("Copies"), this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    placeControl(label2_, 1740, 720, 516, 192);
+
+    // Landscape comes before Portrait in the tab order although Portrait stands above it.
+    optOrientation_[Landscape] = new QRadioButton(QStringLiteral("Landscape"), this);
+    optOrientation_[Landscape]->setObjectName(QStringLiteral("optOrientation_1"));
+    placeControl(optOrientation_[Landscape], 240, 1080, 1092, 192);
+
+    optOrientation_[Portrait] = new QRadioButton(QStringLiteral("Portrait"), this);
+    optOrientation_[Portrait]->setObjectName(QStringLiteral("optOrientation_0"));
+    placeControl(optOrientation_[Portrait], 240, 780, 852, 192);
+
+    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    placeControl(cmdCancel_, 1950, 1440, 975, 372);
+
+    // Labels size themselves to their text from their own top-left corner.
+    label1_->adjustSize();
+    label2_->adjustSize();
+
+    QWidget::setTabOrder(cboPrinters_, cmdPrint_);
+    QWidget::setTabOrder(cmdPrint_, cboCopies_);
+    QWidget::setTabOrder(cboCopies_, optOrientation_[Landscape]);
+    QWidget::setTabOrder(optOrientation_[Landscape], optOrientation_[Portrait]);
+    QWidget::setTabOrder(optOrientation_[Portrait], cmdCancel_);
+
+    // Both buttons keep autoDefault, so Enter presses whichever button has the focus and Print
+    // otherwise.
+    cmdPrint_->setDefault(true);
+
+    // activated, not currentIndexChanged: only the user's pick makes a printer current; filling
+    // the list must not reset the current printer's settings.
+    connect(cboPrinters_, &QComboBox::activated, this, [this] { runGuarded(messages_, [this] { cboPrintersClick(); }); });
+    connect(cmdPrint_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { cmdPrintClick(); }); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { cmdCancelClick(); }); });
+}
+
+frmSelectPrinter::~frmSelectPrinter() = default;
+
+void frmSelectPrinter::placeControl(QWidget* control, int left, int top, int width, int height) const {
+    control->setGeometry(twipsToPixels(left, twipsPerPixelX_), twipsToPixels(top, twipsPerPixelY_),
+                         twipsToPixels(width, twipsPerPixelX_), twipsToPixels(height, twipsPerPixelY_));
+}
+
+void frmSelectPrinter::showModal() {
+    // A failure while filling is shown and the dialog still opens, so the user can always leave
+    // it by Cancel or the close box.
+    runGuarded(messages_, [this] { formLoad(); });
+    exec();
+}
+
+void frmSelectPrinter::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        runGuarded(messages_, [this] { centreOnScreen(); });
+}
+
+void frmSelectPrinter::centreOnScreen() {
+    const QScreen* target = screen();
+    if (target == nullptr)
+        target = QGuiApplication::primaryScreen();
+    if (target == nullptr)
+        return;
+    // Before the first mapping the frame is not known yet; the client area is centred then.
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void frmSelectPrinter::keyPressEvent(QKeyEvent* event) {
+    // No button takes the cancel role: Esc leaves the dialog open. The close box still closes
+    // it through closeEvent.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmSelectPrinter::formLoad() {
+    cboPrinters_->clear();
+    int selected = -1;
+    for (const PrinterInfo& installed : device_.printers()) {
+        cboPrinters_->addItem(QString::fromStdString(installed.deviceName));
+        if (device_.printer().deviceName() == installed.deviceName)
+            selected = cboPrinters_->count() - 1;
+    }
+    // Adding the first entry selects it by itself; only an exact match may stay selected.
+    cboPrinters_->setCurrentIndex(selected);
+    cboCopies_->setCurrentIndex(0);
+    optOrientation_[Portrait]->setChecked(true);
+    cboPrinters_->setFocus(Qt::OtherFocusReason);
+}
+
+void frmSelectPrinter::cboPrintersClick() {
+    const std::string picked = cboPrinters_->currentText().toStdString();
+    // No early exit: of several printers with the same name the last one ends up current.
+    for (const PrinterInfo& installed : device_.printers()) {
+        if (picked == installed.deviceName)
+            device_.setPrinter(installed);
+    }
+}
+
+void frmSelectPrinter::cmdPrintClick() {
+    const std::int16_t orientation =
+        optOrientation_[Portrait]->isChecked() ? OrientationPortrait : OrientationLandscape;
+    device_.printer().setOrientation(orientation);
+
+    const QString copiesText = cboCopies_->currentText();
+    bool isNumber = false;
+    const int copies = copiesText.toInt(&isNumber);
+    if (!isNumber)
+        throw failures::invalidPropertyValue("Copies", copiesText.toStdString());
+    device_.printer().setCopies(checked::toInt16(copies));
+
+    pubPrintRequested_ = true;
+    done(QDialog::Accepted);
+}
+
+void frmSelectPrinter::cmdCancelClick() {
+    pubPrintRequested_ = false;
+    done(QDialog::Rejected);
+}
+
+} // namespace zp

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+#include "platform/core/MessageBox.h"
+#include "platform/core/PrinterDevice.h"
+#include "report/SelectPrinterDialog.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace zp {
+
+// The modal dialog in which the user picks printer, orientation and copies before each report.
+// It writes the choices straight into the current printer: the printer the moment it is picked,
+// orientation and copies when Print is pressed. Its only result is pubPrintRequested.
+//
+// Controls are positioned in twips converted with the screen's twips per pixel: left, top, width
+// and height each rounded to the nearest pixel on their own, halves to the even neighbour.
+class frmSelectPrinter final : public QDialog, public SelectPrinterDialog {
+    Q_OBJECT
+
+public:
+    // Index of optOrientation's elements.
+    static constexpr int Portrait = 0;
+    static constexpr int Landscape = 1;
+
+    frmSelectPrinter(PrinterDevice& device, MessageBox& messages);
+    ~frmSelectPrinter() override;
+
+    // Fills the controls, then runs the dialog's own modal loop with no owner window.
+    void showModal() override;
+    bool pubPrintRequested() const override { return pubPrintRequested_; }
+
+    QRadioButton* optOrientation(int index) const { return optOrientation_.at(static_cast<std::size_t>(index)); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void placeControl(QWidget* control, int left, int top, int width, int height) const;
+    void centreOnScreen();
+
+    void formLoad();
+    void cboPrintersClick();
+    void cmdPrintClick();
+    void cmdCancelClick();
+
+    PrinterDevice& device_;
+    MessageBox& messages_;
+    float twipsPerPixelX_;
+    float twipsPerPixelY_;
+    bool pubPrintRequested_ = false;
+
+    QComboBox* cboPrinters_;
+    QPushButton* cmdPrint_;
+    QLabel* label1_;
+    QComboBox* cboCopies_;
+    QLabel* label2_;
+    std::array<QRadioButton*, 2> optOrientation_{};
+    QPushButton* cmdCancel_;
+};
+
+} // namespace zp
