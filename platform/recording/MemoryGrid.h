@@ -1,13 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/core/Failure.h"
 #include "platform/core/GridComponent.h"
 
 namespace zp {
 
 // A grid that lives in memory only, with the same contract as ZorvaneGrid (the same layout
 // text, the same failures): for the report's tests, the benchmarks and the fuzzers.
+//
+// Columns count from 1 in the order added and start visible, 100 pixels wide unless given, at
+// display position = index, header and cells aligned left unless addColumn / columnByKey say
+// otherwise. Keys are exact (no case folding); an unknown key fails with 35601, an index outside
+// 1..count with 381, an empty or repeated key and a negative width or row count with 380.
+// Cells are stored sparsely, so a grid of millions of empty rows costs nothing.
+//
+// Failure injection and call observation count the interface's members only (not the set-up
+// members below); a call that is made to fail throws before it has any effect.
 class MemoryGrid final : public GridComponent {
 public:
     MemoryGrid();
@@ -16,8 +29,23 @@ public:
     // Test set-up beyond the interface.
     void setColumnPosition(std::int32_t column, std::int32_t position); // any value, unchecked
     void setCellAlign(std::int32_t row, std::int32_t column, HorizontalAlign align);
-    void setScrollBar(bool visible, std::int32_t width);
-    void setWidthTwips(float twips);
+    void setScrollBar(bool visible, std::int32_t width); // default: not visible, 17 pixels
+    void setWidthTwips(float twips);                     // default 0
+
+    // Fails the n-th member call from now on (1-based), once.
+    void failAt(std::size_t call, Failure failure);
+    // Fails the occurrence-th call from now on of the named member ("cellValue"), once.
+    void failOn(std::string member, Failure failure, std::size_t occurrence = 1);
+    void clearFailure();
+
+    // Every member call since construction, failed ones too.
+    std::size_t callCount() const;
+    // With CallLog::On, each call is also recorded as "<member> <arguments>", e.g.
+    // "cellValue 3,1" or "columnCount"; off by default so that big grids stay cheap.
+    enum class CallLog { Off, On };
+    void setCallLog(CallLog mode);
+    const std::vector<std::string>& calls() const;
+    void clearCalls();
 
     void beginUpdate() override;
     void endUpdate() override;

@@ -16,12 +16,21 @@ namespace zp {
 // deterministic font model, and a compact text log of every operation, so a test compares what
 // was printed with an expected text. It can be told to fail at a chosen operation.
 //
-// Log lines (numbers printed in their shortest form):
-//   ScaleMode 1 | hDC | GetDeviceCaps 112 | ScaleX 101 3 1 | Width | Height
+// One log line per operation, numbers in their shortest fixed form, texts quoted with \" \\ \n
+// escaped, colours in hex without leading zeros:
+//   ScaleMode 1 | hDC | GetDeviceCaps 112 | ScaleX 101 3 1 | ScaleY 1 3 1 | Width | Height
 //   FontSize? | FontSize 12 | Bold 1 | Underline 0 | X 10 | Y 20 | Y? | TextWidth "abc"
 //   TextHeight "W" | Print "abc" @10,20 | DrawMode 13 | TppX | TppY
 //   Line 38 10,20 30,40 #80000010 | NewPage | EndDoc | AbandonDoc
-//   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11 | ScreenTppX
+//   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
+//   ScreenTppX | ScreenTppY
+// A failed operation is logged with a "!" in front and has no effect.
+//
+// Document: the first Print, Line or NewPage opens one (a NewPage then adds its page); EndDoc
+// ends it, AbandonDoc drops it; either does nothing without an open document.
+// Paper: landscape swaps width and height (and the two resolutions and offsets). ScaleX/ScaleY
+// convert with the dpi of their axis (twips = pixels * 1440 / dpi). hDC gives a handle that only
+// this device's GetDeviceCaps accepts (449 otherwise, also for a capability other than 112/113).
 class RecordingPrinterDevice final : public PrinterDevice {
 public:
     struct Paper {
@@ -34,8 +43,9 @@ public:
     };
 
     // The font model: every character (grapheme) is charWidthPerPoint * size twips wide (bold
-    // adds boldExtraPerPoint * size), any text is lineHeightPerPoint * size twips high. Exact
-    // overrides for particular texts win over the model.
+    // adds boldExtraPerPoint * size), an East Asian wide character or emoji twice that; any text,
+    // even "", is lineHeightPerPoint * size twips high. Exact overrides for particular texts win
+    // over the model. The font starts at 10 points, neither bold nor underlined.
     struct FontModel {
         float charWidthPerPoint = 10.0f;
         float boldExtraPerPoint = 1.0f;
@@ -49,16 +59,18 @@ public:
     void setInstalledPrinters(std::vector<std::string> names); // default: {"Recorder"}
     // Names the current printer without installing it (a current printer that is not listed).
     void setCurrentPrinterName(std::string name);
-    void setPaper(const Paper& paper);                // for both orientations (landscape swaps)
+    void setPaper(const Paper& paper);                // given in portrait; landscape swaps
     void setFontModel(const FontModel& model);
     void setTextWidth(std::string text, float twips); // exact width override, any font
     void setTextHeight(std::string text, float twips);
     void setScreenTwipsPerPixel(float x, float y);    // default 15, 15
 
     // Fails the n-th operation (1-based, counting every logged operation from now on) with the
-    // failure given; the operation is logged with a "!" prefix and has no effect.
+    // failure given; the operation is logged with a "!" prefix and has no effect. Each armed
+    // failure fires once.
     void failAt(std::size_t operation, Failure failure);
-    // Fails the first operation whose log line starts with the prefix ("EndDoc", "Line 22").
+    // Fails the occurrence-th operation from now on whose log line starts with the prefix
+    // ("EndDoc", "Line 22").
     void failOn(std::string logPrefix, Failure failure, std::size_t occurrence = 1);
     void clearFailure();
 
@@ -66,7 +78,7 @@ public:
     const std::vector<std::string>& log() const;
     std::string logText() const; // the lines joined with '\n'
     void clearLog();
-    std::size_t operationCount() const;
+    std::size_t operationCount() const; // every operation since construction, failed ones too
 
     enum class DocumentState { None, Open, Ended, Abandoned };
     DocumentState documentState() const;     // of the last document
@@ -90,6 +102,8 @@ private:
     class RecordingPrinter;
     class RecordingScreen;
     std::unique_ptr<State> state_;
+    std::unique_ptr<RecordingPrinter> printer_;
+    std::unique_ptr<RecordingScreen> screen_;
 };
 
 } // namespace zp

@@ -1,0 +1,516 @@
+#include "platform/recording/RecordingPrinterDevice.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <utility>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+
+namespace zp {
+
+namespace {
+
+std::string number(double value) {
+    if (value == 0.0) {
+        return "0"; // also for -0
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        switch (ch) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += ch;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string hex(Colour colour) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    auto value = static_cast<std::uint32_t>(colour);
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "#" + out;
+}
+
+// The first code point of a character, for the wide-character rule of the font model.
+char32_t firstCodePoint(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80 || s.size() < 2) {
+        return b0;
+    }
+    auto cont = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i]) & 0x3F); };
+    if (b0 < 0xE0) {
+        return (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
+    }
+    if (b0 < 0xF0 || s.size() < 4) {
+        return s.size() < 3 ? b0 : (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+    }
+    return (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Character widths in units of one ordinary character.
+double widthUnits(std::string_view text) {
+    if (!utf8::isValid(text)) {
+        return static_cast<double>(text.size());
+    }
+    double units = 0;
+    std::size_t start = 0;
+    for (const std::size_t end : utf8::characterEnds(text)) {
+        units += isWide(firstCodePoint(text.substr(start, end - start))) ? 2.0 : 1.0;
+        start = end;
+    }
+    return units;
+}
+
+constexpr std::int32_t HandleBase = 0x2A00;
+
+} // namespace
+
+class RecordingPrinterDevice::State {
+public:
+    std::vector<std::string> installed{"Recorder"};
+    std::string current = "Recorder";
+    std::int32_t printerSerial = 0; // changes with every printer switch, and so the handle
+    Paper paper;
+    FontModel font;
+    std::map<std::string, float, std::less<>> widthOverrides;
+    std::map<std::string, float, std::less<>> heightOverrides;
+    float screenTppX = 15.0f;
+    float screenTppY = 15.0f;
+
+    // Printer state.
+    std::int16_t orientation = OrientationPortrait;
+    std::int16_t copies = 1;
+    ScaleMode scaleMode = ScaleMode::Twips;
+    float fontSize = 10.0f;
+    bool bold = false;
+    bool underline = false;
+    float currentX = 0;
+    float currentY = 0;
+    std::int16_t drawMode = DrawModeCopyPen;
+    MousePointer pointer = MousePointer::Default;
+
+    // Document.
+    DocumentState document = DocumentState::None;
+    std::int32_t ended = 0;
+    std::int32_t abandoned = 0;
+    std::int32_t pages = 0;
+
+    // Log and failure injection.
+    std::vector<std::string> log;
+    std::size_t operations = 0;
+    std::optional<std::size_t> failAtOperation;
+    std::optional<Failure> failAtFailure;
+    std::optional<std::string> failOnPrefix;
+    std::size_t failOnRemaining = 0;
+    std::optional<Failure> failOnFailure;
+
+    // Logs one operation; throws when an armed failure hits it.
+    void operation(std::string line) {
+        ++operations;
+        if (failAtOperation && *failAtOperation == operations) {
+            failAtOperation.reset();
+            log.push_back("!" + line);
+            const Failure failure = *failAtFailure;
+            failAtFailure.reset();
+            throw failure;
+        }
+        if (failOnPrefix && line.starts_with(*failOnPrefix) && --failOnRemaining == 0) {
+            failOnPrefix.reset();
+            log.push_back("!" + line);
+            const Failure failure = *failOnFailure;
+            failOnFailure.reset();
+            throw failure;
+        }
+        log.push_back(std::move(line));
+    }
+
+    void output() {
+        if (document != DocumentState::Open) {
+            document = DocumentState::Open;
+            pages = 1;
+        }
+    }
+
+    std::int32_t handle() const { return HandleBase + printerSerial; }
+
+    float measureWidth(std::string_view text) const {
+        if (const auto it = widthOverrides.find(text); it != widthOverrides.end()) {
+            return it->second;
+        }
+        const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
+        return static_cast<float>(widthUnits(text) * perChar * fontSize);
+    }
+
+    float measureHeight(std::string_view text) const {
+        if (const auto it = heightOverrides.find(text); it != heightOverrides.end()) {
+            return it->second;
+        }
+        return font.lineHeightPerPoint * fontSize;
+    }
+
+    bool landscape() const { return orientation == OrientationLandscape; }
+};
+
+class RecordingPrinterDevice::RecordingPrinter final : public Printer {
+public:
+    explicit RecordingPrinter(State& state)
+        : s_(state) {}
+
+    std::string deviceName() override {
+        s_.operation("DeviceName");
+        return s_.current;
+    }
+
+    void setOrientation(std::int16_t orientation) override {
+        s_.operation("Orientation " + std::to_string(orientation));
+        if (orientation != OrientationPortrait && orientation != OrientationLandscape) {
+            throw failures::invalidPropertyValue("Orientation", std::to_string(orientation));
+        }
+        s_.orientation = orientation;
+    }
+
+    void setCopies(std::int16_t copies) override {
+        s_.operation("Copies " + std::to_string(copies));
+        if (copies < 1 || copies > 9999) {
+            throw failures::invalidPropertyValue("Copies", std::to_string(copies));
+        }
+        s_.copies = copies;
+    }
+
+    void setScaleMode(ScaleMode mode) override {
+        const auto value = static_cast<std::int16_t>(mode);
+        s_.operation("ScaleMode " + std::to_string(value));
+        if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels) {
+            throw failures::invalidPropertyValue("ScaleMode", std::to_string(value));
+        }
+        s_.scaleMode = mode;
+    }
+
+    std::int32_t hDC() override {
+        s_.operation("hDC");
+        return s_.handle();
+    }
+
+    float scaleX(float value, ScaleMode from, ScaleMode to) override {
+        s_.operation("ScaleX " + scaleArgs(value, from, to));
+        return convert(value, from, to, s_.landscape() ? s_.paper.dpiY : s_.paper.dpiX);
+    }
+
+    float scaleY(float value, ScaleMode from, ScaleMode to) override {
+        s_.operation("ScaleY " + scaleArgs(value, from, to));
+        return convert(value, from, to, s_.landscape() ? s_.paper.dpiX : s_.paper.dpiY);
+    }
+
+    std::int32_t width() override {
+        s_.operation("Width");
+        return s_.landscape() ? s_.paper.heightTwips : s_.paper.widthTwips;
+    }
+
+    std::int32_t height() override {
+        s_.operation("Height");
+        return s_.landscape() ? s_.paper.widthTwips : s_.paper.heightTwips;
+    }
+
+    float fontSize() override {
+        s_.operation("FontSize?");
+        return s_.fontSize;
+    }
+
+    void setFontSize(float points) override {
+        s_.operation("FontSize " + number(points));
+        if (!(points > 0.0f && points <= 2160.0f)) {
+            throw failures::invalidPropertyValue("Font.Size", number(points));
+        }
+        s_.fontSize = points;
+    }
+
+    void setFontBold(bool bold) override {
+        s_.operation(bold ? "Bold 1" : "Bold 0");
+        s_.bold = bold;
+    }
+
+    void setFontUnderline(bool underline) override {
+        s_.operation(underline ? "Underline 1" : "Underline 0");
+        s_.underline = underline;
+    }
+
+    void setCurrentX(float x) override {
+        s_.operation("X " + number(x));
+        s_.currentX = x;
+    }
+
+    void setCurrentY(float y) override {
+        s_.operation("Y " + number(y));
+        s_.currentY = y;
+    }
+
+    float currentY() override {
+        s_.operation("Y?");
+        return s_.currentY;
+    }
+
+    float textWidth(std::string_view text) override {
+        s_.operation("TextWidth " + quoted(text));
+        return s_.measureWidth(text);
+    }
+
+    float textHeight(std::string_view text) override {
+        s_.operation("TextHeight " + quoted(text));
+        return s_.measureHeight(text);
+    }
+
+    void print(std::string_view text) override {
+        s_.operation("Print " + quoted(text) + " @" + number(s_.currentX) + "," + number(s_.currentY));
+        s_.output();
+        s_.currentX = 0;
+        s_.currentY += s_.measureHeight(text);
+    }
+
+    void setDrawMode(std::int16_t mode) override {
+        s_.operation("DrawMode " + std::to_string(mode));
+        if (mode < 1 || mode > 16) {
+            throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
+        }
+        s_.drawMode = mode;
+    }
+
+    float twipsPerPixelX() override {
+        s_.operation("TppX");
+        return 1440.0f / static_cast<float>(s_.landscape() ? s_.paper.dpiY : s_.paper.dpiX);
+    }
+
+    float twipsPerPixelY() override {
+        s_.operation("TppY");
+        return 1440.0f / static_cast<float>(s_.landscape() ? s_.paper.dpiX : s_.paper.dpiY);
+    }
+
+    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override {
+        s_.operation("Line " + std::to_string(static_cast<std::int16_t>(style)) + " " + number(x1) + "," + number(y1) +
+                     " " + number(x2) + "," + number(y2) + " " + hex(colour));
+        s_.output();
+        s_.currentX = x2;
+        s_.currentY = y2;
+    }
+
+    void newPage() override {
+        s_.operation("NewPage");
+        s_.output();
+        ++s_.pages;
+        s_.currentX = 0;
+        s_.currentY = 0;
+    }
+
+    void endDoc() override {
+        s_.operation("EndDoc");
+        if (s_.document == DocumentState::Open) {
+            s_.document = DocumentState::Ended;
+            ++s_.ended;
+        }
+        s_.currentX = 0;
+        s_.currentY = 0;
+    }
+
+    void abandonDoc() override {
+        s_.operation("AbandonDoc");
+        if (s_.document == DocumentState::Open) {
+            s_.document = DocumentState::Abandoned;
+            ++s_.abandoned;
+        }
+        s_.currentX = 0;
+        s_.currentY = 0;
+    }
+
+private:
+    static std::string scaleArgs(float value, ScaleMode from, ScaleMode to) {
+        return number(value) + " " + std::to_string(static_cast<std::int16_t>(from)) + " " +
+               std::to_string(static_cast<std::int16_t>(to));
+    }
+
+    static double perInch(ScaleMode mode, std::int32_t dpi) {
+        switch (mode) {
+        case ScaleMode::Twips:
+            return 1440.0;
+        case ScaleMode::Pixels:
+            return dpi;
+        }
+        throw failures::invalidPropertyValue("scale", std::to_string(static_cast<std::int16_t>(mode)));
+    }
+
+    static float convert(float value, ScaleMode from, ScaleMode to, std::int32_t dpi) {
+        return static_cast<float>(static_cast<double>(value) * perInch(to, dpi) / perInch(from, dpi));
+    }
+
+    State& s_;
+};
+
+class RecordingPrinterDevice::RecordingScreen final : public Screen {
+public:
+    explicit RecordingScreen(State& state)
+        : s_(state) {}
+
+    void setMousePointer(MousePointer pointer) override {
+        s_.operation("Pointer " + std::to_string(static_cast<std::int16_t>(pointer)));
+        s_.pointer = pointer;
+    }
+
+    float twipsPerPixelX() override {
+        s_.operation("ScreenTppX");
+        return s_.screenTppX;
+    }
+
+    float twipsPerPixelY() override {
+        s_.operation("ScreenTppY");
+        return s_.screenTppY;
+    }
+
+private:
+    State& s_;
+};
+
+RecordingPrinterDevice::RecordingPrinterDevice()
+    : state_(std::make_unique<State>())
+    , printer_(std::make_unique<RecordingPrinter>(*state_))
+    , screen_(std::make_unique<RecordingScreen>(*state_)) {}
+
+RecordingPrinterDevice::~RecordingPrinterDevice() = default;
+
+void RecordingPrinterDevice::setInstalledPrinters(std::vector<std::string> names) {
+    state_->installed = std::move(names);
+}
+
+void RecordingPrinterDevice::setCurrentPrinterName(std::string name) {
+    state_->current = std::move(name);
+    ++state_->printerSerial;
+}
+
+void RecordingPrinterDevice::setPaper(const Paper& paper) { state_->paper = paper; }
+void RecordingPrinterDevice::setFontModel(const FontModel& model) { state_->font = model; }
+
+void RecordingPrinterDevice::setTextWidth(std::string text, float twips) {
+    state_->widthOverrides.insert_or_assign(std::move(text), twips);
+}
+
+void RecordingPrinterDevice::setTextHeight(std::string text, float twips) {
+    state_->heightOverrides.insert_or_assign(std::move(text), twips);
+}
+
+void RecordingPrinterDevice::setScreenTwipsPerPixel(float x, float y) {
+    state_->screenTppX = x;
+    state_->screenTppY = y;
+}
+
+void RecordingPrinterDevice::failAt(std::size_t operation, Failure failure) {
+    state_->failAtOperation = state_->operations + operation;
+    state_->failAtFailure = std::move(failure);
+}
+
+void RecordingPrinterDevice::failOn(std::string logPrefix, Failure failure, std::size_t occurrence) {
+    state_->failOnPrefix = std::move(logPrefix);
+    state_->failOnRemaining = std::max<std::size_t>(occurrence, 1);
+    state_->failOnFailure = std::move(failure);
+}
+
+void RecordingPrinterDevice::clearFailure() {
+    state_->failAtOperation.reset();
+    state_->failAtFailure.reset();
+    state_->failOnPrefix.reset();
+    state_->failOnFailure.reset();
+}
+
+const std::vector<std::string>& RecordingPrinterDevice::log() const { return state_->log; }
+
+std::string RecordingPrinterDevice::logText() const {
+    std::string text;
+    for (const auto& line : state_->log) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text;
+}
+
+void RecordingPrinterDevice::clearLog() { state_->log.clear(); }
+std::size_t RecordingPrinterDevice::operationCount() const { return state_->operations; }
+
+RecordingPrinterDevice::DocumentState RecordingPrinterDevice::documentState() const { return state_->document; }
+std::int32_t RecordingPrinterDevice::endedDocuments() const { return state_->ended; }
+std::int32_t RecordingPrinterDevice::abandonedDocuments() const { return state_->abandoned; }
+std::int32_t RecordingPrinterDevice::pagesInDocument() const { return state_->pages; }
+std::int16_t RecordingPrinterDevice::orientation() const { return state_->orientation; }
+std::int16_t RecordingPrinterDevice::copies() const { return state_->copies; }
+MousePointer RecordingPrinterDevice::mousePointer() const { return state_->pointer; }
+std::string RecordingPrinterDevice::currentPrinterName() const { return state_->current; }
+
+std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
+    state_->operation("Printers");
+    std::vector<PrinterInfo> list;
+    list.reserve(state_->installed.size());
+    for (const auto& name : state_->installed) {
+        list.push_back({name});
+    }
+    return list;
+}
+
+Printer& RecordingPrinterDevice::printer() { return *printer_; }
+
+void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
+    state_->operation("SetPrinter " + quoted(printer.deviceName));
+    const auto& installed = state_->installed;
+    if (std::find(installed.begin(), installed.end(), printer.deviceName) == installed.end()) {
+        throw failures::printerNotAvailable(printer.deviceName);
+    }
+    state_->current = printer.deviceName;
+    ++state_->printerSerial;
+    state_->orientation = OrientationPortrait;
+    state_->copies = 1;
+}
+
+std::int32_t RecordingPrinterDevice::getDeviceCaps(std::int32_t hdc, std::int32_t index) {
+    state_->operation("GetDeviceCaps " + std::to_string(index));
+    if (hdc != state_->handle()) {
+        throw failures::invalidArgument("device context handle " + std::to_string(hdc) + " is not valid");
+    }
+    const bool landscape = state_->landscape();
+    switch (index) {
+    case PHYSICALOFFSETX:
+        return landscape ? state_->paper.offsetYPixels : state_->paper.offsetXPixels;
+    case PHYSICALOFFSETY:
+        return landscape ? state_->paper.offsetXPixels : state_->paper.offsetYPixels;
+    default:
+        throw failures::invalidArgument("device capability " + std::to_string(index) + " is not supported");
+    }
+}
+
+Screen& RecordingPrinterDevice::screen() { return *screen_; }
+
+} // namespace zp
