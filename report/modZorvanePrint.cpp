@@ -1,0 +1,355 @@
+#include "report/modZorvanePrint.h"
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/Colour.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+#include "platform/core/Failure.h"
+#include "platform/core/Utf8Text.h"
+
+namespace zp {
+
+namespace {
+
+// The margins every report keeps from the paper's edges, twips.
+constexpr std::int32_t LeftMargin = 720;
+constexpr std::int32_t TopMargin = 360;
+constexpr std::int32_t RightMargin = 720;
+constexpr std::int32_t BottomMargin = 144;
+
+constexpr float TitleFontSize = 12.0f;
+constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
+// Red 1: practically black, and not 0, which some drivers treat as "no colour".
+constexpr Colour CellOutline = 1;
+constexpr std::string_view Ellipsis = "...";
+
+float single(double value) { return static_cast<float>(value); }
+
+// One report on one printer: the working values of a single call, nothing that outlives it.
+class ReportRun {
+public:
+    ReportRun(Printer& printer, GridComponent& grid, const PageMetrics& metrics)
+        : printer_(printer)
+        , grid_(grid)
+        , m_(metrics) {}
+
+    void printPlan() {
+        planColumns();
+        std::int32_t totalWidth = 0;
+        for (const std::int32_t c : printColumns_) {
+            totalWidth = checked::add32(totalWidth, grid_.columnWidth(c));
+        }
+        widthScale_ = checked::divide(m_.contentWidth, totalWidth);
+    }
+
+    void printTitleAndHeader(const std::string& title) {
+        const float savedFontSize = printer_.fontSize();
+        if (!title.empty()) {
+            printTitle(title, savedFontSize);
+        }
+        rowHeight_ = checked::toInt16(static_cast<double>(printer_.textHeight("W")) * 1.5);
+        cellLeft_ = m_.contentLeft;
+        bandTop_ = headerTop_;
+        bandBottom_ = checked::add32(headerTop_, rowHeight_);
+        printer_.setFontBold(true);
+        printer_.setDrawMode(DrawModeCopyPen);
+        pixelX_ = checked::toInt16(printer_.twipsPerPixelX());
+        pixelY_ = checked::toInt16(printer_.twipsPerPixelY());
+        printHeaderBand();
+        printer_.setFontBold(false);
+    }
+
+    void printRows() {
+        const std::int32_t rows = grid_.rowCount();
+        for (std::int32_t r = 1; r <= rows; ++r) {
+            const std::int32_t limit = checked::sub32(m_.contentHeight, checked::mul16(3, rowHeight_));
+            if (bandBottom_ < limit) {
+                bandTop_ = checked::add32(bandTop_, rowHeight_);
+            } else {
+                printFooter();
+                printer_.newPage();
+                bandTop_ = headerTop_;
+            }
+            cellLeft_ = m_.contentLeft;
+            bandBottom_ = checked::add32(bandTop_, rowHeight_);
+            for (const std::int32_t c : printColumns_) {
+                printCell(r, c);
+            }
+        }
+        printFooter();
+    }
+
+private:
+    // The visible columns in display order. Only the first column holding a display position is
+    // looked at for it, so a grid with duplicate or stray positions prints each column once.
+    void planColumns() {
+        const std::int32_t count = grid_.columnCount();
+        for (std::int32_t k = 1; k <= count; ++k) {
+            for (std::int32_t c = 1; c <= count; ++c) {
+                if (grid_.columnPosition(c) == k) {
+                    if (grid_.columnVisible(c)) {
+                        printColumns_.push_back(c);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+
+    void printTitle(const std::string& title, float savedFontSize) {
+        printer_.setFontSize(TitleFontSize);
+        printer_.setCurrentY(single(m_.contentTop + static_cast<double>(printer_.textHeight("W"))));
+        // Centred on half the content width from the printable area's edge, like the footers.
+        printer_.setCurrentX(single(m_.contentWidth / 2.0 - static_cast<double>(printer_.textWidth(title)) / 2.0));
+        printer_.setFontUnderline(true);
+        printer_.print(title);
+        printer_.setFontUnderline(false);
+        printer_.setFontSize(savedFontSize);
+        const double gap = static_cast<double>(printer_.textHeight("W")) + static_cast<double>(printer_.textHeight("W"));
+        headerTop_ = checked::toInt32(gap + static_cast<double>(printer_.currentY()));
+    }
+
+    void printHeaderBand() {
+        const Colour shadow = colour::ButtonShadow;
+        for (const std::int32_t c : printColumns_) {
+            const double w = grid_.columnWidth(c) * widthScale_;
+            // The header converts the sum, the rows the product: the two may end a twip apart.
+            const std::int32_t cellRight = checked::toInt32(w + cellLeft_);
+            box(LineStyle::BoxFilled, cellLeft_, bandTop_, cellRight, bandBottom_, shadow);
+            box(LineStyle::BoxFilled, cellLeft_, bandTop_, checked::sub32(cellRight, pixelX_), bandBottom_,
+                HeaderLight);
+            box(LineStyle::BoxFilled, checked::add32(cellLeft_, pixelX_), checked::add32(bandTop_, pixelY_), cellRight,
+                bandBottom_, shadow);
+            box(LineStyle::BoxFilled, checked::add32(cellLeft_, pixelX_), checked::add32(bandTop_, pixelY_),
+                checked::sub32(cellRight, pixelX_), checked::sub32(bandBottom_, pixelY_), colour::ButtonFace);
+            const std::string caption = grid_.columnHeader(c);
+            placeY(printer_.textHeight(caption));
+            placeX(grid_.columnHeaderAlign(c), w, caption, std::nullopt);
+            printer_.print(caption);
+            cellLeft_ = cellRight;
+        }
+    }
+
+    void printCell(std::int32_t r, std::int32_t c) {
+        std::string fullText = grid_.cellValue(r, c).toText();
+        const double w = grid_.columnWidth(c) * widthScale_;
+        const std::int32_t cellWidth = checked::toInt32(w);
+        const std::int32_t cellRight = checked::add32(cellLeft_, cellWidth);
+        std::optional<float> shownWidth;
+        const std::string shownText = fit(std::move(fullText), cellWidth, shownWidth);
+        box(LineStyle::BoxOutline, cellLeft_, bandTop_, cellRight, bandBottom_, CellOutline);
+        placeY(printer_.textHeight(shownText));
+        placeX(grid_.cellAlign(r, c), w, shownText, shownWidth);
+        printer_.print(shownText);
+        cellLeft_ = cellRight;
+    }
+
+    // The text as it is shown in a cell of the given width: whole if it fits, otherwise the
+    // longest run of leading characters that fits with "..." attached, "..." alone at the least.
+    // The result is what dropping one whole character at a time would give, found by bisecting
+    // over character boundaries: as a text grows by a character its width does not shrink, so
+    // the fitting prefixes are exactly those up to one length. Every boundary the search ends on
+    // is measured (the prefix chosen fits, one character more does not), so a text of n
+    // characters costs about log2(n) measurements. shownWidth receives the width of the result
+    // when it was measured on the way.
+    std::string fit(std::string fullText, std::int32_t cellWidth, std::optional<float>& shownWidth) {
+        if (fullText.empty()) {
+            return fullText;
+        }
+        const float whole = printer_.textWidth(fullText);
+        const double limit = checked::sub32(cellWidth, checked::mul16(5, pixelX_));
+        if (whole < limit) {
+            shownWidth = whole;
+            return fullText;
+        }
+        const std::vector<std::size_t> ends = utf8::characterEnds(fullText);
+        // Prefix lengths in characters: lo fits with "..." (0 stands for "..." alone, which is
+        // shown whether it fits or not), hi does not (the whole text was just measured).
+        std::size_t lo = 0;
+        std::size_t hi = ends.size();
+        std::string candidate;
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            candidate.assign(fullText, 0, ends[mid - 1]);
+            candidate += Ellipsis;
+            const float measured = printer_.textWidth(candidate);
+            if (measured < limit) {
+                lo = mid;
+                shownWidth = measured;
+            } else {
+                hi = mid;
+            }
+        }
+        if (lo == 0) {
+            shownWidth.reset();
+        }
+        fullText.resize(lo == 0 ? 0 : ends[lo - 1]);
+        fullText += Ellipsis;
+        return fullText;
+    }
+
+    void placeY(float textHeight) {
+        const double y = (rowHeight_ - static_cast<double>(textHeight)) / 2.0 + bandTop_ + pixelY_;
+        printer_.setCurrentY(single(y));
+    }
+
+    // Left and right keep an inset of five device pixels; any other alignment value sets no X,
+    // so the text starts wherever the last box left the current position.
+    void placeX(HorizontalAlign alignment, double w, std::string_view text, std::optional<float> knownWidth) {
+        auto textWidth = [&] {
+            return static_cast<double>(knownWidth ? *knownWidth : printer_.textWidth(text));
+        };
+        switch (alignment) {
+        case align::Left:
+            printer_.setCurrentX(static_cast<float>(checked::add32(cellLeft_, checked::mul16(5, pixelX_))));
+            break;
+        case align::Center:
+            printer_.setCurrentX(single(cellLeft_ + (w - textWidth()) / 2.0));
+            break;
+        case align::Right: {
+            const double tw = textWidth();
+            printer_.setCurrentX(single(cellLeft_ + w - tw - checked::mul16(5, pixelX_)));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void printFooter() {
+        pageNumber_ = checked::add32(pageNumber_, 1);
+        const std::string footer = "Page " + std::to_string(pageNumber_);
+        printer_.setCurrentX(single(m_.contentWidth / 2.0 - static_cast<double>(printer_.textWidth(footer)) / 2.0));
+        printer_.setCurrentY(static_cast<float>(checked::sub32(m_.contentHeight, rowHeight_)));
+        printer_.print(footer);
+    }
+
+    void box(LineStyle style, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Colour colour) {
+        printer_.line(style, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                      static_cast<float>(y2), colour);
+    }
+
+    Printer& printer_;
+    GridComponent& grid_;
+    const PageMetrics& m_;
+
+    std::vector<std::int32_t> printColumns_;
+    double widthScale_ = 0;
+    std::int32_t headerTop_ = 0;
+    std::int16_t rowHeight_ = 0;
+    std::int16_t pixelX_ = 0;
+    std::int16_t pixelY_ = 0;
+    std::int32_t cellLeft_ = 0;
+    std::int32_t bandTop_ = 0;
+    std::int32_t bandBottom_ = 0;
+    std::int32_t pageNumber_ = 0;
+};
+
+// The end of every failed report: the failure is shown once, whatever else fails meanwhile.
+void reportFailure(PrinterDevice& device, MessageBox& messages, const Failure& failure) noexcept {
+    // Nothing of a failed report may reach paper, nor ride along with the next document.
+    try {
+        device.printer().abandonDoc();
+    } catch (...) {
+        // The user hears about the failure that stopped the report, not about its clean-up.
+    }
+    try {
+        device.screen().setMousePointer(MousePointer::Default);
+    } catch (...) {
+    }
+    try {
+        messages.show(failure.messageText(), ApplicationTitle);
+    } catch (...) {
+        // No way is left to tell the user.
+    }
+}
+
+} // namespace
+
+modZorvanePrint::modZorvanePrint(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
+    : device_(device)
+    , messages_(messages)
+    , dialogs_(dialogs) {}
+
+bool modZorvanePrint::printGrid(GridComponent& grid, const std::string& title) {
+    bool printRequested = false;
+    {
+        const std::unique_ptr<SelectPrinterDialog> dialog = dialogs_.create();
+        if (!dialog) {
+            throw std::logic_error("the printer selection dialog could not be created");
+        }
+        dialog->showModal();
+        printRequested = dialog->pubPrintRequested();
+    } // No dialog exists while the report prints.
+    if (!printRequested) {
+        return false;
+    }
+    return printGridReport(grid, title);
+}
+
+bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
+    std::optional<Failure> failure;
+    try {
+        device_.screen().setMousePointer(MousePointer::Hourglass);
+        calcPageMetrics();
+        Printer& printer = device_.printer();
+        ReportRun run(printer, grid, metrics_);
+        run.printPlan();
+        run.printTitleAndHeader(title);
+        run.printRows();
+        printer.endDoc();
+        device_.screen().setMousePointer(MousePointer::Default);
+        return true;
+    } catch (const Failure& f) {
+        failure = f;
+    } catch (const std::bad_alloc&) {
+        failure = Failure(7, "Out of memory");
+    } catch (const std::exception& e) {
+        failure = Failure(51, std::string("Internal error: ") + e.what());
+    }
+    reportFailure(device_, messages_, *failure);
+    return false;
+}
+
+void modZorvanePrint::calcPageMetrics() {
+    Printer& printer = device_.printer();
+    printer.setScaleMode(ScaleMode::Twips);
+    metrics_.topMargin = TopMargin;
+    metrics_.leftMargin = LeftMargin;
+    metrics_.rightMargin = RightMargin;
+    metrics_.bottomMargin = BottomMargin;
+
+    const std::int32_t offsetX = device_.getDeviceCaps(printer.hDC(), PHYSICALOFFSETX);
+    metrics_.physOffsetX =
+        checked::toInt32(printer.scaleX(static_cast<float>(offsetX), ScaleMode::Pixels, ScaleMode::Twips));
+    const std::int32_t offsetY = device_.getDeviceCaps(printer.hDC(), PHYSICALOFFSETY);
+    metrics_.physOffsetY =
+        checked::toInt32(printer.scaleY(static_cast<float>(offsetY), ScaleMode::Pixels, ScaleMode::Twips));
+
+    metrics_.contentLeft = checked::sub32(metrics_.leftMargin, metrics_.physOffsetX);
+    metrics_.contentTop = checked::sub32(metrics_.topMargin, metrics_.physOffsetY);
+    if (metrics_.contentLeft < 0) {
+        metrics_.contentLeft = 0;
+    }
+    if (metrics_.contentTop < 0) {
+        metrics_.contentTop = 0;
+    }
+    // Width and Height measure the paper from its own corner, drawing starts at the printable
+    // area's corner: the offsets come off the right and bottom edges too.
+    metrics_.contentRight =
+        checked::sub32(checked::sub32(printer.width(), metrics_.rightMargin), metrics_.physOffsetX);
+    metrics_.contentBottom =
+        checked::sub32(checked::sub32(printer.height(), metrics_.bottomMargin), metrics_.physOffsetY);
+    metrics_.contentWidth = checked::sub32(metrics_.contentRight, metrics_.contentLeft);
+    metrics_.contentHeight = checked::sub32(metrics_.contentBottom, metrics_.contentTop);
+}
+
+} // namespace zp
