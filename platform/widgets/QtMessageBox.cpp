@@ -1,0 +1,27 @@
+#include "platform/widgets/QtMessageBox.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace zp {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QtMessageBox::QtMessageBox(QWidget* parent)
+    : parent_(parent) {}
+
+void QtMessageBox::show(std::string_view text, std::string_view title) {
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, parent_.data());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace zp

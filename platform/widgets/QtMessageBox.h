@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/core/MessageBox.h"
+
+namespace zp {
+
+// A modal QMessageBox over the given parent: the text as plain text (never rich text, so a
+// failure description cannot turn into markup), the title, an OK button only and no icon.
+class QtMessageBox final : public MessageBox {
+public:
+    explicit QtMessageBox(QWidget* parent = nullptr);
+
+    void show(std::string_view text, std::string_view title) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+} // namespace zp
