@@ -1,0 +1,501 @@
+// The printer selection dialog driven as a user would, inside its own modal loop, with the
+// recording printer device behind it.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "dialogs/frmSelectPrinter.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/RecordingPrinterDevice.h"
+
+using zp::frmSelectPrinter;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Runs the dialog modally; `user` acts inside the modal loop once the window is active. A dialog
+// the user leaves open is closed afterwards (and the test fails) so that no test can hang.
+void runModal(frmSelectPrinter& dialog, const std::function<void(frmSelectPrinter&)>& user,
+              bool expectClosed = true) {
+    bool acted = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (QTest::qWaitForWindowActive(&dialog))
+            user(dialog);
+        else
+            QTest::qFail("dialog window never became active", __FILE__, __LINE__);
+        acted = true;
+        if (dialog.isVisible()) {
+            if (expectClosed)
+                QTest::qFail("dialog still open after the user's actions", __FILE__, __LINE__);
+            dialog.done(QDialog::Rejected);
+        }
+    });
+    dialog.showModal();
+    QVERIFY(acted);
+}
+
+template <typename W> W* control(frmSelectPrinter& dialog, const char* name) {
+    W* w = dialog.findChild<W*>(QString::fromLatin1(name));
+    if (w == nullptr)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QStringList items(const QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+QStringList toQt(const Names& names) {
+    QStringList list;
+    for (const auto& n : names)
+        list << QString::fromStdString(n);
+    return list;
+}
+
+// Log lines with which the dialog changes the printer.
+QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
+    QStringList writes;
+    for (const auto& line : device.log()) {
+        const QString l = QString::fromStdString(line);
+        if (l.startsWith("SetPrinter") || l.startsWith("Orientation") || l.startsWith("Copies") ||
+            l.startsWith("!"))
+            writes << l;
+    }
+    return writes;
+}
+
+} // namespace
+
+class tst_frmSelectPrinter final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        device_ = std::make_unique<zp::RecordingPrinterDevice>();
+        messages_.clear();
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("pixels"); // twips / 15, nearest pixel
+        QTest::addColumn<bool>("sizedToText");
+        QTest::addColumn<bool>("takesFocus");
+
+        QTest::newRow("cboPrinters") << "cboPrinters" << "QComboBox" << "" << QRect(15, 25, 210, 21) << false << true;
+        QTest::newRow("cmdPrint") << "cmdPrint" << "QPushButton" << "Print" << QRect(52, 96, 65, 25) << false << true;
+        QTest::newRow("Label1") << "Label1" << "QLabel" << "Printers" << QRect(14, 9, 36, 13) << true << false;
+        QTest::newRow("cboCopies") << "cboCopies" << "QComboBox" << "1" << QRect(112, 64, 41, 21) << false << true;
+        QTest::newRow("Label2") << "Label2" << "QLabel" << "Copies" << QRect(116, 48, 34, 13) << true << false;
+        QTest::newRow("Landscape") << "optOrientation_1" << "QRadioButton" << "Landscape" << QRect(16, 72, 73, 13) << false << true;
+        QTest::newRow("Portrait") << "optOrientation_0" << "QRadioButton" << "Portrait" << QRect(16, 52, 57, 13) << false << true;
+        QTest::newRow("cmdCancel") << "cmdCancel" << "QPushButton" << "Cancel" << QRect(130, 96, 65, 25) << false << true;
+    }
+
+    // Kind, text, place and size of each control in a dialog that has been opened.
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QRect, pixels);
+        QFETCH(bool, sizedToText);
+        QFETCH(bool, takesFocus);
+
+        device_->setInstalledPrinters({});
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            auto* w = d.findChild<QWidget*>(name);
+            QVERIFY(w);
+            QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
+            QCOMPARE(w->parentWidget(), &d);
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                QCOMPARE(b->text(), text);
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                QCOMPARE(l->text(), text);
+            else if (auto* c = qobject_cast<QComboBox*>(w)) {
+                QCOMPARE(c->currentText(), text);
+                QVERIFY(!c->isEditable());
+            }
+            if (sizedToText) {
+                QCOMPARE(w->pos(), pixels.topLeft());
+                QCOMPARE(w->size(), w->sizeHint());
+            } else {
+                QCOMPARE(w->geometry(), pixels);
+            }
+            QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), takesFocus);
+            QVERIFY(!w->testAttribute(Qt::WA_SetFont));
+            d.done(QDialog::Rejected);
+        });
+    }
+
+    void clientArea_data() {
+        QTest::addColumn<float>("twipsPerPixelX");
+        QTest::addColumn<float>("twipsPerPixelY");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("cmdCancel"); // 1950, 1440, 975, 372 twips
+
+        QTest::newRow("96 dpi") << 15.0f << 15.0f << QSize(245, 130) << QRect(130, 96, 65, 25);
+        QTest::newRow("120 dpi: 162.5 rounds to even") << 12.0f << 12.0f << QSize(306, 162) << QRect(162, 120, 81, 31);
+        QTest::newRow("144 dpi: 367.5 and 97.5 round to even")
+            << 10.0f << 10.0f << QSize(368, 195) << QRect(195, 144, 98, 37);
+        QTest::newRow("x and y differ") << 15.0f << 12.0f << QSize(245, 162) << QRect(130, 120, 65, 31);
+    }
+
+    // 3675 x 1950 twips at the screen's own twips per pixel, each measure rounded on its own to
+    // the nearest pixel, halves to even; the frame is fixed.
+    void clientArea() {
+        QFETCH(float, twipsPerPixelX);
+        QFETCH(float, twipsPerPixelY);
+        QFETCH(QSize, size);
+        QFETCH(QRect, cmdCancel);
+        device_->setScreenTwipsPerPixel(twipsPerPixelX, twipsPerPixelY);
+        frmSelectPrinter dialog(*device_, messages_);
+        QCOMPARE(dialog.size(), size);
+        QCOMPARE(dialog.minimumSize(), size);
+        QCOMPARE(dialog.maximumSize(), size);
+        QCOMPARE(dialog.findChild<QWidget*>("cmdCancel")->geometry(), cmdCancel);
+    }
+
+    void screenWithoutPixelsFailsOnCreation() {
+        device_->setScreenTwipsPerPixel(0.0f, 15.0f);
+        try {
+            frmSelectPrinter dialog(*device_, messages_);
+            QFAIL("a dialog was made for a screen of zero twips per pixel");
+        } catch (const zp::Failure& f) {
+            QCOMPARE(f.number(), 11);
+        }
+    }
+
+    // Caption, frame, owner, modality and centring.
+    void window() {
+        frmSelectPrinter dialog(*device_, messages_);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Printer"));
+        QCOMPARE(dialog.parentWidget(), nullptr);
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetFont));
+        QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
+
+        for (int opening = 1; opening <= 2; ++opening) {
+            runModal(dialog, [&](frmSelectPrinter& d) {
+                QCOMPARE(QApplication::activeModalWidget(), &d);
+                const QPoint screenCentre = d.screen()->availableGeometry().center();
+                const QPoint centre = d.frameGeometry().center();
+                QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                         qPrintable(QString("opening %1: centre %2,%3").arg(opening).arg(centre.x()).arg(centre.y())));
+                d.move(3, 4); // the user drags it aside; the next opening centres it again
+                d.done(QDialog::Rejected);
+            });
+        }
+    }
+
+    // The printer list first (it has the focus), Landscape before Portrait, labels skipped.
+    void tabOrder() {
+        frmSelectPrinter dialog(*device_, messages_);
+        QStringList chain;
+        QWidget* w = dialog.findChild<QWidget*>("cboPrinters");
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w->objectName() != "cboPrinters");
+        QCOMPARE(chain, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1", "optOrientation_0",
+                                     "cmdCancel"}));
+
+        // With the Tab key the two options are one stop, entered at Landscape; the arrow keys
+        // move within them.
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            QStringList visited;
+            for (int step = 0; step < 6; ++step) {
+                visited << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QCOMPARE(visited, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1", "cmdCancel",
+                                           "cboPrinters"}));
+            d.done(QDialog::Rejected);
+        });
+    }
+
+    void opening_data() {
+        QTest::addColumn<Names>("installed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("selected");
+
+        QTest::newRow("current is listed") << Names{"Alpha", "Beta", "Gamma"} << "Beta" << 1;
+        QTest::newRow("current is the first") << Names{"Alpha", "Beta"} << "Alpha" << 0;
+        QTest::newRow("current not installed") << Names{"Alpha", "Beta"} << "Offline" << -1;
+        QTest::newRow("name differs in case only") << Names{"Office"} << "office" << -1;
+        QTest::newRow("prefix is no match") << Names{"Office 2"} << "Office" << -1;
+        QTest::newRow("same name twice: last entry") << Names{"Twin", "Solo", "Twin"} << "Twin" << 2;
+        QTest::newRow("no printer installed") << Names{} << "" << -1;
+    }
+
+    // Every printer listed in the print system's order; portrait and one copy proposed; opening
+    // writes nothing to the printer.
+    void opening() {
+        QFETCH(Names, installed);
+        QFETCH(QString, current);
+        QFETCH(int, selected);
+
+        device_->setInstalledPrinters(installed);
+        if (!current.isEmpty())
+            device_->setCurrentPrinterName(current.toStdString());
+        device_->clearLog();
+        frmSelectPrinter dialog(*device_, messages_);
+        QVERIFY(!dialog.pubPrintRequested());
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            auto* printers = control<QComboBox>(d, "cboPrinters");
+            QCOMPARE(items(printers), toQt(installed));
+            QCOMPARE(printers->currentIndex(), selected);
+            QCOMPARE(QApplication::focusWidget(), printers);
+            auto* copies = control<QComboBox>(d, "cboCopies");
+            QCOMPARE(items(copies), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+            QCOMPARE(copies->currentText(), QStringLiteral("1"));
+            QVERIFY(d.optOrientation(frmSelectPrinter::Portrait)->isChecked());
+            QVERIFY(!d.optOrientation(frmSelectPrinter::Landscape)->isChecked());
+            QCOMPARE(d.optOrientation(frmSelectPrinter::Portrait)->objectName(), QStringLiteral("optOrientation_0"));
+            d.done(QDialog::Rejected);
+        });
+        QCOMPARE(printerWrites(*device_), QStringList{});
+        QCOMPARE(messages_.messages().size(), std::size_t{0});
+    }
+
+    void pickThenCancel_data() {
+        QTest::addColumn<Names>("installed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<int>("selectedNextTime");
+
+        QTest::newRow("last printer") << Names{"Alpha", "Beta", "Gamma"} << int(Qt::Key_End) << 1
+                                      << QStringList{"SetPrinter \"Gamma\""} << 2;
+        QTest::newRow("two steps down: each pick is current at once")
+            << Names{"Alpha", "Beta", "Gamma"} << int(Qt::Key_Down) << 2
+            << QStringList{"SetPrinter \"Beta\"", "SetPrinter \"Gamma\""} << 2;
+        // Every printer of the picked name is made current in turn; the last one stays.
+        QTest::newRow("same name twice") << Names{"Alpha", "Twin", "Twin"} << int(Qt::Key_End) << 1
+                                         << QStringList{"SetPrinter \"Twin\"", "SetPrinter \"Twin\""} << 2;
+    }
+
+    // A pick outlasts Cancel: the printer stays current and is selected at the next opening.
+    void pickThenCancel() {
+        QFETCH(Names, installed);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QStringList, writes);
+        QFETCH(int, selectedNextTime);
+
+        device_->setInstalledPrinters(installed);
+        device_->setCurrentPrinterName(installed.front());
+        device_->clearLog();
+        {
+            frmSelectPrinter dialog(*device_, messages_);
+            runModal(dialog, [&](frmSelectPrinter& d) {
+                auto* printers = control<QComboBox>(d, "cboPrinters");
+                for (int i = 0; i < presses; ++i)
+                    QTest::keyClick(printers, Qt::Key(key));
+                QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+            });
+            QVERIFY(!dialog.pubPrintRequested());
+            QVERIFY(!dialog.isVisible());
+        }
+        QCOMPARE(printerWrites(*device_), writes);
+        QCOMPARE(QString::fromStdString(device_->currentPrinterName()),
+                 QString::fromStdString(installed.back()));
+
+        frmSelectPrinter next(*device_, messages_);
+        runModal(next, [&](frmSelectPrinter& d) {
+            QCOMPARE(control<QComboBox>(d, "cboPrinters")->currentIndex(), selectedNextTime);
+            d.done(QDialog::Rejected);
+        });
+    }
+
+    void print_data() {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("copiesKey");
+        QTest::addColumn<int>("keyPresses");
+        QTest::addColumn<QStringList>("writes");
+
+        QTest::newRow("landscape, 3 copies") << true << int(Qt::Key_Down) << 2
+                                             << QStringList{"Orientation 2", "Copies 3"};
+        QTest::newRow("as proposed") << false << int(Qt::Key_Down) << 0
+                                     << QStringList{"Orientation 1", "Copies 1"};
+        QTest::newRow("portrait, 9 copies") << false << int(Qt::Key_End) << 1
+                                            << QStringList{"Orientation 1", "Copies 9"};
+    }
+
+    // Print writes orientation, then copies, sets the flag and closes; the next opening proposes
+    // portrait and one copy again.
+    void print() {
+        QFETCH(bool, landscape);
+        QFETCH(int, copiesKey);
+        QFETCH(int, keyPresses);
+        QFETCH(QStringList, writes);
+
+        device_->setInstalledPrinters({"Alpha"});
+        device_->clearLog();
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            if (landscape)
+                QTest::mouseClick(d.optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            for (int i = 0; i < keyPresses; ++i)
+                QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key(copiesKey));
+            QVERIFY(printerWrites(*device_).isEmpty());
+            QTest::mouseClick(control<QPushButton>(d, "cmdPrint"), Qt::LeftButton);
+        });
+        QVERIFY(dialog.pubPrintRequested());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(printerWrites(*device_), writes);
+        QCOMPARE(device_->orientation(), std::int16_t(landscape ? 2 : 1));
+        QCOMPARE(QString::number(device_->copies()), writes.back().mid(7));
+        QVERIFY(messages_.messages().empty());
+
+        frmSelectPrinter next(*device_, messages_);
+        runModal(next, [&](frmSelectPrinter& d) {
+            QVERIFY(d.optOrientation(frmSelectPrinter::Portrait)->isChecked());
+            QCOMPARE(control<QComboBox>(d, "cboCopies")->currentText(), QStringLiteral("1"));
+            QVERIFY(!d.pubPrintRequested());
+            d.done(QDialog::Rejected);
+        });
+    }
+
+    // The close box after changing orientation and copies: nothing written, no print.
+    void closeBox() {
+        device_->setInstalledPrinters({"Alpha"});
+        device_->clearLog();
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            QTest::mouseClick(d.optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key_End);
+            QVERIFY(d.close());
+        });
+        QVERIFY(!dialog.pubPrintRequested());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(printerWrites(*device_), QStringList{});
+    }
+
+    void keys_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("printRequested");
+
+        QTest::newRow("Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << true << true;
+        QTest::newRow("keypad Enter on the copies") << "cboCopies" << int(Qt::Key_Enter) << true << true;
+        QTest::newRow("Enter on an option") << "optOrientation_1" << int(Qt::Key_Return) << true << true;
+        QTest::newRow("Enter on Cancel") << "cmdCancel" << int(Qt::Key_Return) << true << false;
+        QTest::newRow("Space on Cancel") << "cmdCancel" << int(Qt::Key_Space) << true << false;
+        QTest::newRow("Esc on the printer list") << "cboPrinters" << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Esc on Cancel") << "cmdCancel" << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Esc on Print") << "cmdPrint" << int(Qt::Key_Escape) << false << false;
+    }
+
+    // Enter presses Print unless another button has the focus; Esc does nothing at all.
+    void keys() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        QFETCH(bool, printRequested);
+
+        device_->setInstalledPrinters({"Alpha"});
+        device_->clearLog();
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            auto* target = d.findChild<QWidget*>(focus);
+            QVERIFY(target);
+            target->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key(key));
+            QCOMPARE(!d.isVisible(), closes);
+            if (d.isVisible()) {
+                QVERIFY(printerWrites(*device_).isEmpty());
+                QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+            }
+        });
+        QCOMPARE(dialog.pubPrintRequested(), printRequested);
+        QCOMPARE(printerWrites(*device_).isEmpty(), !printRequested);
+    }
+
+    void failures_data() {
+        QTest::addColumn<Names>("installed");
+        QTest::addColumn<QString>("failOn");
+        QTest::addColumn<QString>("action");       // open, pick or print
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<int>("number");
+
+        // With nothing installed the printer services refuse the first setting.
+        QTest::newRow("no printer installed, Print") << Names{} << "Orientation" << "print" << QStringList{} << 483;
+        QTest::newRow("listing the printers") << Names{"Alpha"} << "Printers" << "open" << QStringList{} << 482;
+        QTest::newRow("making the pick current") << Names{"Alpha", "Beta"} << "SetPrinter" << "pick"
+                                                 << QStringList{} << 483;
+        QTest::newRow("orientation refused") << Names{"Alpha"} << "Orientation" << "print" << QStringList{} << 380;
+        QTest::newRow("copies refused after orientation")
+            << Names{"Alpha"} << "Copies" << "print" << QStringList{"Orientation 1"} << 380;
+    }
+
+    // A failure of the printer services is shown under the application's title; the handler
+    // stops there, so a failed Print neither sets the flag nor closes the dialog.
+    void failures() {
+        QFETCH(Names, installed);
+        QFETCH(QString, failOn);
+        QFETCH(QString, action);
+        QFETCH(QStringList, writes);
+        QFETCH(int, number);
+
+        const zp::Failure failure(number, "refused by the test");
+        device_->setInstalledPrinters(installed);
+        device_->failOn(failOn.toStdString(), failure);
+        device_->clearLog();
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [&](frmSelectPrinter& d) {
+            auto* printers = control<QComboBox>(d, "cboPrinters");
+            if (action == "open")
+                QCOMPARE(printers->count(), 0);
+            else if (action == "pick")
+                QTest::keyClick(printers, Qt::Key_End);
+            else
+                QTest::mouseClick(control<QPushButton>(d, "cmdPrint"), Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QCOMPARE(messages_.messages().size(), std::size_t{1});
+            QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+        });
+        QVERIFY(!dialog.pubPrintRequested());
+        QCOMPARE(messages_.messages().size(), std::size_t{1});
+        const auto& shown = messages_.messages().front();
+        QCOMPARE(QString::fromStdString(shown.title), QStringLiteral("ZorvanePrint"));
+        QCOMPARE(QString::fromStdString(shown.text), QString::number(number) + "  refused by the test");
+        QStringList done = printerWrites(*device_);
+        done.removeIf([](const QString& l) { return l.startsWith("!"); });
+        QCOMPARE(done, writes);
+    }
+
+private:
+    std::unique_ptr<zp::RecordingPrinterDevice> device_;
+    zp::RecordingMessageBox messages_;
+};
+
+QTEST_MAIN(tst_frmSelectPrinter)
+#include "tst_frmSelectPrinter.moc"
