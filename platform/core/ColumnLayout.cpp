@@ -281,9 +281,12 @@ std::vector<ColumnLayoutEntry> parse(std::string_view text, const std::vector<st
     }
 
     if (lines[0] != FirstLine) {
+        if (lines[0] == std::string(FirstLine) + "\r") {
+            refuse("lines end in a carriage return and line feed; they must end in a line feed alone");
+        }
         if (lines[0].starts_with(FormatName)) {
-            refuse("version \"" + utf8::repaired(lines[0].substr(FormatName.size())) +
-                   "\" is not supported; this grid reads version 1");
+            refuse("version " + quotedKey(lines[0].substr(FormatName.size())) +
+                   " is not supported; this grid reads version 1");
         }
         refuse("the first line must be \"" + std::string(FirstLine) + "\"");
     }
