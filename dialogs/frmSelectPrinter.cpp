@@ -146,11 +146,14 @@ void frmSelectPrinter::formLoad() {
     int selected = -1;
     for (const PrinterInfo& installed : device_.printers()) {
         cboPrinters_->addItem(QString::fromStdString(installed.deviceName));
-        if (device_.printer().deviceName() == installed.deviceName)
+        // Adding the first entry selects it by itself; only an exact match may be selected, also
+        // when reading the current printer's name fails below.
+        cboPrinters_->setCurrentIndex(selected);
+        if (device_.printer().deviceName() == installed.deviceName) {
             selected = cboPrinters_->count() - 1;
+            cboPrinters_->setCurrentIndex(selected);
+        }
     }
-    // Adding the first entry selects it by itself; only an exact match may stay selected.
-    cboPrinters_->setCurrentIndex(selected);
     cboCopies_->setCurrentIndex(0);
     optOrientation_[Portrait]->setChecked(true);
     cboPrinters_->setFocus(Qt::OtherFocusReason);

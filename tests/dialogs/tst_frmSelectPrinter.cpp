@@ -445,15 +445,21 @@ private slots:
         QTest::addColumn<QString>("action");       // open, pick or print
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<int>("number");
+        QTest::addColumn<QStringList>("listed"); // after a failed opening, nothing selected
 
         // With nothing installed the printer services refuse the first setting.
-        QTest::newRow("no printer installed, Print") << Names{} << "Orientation" << "print" << QStringList{} << 483;
-        QTest::newRow("listing the printers") << Names{"Alpha"} << "Printers" << "open" << QStringList{} << 482;
-        QTest::newRow("making the pick current") << Names{"Alpha", "Beta"} << "SetPrinter" << "pick"
-                                                 << QStringList{} << 483;
-        QTest::newRow("orientation refused") << Names{"Alpha"} << "Orientation" << "print" << QStringList{} << 380;
+        QTest::newRow("no printer installed, Print")
+            << Names{} << "Orientation" << "print" << QStringList{} << 483 << QStringList{};
+        QTest::newRow("listing the printers")
+            << Names{"Alpha"} << "Printers" << "open" << QStringList{} << 482 << QStringList{};
+        QTest::newRow("reading the current printer's name")
+            << Names{"Alpha", "Beta"} << "DeviceName" << "open" << QStringList{} << 483 << QStringList{"Alpha"};
+        QTest::newRow("making the pick current")
+            << Names{"Alpha", "Beta"} << "SetPrinter" << "pick" << QStringList{} << 483 << QStringList{};
+        QTest::newRow("orientation refused")
+            << Names{"Alpha"} << "Orientation" << "print" << QStringList{} << 380 << QStringList{};
         QTest::newRow("copies refused after orientation")
-            << Names{"Alpha"} << "Copies" << "print" << QStringList{"Orientation 1"} << 380;
+            << Names{"Alpha"} << "Copies" << "print" << QStringList{"Orientation 1"} << 380 << QStringList{};
     }
 
     // A failure of the printer services is shown under the application's title; the handler
@@ -464,6 +470,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QStringList, writes);
         QFETCH(int, number);
+        QFETCH(QStringList, listed);
 
         const zp::Failure failure(number, "refused by the test");
         device_->setInstalledPrinters(installed);
@@ -472,9 +479,10 @@ private slots:
         frmSelectPrinter dialog(*device_, messages_);
         runModal(dialog, [&](frmSelectPrinter& d) {
             auto* printers = control<QComboBox>(d, "cboPrinters");
-            if (action == "open")
-                QCOMPARE(printers->count(), 0);
-            else if (action == "pick")
+            if (action == "open") {
+                QCOMPARE(items(printers), listed);
+                QCOMPARE(printers->currentIndex(), -1);
+            } else if (action == "pick")
                 QTest::keyClick(printers, Qt::Key_End);
             else
                 QTest::mouseClick(control<QPushButton>(d, "cmdPrint"), Qt::LeftButton);
