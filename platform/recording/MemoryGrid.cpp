@@ -66,10 +66,10 @@ struct MemoryGrid::Impl {
     CallLog callLogMode = CallLog::Off;
     std::vector<std::string> calls;
     std::optional<std::size_t> failAtCall;
-    std::optional<Failure> failAtFailure;
+    std::exception_ptr failAtFailure;
     std::optional<std::string> failOnMember;
     std::size_t failOnRemaining = 0;
-    std::optional<Failure> failOnFailure;
+    std::exception_ptr failOnFailure;
 
     // Counts one member call and fails it when an armed failure hits it. The arguments are only
     // formatted when the call log is on.
@@ -86,15 +86,11 @@ struct MemoryGrid::Impl {
         }
         if (failAtCall && *failAtCall == callCount) {
             failAtCall.reset();
-            const Failure failure = *failAtFailure;
-            failAtFailure.reset();
-            throw failure;
+            std::rethrow_exception(std::exchange(failAtFailure, nullptr));
         }
         if (failOnMember && *failOnMember == member && --failOnRemaining == 0) {
             failOnMember.reset();
-            const Failure failure = *failOnFailure;
-            failOnFailure.reset();
-            throw failure;
+            std::rethrow_exception(std::exchange(failOnFailure, nullptr));
         }
     }
 
@@ -157,20 +153,24 @@ void MemoryGrid::setWidthTwips(float twips) { impl_->widthTwips = twips; }
 
 void MemoryGrid::failAt(std::size_t call, Failure failure) {
     impl_->failAtCall = impl_->callCount + call;
-    impl_->failAtFailure = std::move(failure);
+    impl_->failAtFailure = std::make_exception_ptr(std::move(failure));
 }
 
 void MemoryGrid::failOn(std::string member, Failure failure, std::size_t occurrence) {
+    failOn(std::move(member), std::make_exception_ptr(std::move(failure)), occurrence);
+}
+
+void MemoryGrid::failOn(std::string member, std::exception_ptr exception, std::size_t occurrence) {
     impl_->failOnMember = std::move(member);
     impl_->failOnRemaining = std::max<std::size_t>(occurrence, 1);
-    impl_->failOnFailure = std::move(failure);
+    impl_->failOnFailure = std::move(exception);
 }
 
 void MemoryGrid::clearFailure() {
     impl_->failAtCall.reset();
-    impl_->failAtFailure.reset();
+    impl_->failAtFailure = nullptr;
     impl_->failOnMember.reset();
-    impl_->failOnFailure.reset();
+    impl_->failOnFailure = nullptr;
 }
 
 std::size_t MemoryGrid::callCount() const { return impl_->callCount; }

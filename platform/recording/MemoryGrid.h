@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     void failAt(std::size_t call, Failure failure);
     // Fails the occurrence-th call from now on of the named member ("cellValue"), once.
     void failOn(std::string member, Failure failure, std::size_t occurrence = 1);
+    // The same with any exception, e.g. std::bad_alloc.
+    void failOn(std::string member, std::exception_ptr exception, std::size_t occurrence = 1);
     void clearFailure();
 
     // Every member call since construction, failed ones too.

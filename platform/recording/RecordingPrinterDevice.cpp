@@ -469,6 +469,12 @@ std::int32_t RecordingPrinterDevice::pagesInDocument() const { return state_->pa
 std::int16_t RecordingPrinterDevice::orientation() const { return state_->orientation; }
 std::int16_t RecordingPrinterDevice::copies() const { return state_->copies; }
 MousePointer RecordingPrinterDevice::mousePointer() const { return state_->pointer; }
+
+RecordingPrinterDevice::FontState RecordingPrinterDevice::font() const {
+    return {state_->fontSize, state_->bold, state_->underline};
+}
+
+std::int16_t RecordingPrinterDevice::drawMode() const { return state_->drawMode; }
 std::string RecordingPrinterDevice::currentPrinterName() const { return state_->current; }
 
 std::vector<PrinterInfo> RecordingPrinterDevice::printers() {

@@ -88,6 +88,14 @@ public:
     std::int16_t orientation() const;        // of the current printer
     std::int16_t copies() const;
     MousePointer mousePointer() const;
+    struct FontState {
+        float size = 10.0f;
+        bool bold = false;
+        bool underline = false;
+        friend bool operator==(const FontState&, const FontState&) = default;
+    };
+    FontState font() const; // of the current printer, as the last operations left it
+    std::int16_t drawMode() const;
     std::string currentPrinterName() const;
 
     // PrinterDevice

@@ -1,0 +1,155 @@
+#include <QTest>
+
+#include <functional>
+#include <new>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/recording/MemoryGrid.h"
+
+using zp::CellValue;
+using zp::Failure;
+using zp::MemoryGrid;
+
+namespace {
+
+std::int32_t failureNumber(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const Failure& f) {
+        return f.number();
+    }
+    return 0;
+}
+
+void addThree(MemoryGrid& grid) {
+    grid.addColumn("ID", "ID", 45, zp::align::Right);
+    grid.addColumn("Name", "Name");
+    grid.addColumn("name", "name", 0);
+    grid.setRowCount(2);
+}
+
+} // namespace
+
+class tst_MemoryGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columnDefaults() {
+        MemoryGrid grid;
+        addThree(grid);
+        QCOMPARE(grid.columnCount(), 3);
+        QCOMPARE(grid.columnWidth(1), 45);
+        QCOMPARE(grid.columnWidth(2), 100);
+        QCOMPARE(grid.columnWidth(3), 0);
+        QCOMPARE(grid.columnHeaderAlign(1), zp::align::Right);
+        QCOMPARE(grid.columnHeaderAlign(2), zp::align::Left);
+        QCOMPARE(grid.cellAlign(1, 1), zp::align::Left); // the header's alignment is not the cells'
+        QCOMPARE(grid.columnPosition(3), 3);
+        QVERIFY(grid.columnVisible("name"));
+        QCOMPARE(grid.cellValue(2, 3), CellValue());
+    }
+
+    void alignmentsPerColumnAndCell() {
+        MemoryGrid grid;
+        addThree(grid);
+        grid.columnByKey("Name").setAlign(zp::align::Center);
+        grid.setCellAlign(2, 2, zp::align::Right);
+        QCOMPARE(grid.cellAlign(1, 2), zp::align::Center);
+        QCOMPARE(grid.cellAlign(2, 2), zp::align::Right);
+        QCOMPARE(grid.columnHeaderAlign(2), zp::align::Left);
+    }
+
+    void cellsHoldWhatWasPut() {
+        MemoryGrid grid;
+        addThree(grid);
+        grid.setCellValue(1, 1, CellValue::integer(7));
+        grid.setCellValue(2, 2, CellValue::text("x"));
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("7"));
+        QCOMPARE(grid.cellValue(2, 2).toText(), std::string("x"));
+        grid.setRowCount(3); // a put makes that many empty rows
+        QCOMPARE(grid.cellValue(1, 1), CellValue());
+        QCOMPARE(grid.rowCount(), 3);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<std::function<void(MemoryGrid&)>>("call");
+        QTest::addColumn<int>("number");
+        using F = std::function<void(MemoryGrid&)>;
+        QTest::newRow("column 0") << F([](MemoryGrid& g) { g.columnWidth(0); }) << 381;
+        QTest::newRow("column past the end") << F([](MemoryGrid& g) { g.columnHeader(4); }) << 381;
+        QTest::newRow("row 0") << F([](MemoryGrid& g) { g.cellValue(0, 1); }) << 381;
+        QTest::newRow("row past the end") << F([](MemoryGrid& g) { g.cellAlign(3, 1); }) << 381;
+        QTest::newRow("key differs in case") << F([](MemoryGrid& g) { g.columnVisible("id"); }) << 35601;
+        QTest::newRow("unknown key by object") << F([](MemoryGrid& g) { g.columnByKey("Phone"); }) << 35601;
+        QTest::newRow("hide unknown key") << F([](MemoryGrid& g) { g.setColumnVisible("x", false); }) << 35601;
+        QTest::newRow("repeated key") << F([](MemoryGrid& g) { g.addColumn("ID", "again"); }) << 380;
+        QTest::newRow("empty key") << F([](MemoryGrid& g) { g.addColumn("", ""); }) << 380;
+        QTest::newRow("negative width") << F([](MemoryGrid& g) { g.setColumnWidth(1, -1); }) << 380;
+        QTest::newRow("negative row count") << F([](MemoryGrid& g) { g.setRowCount(-1); }) << 380;
+        QTest::newRow("malformed layout") << F([](MemoryGrid& g) { g.setColumnLayout("nonsense"); }) << 380;
+    }
+
+    void refusals() {
+        QFETCH(std::function<void(MemoryGrid&)>, call);
+        QFETCH(int, number);
+        MemoryGrid grid;
+        addThree(grid);
+        const std::string before = grid.columnLayout();
+        QCOMPARE(failureNumber([&] { call(grid); }), number);
+        QCOMPARE(grid.columnLayout(), before);
+        QCOMPARE(grid.columnCount(), 3);
+    }
+
+    void layoutRoundTrip() {
+        MemoryGrid grid;
+        addThree(grid);
+        const std::string saved = grid.columnLayout();
+        grid.setColumnVisible(2, false);
+        grid.setColumnWidth(1, 300);
+        grid.setColumnPosition(1, 3);
+        grid.setColumnPosition(3, 1);
+        QVERIFY(grid.columnLayout() != saved);
+        grid.setColumnLayout("");
+        QVERIFY(!grid.columnVisible(2));
+        grid.setColumnLayout(saved);
+        QVERIFY(grid.columnVisible(2));
+        QCOMPARE(grid.columnWidth(1), 45);
+        QCOMPARE(grid.columnPosition(1), 1);
+        QCOMPARE(grid.columnPosition(3), 3);
+        QCOMPARE(grid.columnLayout(), saved);
+    }
+
+    void failureInjectionCountsMemberCalls() {
+        MemoryGrid grid;
+        addThree(grid);
+        grid.setCallLog(MemoryGrid::CallLog::On);
+        const std::size_t start = grid.callCount();
+        grid.failAt(2, Failure(1001, "second"));
+        grid.columnCount();
+        QCOMPARE(failureNumber([&] { grid.setColumnWidth(1, 5); }), 1001);
+        QCOMPARE(grid.columnWidth(1), 45); // the failed call changed nothing
+        grid.failOn("cellValue", Failure(1002, "second cell"), 2);
+        grid.cellValue(1, 1);
+        grid.columnWidth(1);
+        QCOMPARE(failureNumber([&] { grid.cellValue(2, 1); }), 1002);
+        grid.cellValue(2, 1); // fired once only
+        grid.failOn("rowCount", std::make_exception_ptr(std::bad_alloc()));
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, grid.rowCount());
+        QCOMPARE(grid.callCount() - start, std::size_t{8});
+        QCOMPARE(grid.calls(), (std::vector<std::string>{"columnCount", "setColumnWidth 1,5", "columnWidth 1",
+                                                          "cellValue 1,1", "columnWidth 1", "cellValue 2,1",
+                                                          "cellValue 2,1", "rowCount"}));
+    }
+
+    void scrollBarAndWidthAreSetUp() {
+        MemoryGrid grid;
+        grid.setScrollBar(true, 21);
+        grid.setWidthTwips(9000);
+        QVERIFY(grid.verticalScrollBar().visible());
+        QCOMPARE(grid.verticalScrollBar().width(), 21);
+        QCOMPARE(grid.width(), 9000.0f);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MemoryGrid)
+#include "tst_MemoryGrid.moc"
