@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "app/ApplicationIcon.h"
+#include "app/frmPrintGridDemo.h"
+#include "dialogs/frmSelectPrinterFactory.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/widgets/QtMessageBox.h"
+#include "report/modZorvanePrint.h"
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Without any of these Qt would pick xcb, fail to connect and abort with a message that says
+// little to someone who started us from a terminal or a script.
+bool displayConfigured() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!displayConfigured()) {
+        std::fputs("zorvaneprint: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                   "ZorvanePrint is a desktop application and needs a graphical session.\n"
+                   "To run it without one, start it under a virtual X server:\n"
+                   "    xvfb-run -a zorvaneprint\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral(ZP_ORGANIZATION_NAME));
+    QApplication::setOrganizationDomain(QStringLiteral(ZP_ORGANIZATION_DOMAIN));
+    QApplication::setApplicationName(QStringLiteral(ZP_APPLICATION_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(ZP_VERSION));
+    // Lets the window system match our windows with the installed .desktop file and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZP_APP_ID));
+    QApplication::setWindowIcon(zp::applicationIcon());
+
+    zp::QtPrinterDevice device;
+    zp::QtMessageBox messages;
+    zp::frmSelectPrinterFactory dialogs(device, messages);
+    zp::modZorvanePrint printing(device, messages, dialogs);
+
+    zp::frmPrintGridDemo window(printing, device.screen(), messages,
+                                [&device](const std::string& title) { device.setJobName(title); });
+    window.show();
+    return app.exec();
+}

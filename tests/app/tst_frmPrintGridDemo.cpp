@@ -1,0 +1,584 @@
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frmPrintGridDemo.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/widgets/ZorvaneGrid.h"
+#include "report/modZorvanePrint.h"
+
+using namespace zp;
+
+namespace {
+
+// Stands in for the printer dialog: answers as told and counts what the print command asked.
+class ScriptedDialogs final : public SelectPrinterDialogFactory {
+public:
+    enum class Answer { Cancel, Print, FailToOpen };
+    Answer answer = Answer::Cancel;
+    int created = 0;
+    int shown = 0;
+
+    std::unique_ptr<SelectPrinterDialog> create() override {
+        if (answer == Answer::FailToOpen)
+            throw failures::printerNotAvailable("Office");
+        ++created;
+        return std::make_unique<Dialog>(*this);
+    }
+
+private:
+    class Dialog final : public SelectPrinterDialog {
+    public:
+        explicit Dialog(ScriptedDialogs& owner) : owner_(owner) {}
+        void showModal() override {
+            ++owner_.shown;
+            requested_ = owner_.answer == Answer::Print;
+        }
+        bool pubPrintRequested() const override { return requested_; }
+
+    private:
+        ScriptedDialogs& owner_;
+        bool requested_ = false;
+    };
+};
+
+// The window with recording stand-ins for everything it borrows.
+struct Demo {
+    explicit Demo(float twipsPerPixel = 15) {
+        device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
+        window = std::make_unique<frmPrintGridDemo>(printing, device.screen(), messages,
+                                                    [this](const std::string& title) { jobNames.push_back(title); });
+    }
+
+    template <typename T> T* child(const char* name) const {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qFatal("no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    ZorvaneGrid& grid() const { return *child<ZorvaneGrid>("Zorvane1"); }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+
+    bool showActive() {
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    RecordingPrinterDevice device;
+    RecordingMessageBox messages;
+    ScriptedDialogs dialogs;
+    modZorvanePrint printing{device, messages, dialogs};
+    std::vector<std::string> jobNames;
+    std::unique_ptr<frmPrintGridDemo> window;
+};
+
+const char* const ColumnKeys[] = {"ID", "Name", "Phone Mobile", "Phone", "Email", "Description"};
+
+QStringList visibleKeys(ZorvaneGrid& grid) {
+    QStringList keys;
+    for (std::int32_t column = 1; column <= grid.columnCount(); ++column)
+        if (grid.columnVisible(column))
+            keys << QString::fromStdString(grid.columnKey(column));
+    return keys;
+}
+
+QStringList checkedItems(const Demo& demo) {
+    QStringList items;
+    for (const char* name : {"mnuColID", "mnuColName", "mnuColPhone", "mnuColEmail", "mnuColDescription"})
+        if (demo.action(name)->isChecked())
+            items << QString::fromLatin1(name);
+    return items;
+}
+
+const QStringList AllItems{"mnuColID", "mnuColName", "mnuColPhone", "mnuColEmail", "mnuColDescription"};
+const QStringList AllKeys{"ID", "Name", "Phone Mobile", "Phone", "Email", "Description"};
+
+// One line per menu entry: name, caption, and whether it is a separator, checkable, checked.
+QStringList describe(const QMenu* menu) {
+    QStringList lines;
+    for (const QAction* action : menu->actions())
+        lines << QStringLiteral("%1|%2|%3%4%5")
+                     .arg(action->objectName(), action->text(), action->isSeparator() ? "-" : "",
+                          action->isCheckable() ? "c" : "", action->isChecked() ? "v" : "");
+    return lines;
+}
+
+} // namespace
+
+class tst_frmPrintGridDemo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpGrid();
+    void startUpCells_data();
+    void startUpCells();
+    void startUpFocusAndTitle();
+    void windowFrame();
+    void icon();
+    void controlGeometry_data();
+    void controlGeometry();
+    void controls();
+    void tabOrder();
+    void menus();
+    void keys_data();
+    void keys();
+    void escapeWithAMenuOpenOnlyClosesTheMenu();
+    void printCommands_data();
+    void printCommands();
+    void printHandsGridAndTitleToTheReport();
+    void closeCommands_data();
+    void closeCommands();
+    void unhandledFailureIsShownAndTheWindowGoesOn();
+    void columnItems_data();
+    void columnItems();
+    void allFiveClearedLeavesOnlyPhoneMobile();
+    void defaultLayoutAfterChanges();
+    void defaultLayoutRightAfterStart();
+    void lastColumnFillsTheGridWhenShown();
+};
+
+void tst_frmPrintGridDemo::startUpGrid() {
+    Demo demo;
+    ZorvaneGrid& grid = demo.grid();
+    QCOMPARE(grid.columnCount(), 6);
+    QCOMPARE(grid.rowCount(), 120);
+    for (std::int32_t column = 1; column <= 6; ++column) {
+        QCOMPARE(grid.columnKey(column), std::string(ColumnKeys[column - 1]));
+        QCOMPARE(grid.columnHeader(column), grid.columnKey(column));
+        QVERIFY(grid.columnVisible(column));
+    }
+    const std::vector<std::int32_t> widths{45, 60, 80, 80, 80};
+    for (std::int32_t column = 1; column <= 5; ++column)
+        QCOMPARE(grid.columnWidth(column), widths[static_cast<std::size_t>(column - 1)]);
+
+    // addColumn's align is the header's, the GridColumn's the cells': Phone Mobile gets only
+    // the first.
+    const std::vector<HorizontalAlign> headers{align::Right, align::Left, align::Center,
+                                               align::Center, align::Left, align::Left};
+    const std::vector<HorizontalAlign> cells{align::Right, align::Left, align::Left,
+                                             align::Center, align::Left, align::Left};
+    for (std::int32_t column = 1; column <= 6; ++column) {
+        QCOMPARE(grid.columnHeaderAlign(column), headers[static_cast<std::size_t>(column - 1)]);
+        QCOMPARE(grid.cellAlign(1, column), cells[static_cast<std::size_t>(column - 1)]);
+        QCOMPARE(grid.cellAlign(120, column), cells[static_cast<std::size_t>(column - 1)]);
+    }
+}
+
+void tst_frmPrintGridDemo::startUpCells_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ID 1") << 1 << 1 << "1";
+    QTest::newRow("ID 7") << 7 << 1 << "7";
+    QTest::newRow("ID 99") << 99 << 1 << "99";
+    QTest::newRow("ID 120") << 120 << 1 << "120";
+    QTest::newRow("Name 01") << 1 << 2 << "Name 01";
+    QTest::newRow("Name 99") << 99 << 2 << "Name 99";
+    QTest::newRow("Name 100") << 100 << 2 << "Name 100";
+    QTest::newRow("Name 120") << 120 << 2 << "Name 120";
+    QTest::newRow("Phone Mobile 07") << 7 << 3 << "Phone Mobile 07";
+    QTest::newRow("Phone 07") << 7 << 4 << "Phone 07";
+    QTest::newRow("Email 10") << 10 << 5 << "Email 10";
+    QTest::newRow("Description 120") << 120 << 6 << "Description 120";
+}
+
+void tst_frmPrintGridDemo::startUpCells() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    Demo demo;
+    QCOMPARE(QString::fromStdString(demo.grid().cellValue(row, column).toText()), text);
+}
+
+void tst_frmPrintGridDemo::startUpFocusAndTitle() {
+    Demo demo;
+    auto* title = demo.child<QLineEdit>("txtReportTitle");
+    QCOMPARE(title->text(), QStringLiteral("Zorvane Print Demo"));
+    QVERIFY(demo.showActive());
+    QCOMPARE(QApplication::focusWidget(), title);
+}
+
+void tst_frmPrintGridDemo::windowFrame() {
+    Demo demo;
+    frmPrintGridDemo& window = *demo.window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Print Grid Demo"));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    QVERIFY(demo.showActive());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.size(), window.minimumSize());
+    // The client area lies below the menu bar, at 15 twips per pixel 6840 x 4590 twips.
+    const QWidget* client = window.centralWidget();
+    QCOMPARE(client->size(), QSize(456, 306));
+    QCOMPARE(client->y(), window.menuBar()->geometry().bottom() + 1);
+    QCOMPARE(window.height(), window.menuBar()->height() + 306);
+
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(qAbs(window.frameGeometry().center().x() - available.center().x()) <= 1, "not centred across");
+    QVERIFY2(qAbs(window.frameGeometry().center().y() - available.center().y()) <= 1, "not centred down");
+}
+
+void tst_frmPrintGridDemo::icon() {
+    Demo demo;
+    const QList<QSize> sizes = demo.window->windowIcon().availableSizes();
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    const QImage small = demo.window->windowIcon().pixmap(QSize(16, 16)).toImage();
+    QCOMPARE(small.size(), QSize(16, 16));
+    const QImage palette(QStringLiteral(":/icons/zorvaneprint-16.png"));
+    QCOMPARE(palette.format(), QImage::Format_Indexed8);
+    QVERIFY(palette.colorCount() <= 256);
+}
+
+void tst_frmPrintGridDemo::controlGeometry_data() {
+    QTest::addColumn<float>("twipsPerPixel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("pixels");
+
+    QTest::newRow("15: client area") << 15.0f << "clientArea" << QRect(0, 0, 456, 306);
+    QTest::newRow("15: Zorvane1") << 15.0f << "Zorvane1" << QRect(8, 44, 441, 221);
+    QTest::newRow("15: txtReportTitle") << 15.0f << "txtReportTitle" << QRect(78, 10, 296, 23);
+    QTest::newRow("15: cmdPrint") << 15.0f << "cmdPrint" << QRect(152, 274, 73, 25);   // 151.8
+    QTest::newRow("15: cmdClose") << 15.0f << "cmdClose" << QRect(231, 274, 73, 25);   // 231.27
+    QTest::newRow("15: lblCueListTitle") << 15.0f << "lblCueListTitle" << QRect(-3, 14, 68, 19);
+    // At 120 dots per inch several values end in .5 and go to the even neighbour.
+    QTest::newRow("12: client area") << 12.0f << "clientArea" << QRect(0, 0, 570, 382);            // 382.5
+    QTest::newRow("12: Zorvane1") << 12.0f << "Zorvane1" << QRect(10, 55, 551, 276);
+    QTest::newRow("12: txtReportTitle") << 12.0f << "txtReportTitle" << QRect(98, 12, 370, 29);    // 97.5, 12.5
+    QTest::newRow("12: cmdPrint") << 12.0f << "cmdPrint" << QRect(190, 342, 91, 31);               // 342.5
+    QTest::newRow("12: cmdClose") << 12.0f << "cmdClose" << QRect(289, 342, 91, 31);
+    QTest::newRow("12: lblCueListTitle") << 12.0f << "lblCueListTitle" << QRect(-4, 18, 85, 24);   // 17.5
+}
+
+void tst_frmPrintGridDemo::controlGeometry() {
+    QFETCH(float, twipsPerPixel);
+    QFETCH(QString, name);
+    QFETCH(QRect, pixels);
+    Demo demo(twipsPerPixel);
+    QVERIFY(demo.showActive());
+    const auto* control = demo.window->findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    if (control == demo.window->centralWidget())
+        QCOMPARE(control->size(), pixels.size()); // placed by the window, below the menu bar
+    else
+        QCOMPARE(control->geometry(), pixels);
+}
+
+void tst_frmPrintGridDemo::controls() {
+    Demo demo;
+    auto* print = demo.child<QPushButton>("cmdPrint");
+    auto* close = demo.child<QPushButton>("cmdClose");
+    auto* label = demo.child<QLabel>("lblCueListTitle");
+    auto* title = demo.child<QLineEdit>("txtReportTitle");
+
+    QCOMPARE(print->text(), QStringLiteral("&Print..."));
+    QVERIFY(print->isDefault());
+    QCOMPARE(close->text(), QStringLiteral("&Close"));
+    QVERIFY(!close->isDefault());
+    QCOMPARE(label->text(), QStringLiteral("Report Title"));
+    QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+    const QFont font = title->font();
+    QCOMPARE(font.family(), QStringLiteral("Arial"));
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QCOMPARE(font.weight(), QFont::Bold);
+    QVERIFY(!font.italic());
+    QVERIFY(!font.underline());
+
+    // Nothing overlaps in the client area.
+    const QList<QWidget*> placed{&demo.grid(), title, print, close, label};
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        for (qsizetype j = i + 1; j < placed.size(); ++j)
+            QVERIFY2(!placed[i]->geometry().intersects(placed[j]->geometry()),
+                     qPrintable(placed[i]->objectName() + " overlaps " + placed[j]->objectName()));
+}
+
+void tst_frmPrintGridDemo::tabOrder() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"txtReportTitle", "cmdPrint", "cmdClose", "Zorvane1"}));
+}
+
+void tst_frmPrintGridDemo::menus() {
+    Demo demo;
+    QStringList bar;
+    for (const QAction* action : demo.window->menuBar()->actions())
+        bar << action->menu()->objectName() + "|" + action->text();
+    QCOMPARE(bar, (QStringList{"mnuFile|&File", "mnuColS|&Columns"}));
+
+    QCOMPARE(describe(demo.child<QMenu>("mnuFile")),
+             (QStringList{"mnuFilePrint|&Print...|", "mnuFileSep1||-", "mnuFileClose|Close|"}));
+    QCOMPARE(describe(demo.child<QMenu>("mnuColS")),
+             (QStringList{"mnuColID|ID|cv", "mnuColName|Name|cv", "mnuColPhone|Phone|cv", "mnuColEmail|Email|cv",
+                          "mnuColDescription|Description|cv", "mnuColSep1||-",
+                          "mnuColDefaults|&Default Layout|"}));
+    QCOMPARE(demo.action("mnuFilePrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+void tst_frmPrintGridDemo::keys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("prints");
+    QTest::addColumn<bool>("closed");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Enter in the title box") << "txtReportTitle" << int(Qt::Key_Return) << none << 1 << false;
+    QTest::newRow("keypad Enter in the title box") << "txtReportTitle" << int(Qt::Key_Enter) << none << 1 << false;
+    QTest::newRow("Enter in the grid") << "Zorvane1" << int(Qt::Key_Return) << none << 1 << false;
+    QTest::newRow("Enter on Print") << "cmdPrint" << int(Qt::Key_Return) << none << 1 << false;
+    QTest::newRow("Enter on Close presses Close") << "cmdClose" << int(Qt::Key_Return) << none << 0 << true;
+    QTest::newRow("Esc in the title box") << "txtReportTitle" << int(Qt::Key_Escape) << none << 0 << true;
+    QTest::newRow("Esc in the grid") << "Zorvane1" << int(Qt::Key_Escape) << none << 0 << true;
+    QTest::newRow("Ctrl+P") << "Zorvane1" << int(Qt::Key_P) << int(Qt::ControlModifier) << 1 << false;
+    QTest::newRow("Alt+P presses Print") << "txtReportTitle" << int(Qt::Key_P) << int(Qt::AltModifier) << 1 << false;
+}
+
+void tst_frmPrintGridDemo::keys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, prints);
+    QFETCH(bool, closed);
+
+    Demo demo;
+    QVERIFY(demo.showActive());
+    auto* target = demo.window->findChild<QWidget*>(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(demo.dialogs.shown, prints); // an access key clicks after the button's animation
+    QTRY_COMPARE(demo.window->isVisible(), !closed);
+    QVERIFY(demo.messages.messages().empty());
+}
+
+void tst_frmPrintGridDemo::escapeWithAMenuOpenOnlyClosesTheMenu() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    auto* menu = demo.child<QMenu>("mnuColS");
+    demo.window->menuBar()->setActiveAction(menu->menuAction());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(demo.window->isVisible());
+}
+
+void tst_frmPrintGridDemo::printCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Print button") << "cmdPrint" << "Zorvane Print Demo";
+    QTest::newRow("File > Print") << "mnuFilePrint" << "Zorvane Print Demo";
+    QTest::newRow("Print button, empty title") << "cmdPrint" << "";
+    QTest::newRow("File > Print, empty title") << "mnuFilePrint" << "";
+}
+
+void tst_frmPrintGridDemo::printCommands() {
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    Demo demo;
+    QVERIFY(demo.showActive());
+    demo.child<QLineEdit>("txtReportTitle")->setText(title);
+    const std::string layout = demo.grid().columnLayout();
+
+    for (int press = 1; press <= 2; ++press) {
+        if (command == "cmdPrint")
+            QTest::mouseClick(demo.child<QPushButton>("cmdPrint"), Qt::LeftButton);
+        else
+            demo.action("mnuFilePrint")->trigger();
+        // A new dialog each time; cancelled, so nothing reaches the printer.
+        QCOMPARE(demo.dialogs.created, press);
+        QCOMPARE(demo.dialogs.shown, press);
+    }
+    QCOMPARE(demo.jobNames, (std::vector<std::string>{title.toStdString(), title.toStdString()}));
+    QCOMPARE(demo.device.endedDocuments(), 0);
+    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
+    QVERIFY(demo.messages.messages().empty());
+    QCOMPARE(demo.child<QLineEdit>("txtReportTitle")->text(), title);
+    QCOMPARE(demo.grid().columnLayout(), layout);
+    QVERIFY(demo.window->isVisible());
+}
+
+void tst_frmPrintGridDemo::printHandsGridAndTitleToTheReport() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    demo.dialogs.answer = ScriptedDialogs::Answer::Print;
+    demo.child<QLineEdit>("txtReportTitle")->setText(QStringLiteral("Quarterly list"));
+    demo.action("mnuColEmail")->trigger();
+
+    QTest::mouseClick(demo.child<QPushButton>("cmdPrint"), Qt::LeftButton);
+
+    QCOMPARE(demo.device.endedDocuments(), 1);
+    const std::string log = demo.device.logText();
+    QVERIFY(log.find("Print \"Quarterly list\"") != std::string::npos);
+    QVERIFY(log.find("Print \"Name 120\"") != std::string::npos);
+    QVERIFY(log.find("Print \"Email") == std::string::npos);
+    QVERIFY(demo.messages.messages().empty());
+}
+
+void tst_frmPrintGridDemo::closeCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Close button") << "cmdClose";
+    QTest::newRow("File > Close") << "mnuFileClose";
+    QTest::newRow("close box") << "closeBox";
+}
+
+void tst_frmPrintGridDemo::closeCommands() {
+    QFETCH(QString, command);
+    Demo demo;
+    QVERIFY(demo.showActive());
+
+    // Closing the window must end the application's event loop, as it ends the application.
+    QTimer::singleShot(0, demo.window.get(), [&] {
+        if (command == "cmdClose")
+            QTest::mouseClick(demo.child<QPushButton>("cmdClose"), Qt::LeftButton);
+        else if (command == "mnuFileClose")
+            demo.action("mnuFileClose")->trigger();
+        else
+            demo.window->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(!demo.window->isVisible());
+    QCOMPARE(demo.dialogs.created, 0);
+}
+
+void tst_frmPrintGridDemo::unhandledFailureIsShownAndTheWindowGoesOn() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    demo.dialogs.answer = ScriptedDialogs::Answer::FailToOpen;
+
+    QTest::mouseClick(demo.child<QPushButton>("cmdPrint"), Qt::LeftButton);
+
+    QCOMPARE(demo.messages.messages().size(), std::size_t{1});
+    const auto& message = demo.messages.messages().front();
+    QCOMPARE(message.title, std::string("ZorvanePrint"));
+    QVERIFY2(message.text.rfind("483  ", 0) == 0, message.text.c_str());
+    QVERIFY(demo.window->isVisible());
+
+    demo.dialogs.answer = ScriptedDialogs::Answer::Cancel;
+    demo.action("mnuFilePrint")->trigger();
+    QCOMPARE(demo.dialogs.shown, 1);
+}
+
+void tst_frmPrintGridDemo::columnItems_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("ID") << "mnuColID" << "ID";
+    QTest::newRow("Name") << "mnuColName" << "Name";
+    QTest::newRow("Phone, not Phone Mobile") << "mnuColPhone" << "Phone";
+    QTest::newRow("Email") << "mnuColEmail" << "Email";
+    QTest::newRow("Description") << "mnuColDescription" << "Description";
+}
+
+void tst_frmPrintGridDemo::columnItems() {
+    QFETCH(QString, item);
+    QFETCH(QString, key);
+    Demo demo;
+    QVERIFY(demo.showActive());
+    QAction* action = demo.action(qPrintable(item));
+
+    action->trigger();
+    QStringList keys = AllKeys;
+    keys.removeOne(key);
+    QCOMPARE(visibleKeys(demo.grid()), keys);
+    QStringList items = AllItems;
+    items.removeOne(item);
+    QCOMPARE(checkedItems(demo), items);
+
+    action->trigger();
+    QCOMPARE(visibleKeys(demo.grid()), AllKeys);
+    QCOMPARE(checkedItems(demo), AllItems);
+
+    // The grid is the truth: a column hidden elsewhere is shown by a click on its cleared mark.
+    demo.grid().setColumnVisible(key.toStdString(), false);
+    demo.window->setPrintColMenu();
+    QVERIFY(!action->isChecked());
+    action->trigger();
+    QVERIFY(demo.grid().columnVisible(key.toStdString()));
+    QVERIFY(action->isChecked());
+    QVERIFY(demo.messages.messages().empty());
+}
+
+void tst_frmPrintGridDemo::allFiveClearedLeavesOnlyPhoneMobile() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    for (const QString& item : AllItems)
+        demo.action(qPrintable(item))->trigger();
+    QCOMPARE(visibleKeys(demo.grid()), QStringList{"Phone Mobile"});
+    QCOMPARE(checkedItems(demo), QStringList{});
+}
+
+void tst_frmPrintGridDemo::defaultLayoutAfterChanges() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    ZorvaneGrid& grid = demo.grid();
+    const std::string startLayout = grid.columnLayout();
+    const std::int32_t fitted = grid.columnWidth(6);
+
+    demo.action("mnuColID")->trigger();
+    demo.action("mnuColEmail")->trigger();
+    grid.setColumnWidth(6, 30);
+    grid.setColumnWidth(2, 200);
+
+    demo.action("mnuColDefaults")->trigger();
+    QCOMPARE(visibleKeys(grid), AllKeys);
+    QCOMPARE(checkedItems(demo), AllItems);
+    QCOMPARE(grid.columnWidth(6), fitted);
+    QCOMPARE(grid.columnWidth(2), 60);
+    QCOMPARE(grid.columnLayout(), startLayout);
+}
+
+void tst_frmPrintGridDemo::defaultLayoutRightAfterStart() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    const std::string layout = demo.grid().columnLayout();
+    demo.action("mnuColDefaults")->trigger();
+    QCOMPARE(demo.grid().columnLayout(), layout);
+    QCOMPARE(checkedItems(demo), AllItems);
+    QVERIFY(demo.messages.messages().empty());
+}
+
+void tst_frmPrintGridDemo::lastColumnFillsTheGridWhenShown() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    ZorvaneGrid& grid = demo.grid();
+    QCOMPARE(grid.verticalScrollBar().visible(), true); // 120 rows do not fit
+    // No empty band at the right and nothing beyond the viewport.
+    QHeaderView* header = grid.horizontalHeader();
+    QTRY_COMPARE(header->sectionViewportPosition(5) + header->sectionSize(5), grid.viewport()->width());
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+    QCOMPARE(grid.columnWidth(6), 441 - 4 - 345 - grid.verticalScrollBar().width());
+}
+
+QTEST_MAIN(tst_frmPrintGridDemo)
+#include "tst_frmPrintGridDemo.moc"
