@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/printing/PaperSpec.h"
+
+using http_t = struct _http_s;
+
+namespace zp {
+
+// One connection to the print server named by libcups' configuration (CUPS_SERVER,
+// client.conf), with bounded waits: ConnectTimeoutMs to connect, and any request that makes no
+// progress for IoTimeoutSeconds is abandoned. A stopped or unreachable server therefore costs
+// at most a few seconds, never a hang.
+class CupsConnection final {
+public:
+    static constexpr int ConnectTimeoutMs = 3000;
+    static constexpr double IoTimeoutSeconds = 10.0;
+
+    CupsConnection(); // never throws; see connected()
+    ~CupsConnection();
+    CupsConnection(const CupsConnection&) = delete;
+    CupsConnection& operator=(const CupsConnection&) = delete;
+
+    bool connected() const { return http_ != nullptr; }
+    // Why the connection failed, naming the server.
+    const std::string& error() const { return error_; }
+    const std::string& serverName() const { return server_; }
+
+    struct Queue {
+        std::string name;
+        bool acceptingJobs = true;
+        std::string stateMessage;
+        PaperSpec paper;
+    };
+
+    struct Listing {
+        std::vector<std::string> names; // the server's order
+        std::string defaultName;         // empty when there is none
+    };
+    Listing queues();
+
+    enum class Lookup { Found, NotFound, ServerError };
+    // The queue's state and default paper; NotFound for a queue that is not installed.
+    Lookup queue(const std::string& name, Queue& out, std::string& reason);
+
+    struct JobOptions {
+        int copies = 1;
+        bool landscape = false;
+        std::string media;
+    };
+    // Sends a PDF file as one job and checks that the server took it. Throws
+    // failures::printJobRefused (or printerNotAvailable when the queue is gone) with the
+    // server's reason; a job created but not completely sent is cancelled.
+    int submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
+                  const JobOptions& options);
+
+private:
+    std::string lastError() const;
+    void cancel(const std::string& queueName, int jobId);
+
+    http_t* http_ = nullptr;
+    std::string server_;
+    std::string error_;
+};
+
+} // namespace zp

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QGlyphRun>
+#include <QList>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace zp {
+
+// One document being drawn as PDF, in device pixels of the given resolution with the origin at
+// the top-left of the printable area (the page margins). RAII: the painter ends with the object.
+class PdfCanvas final {
+public:
+    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, const QString& title);
+    ~PdfCanvas();
+    PdfCanvas(const PdfCanvas&) = delete;
+    PdfCanvas& operator=(const PdfCanvas&) = delete;
+
+    bool isActive() const { return painter_.isActive(); }
+    void fill(const QRectF& box, const QColor& colour);
+    void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs);
+    bool newPage();
+    bool finish(); // writes the end of the PDF
+
+private:
+    void usePen(const QColor& colour);
+
+    QPdfWriter writer_;
+    QPainter painter_;
+    QColor penColour_;
+};
+
+} // namespace zp

@@ -1,0 +1,157 @@
+#include "platform/printing/PdfOutputFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/ErrorNumbers.h"
+
+namespace zp {
+
+namespace {
+
+constexpr int MaxNameBytes = 200; // leaves room for " (9999).pdf" within NAME_MAX
+constexpr int MaxNumbered = 9999;
+const char* const DefaultName = "ZorvanePrint report";
+
+std::string reasonOf(int error) { return std::strerror(error); }
+
+bool replaced(QChar c) {
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
+} // namespace
+
+QString PdfOutputFile::safeBaseName(std::string_view title) {
+    QString name = QString::fromUtf8(title.data(), qsizetype(title.size()));
+    for (QChar& c : name)
+        if (replaced(c))
+            c = QLatin1Char('_');
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    name = name.trimmed();
+    for (QChar& c : name) {
+        if (c != QLatin1Char('.'))
+            break;
+        c = QLatin1Char('_');
+    }
+    // Bound the UTF-8 length, cutting only between characters.
+    if (name.toUtf8().size() > MaxNameBytes) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+        qsizetype cut = 0;
+        for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+            if (QStringView(name).left(next).toUtf8().size() > MaxNameBytes)
+                break;
+            cut = next;
+        }
+        name.truncate(cut);
+        name = name.trimmed();
+    }
+    return name.isEmpty() ? QString::fromLatin1(DefaultName) : name;
+}
+
+PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
+    if (!QDir().mkpath(folder))
+        throw failures::fileNotWritable(folder.toStdString(), "the folder cannot be created");
+    const QByteArray dir = QFile::encodeName(folder);
+    dirFd_ = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        throw failures::fileNotWritable(folder.toStdString(), reasonOf(errno));
+    // An unnamed file vanishes with the process if it dies; naming it later needs /proc.
+    if (QFileInfo(QStringLiteral("/proc/self/fd")).isDir())
+        fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            tempName_ = QStringLiteral(".zorvaneprint-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                   QLatin1Char('0'));
+            fd_ = ::openat(dirFd_, QFile::encodeName(tempName_).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                           0644);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0) {
+            const int e = errno;
+            ::close(dirFd_);
+            dirFd_ = -1;
+            throw failures::fileNotWritable(folder.toStdString(), reasonOf(e));
+        }
+    }
+    if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        discard();
+        throw failures::fileNotWritable(folder.toStdString(), file_.errorString().toStdString());
+    }
+}
+
+PdfOutputFile::~PdfOutputFile() {
+    if (!committed_)
+        discard();
+    else {
+        file_.close();
+        ::close(fd_);
+        ::close(dirFd_);
+    }
+}
+
+void PdfOutputFile::discard() {
+    file_.close();
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!tempName_.isEmpty() && dirFd_ >= 0)
+        ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
+    fd_ = dirFd_ = -1;
+}
+
+QString PdfOutputFile::commit(const QString& baseName) {
+    auto fail = [&](const QString& path, int error) {
+        return failures::fileNotWritable(path.toStdString(), reasonOf(error));
+    };
+    const QString folderPath = QDir(folder_).absolutePath();
+    if (!file_.flush() || file_.error() != QFileDevice::NoError)
+        throw failures::fileNotWritable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
+                                        file_.errorString().toStdString());
+    if (::fsync(fd_) != 0)
+        throw fail(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")), errno);
+
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int n = 1; n <= MaxNumbered; ++n) {
+        const QString name = n == 1 ? baseName + QStringLiteral(".pdf")
+                                    : QStringLiteral("%1 (%2).pdf").arg(baseName).arg(n);
+        const QByteArray encoded = QFile::encodeName(name);
+        // link() never replaces an existing name: EEXIST means try the next number.
+        const int rc = tempName_.isEmpty()
+                           ? ::linkat(AT_FDCWD, procPath.constData(), dirFd_, encoded.constData(), AT_SYMLINK_FOLLOW)
+                           : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
+        if (rc == 0) {
+            if (!tempName_.isEmpty())
+                ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
+            tempName_.clear();
+            committed_ = true;
+            return QDir(folderPath).filePath(name);
+        }
+        if (errno != EEXIST)
+            throw fail(QDir(folderPath).filePath(name), errno);
+    }
+    throw failures::fileNotWritable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
+                                    "every numbered name is taken");
+}
+
+} // namespace zp

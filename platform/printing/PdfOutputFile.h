@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <string_view>
+
+namespace zp {
+
+// The file the PDF printer writes one document into. It is written without a name (or under a
+// hidden temporary name where the file system cannot do that) and appears under its final name
+// only when complete, created exclusively: "Title.pdf", else "Title (2).pdf", and so on, so no
+// existing file is ever replaced and no partial file stays behind. Failures are
+// failures::fileNotWritable naming the path and the reason.
+class PdfOutputFile final {
+public:
+    explicit PdfOutputFile(const QString& folder); // creates the folder if needed
+    ~PdfOutputFile();                               // discards an uncommitted file
+    PdfOutputFile(const PdfOutputFile&) = delete;
+    PdfOutputFile& operator=(const PdfOutputFile&) = delete;
+
+    QIODevice& device() { return file_; }
+
+    // Makes the written data durable and gives it its name; returns the full path.
+    QString commit(const QString& baseName);
+
+    // A file name stem from a title the user typed: path separators, control and format
+    // characters and characters other systems reject become "_", leading dots too; surrounding
+    // blanks and trailing dots go; the length is bounded. An empty result gives the default
+    // name "ZorvanePrint report".
+    static QString safeBaseName(std::string_view title);
+
+private:
+    void discard();
+
+    QString folder_;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    QString tempName_; // empty for an unnamed file
+    QFile file_;
+    bool committed_ = false;
+};
+
+} // namespace zp

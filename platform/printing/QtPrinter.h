@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Printer.h"
+#include "platform/printing/PaperSpec.h"
+#include "platform/printing/TextShaper.h"
+
+namespace zp {
+
+// What the device shares with its current printer: where the PDF printer saves and the name
+// of the next documents.
+struct PrintJobContext {
+    QString pdfFolder;
+    std::string jobName;
+};
+
+// The current printer of QtPrinterDevice. Each document is drawn as PDF at 1200 dots per inch
+// (origin at the printable area, margins = the printer's unprintable margins) and, when ended,
+// either saved by the PDF printer or sent to the print server as one job with copies,
+// orientation and media as job options. The first output opens the document; failures are
+// zp::Failure and leave no document behind.
+class QtPrinter final : public Printer {
+public:
+    enum class Kind { PdfFile, CupsQueue };
+    struct Setup {
+        std::string name;
+        Kind kind = Kind::PdfFile;
+        PaperSpec paper; // portrait
+    };
+
+    static constexpr int DotsPerInch = 1200;
+
+    QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc);
+    ~QtPrinter() override; // an unfinished document is dropped, never printed
+
+    // Becomes another printer with its defaults: portrait, one copy, Arial 10, position 0, 0.
+    // An open document is dropped.
+    void reset(Setup setup, std::int32_t hdc);
+    Kind kind() const;
+    std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
+    bool hasDocument() const;
+    // Where the PDF printer saved the last ended document; empty before the first one.
+    QString lastSavedFile() const;
+    // The print server's id of the last job sent; 0 before the first one.
+    int lastJobId() const;
+
+    // Printer
+    std::string deviceName() override;
+    void setOrientation(std::int16_t orientation) override;
+    void setCopies(std::int16_t copies) override;
+    void setScaleMode(ScaleMode mode) override;
+    std::int32_t hDC() override;
+    float scaleX(float value, ScaleMode from, ScaleMode to) override;
+    float scaleY(float value, ScaleMode from, ScaleMode to) override;
+    std::int32_t width() override;
+    std::int32_t height() override;
+    float fontSize() override;
+    void setFontSize(float points) override;
+    void setFontBold(bool bold) override;
+    void setFontUnderline(bool underline) override;
+    void setCurrentX(float x) override;
+    void setCurrentY(float y) override;
+    float currentY() override;
+    float textWidth(std::string_view text) override;
+    float textHeight(std::string_view text) override;
+    void print(std::string_view text) override;
+    void setDrawMode(std::int16_t mode) override;
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override;
+    void newPage() override;
+    void endDoc() override;
+    void abandonDoc() override;
+
+private:
+    class Document;
+    struct State;
+    Document& document();
+    std::unique_ptr<State> s_;
+};
+
+} // namespace zp

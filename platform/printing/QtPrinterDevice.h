@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/PrinterDevice.h"
+#include "platform/printing/QtPrinter.h"
+#include "platform/printing/QtScreen.h"
+
+namespace zp {
+
+// The printers of this machine: the print server's queues, in its order, then the built-in
+// "Save as PDF" printer, which saves each document into the documents folder under a name made
+// from the job name. At start the current printer is the system default, else the PDF printer.
+// Every print server request is bounded in time (see CupsConnection).
+class QtPrinterDevice final : public PrinterDevice {
+public:
+    static constexpr const char* PdfPrinterName = "Save as PDF";
+
+    QtPrinterDevice();                              // saves PDF files to the documents folder
+    explicit QtPrinterDevice(const QString& pdfFolder);
+    ~QtPrinterDevice() override;
+    QtPrinterDevice(const QtPrinterDevice&) = delete;
+    QtPrinterDevice& operator=(const QtPrinterDevice&) = delete;
+
+    // The name of the next documents (the report title): the print job's title and the PDF
+    // printer's file name. Empty gives "ZorvanePrint report". Outlasts changes of the printer.
+    void setJobName(std::string_view name);
+    QString pdfFolder() const;
+
+    // PrinterDevice
+    std::vector<PrinterInfo> printers() override;
+    QtPrinter& printer() override;
+    void setPrinter(const PrinterInfo& printer) override;
+    std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
+    QtScreen& screen() override;
+
+private:
+    QtPrinter::Setup pdfSetup() const;
+    std::int32_t nextHandle();
+
+    PrintJobContext context_;
+    std::int32_t handles_ = 0;
+    std::unique_ptr<QtPrinter> printer_;
+    QtScreen screen_;
+};
+
+} // namespace zp

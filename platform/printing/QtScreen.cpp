@@ -1,0 +1,53 @@
+#include "platform/printing/QtScreen.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <string>
+
+#include "platform/core/ErrorNumbers.h"
+
+namespace zp {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr double DefaultDpi = 96.0;
+
+double logicalDpi(bool horizontal) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 0.0;
+    return dpi > 0.0 ? dpi : DefaultDpi;
+}
+
+} // namespace
+
+QtScreen::~QtScreen() {
+    if (busy_ && qGuiApp)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void QtScreen::setMousePointer(MousePointer pointer) {
+    switch (pointer) {
+    case MousePointer::Hourglass:
+        if (!busy_ && qGuiApp) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            busy_ = true;
+        }
+        return;
+    case MousePointer::Default:
+        if (busy_) {
+            if (qGuiApp)
+                QGuiApplication::restoreOverrideCursor();
+            busy_ = false;
+        }
+        return;
+    }
+    throw failures::invalidPropertyValue("MousePointer", std::to_string(static_cast<int>(pointer)));
+}
+
+float QtScreen::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / logicalDpi(true)); }
+float QtScreen::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / logicalDpi(false)); }
+
+} // namespace zp

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPaintDevice>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp {
+
+// The printer font as the report sets it.
+struct FontState {
+    float size = 10.0f; // points
+    bool bold = false;
+    bool underline = false;
+    friend bool operator==(const FontState&, const FontState&) = default;
+};
+
+// Shapes texts for a device of a given resolution and remembers the last few, because the report
+// measures every text right before it prints that same text: the glyphs measured are the glyphs
+// drawn, and Qt lays each text out once. Fonts are prepared once per font state.
+class TextShaper final {
+public:
+    struct Shaped {
+        double widthPx = 0;
+        QList<QGlyphRun> runs; // positioned for a top-left corner at (0, 0)
+    };
+
+    explicit TextShaper(int dotsPerInch);
+    ~TextShaper();
+    TextShaper(const TextShaper&) = delete;
+    TextShaper& operator=(const TextShaper&) = delete;
+
+    const Shaped& shape(const FontState& font, std::string_view utf8);
+    double lineHeightPx(const FontState& font);
+
+    static constexpr const char* Family = "Arial";
+
+private:
+    struct Prepared {
+        FontState state;
+        QFont font;
+        double heightPx = 0;
+    };
+    struct Entry {
+        FontState font;
+        std::string text;
+        Shaped shaped;
+        std::uint64_t used = 0;
+        bool valid = false;
+    };
+    class Resolution;
+
+    const Prepared& prepared(const FontState& font);
+
+    std::unique_ptr<Resolution> device_;
+    std::vector<Prepared> fonts_;
+    std::array<Entry, 8> cache_;
+    std::uint64_t clock_ = 0;
+};
+
+} // namespace zp

@@ -1,0 +1,92 @@
+#include "tests/support/PdfFile.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace zp::test {
+
+namespace {
+constexpr int ToolTimeoutMs = 20000;
+}
+
+PdfFile::PdfFile(QString path) : path_(std::move(path)) {}
+
+QString PdfFile::tool(const QString& name, const QStringList& args) const {
+    QProcess p;
+    p.start(name, args);
+    if (!p.waitForFinished(ToolTimeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        error_ = name + QStringLiteral(" did not finish (poppler-utils installed?)");
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        error_ = name + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfFile::info(int page) const {
+    const QString n = QString::number(page);
+    return tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, path_});
+}
+
+int PdfFile::pageCount() const {
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    const auto m = pages.match(tool(QStringLiteral("pdfinfo"), {path_}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+int PdfFile::pageRotation(int page) const {
+    static const QRegularExpression rot(QStringLiteral("^Page\\s+\\d+\\s+rot:\\s+(\\d+)"),
+                                        QRegularExpression::MultilineOption);
+    const auto m = rot.match(info(page));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QSizeF PdfFile::pageSize(int page) const {
+    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+\\s+size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    const auto m = size.match(info(page));
+    if (!m.hasMatch())
+        return {};
+    QSizeF s(m.captured(1).toDouble(), m.captured(2).toDouble());
+    if (pageRotation(page) % 180 == 90)
+        s.transpose();
+    return s;
+}
+
+QString PdfFile::text(int page) const {
+    const QString n = QString::number(page);
+    return tool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-layout"), path_, QStringLiteral("-")});
+}
+
+QString PdfFile::textIn(int page, const QRectF& box) const {
+    QStringList found;
+    for (const Word& w : words(page))
+        if (box.contains(w.box))
+            found << w.text;
+    return found.join(QLatin1Char(' '));
+}
+
+QList<PdfFile::Word> PdfFile::words(int page) const {
+    const QString n = QString::number(page);
+    const QString xml = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                                           QStringLiteral("-bbox"), path_, QStringLiteral("-")});
+    QList<Word> result;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("word")) {
+            const auto a = r.attributes();
+            const QPointF tl(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble());
+            const QPointF br(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble());
+            result.push_back({r.readElementText(), QRectF(tl, br)});
+        }
+    }
+    return result;
+}
+
+} // namespace zp::test

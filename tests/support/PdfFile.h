@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+namespace zp::test {
+
+// Reads a PDF file with poppler's command line tools (pdfinfo, pdftotext), each run bounded by
+// a timeout. Pages count from 1; sizes and boxes are in points as the page is displayed, origin
+// top-left. Failures (a missing tool, an unreadable file) give -1, an empty size or no text.
+class PdfFile final {
+public:
+    explicit PdfFile(QString path);
+
+    struct Word {
+        QString text;
+        QRectF box;
+    };
+
+    int pageCount() const;
+    QSizeF pageSize(int page) const; // with the page's rotation applied
+    int pageRotation(int page) const;
+    QString text(int page) const;
+    QString textIn(int page, const QRectF& box) const; // only what lies inside the box
+    QList<Word> words(int page) const;
+    QString lastError() const { return error_; }
+
+private:
+    QString tool(const QString& name, const QStringList& args) const;
+    QString info(int page) const;
+
+    QString path_;
+    mutable QString error_;
+};
+
+} // namespace zp::test
