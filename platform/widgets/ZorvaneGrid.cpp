@@ -31,6 +31,21 @@ void checkAlign(std::string_view property, HorizontalAlign value) {
     }
 }
 
+// Sets a flag for the length of a scope, exceptions included.
+class RaisedFlag final {
+public:
+    explicit RaisedFlag(bool& flag)
+        : flag_(flag)
+        , old_(std::exchange(flag, true)) {}
+    ~RaisedFlag() { flag_ = old_; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
 Qt::Alignment toQt(HorizontalAlign value) {
     switch (value) {
     case align::Center:
@@ -285,7 +300,7 @@ ZorvaneGrid::ZorvaneGrid(QWidget* parent)
     header->setMaximumSectionSize(MaxColumnWidth);
     header->setDefaultSectionSize(DefaultColumnWidth);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+    userResize_ = connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         // The user dragged a header edge. Hiding a section also resizes it to 0, but that goes
         // through our own calls, which set applyingHeader_.
         if (applyingHeader_ || logical < 0 || static_cast<std::size_t>(logical) >= model_->columns.size()) {
@@ -302,7 +317,11 @@ ZorvaneGrid::ZorvaneGrid(QWidget* parent)
     setCellEditing(false);
 }
 
-ZorvaneGrid::~ZorvaneGrid() = default;
+ZorvaneGrid::~ZorvaneGrid() {
+    // The header outlives this part of the object and may still resize sections while Qt
+    // takes the view apart.
+    disconnect(userResize_);
+}
 
 QScrollBar* ZorvaneGrid::qtVerticalScrollBar() const { return QAbstractScrollArea::verticalScrollBar(); }
 
@@ -395,7 +414,11 @@ void ZorvaneGrid::addColumn(std::string_view key, std::string_view header, std::
     const std::size_t index = model_->columns.size();
     columnSettings_.reserve(index + 1);
     auto settings = std::make_unique<ColumnSettings>(*this, index);
-    model_->appendColumn(std::move(column));
+    {
+        // The header gives the new section its default size first; that is not the user's.
+        const RaisedFlag applying(applyingHeader_);
+        model_->appendColumn(std::move(column));
+    }
     columnSettings_.push_back(std::move(settings));
     applyWidth(index);
 }
@@ -501,14 +524,13 @@ void ZorvaneGrid::setColumnLayout(std::string_view layout) {
         applyVisible(c);
     }
     QHeaderView* header = horizontalHeader();
-    const bool wasApplying = std::exchange(applyingHeader_, true);
+    const RaisedFlag applying(applyingHeader_);
     for (std::size_t p = 0; p < logicalAt.size(); ++p) {
         const int from = header->visualIndex(logicalAt[p]);
         if (from != static_cast<int>(p)) {
             header->moveSection(from, static_cast<int>(p));
         }
     }
-    applyingHeader_ = wasApplying;
 }
 
 GridColumn& ZorvaneGrid::columnByKey(std::string_view key) { return *columnSettings_[columnOfKey(key)]; }
@@ -553,21 +575,19 @@ void ZorvaneGrid::setCellAlignOf(std::size_t column, HorizontalAlign value) {
 }
 
 void ZorvaneGrid::applyWidth(std::size_t column) {
-    const bool wasApplying = std::exchange(applyingHeader_, true);
+    const RaisedFlag applying(applyingHeader_);
     // A hidden section only remembers the size for when it is shown again.
     horizontalHeader()->resizeSection(static_cast<int>(column), model_->columns[column].width);
-    applyingHeader_ = wasApplying;
 }
 
 void ZorvaneGrid::applyVisible(std::size_t column) {
-    const bool wasApplying = std::exchange(applyingHeader_, true);
+    const RaisedFlag applying(applyingHeader_);
     const int section = static_cast<int>(column);
     const bool visible = model_->columns[column].visible;
     horizontalHeader()->setSectionHidden(section, !visible);
     if (visible) {
         horizontalHeader()->resizeSection(section, model_->columns[column].width);
     }
-    applyingHeader_ = wasApplying;
 }
 
 // Decided from the grid's content and size rather than read from the scroll bar, since Qt lays

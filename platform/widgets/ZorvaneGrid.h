@@ -92,6 +92,7 @@ private:
     std::unique_ptr<ScrollBarReport> scrollBarReport_;
     int updateDepth_ = 0;
     bool applyingHeader_ = false; // our own header changes, not the user's
+    QMetaObject::Connection userResize_;
 };
 
 } // namespace zp
