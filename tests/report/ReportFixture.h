@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/recording/MemoryGrid.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/RecordingPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+
+namespace zp::test {
+
+// For tests that call the renderer directly: the print command is never used there.
+class NoDialogs final : public SelectPrinterDialogFactory {
+public:
+    std::unique_ptr<SelectPrinterDialog> create() override {
+        throw std::logic_error("this test shows no printer dialog");
+    }
+};
+
+// A content rectangle, produced through the paper and the unprintable offsets the report reads.
+// left <= 720 and top <= 360; 720 - left and 360 - top must be whole device pixels.
+struct Content {
+    std::int32_t left = 720;
+    std::int32_t top = 360;
+    std::int32_t width = 10800;
+    std::int32_t height = 15336;
+    std::int32_t dpi = 720; // two twips per pixel
+};
+
+inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
+    const std::int32_t twipsPerPixel = 1440 / c.dpi;
+    return {c.width + 1440, c.height + 504, c.dpi, c.dpi, (720 - c.left) / twipsPerPixel,
+            (360 - c.top) / twipsPerPixel};
+}
+
+// One report's world: the recording device, the message box, the module and a grid.
+struct ReportFixture {
+    RecordingPrinterDevice device;
+    RecordingMessageBox messages;
+    NoDialogs dialogs;
+    modZorvanePrint module{device, messages, dialogs};
+    MemoryGrid grid;
+
+    ReportFixture() = default;
+    explicit ReportFixture(const Content& content) { device.setPaper(paperFor(content)); }
+
+    bool print(const std::string& title = {}) { return module.printGridReport(grid, title); }
+
+    // Columns "A", "B", ... with these widths, captions equal to their keys.
+    void addColumns(const std::vector<std::int16_t>& widths) {
+        char key = 'A';
+        for (const std::int16_t w : widths) {
+            const std::string k(1, key++);
+            grid.addColumn(k, k, w);
+        }
+    }
+
+    std::vector<std::string> linesStartingWith(std::string_view prefix) const {
+        std::vector<std::string> found;
+        for (const auto& line : device.log()) {
+            if (line.starts_with(prefix)) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+};
+
+// A Print line of the log, taken apart.
+struct Printed {
+    std::string text;
+    double x = 0;
+    double y = 0;
+};
+
+inline bool parsePrinted(const std::string& line, Printed& out) {
+    if (!line.starts_with("Print \"")) {
+        return false;
+    }
+    const auto at = line.rfind("\" @");
+    out.text.clear();
+    for (std::size_t i = 7; i < at; ++i) {
+        if (line[i] == '\\' && i + 1 < at) {
+            ++i;
+            out.text += line[i] == 'n' ? '\n' : line[i];
+        } else {
+            out.text += line[i];
+        }
+    }
+    const std::string coordinates = line.substr(at + 3);
+    const auto comma = coordinates.find(',');
+    out.x = std::stod(coordinates.substr(0, comma));
+    out.y = std::stod(coordinates.substr(comma + 1));
+    return true;
+}
+
+inline std::vector<Printed> printedOf(const std::vector<std::string>& log) {
+    std::vector<Printed> all;
+    for (const auto& line : log) {
+        Printed p;
+        if (parsePrinted(line, p)) {
+            all.push_back(p);
+        }
+    }
+    return all;
+}
+
+// A Line line of the log, taken apart.
+struct Box {
+    int style = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string colour;
+};
+
+inline bool parseBox(const std::string& line, Box& out) {
+    if (!line.starts_with("Line ")) {
+        return false;
+    }
+    char colour[16] = {};
+    if (std::sscanf(line.c_str(), "Line %d %lf,%lf %lf,%lf %15s", &out.style, &out.x1, &out.y1, &out.x2, &out.y2,
+                    colour) != 6) {
+        return false;
+    }
+    out.colour = colour;
+    return true;
+}
+
+// What landed on each page: the row boxes (outlines) and the printed texts.
+struct Page {
+    std::vector<Box> rowBoxes;
+    std::vector<Printed> printed;
+};
+
+inline std::vector<Page> pagesOf(const std::vector<std::string>& log) {
+    std::vector<Page> pages(1);
+    for (const auto& line : log) {
+        if (line == "NewPage") {
+            pages.emplace_back();
+        }
+        Box box;
+        if (parseBox(line, box) && box.style == 22) {
+            pages.back().rowBoxes.push_back(box);
+        }
+        Printed p;
+        if (parsePrinted(line, p)) {
+            pages.back().printed.push_back(p);
+        }
+    }
+    return pages;
+}
+
+// The log from the first failed operation on, or empty when no device operation failed.
+inline std::vector<std::string> logFromFailure(const std::vector<std::string>& log) {
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].starts_with("!")) {
+            return {log.begin() + static_cast<std::ptrdiff_t>(i), log.end()};
+        }
+    }
+    return {};
+}
+
+} // namespace zp::test
