@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::int32_t MaxColumnWidth = 32767; // what the layout text can carry back
 constexpr int FramePixels = 2;
+constexpr int RowPadding = 6; // pixels above and below a row's text, together
 
 std::string validText(std::string_view bytes) {
     return utf8::isValid(bytes) ? std::string(bytes) : utf8::repaired(bytes);
@@ -291,7 +293,7 @@ ZorvaneGrid::ZorvaneGrid(QWidget* parent)
     rowsHeader->hide();
     rowsHeader->setMinimumSectionSize(1);
     rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
-    rowsHeader->setDefaultSectionSize(fontMetrics().height() + 6);
+    fitRowHeightToFont();
 
     QHeaderView* header = horizontalHeader();
     header->setStretchLastSection(false);
@@ -321,6 +323,17 @@ ZorvaneGrid::~ZorvaneGrid() {
     // The header outlives this part of the object and may still resize sections while Qt
     // takes the view apart.
     disconnect(userResize_);
+}
+
+void ZorvaneGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitRowHeightToFont();
+    }
+}
+
+void ZorvaneGrid::fitRowHeightToFont() {
+    QTableView::verticalHeader()->setDefaultSectionSize(fontMetrics().height() + RowPadding);
 }
 
 QScrollBar* ZorvaneGrid::qtVerticalScrollBar() const { return QAbstractScrollArea::verticalScrollBar(); }

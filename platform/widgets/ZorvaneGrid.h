@@ -71,6 +71,9 @@ public:
 
     static constexpr std::int16_t DefaultColumnWidth = 100;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     class Model;
     class LineDelegate;
@@ -84,6 +87,7 @@ private:
     void applyWidth(std::size_t column);
     void applyVisible(std::size_t column);
     bool needsVerticalScrollBar() const;
+    void fitRowHeightToFont();
     int verticalScrollBarWidth() const;
 
     Model* model_;
