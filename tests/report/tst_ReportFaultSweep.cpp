@@ -1,0 +1,155 @@
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "tests/report/ReportFixture.h"
+
+using zp::CellValue;
+using zp::Failure;
+using zp::RecordingPrinterDevice;
+using zp::test::Content;
+using zp::test::ReportFixture;
+
+namespace {
+
+const std::string Title = "Sweep";
+
+// Three pages: title, header band, five rows on page 1, five on page 2, two on page 3; right,
+// left and centred cells, numbers, empty cells and texts that must be shortened.
+std::unique_ptr<ReportFixture> threePageReport() {
+    auto f = std::make_unique<ReportFixture>(Content{720, 360, 10800, 4320, 600});
+    auto& g = f->grid;
+    g.addColumn("ID", "ID", 45, zp::align::Right);
+    g.addColumn("Name", "Name", 60);
+    g.addColumn("Description", "Description", 92, zp::align::Center);
+    g.columnByKey("ID").setAlign(zp::align::Right);
+    g.columnByKey("Description").setAlign(zp::align::Center);
+    g.setRowCount(12);
+    for (std::int32_t r = 1; r <= 12; ++r) {
+        g.setCellValue(r, 1, CellValue::integer(r));
+        g.setCellValue(r, 2, CellValue::text("Name " + std::to_string(r) + " with a surname too long to fit"));
+        if (r % 3 != 0) {
+            g.setCellValue(r, 3, CellValue::text("Caf\xC3\xA9 ligne " + std::to_string(r) +
+                                                     " e\xCC\x81t\xC3\xA9 a description far wider than its cell"));
+        }
+    }
+    return f;
+}
+
+// The log a clean run prints on a device whose font was left as given.
+std::vector<std::string> cleanLog(const RecordingPrinterDevice::FontState& font) {
+    auto f = threePageReport();
+    auto& p = f->device.printer();
+    p.setFontSize(font.size);
+    p.setFontBold(font.bold);
+    p.setFontUnderline(font.underline);
+    f->device.clearLog();
+    if (!f->print(Title)) {
+        return {"clean run failed"};
+    }
+    return f->device.log();
+}
+
+} // namespace
+
+class tst_ReportFaultSweep : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theReferenceReportHasThreePages() {
+        auto f = threePageReport();
+        QVERIFY(f->print(Title));
+        QCOMPARE(f->device.pagesInDocument(), 3);
+        QCOMPARE(f->linesStartingWith("Print \"Page ").size(), std::size_t{3});
+        QVERIFY(!f->linesStartingWith("Print \"Name 1 with a").empty());
+        QVERIFY(f->linesStartingWith("Print \"Name 1 with a surname too long to fit\"").empty());
+    }
+
+    // Make each device operation, then each grid member call of the report fail in turn, every
+    // one of them: one message with that failure, False, the normal pointer, the document
+    // dropped, and the next report on the same device prints as a clean run does.
+    void everyFailureIsReportedOnceAndLeavesNothingBehind_data() {
+        QTest::addColumn<bool>("inGrid");
+        QTest::newRow("device operations") << false;
+        QTest::newRow("grid members") << true;
+    }
+
+    void everyFailureIsReportedOnceAndLeavesNothingBehind() {
+        QFETCH(bool, inGrid);
+        const auto defaultFont = RecordingPrinterDevice::FontState{};
+        const std::vector<std::string> clean = cleanLog(defaultFont);
+        const std::size_t endDocAt =
+            static_cast<std::size_t>(std::find(clean.begin(), clean.end(), "EndDoc") - clean.begin()) + 1;
+
+        std::size_t steps = clean.size();
+        if (inGrid) {
+            auto probe = threePageReport();
+            probe->grid.setCallLog(zp::MemoryGrid::CallLog::On);
+            const std::size_t before = probe->grid.callCount();
+            QVERIFY(probe->print(Title));
+            steps = probe->grid.callCount() - before;
+            std::set<std::string> members;
+            for (const auto& call : probe->grid.calls()) {
+                members.insert(call.substr(0, call.find(' ')));
+            }
+            // The report reads these and nothing else, and changes nothing.
+            QCOMPARE(members, (std::set<std::string>{"cellAlign", "cellValue", "columnCount", "columnHeader",
+                                                     "columnHeaderAlign", "columnPosition", "columnVisible",
+                                                     "columnWidth", "rowCount"}));
+        }
+        QVERIFY(steps > 100);
+
+        for (std::size_t i = 1; i <= steps; ++i) {
+            const auto where = QByteArray("failing ") + (inGrid ? "grid call " : "device operation ") +
+                               QByteArray::number(static_cast<qulonglong>(i)) +
+                               (inGrid ? QByteArray() : QByteArray(": ") + clean[i - 1].c_str());
+            auto f = threePageReport();
+            const Failure injected(static_cast<std::int32_t>(1000 + i), "Injected failure " + std::to_string(i));
+            if (inGrid) {
+                f->grid.failAt(i, injected);
+            } else {
+                f->device.failAt(i, injected);
+            }
+            QVERIFY2(!f->print(Title), where);
+            QVERIFY2(f->messages.messages().size() == 1, where);
+            QVERIFY2(f->messages.messages()[0].text == injected.messageText(), where);
+            QVERIFY2(f->messages.messages()[0].title == "ZorvanePrint", where);
+            QVERIFY2(f->device.mousePointer() == zp::MousePointer::Default, where);
+            const auto& log = f->device.log();
+            const auto tail = zp::test::logFromFailure(log);
+            if (inGrid) {
+                QVERIFY2(tail.empty(), where);
+                QVERIFY2(log.size() >= 2 && log[log.size() - 2] == "AbandonDoc" && log.back() == "Pointer 0", where);
+            } else {
+                QVERIFY2(tail == (std::vector<std::string>{"!" + clean[i - 1], "AbandonDoc", "Pointer 0"}), where);
+            }
+            const auto state = f->device.documentState();
+            if (!inGrid && i > endDocAt) {
+                // Only the pointer reset comes after EndDoc: the document had been sent already.
+                QVERIFY2(state == RecordingPrinterDevice::DocumentState::Ended, where);
+            } else {
+                QVERIFY2(state != RecordingPrinterDevice::DocumentState::Open &&
+                             state != RecordingPrinterDevice::DocumentState::Ended,
+                         where);
+            }
+            const std::int32_t endedBefore = f->device.endedDocuments();
+
+            const auto font = f->device.font();
+            f->device.clearLog();
+            f->messages.clear();
+            QVERIFY2(f->print(Title), where);
+            QVERIFY2(f->messages.messages().empty(), where);
+            QVERIFY2(f->device.log() == (font == defaultFont ? clean : cleanLog(font)), where);
+            // The document holds this report's pages only (three, unless the font left behind is
+            // larger), nothing of the failed one.
+            const auto pages = std::count(f->device.log().begin(), f->device.log().end(), "NewPage") + 1;
+            QVERIFY2(f->device.pagesInDocument() == pages, where);
+            QVERIFY2(f->device.endedDocuments() == endedBefore + 1, where);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ReportFaultSweep)
+#include "tst_ReportFaultSweep.moc"
