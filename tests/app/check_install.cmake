@@ -1,0 +1,44 @@
+# Installs the build into a scratch prefix and checks that a Linux desktop finds everything where
+# it looks: the binary, the .desktop entry, the AppStream metainfo and the hicolor icons, and
+# that the entry and the metainfo pass their validators.
+# -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -DAPP_ID=<desktop id> -DBINDIR=... -DDATADIR=...
+# (the last two as GNUInstallDirs gives them)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(share "${PREFIX}/${DATADIR}")
+set(expected
+  "${PREFIX}/${BINDIR}/zorvaneprint"
+  "${share}/applications/${APP_ID}.desktop"
+  "${share}/metainfo/${APP_ID}.metainfo.xml"
+  "${share}/icons/hicolor/scalable/apps/${APP_ID}.svg")
+foreach(size 16 32 48 64 128 256)
+  list(APPEND expected "${share}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png")
+endforeach()
+foreach(path IN LISTS expected)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x "${PREFIX}/${BINDIR}/zorvaneprint" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed binary is not executable")
+endif()
+
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${share}/applications/${APP_ID}.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${out}")
+endif()
+
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net "${share}/metainfo/${APP_ID}.metainfo.xml"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "appstreamcli validate: ${out}")
+endif()
