@@ -1,0 +1,147 @@
+#include <QTest>
+
+#include <random>
+
+#include "platform/core/Utf8Text.h"
+#include "tests/report/ReportFixture.h"
+
+using zp::CellValue;
+using zp::test::Box;
+using zp::test::ReportFixture;
+
+namespace {
+
+// The rule as users know it, one character at a time, measured with "..." attached.
+std::string shortenedOneAtATime(zp::Printer& measure, std::string fullText, std::int32_t cellWidth, std::int32_t pixelX) {
+    std::string shown = fullText;
+    while (!fullText.empty() && !(static_cast<double>(measure.textWidth(shown)) < cellWidth - 5 * pixelX)) {
+        fullText = std::string(zp::utf8::withoutLastCharacter(fullText));
+        shown = fullText + "...";
+    }
+    return shown;
+}
+
+// Letters, spaces, digits, precomposed and combining accents, wide characters, right-to-left
+// letters, emoji with modifiers and joiners, flags.
+const std::vector<std::string>& pieces() {
+    static const std::vector<std::string> all{
+        "a", "b", "x", "Q", " ", "7", "\xC3\xA9", "e\xCC\x81", "a\xCC\x88\xCC\xA3", "\xE6\xBC\xA2", "\xE5\xAD\x97",
+        "\xEA\xB0\x80", "\xD7\xA9", "\xD7\x9C", "\xD8\xB9", "\xD8\xA8", "\xF0\x9F\x98\x80",
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"};
+    return all;
+}
+
+std::string randomText(std::mt19937& random) {
+    std::uniform_int_distribution<int> length(0, 70);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces().size() - 1);
+    std::string text;
+    for (int n = length(random); n > 0; --n) {
+        text += pieces()[piece(random)];
+    }
+    return text;
+}
+
+// The row cells in the order drawn: each outline box with the text printed in it.
+std::vector<std::pair<Box, std::string>> cellsOf(const std::vector<std::string>& log) {
+    std::vector<std::pair<Box, std::string>> cells;
+    std::optional<Box> open;
+    for (const auto& line : log) {
+        Box box;
+        zp::test::Printed printed;
+        if (zp::test::parseBox(line, box) && box.style == 22) {
+            open = box;
+        } else if (open && zp::test::parsePrinted(line, printed)) {
+            cells.emplace_back(*open, printed.text);
+            open.reset();
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+class tst_TextFitting : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The bisecting fit prints exactly what the one-at-a-time rule gives.
+    void sameAsOneCharacterAtATime_data() {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("narrow and wide columns") << 20261222u << QList<int>{30, 45, 80, 120};
+        QTest::newRow("very narrow columns") << 7u << QList<int>{3, 5, 8, 13, 21, 34};
+    }
+
+    void sameAsOneCharacterAtATime() {
+        QFETCH(unsigned, seed);
+        QFETCH(QList<int>, widths);
+        std::mt19937 random(seed);
+        ReportFixture f;
+        for (int c = 0; c < widths.size(); ++c) {
+            const std::string key = "C" + std::to_string(c + 1);
+            f.grid.addColumn(key, key, static_cast<std::int16_t>(widths[c]));
+        }
+        const std::int32_t rows = 150;
+        f.grid.setRowCount(rows);
+        std::vector<std::string> texts;
+        for (std::int32_t r = 1; r <= rows; ++r) {
+            for (int c = 1; c <= widths.size(); ++c) {
+                texts.push_back(randomText(random));
+                f.grid.setCellValue(r, c, CellValue::text(texts.back()));
+            }
+        }
+        QVERIFY(f.print());
+
+        zp::RecordingPrinterDevice reference; // the same font model, base font
+        const auto cells = cellsOf(f.device.log());
+        QCOMPARE(cells.size(), texts.size());
+        int shortened = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto& [box, shown] = cells[i];
+            const auto cellWidth = static_cast<std::int32_t>(box.x2 - box.x1);
+            const std::string expected = shortenedOneAtATime(reference.printer(), texts[i], cellWidth, 2);
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("cell %1: \"%2\" printed as \"%3\", not \"%4\"")
+                                                       .arg(i)
+                                                       .arg(QString::fromStdString(texts[i]),
+                                                            QString::fromStdString(shown),
+                                                            QString::fromStdString(expected))));
+            QVERIFY(zp::utf8::isValid(shown));
+            shortened += shown != texts[i] ? 1 : 0;
+        }
+        QVERIFY(shortened > 50); // the sample exercises the shortening, not only whole texts
+    }
+
+    // A very long cell costs a few dozen measurements, not one per character.
+    void longTextNeedsFewMeasurements_data() {
+        QTest::addColumn<QString>("character");
+        QTest::newRow("plain letters") << "a";
+        QTest::newRow("letters with combining marks") << QString::fromUtf8("e\u0301");
+    }
+
+    void longTextNeedsFewMeasurements() {
+        QFETCH(QString, character);
+        const std::string one = character.toStdString();
+        std::string text;
+        for (int i = 0; i < 100000; ++i) {
+            text += one;
+        }
+        ReportFixture f;
+        f.grid.addColumn("A", "A", 100);
+        f.grid.setRowCount(1);
+        f.grid.setCellValue(1, 1, CellValue::text(text));
+        QVERIFY(f.print());
+        const std::size_t measurements = f.linesStartingWith("TextWidth").size();
+        QVERIFY2(measurements <= 30, qPrintable(QString::number(measurements)));
+        // 10800 twips wide, 100 per character, limit 10790: 104 characters and the dots fit.
+        const auto cells = cellsOf(f.device.log());
+        std::string expected;
+        for (int i = 0; i < 104; ++i) {
+            expected += one;
+        }
+        QCOMPARE(cells.at(0).second, expected + "...");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TextFitting)
+#include "tst_TextFitting.moc"
