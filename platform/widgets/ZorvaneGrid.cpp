@@ -420,6 +420,11 @@ void ZorvaneGrid::addColumn(std::string_view key, std::string_view header, std::
     }
     Model::Column column;
     column.key = validText(key);
+    for (const Model::Column& existing : model_->columns) {
+        if (existing.key == column.key) { // keys address columns: each one names one
+            throw failures::invalidPropertyValue("column key", "\"" + column.key + "\" twice");
+        }
+    }
     column.header = validText(header);
     column.width = width.value_or(DefaultColumnWidth);
     column.headerAlign = align.value_or(align::Left);

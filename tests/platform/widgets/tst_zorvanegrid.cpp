@@ -134,6 +134,7 @@ void tst_ZorvaneGrid::failures_data() {
     row("unknown header alignment", [](ZorvaneGrid& g) { g.addColumn("X", "X", {}, 3); }, 380, "align cannot be 3");
     row("unknown cell alignment", [](ZorvaneGrid& g) { g.columnByKey("ID").setAlign(-1); }, 380, "align cannot be -1");
     row("empty key", [](ZorvaneGrid& g) { g.addColumn("", "Header"); }, 449, "key");
+    row("key already there", [](ZorvaneGrid& g) { g.addColumn("Phone", "Other"); }, 380, "\"Phone\" twice");
     row("null cell", [](ZorvaneGrid& g) { g.setCellValue(1, 1, CellValue::null()); }, 94, "Invalid use of Null");
 }
 
@@ -213,8 +214,10 @@ void tst_ZorvaneGrid::invalidUtf8IsRepairedOnEntry() {
     QCOMPARE(grid.columnKey(1), std::string("K\xEF\xBF\xBD"));
     QCOMPARE(grid.columnHeader(1), std::string("H\xEF\xBF\xBD"));
     QCOMPARE(grid.cellValue(1, 1).toText(), std::string("c\xEF\xBF\xBD"));
-    // The caller's own bytes still find the column.
+    // The caller's own bytes still find the column, and the repaired key is taken.
     QVERIFY(grid.columnVisible("K\xFF"));
+    QVERIFY_THROWS_EXCEPTION(Failure, grid.addColumn("K\xEF\xBF\xBD", "Other"));
+    QCOMPARE(grid.columnCount(), 1);
 }
 
 // The report prints in display order, so a dragged header must change columnPosition.
