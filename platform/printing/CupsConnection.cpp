@@ -160,9 +160,13 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     const int jobId = cupsCreateJob(http_, queueName.c_str(), title.c_str(), n, opts);
     cupsFreeOptions(n, opts);
     if (jobId <= 0) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        const std::string refused = lastError();
+        // libcups words a missing queue in different ways; ask the server plainly.
+        Queue ignored;
+        std::string reason;
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || queue(queueName, ignored, reason) == Lookup::NotFound)
             throw failures::printerNotAvailable(queueName);
-        throw failures::printJobRefused(queueName, lastError());
+        throw failures::printJobRefused(queueName, refused);
     }
 
     auto refuse = [&](const std::string& reason) {

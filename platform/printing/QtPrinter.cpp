@@ -28,7 +28,8 @@ constexpr float DefaultFontSize = 10.0f;
 constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
 
-double twipsPer(ScaleMode mode) { return mode == ScaleMode::Twips ? TwipsPerPixel : 1.0; }
+// Units of a scale mode in one device pixel.
+double unitsPerPixel(ScaleMode mode) { return mode == ScaleMode::Twips ? TwipsPerPixel : 1.0; }
 
 void checkScaleMode(ScaleMode mode) {
     if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels)
@@ -169,7 +170,7 @@ struct QtPrinter::State {
     State(const PrintJobContext& c, Setup s, std::int32_t h) : context(c), setup(std::move(s)), hdc(h) {
         font.size = DefaultFontSize;
     }
-    double unitPx() const { return twipsPer(scaleMode); } // scale units per device pixel
+    double unitPx() const { return unitsPerPixel(scaleMode); }
 };
 
 QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc)
@@ -215,7 +216,7 @@ std::int32_t QtPrinter::hDC() { return s_->hdc; }
 float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) {
     checkScaleMode(from);
     checkScaleMode(to);
-    return static_cast<float>(double(value) * twipsPer(from) / twipsPer(to));
+    return static_cast<float>(double(value) * unitsPerPixel(to) / unitsPerPixel(from));
 }
 
 // One resolution both ways.
@@ -286,7 +287,8 @@ QtPrinter::Document& QtPrinter::document() {
             if (!queue.acceptingJobs)
                 throw failures::printJobRefused(s_->setup.name, queue.stateMessage.empty()
                                                                     ? "the printer is not accepting jobs"
-                                                                    : queue.stateMessage);
+                                                                    : "the printer is not accepting jobs (" +
+                                                                          queue.stateMessage + ")");
             break;
         }
     }

@@ -52,10 +52,8 @@ QSizeF PdfFile::pageSize(int page) const {
     const auto m = size.match(info(page));
     if (!m.hasMatch())
         return {};
-    QSizeF s(m.captured(1).toDouble(), m.captured(2).toDouble());
-    if (pageRotation(page) % 180 == 90)
-        s.transpose();
-    return s;
+    // pdfinfo reports the size as displayed, the rotation applied.
+    return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
 }
 
 QString PdfFile::text(int page) const {

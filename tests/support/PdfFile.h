@@ -8,8 +8,8 @@
 namespace zp::test {
 
 // Reads a PDF file with poppler's command line tools (pdfinfo, pdftotext), each run bounded by
-// a timeout. Pages count from 1; sizes and boxes are in points as the page is displayed, origin
-// top-left. Failures (a missing tool, an unreadable file) give -1, an empty size or no text.
+// a timeout. Pages count from 1; sizes and boxes are in points, origin top-left. pageSize is the
+// size as displayed (rotation applied); word boxes are on the unrotated page. Failures (a missing tool, an unreadable file) give -1, an empty size or no text.
 class PdfFile final {
 public:
     explicit PdfFile(QString path);
@@ -20,7 +20,7 @@ public:
     };
 
     int pageCount() const;
-    QSizeF pageSize(int page) const; // with the page's rotation applied
+    QSizeF pageSize(int page) const;
     int pageRotation(int page) const;
     QString text(int page) const;
     QString textIn(int page, const QRectF& box) const; // only what lies inside the box

@@ -273,6 +273,10 @@ void PrintServer::enable(const QString& queue) {
 
 void PrintServer::remove(const QString& queue) { runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
 
+void PrintServer::setDefault(const QString& queue) {
+    runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
+}
+
 void PrintServer::clearOutput(const QString& outputPath) { QFile::remove(outputPath); }
 
 int PrintServer::activeJobs(const QString& queue) {

@@ -47,6 +47,7 @@ public:
     void disable(const QString& queue);    // cupsdisable: jobs are held, not printed
     void enable(const QString& queue);     // cupsenable + cupsaccept
     void remove(const QString& queue);     // lpadmin -x
+    void setDefault(const QString& queue); // lpadmin -d: the server's default destination
 
     // Removes the queue's last output so a later wait sees only the next job.
     void clearOutput(const QString& outputPath);

@@ -1,0 +1,558 @@
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <unistd.h>
+
+#include "platform/core/Colour.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/printing/PrintPalette.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrintServer.h"
+
+using DeviceAction = std::function<void(zp::QtPrinterDevice&)>;
+Q_DECLARE_METATYPE(DeviceAction)
+
+using namespace zp;
+using zp::test::PdfFile;
+using zp::test::PrintServer;
+
+namespace {
+
+const std::string Pdf = QtPrinterDevice::PdfPrinterName;
+constexpr const char* Generic = "generic";
+constexpr const char* Uneven = "uneven";
+
+// Margins of the generic PDF driver's A4 in points: 18 left and right, 36 top and bottom.
+constexpr double GenericLeftPt = 18, GenericTopPt = 36;
+
+// Two pages: boxes and a line of text on the first, one line of text at one inch, two inches
+// from the printable area's corner on the second.
+void drawTwoPages(Printer& p) {
+    p.setScaleMode(ScaleMode::Twips);
+    p.setDrawMode(DrawModeCopyPen);
+    p.line(LineStyle::BoxFilled, 0, 0, 2000, 400, colour::ButtonFace);
+    p.line(LineStyle::BoxOutline, 0, 500, 2000, 900, 1);
+    p.setCurrentX(100);
+    p.setCurrentY(100);
+    p.print("Page one");
+    p.newPage();
+    p.setCurrentX(1440);
+    p.setCurrentY(2880);
+    p.print("Second page text");
+}
+
+struct Expected {
+    std::int32_t number;
+    QString inDescription;
+};
+
+void expectFailure(const std::function<void()>& action, const Expected& expected) {
+    try {
+        action();
+    } catch (const Failure& f) {
+        QVERIFY2(QString::fromStdString(f.description()).contains(expected.inDescription),
+                 f.description().c_str());
+        QVERIFY2(f.number() == expected.number, f.description().c_str());
+        return;
+    }
+    QFAIL("no failure");
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+class QtPrinterDeviceTest final : public QObject {
+    Q_OBJECT
+
+    PrintServer server_;
+    bool serverUp_ = false;
+    QString whyNot_;
+    QString genericOut_, unevenOut_;
+    QTemporaryDir docs_;
+
+    bool requireServer() {
+        if (serverUp_)
+            return true;
+        if (qEnvironmentVariableIsSet("CI"))
+            QTest::qFail(qPrintable("print server did not start: " + whyNot_), __FILE__, __LINE__);
+        else
+            QTest::qSkip(qPrintable("print server did not start: " + whyNot_), __FILE__, __LINE__);
+        return false;
+    }
+
+    QString outputOf(const std::string& queue) const {
+        return queue == Generic ? genericOut_ : unevenOut_;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(docs_.isValid());
+        serverUp_ = server_.start(&whyNot_);
+        if (serverUp_) {
+            genericOut_ = server_.addPdfQueue(QLatin1String(Generic));
+            unevenOut_ = server_.addUnevenMarginsQueue(QLatin1String(Uneven));
+        }
+    }
+
+    void twoPageDocument_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QSizeF>("pageSize");   // points, as displayed
+        QTest::addColumn<QPointF>("textAt");    // top-left of "Second" on page 2, unrotated page
+
+        const QSizeF a4(595.3, 841.9), a4Landscape(841.9, 595.3);
+        const QSizeF ppdA4(595, 842), ppdA4Landscape(842, 595);
+        QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 1 << a4 << QPointF(72, 144);
+        QTest::newRow("pdf landscape, 3 copies")
+            << QString::fromStdString(Pdf) << 2 << 3 << a4Landscape << QPointF(72, 144);
+        QTest::newRow("queue portrait") << QString(Generic) << 1 << 1 << ppdA4
+                                        << QPointF(72 + GenericLeftPt, 144 + GenericTopPt);
+        QTest::newRow("queue portrait, 2 copies")
+            << QString(Generic) << 1 << 2 << ppdA4 << QPointF(72 + GenericLeftPt, 144 + GenericTopPt);
+        // The server turns a landscape job onto portrait paper: the page is shown rotated.
+        QTest::newRow("queue landscape, 2 copies") << QString(Generic) << 2 << 2 << ppdA4Landscape << QPointF();
+    }
+
+    void twoPageDocument() {
+        QFETCH(QString, printer);
+        QFETCH(int, orientation);
+        QFETCH(int, copies);
+        QFETCH(QSizeF, pageSize);
+        QFETCH(QPointF, textAt);
+        const bool queue = printer.toStdString() != Pdf;
+        if (queue && !requireServer())
+            return;
+
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        device.setJobName("Two pages");
+        device.setPrinter({printer.toStdString()});
+        QtPrinter& p = device.printer();
+        p.setOrientation(std::int16_t(orientation));
+        p.setCopies(std::int16_t(copies));
+        if (queue)
+            server_.clearOutput(genericOut_);
+        drawTwoPages(p);
+        const float measured = p.textWidth("Second page text");
+        p.endDoc();
+        QVERIFY(!p.hasDocument());
+
+        QString file = p.lastSavedFile();
+        if (queue) {
+            file = genericOut_;
+            QVERIFY2(server_.waitForOutput(QLatin1String(Generic), file), qPrintable(server_.errorLog()));
+        } else {
+            QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Two pages.pdf"));
+            QCOMPARE(filesIn(folder.path()), QStringList{QStringLiteral("Two pages.pdf")});
+        }
+        const PdfFile pdf(file);
+        QCOMPARE(pdf.pageCount(), 2 * copies);
+        const QSizeF size = pdf.pageSize(1);
+        QVERIFY2(qAbs(size.width() - pageSize.width()) < 1 && qAbs(size.height() - pageSize.height()) < 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        // Copies are whole documents, one after the other.
+        for (int copy = 0; copy < copies; ++copy) {
+            QVERIFY(pdf.text(2 * copy + 1).contains(QLatin1String("Page one")));
+            QVERIFY(pdf.text(2 * copy + 2).contains(QLatin1String("Second page text")));
+            QVERIFY(!pdf.text(2 * copy + 2).contains(QLatin1String("Page one")));
+        }
+        if (textAt.isNull())
+            return;
+        const QList<PdfFile::Word> words = pdf.words(2);
+        QCOMPARE(words.size(), 3);
+        QCOMPARE(words.front().text, QStringLiteral("Second"));
+        const QPointF topLeft = words.front().box.topLeft();
+        QVERIFY2(qAbs(topLeft.x() - textAt.x()) < 1.5 && qAbs(topLeft.y() - textAt.y()) < 2,
+                 qPrintable(QStringLiteral("at %1, %2").arg(topLeft.x()).arg(topLeft.y())));
+        // What was measured is what was drawn.
+        const double drawnPt = words.back().box.right() - words.front().box.left();
+        QVERIFY2(qAbs(drawnPt - measured / 20.0) < 1.5, qPrintable(QString::number(drawnPt)));
+    }
+
+    void pageGeometry_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("offsetX");
+        QTest::addColumn<int>("offsetY");
+        // A4 is 210 x 297 mm; the drivers round it to 595 x 842 points. Offsets in 1200 dpi pixels:
+        // 18 points are 300, 36 are 600, 72 are 1200.
+        QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0;
+        QTest::newRow("pdf landscape") << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0;
+        QTest::newRow("generic portrait") << QString(Generic) << 1 << 11900 << 16840 << 300 << 600;
+        QTest::newRow("generic landscape") << QString(Generic) << 2 << 16840 << 11900 << 600 << 300;
+        // Uneven: left 18, top 72, right 54, bottom 36. Landscape puts the paper's bottom edge on
+        // the left and its left edge on top.
+        QTest::newRow("uneven portrait") << QString(Uneven) << 1 << 11900 << 16840 << 300 << 1200;
+        QTest::newRow("uneven landscape") << QString(Uneven) << 2 << 16840 << 11900 << 600 << 300;
+    }
+
+    void pageGeometry() {
+        QFETCH(QString, printer);
+        QFETCH(int, orientation);
+        if (printer.toStdString() != Pdf && !requireServer())
+            return;
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({printer.toStdString()});
+        QtPrinter& p = device.printer();
+        p.setOrientation(std::int16_t(orientation));
+        p.setScaleMode(ScaleMode::Twips);
+        QTEST(p.width(), "width");
+        QTEST(p.height(), "height");
+        QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETX), "offsetX");
+        QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETY), "offsetY");
+        QCOMPARE(p.twipsPerPixelX(), 1.2f);
+        QCOMPARE(p.twipsPerPixelY(), 1.2f);
+        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 360.0f);
+        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 121.2f);
+        QVERIFY(!p.hasDocument()); // asking opens nothing
+    }
+
+    void printerList() {
+        if (!requireServer())
+            return;
+        QtPrinterDevice before(docs_.path());
+        QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
+        QCOMPARE(before.printers(), (std::vector<PrinterInfo>{{Generic}, {Uneven}, {Pdf}}));
+
+        server_.addPdfQueue(QStringLiteral("zdefault"));
+        server_.setDefault(QStringLiteral("zdefault"));
+        QtPrinterDevice after(docs_.path());
+        QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
+        QCOMPARE(after.printers(), (std::vector<PrinterInfo>{{Generic}, {Uneven}, {"zdefault"}, {Pdf}}));
+        server_.remove(QStringLiteral("zdefault"));
+        QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
+    }
+
+    void textAndPosition() {
+        QtPrinterDevice device(docs_.path());
+        QtPrinter& p = device.printer();
+        p.setScaleMode(ScaleMode::Twips);
+        QCOMPARE(p.fontSize(), 10.0f);
+        const float plain = p.textWidth("Wide text");
+        const float height = p.textHeight("W");
+        QVERIFY(plain > 0 && height > 200 && height < 260); // a 10-point line is about 230 twips
+        p.setFontBold(true);
+        QVERIFY(p.textWidth("Wide text") > plain);
+        p.setFontBold(false);
+        p.setFontSize(20);
+        QVERIFY(qAbs(p.textHeight("W") - 2 * height) < 2);
+        QVERIFY2(qAbs(p.textWidth("Wide text") / plain - 2) < 0.01, qPrintable(QString::number(p.textWidth("Wide text") / plain)));
+        p.setFontSize(10);
+        QCOMPARE(p.textWidth(""), 0.0f);
+        QVERIFY(p.textWidth("a ") > p.textWidth("a")); // trailing blanks count
+
+        p.setCurrentX(500);
+        p.setCurrentY(1000);
+        p.print("x");
+        QCOMPARE(p.currentY(), 1000 + height);
+        p.line(LineStyle::BoxOutline, 10, 20, 30, 40, 1);
+        QCOMPARE(p.currentY(), 40.0f);
+        p.abandonDoc();
+        QVERIFY(filesIn(docs_.path()).isEmpty());
+    }
+
+    void invalidValues_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<std::function<void(QtPrinterDevice&)>>("action");
+        using Action = std::function<void(QtPrinterDevice&)>;
+        QTest::newRow("orientation 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(0); });
+        QTest::newRow("orientation 3") << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(3); });
+        QTest::newRow("copies 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(0); });
+        QTest::newRow("copies 10000") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
+        QTest::newRow("draw mode 7") << 380 << Action([](QtPrinterDevice& d) { d.printer().setDrawMode(7); });
+        QTest::newRow("scale mode 2")
+            << 380 << Action([](QtPrinterDevice& d) { d.printer().setScaleMode(static_cast<ScaleMode>(2)); });
+        QTest::newRow("line flags 6") << 380 << Action([](QtPrinterDevice& d) {
+            d.printer().line(static_cast<LineStyle>(6), 0, 0, 1, 1, 0);
+        });
+        QTest::newRow("unused system colour") << 380 << Action([](QtPrinterDevice& d) {
+            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, colour::system(25));
+        });
+        QTest::newRow("system colour 31") << 380 << Action([](QtPrinterDevice& d) {
+            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, colour::system(31));
+        });
+        QTest::newRow("colour with a high byte") << 380 << Action([](QtPrinterDevice& d) {
+            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, 0x01000000);
+        });
+        QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setFontSize(0); });
+        QTest::newRow("foreign handle") << 449 << Action([](QtPrinterDevice& d) {
+            d.getDeviceCaps(d.printer().hDC() + 1, PHYSICALOFFSETX);
+        });
+        QTest::newRow("capability 8") << 449 << Action([](QtPrinterDevice& d) { d.getDeviceCaps(d.printer().hDC(), 8); });
+        QTest::newRow("mouse pointer 5") << 380 << Action([](QtPrinterDevice& d) {
+            d.screen().setMousePointer(static_cast<MousePointer>(5));
+        });
+        QTest::newRow("unknown printer") << 483 << Action([](QtPrinterDevice& d) { d.setPrinter({"no-such-queue"}); });
+    }
+
+    void invalidValues() {
+        QFETCH(int, number);
+        QFETCH(std::function<void(QtPrinterDevice&)>, action);
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        expectFailure([&] { action(device); }, {number, QString()});
+        QVERIFY(!device.printer().hasDocument()); // a refused value opens no document
+        QCOMPARE(device.printer().deviceName(), Pdf);
+    }
+
+    void handleChangesWithPrinter() {
+        QtPrinterDevice device(docs_.path());
+        const std::int32_t first = device.printer().hDC();
+        device.setPrinter({Pdf});
+        QVERIFY(device.printer().hDC() != first);
+        expectFailure([&] { device.getDeviceCaps(first, PHYSICALOFFSETX); }, {449, QStringLiteral("handle")});
+    }
+
+    void printSettingsResetWithPrinter() {
+        QtPrinterDevice device(docs_.path());
+        QtPrinter& p = device.printer();
+        p.setOrientation(OrientationLandscape);
+        p.setFontSize(12);
+        p.setFontBold(true);
+        device.setPrinter({Pdf});
+        QCOMPARE(&device.printer(), &p); // the same object, so references stay valid
+        QCOMPARE(p.fontSize(), 10.0f);
+        QVERIFY(p.width() < p.height());
+    }
+
+    void queueFailures_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("inDescription");
+        QTest::newRow("setPrinter to a deleted queue") << "deleted before setPrinter" << 483 << "gone";
+        QTest::newRow("current queue deleted") << "deleted after setPrinter" << 483 << "gone";
+        QTest::newRow("queue deleted while drawing") << "deleted while drawing" << 483 << "gone";
+        QTest::newRow("queue rejects jobs") << "rejecting" << 482 << "not accepting";
+        QTest::newRow("queue starts rejecting while drawing") << "rejecting while drawing" << 482 << "not accepting";
+    }
+
+    void queueFailures() {
+        QFETCH(QString, scenario);
+        QFETCH(int, number);
+        QFETCH(QString, inDescription);
+        if (!requireServer())
+            return;
+        const QString queue = QStringLiteral("gone");
+        server_.addPdfQueue(queue);
+        QtPrinterDevice device(docs_.path());
+        QtPrinter& p = device.printer();
+        std::function<void()> action = [&] { drawTwoPages(p); p.endDoc(); };
+        if (scenario == QLatin1String("deleted before setPrinter")) {
+            server_.remove(queue);
+            action = [&] { device.setPrinter({"gone"}); };
+        } else {
+            device.setPrinter({"gone"});
+            if (scenario == QLatin1String("deleted after setPrinter"))
+                server_.remove(queue);
+            else if (scenario == QLatin1String("rejecting"))
+                server_.rejectJobs(queue);
+            else {
+                drawTwoPages(p);
+                if (scenario == QLatin1String("deleted while drawing"))
+                    server_.remove(queue);
+                else
+                    server_.rejectJobs(queue);
+                action = [&] { p.endDoc(); };
+            }
+        }
+        expectFailure(action, {number, inDescription});
+        QVERIFY(!p.hasDocument()); // the next document starts clean
+        QVERIFY(QString::fromStdString(p.deviceName()) == queue || scenario.contains(QLatin1String("before")));
+        if (scenario.contains(QLatin1String("reject")))
+            server_.remove(queue);
+    }
+
+    void disabledQueueHoldsTheJob() {
+        if (!requireServer())
+            return;
+        const QString queue = QStringLiteral("paused");
+        const QString out = server_.addPdfQueue(queue);
+        server_.disable(queue);
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({"paused"});
+        drawTwoPages(device.printer());
+        device.printer().endDoc(); // held, not refused
+        QVERIFY(device.printer().lastJobId() > 0);
+        QCOMPARE(server_.activeJobs(queue), 1);
+        QVERIFY(!QFileInfo::exists(out));
+        server_.enable(queue);
+        QVERIFY(server_.waitForOutput(queue, out));
+        QCOMPARE(PdfFile(out).pageCount(), 2);
+        server_.remove(queue);
+    }
+
+    void abandonedDocumentIsNeverPrinted() {
+        if (!requireServer())
+            return;
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        for (const std::string& printer : {std::string(Generic), Pdf}) {
+            device.setPrinter({printer});
+            QtPrinter& p = device.printer();
+            drawTwoPages(p);
+            p.abandonDoc();
+            QVERIFY(!p.hasDocument());
+            server_.clearOutput(genericOut_);
+            p.print("Only this");
+            p.endDoc();
+            const QString file = printer == Pdf ? p.lastSavedFile() : genericOut_;
+            if (printer != Pdf)
+                QVERIFY(server_.waitForOutput(QLatin1String(Generic), file));
+            const PdfFile pdf(file);
+            QCOMPARE(pdf.pageCount(), 1);
+            QVERIFY(pdf.text(1).contains(QLatin1String("Only this")));
+            QVERIFY(!pdf.text(1).contains(QLatin1String("Page one")));
+        }
+        QCOMPARE(filesIn(folder.path()).size(), 1);
+    }
+
+    void pdfFolderNotWritable_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("folder is a file") << "file";
+        QTest::newRow("folder below a file") << "below file";
+        QTest::newRow("read-only folder") << "read-only";
+    }
+
+    void pdfFolderNotWritable() {
+        QFETCH(QString, setup);
+        QTemporaryDir base;
+        QString folder = base.filePath(QStringLiteral("docs"));
+        if (setup == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            QFile file(base.filePath(QStringLiteral("docs")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (setup == QLatin1String("below file"))
+                folder += QStringLiteral("/inner");
+        }
+        QtPrinterDevice device(folder);
+        device.setJobName("Report");
+        expectFailure([&] { drawTwoPages(device.printer()); }, {75, folder});
+        QVERIFY(!device.printer().hasDocument());
+        QCOMPARE(filesIn(base.path()), setup == QLatin1String("read-only") ? QStringList() : QStringList{"docs"});
+        if (setup == QLatin1String("read-only")) {
+            QVERIFY(filesIn(folder).isEmpty());
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
+
+    void jobNameMakesASafeFileName_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "Quarterly report" << "Quarterly report.pdf";
+        QTest::newRow("empty") << "" << "ZorvanePrint report.pdf";
+        QTest::newRow("blanks only") << "   " << "ZorvanePrint report.pdf";
+        QTest::newRow("parent folders") << "../../x" << "___.._x.pdf";
+        QTest::newRow("absolute path") << "/etc/passwd" << "_etc_passwd.pdf";
+        QTest::newRow("dot dot") << ".." << "ZorvanePrint report.pdf";
+        QTest::newRow("hidden file") << ".profile" << "_profile.pdf";
+        QTest::newRow("backslashes and colons") << "C:\\x\\y" << "C__x_y.pdf";
+        QTest::newRow("control characters") << "a\nb\tc\x01" << "a_b_c_.pdf";
+        QTest::newRow("direction override") << QString::fromUtf8("abc\u202Efdp.exe") << "abc_fdp.exe.pdf";
+        QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(200, QLatin1Char('x')) + ".pdf";
+        QTest::newRow("long, multibyte") << QString(150, QChar(0x00E9)) << QString(100, QChar(0x00E9)) + ".pdf";
+    }
+
+    void jobNameMakesASafeFileName() {
+        QFETCH(QString, title);
+        QFETCH(QString, fileName);
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        device.setJobName(title.toStdString());
+        device.printer().print("Hello");
+        device.printer().endDoc();
+        const QFileInfo saved(device.printer().lastSavedFile());
+        QCOMPARE(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+        QCOMPARE(saved.fileName(), fileName);
+        QCOMPARE(filesIn(folder.path()), QStringList{fileName});
+    }
+
+    void pdfPrinterNeverOverwrites() {
+        QTemporaryDir folder;
+        QFile existing(folder.filePath(QStringLiteral("Report.pdf")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+        existing.close();
+        QtPrinterDevice device(folder.path());
+        device.setJobName("Report");
+        for (int i = 0; i < 2; ++i) {
+            device.printer().print("Hello");
+            device.printer().endDoc();
+        }
+        QCOMPARE(QFileInfo(device.printer().lastSavedFile()).fileName(), QStringLiteral("Report (3).pdf"));
+        QStringList expected{"Report (2).pdf", "Report (3).pdf", "Report.pdf"};
+        QCOMPARE(filesIn(folder.path()), expected);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("keep me"));
+    }
+
+    void printPalette_data() {
+        QTest::addColumn<Colour>("value");
+        QTest::addColumn<QColor>("printed");
+        QTest::newRow("rgb red in the low byte") << colour::rgb(1, 0, 0) << QColor(1, 0, 0);
+        QTest::newRow("light grey") << colour::rgb(245, 245, 245) << QColor(245, 245, 245);
+        QTest::newRow("blue") << colour::rgb(0, 0, 255) << QColor(0, 0, 255);
+        QTest::newRow("button face") << colour::ButtonFace << QColor(240, 240, 240);
+        QTest::newRow("button shadow") << colour::ButtonShadow << QColor(160, 160, 160);
+        QTest::newRow("window: white paper") << colour::system(5) << QColor(255, 255, 255);
+        QTest::newRow("window text") << colour::system(8) << QColor(0, 0, 0);
+    }
+
+    void printPalette() {
+        QFETCH(Colour, value);
+        QTEST(PrintPalette::colour(value), "printed");
+    }
+
+    void screen() {
+        QtPrinterDevice device(docs_.path());
+        Screen& s = device.screen();
+        QCOMPARE(s.twipsPerPixelX(), float(1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX()));
+        s.setMousePointer(MousePointer::Hourglass);
+        s.setMousePointer(MousePointer::Hourglass);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        s.setMousePointer(MousePointer::Default);
+        QVERIFY(!QGuiApplication::overrideCursor()); // set once, restored once
+        s.setMousePointer(MousePointer::Default);
+        QGuiApplication::setOverrideCursor(QCursor(Qt::IBeamCursor)); // someone else's
+        s.setMousePointer(MousePointer::Default);
+        QVERIFY(QGuiApplication::overrideCursor()); // not ours to restore
+        QGuiApplication::restoreOverrideCursor();
+    }
+
+    // Last: it stops the server.
+    void serverStopped() {
+        if (!requireServer())
+            return;
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({Generic});
+        server_.stop();
+        const std::vector<PrinterInfo> onlyPdf{{Pdf}};
+        QCOMPARE(device.printers(), onlyPdf);
+        expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("not reachable")});
+        QVERIFY(!device.printer().hasDocument());
+        expectFailure([&] { device.setPrinter({Uneven}); }, {483, QStringLiteral("cannot be reached")});
+        QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
+        QVERIFY(server_.start(&whyNot_));
+        drawTwoPages(device.printer());
+        server_.clearOutput(genericOut_);
+        device.printer().endDoc();
+        QVERIFY(server_.waitForOutput(QLatin1String(Generic), genericOut_));
+    }
+};
+
+QTEST_MAIN(QtPrinterDeviceTest)
+#include "tst_QtPrinterDevice.moc"
