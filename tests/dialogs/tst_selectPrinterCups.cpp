@@ -1,0 +1,145 @@
+// End to end: the user picks a print server queue, landscape and three copies in the dialog, and
+// the job that reaches the queue carries them.
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "dialogs/frmSelectPrinter.h"
+#include "dialogs/frmSelectPrinterFactory.h"
+#include "platform/core/CellValue.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/recording/MemoryGrid.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "report/modZorvanePrint.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrintServer.h"
+
+using zp::frmSelectPrinter;
+
+namespace {
+
+// The copies of the last job of a queue, finished or not, as the print server reports them.
+std::optional<int> lastJobCopies(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const QByteArray name = queue.toUtf8();
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    int id = 0;
+    for (int i = 0; i < count; ++i)
+        id = std::max(id, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (id == 0)
+        return std::nullopt;
+
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "copies");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response == nullptr)
+        return std::nullopt;
+    std::optional<int> copies;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
+        copies = ippGetInteger(a, 0);
+    ippDelete(response);
+    return copies;
+}
+
+} // namespace
+
+class tst_selectPrinterCups final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        ZP_START_PRINT_SERVER(server_);
+        officeOutput_ = server_.addPdfQueue("ZP_Office");
+        plotterOutput_ = server_.addPdfQueue("ZP_Plotter");
+    }
+
+    void landscapeThreeCopiesReachTheQueue() {
+        QTemporaryDir pdfFolder;
+        QVERIFY(pdfFolder.isValid());
+        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::RecordingMessageBox messages;
+        zp::frmSelectPrinterFactory factory(device, messages);
+        zp::modZorvanePrint module(device, messages, factory);
+        zp::MemoryGrid grid;
+        grid.addColumn("id", "ID");
+        grid.addColumn("name", "Name");
+        grid.setRowCount(4);
+        for (std::int32_t row = 1; row <= 4; ++row) {
+            grid.setCellValue(row, 1, zp::CellValue::integer(row));
+            grid.setCellValue(row, 2, zp::CellValue::text("Record " + std::to_string(row)));
+        }
+        server_.clearOutput(officeOutput_);
+        server_.clearOutput(plotterOutput_);
+
+        bool userActed = false;
+        const auto user = [&](frmSelectPrinter* dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            userActed = true;
+            auto* printers = dialog->findChild<QComboBox*>("cboPrinters");
+            const int plotter = printers->findText("ZP_Plotter");
+            QVERIFY2(plotter >= 0, "the queue is not listed");
+            QVERIFY(printers->findText("ZP_Office") >= 0);
+            // Down from wherever the list starts (the current printer may be listed last).
+            QTest::keyClick(printers, Qt::Key_Home);
+            for (int i = 0; i < plotter; ++i)
+                QTest::keyClick(printers, Qt::Key_Down);
+            QCOMPARE(printers->currentText(), QStringLiteral("ZP_Plotter"));
+            QTest::mouseClick(dialog->optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            auto* copies = dialog->findChild<QComboBox*>("cboCopies");
+            QTest::keyClick(copies, Qt::Key_Down);
+            QTest::keyClick(copies, Qt::Key_Down);
+            QCOMPARE(copies->currentText(), QStringLiteral("3"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdPrint"), Qt::LeftButton);
+        };
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<frmSelectPrinter*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                qFatal("the printer selection dialog did not open");
+            user(dialog);
+            if (dialog->isVisible()) // a failed step above; do not leave the command hanging
+                dialog->done(QDialog::Rejected);
+        });
+        const bool printed = module.printGrid(grid, "Landscape report");
+        QVERIFY(userActed);
+        for (const auto& m : messages.messages())
+            qWarning("message: %s", m.text.c_str());
+        QVERIFY(printed);
+        QCOMPARE(QString::fromStdString(device.printer().deviceName()), QStringLiteral("ZP_Plotter"));
+
+        QVERIFY2(server_.waitForOutput("ZP_Plotter", plotterOutput_), qPrintable(server_.errorLog()));
+        zp::test::PdfFile pdf(plotterOutput_);
+        QVERIFY2(pdf.pageCount() >= 1, qPrintable(pdf.lastError()));
+        const QSizeF page = pdf.pageSize(1);
+        QVERIFY2(page.width() > page.height(),
+                 qPrintable(QString("page %1 x %2 pt").arg(page.width()).arg(page.height())));
+
+        QCOMPARE(lastJobCopies("ZP_Plotter"), std::optional<int>(3));
+        QVERIFY(!QFile::exists(officeOutput_));
+        QCOMPARE(lastJobCopies("ZP_Office"), std::optional<int>());
+    }
+
+private:
+    zp::test::PrintServer server_;
+    QString officeOutput_;
+    QString plotterOutput_;
+};
+
+QTEST_MAIN(tst_selectPrinterCups)
+#include "tst_selectPrinterCups.moc"
