@@ -1,0 +1,295 @@
+#include "bench/BareReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "bench/PdfDeviceSettings.h"
+#include "platform/core/Colour.h"
+#include "platform/printing/PrintPalette.h"
+
+namespace zp::bench {
+
+namespace {
+
+double roundEven(double v) { return std::nearbyint(v); }
+
+struct Column {
+    std::int32_t index = 0;
+    double width = 0;      // twips, unconverted
+    double headerLeft = 0; // header band edges (the sum converted)
+    double headerRight = 0;
+    double rowLeft = 0; // row band edges (the product converted, then added)
+    double rowRight = 0;
+    HorizontalAlign headerAlign = align::Left;
+    HorizontalAlign cellAlign = align::Left;
+    std::string caption;
+};
+
+// One text of a given length in a given column always shortens and measures the same way, since
+// the sample texts differ only in their digits, which all have the same advance.
+struct Fitted {
+    std::size_t shownLength = 0;
+    bool shortened = false;
+    double width = 0; // twips
+};
+
+// The drawing calls, as the device makes them: twips to device pixels, boxes reaching to the far
+// edge of their second corner's pixel, outlines one pixel wide inside the box, texts by their
+// top-left corner. Texts are drawn with QPainter::drawText, which lays each one out again.
+class Bare {
+public:
+    Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch)
+        : writer_(writer), painter_(painter), twipsPerPixel_(1440.0 / dotsPerInch) {
+        base_ = deviceFont(10, false, false, &writer);
+        bold_ = deviceFont(10, true, false, &writer);
+        title_ = deviceFont(12, false, true, &writer);
+    }
+
+    double px(double twips) const { return twips / twipsPerPixel_; }
+    double twips(double pixels) const { return pixels * twipsPerPixel_; }
+
+    double textWidth(const QFont& font, const QString& text) const {
+        return twips(QFontMetricsF(font, &writer_).horizontalAdvance(text));
+    }
+
+    void fill(double x1, double y1, double x2, double y2, const QColor& colour) {
+        painter_.fillRect(box(x1, y1, x2, y2), colour);
+    }
+    void outline(double x1, double y1, double x2, double y2, const QColor& colour) {
+        usePen(colour);
+        painter_.drawRect(box(x1, y1, x2, y2).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    void text(const QFont& font, double ascentTwips, double x, double y, const QString& s) {
+        usePen(Qt::black);
+        if (&font != currentFont_) {
+            painter_.setFont(font);
+            currentFont_ = &font;
+        }
+        painter_.drawText(QPointF(px(x), px(y + ascentTwips)), s);
+    }
+
+    QRectF box(double x1, double y1, double x2, double y2) const {
+        return QRectF(QPointF(px(x1), px(y1)), QPointF(px(x2) + 1.0, px(y2) + 1.0));
+    }
+
+    void usePen(const QColor& colour) {
+        if (colour != pen_) {
+            painter_.setPen(QPen(colour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            pen_ = colour;
+        }
+    }
+
+    QPdfWriter& writer_;
+    QPainter& painter_;
+    double twipsPerPixel_;
+    QFont base_;
+    QFont bold_;
+    QFont title_;
+    const QFont* currentFont_ = nullptr;
+    QColor pen_;
+};
+
+} // namespace
+
+BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleText, const QString& pdfFile) {
+    const PdfDeviceSettings settings = pdfDeviceSettings();
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + pdfFile.toStdString());
+    }
+    QPdfWriter writer(&file);
+    writer.setResolution(settings.dotsPerInch);
+    writer.setPageLayout(settings.layout);
+    writer.setTitle(QString::fromStdString(titleText));
+    writer.setCreator(QStringLiteral("ZorvanePrint"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        throw std::runtime_error("cannot start the PDF");
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    Bare bare(writer, painter, settings.dotsPerInch);
+
+    // Page geometry: fixed margins, no unprintable border, in twips.
+    const QSizeF paperMm = settings.layout.fullRect(QPageLayout::Millimeter).size();
+    const double paperW = roundEven(paperMm.width() / 25.4 * 1440);
+    const double paperH = roundEven(paperMm.height() / 25.4 * 1440);
+    const double contentLeft = 720;
+    const double contentTop = 360;
+    const double contentWidth = paperW - 720 - contentLeft;
+    const double contentHeight = paperH - 144 - contentTop;
+
+    const QFontMetricsF baseMetrics(bare.base_, &writer);
+    const QFontMetricsF boldMetrics(bare.bold_, &writer);
+    const QFontMetricsF titleMetrics(bare.title_, &writer);
+    const double baseHeight = bare.twips(baseMetrics.height());
+    const double boldHeight = bare.twips(boldMetrics.height());
+    const double baseAscent = bare.twips(baseMetrics.ascent());
+    const double boldAscent = bare.twips(boldMetrics.ascent());
+    const double rowHeight = roundEven(baseHeight * 1.5);
+    const double pixelX = roundEven(bare.twipsPerPixel_);
+    const double pixelY = pixelX;
+
+    // Columns in display order, scaled to the content width.
+    std::vector<Column> columns;
+    const std::int32_t columnCount = grid.columnCount();
+    double totalWidth = 0;
+    for (std::int32_t k = 1; k <= columnCount; ++k) {
+        for (std::int32_t c = 1; c <= columnCount; ++c) {
+            if (grid.columnPosition(c) == k) {
+                if (grid.columnVisible(c)) {
+                    Column column;
+                    column.index = c;
+                    column.width = grid.columnWidth(c);
+                    column.headerAlign = grid.columnHeaderAlign(c);
+                    column.cellAlign = grid.rowCount() > 0 ? grid.cellAlign(1, c) : align::Left;
+                    column.caption = grid.columnHeader(c);
+                    columns.push_back(column);
+                    totalWidth += column.width;
+                }
+                break;
+            }
+        }
+    }
+    const double scale = contentWidth / totalWidth;
+    double headerLeft = contentLeft;
+    double rowLeft = contentLeft;
+    for (Column& column : columns) {
+        column.width *= scale;
+        column.headerLeft = headerLeft;
+        column.headerRight = headerLeft = roundEven(column.width + headerLeft);
+        column.rowLeft = rowLeft;
+        column.rowRight = rowLeft = rowLeft + roundEven(column.width);
+    }
+
+    const auto placeX = [&](HorizontalAlign alignment, double left, double width, double textWidth, double fallback) {
+        switch (alignment) {
+        case align::Left:
+            return left + 5 * pixelX;
+        case align::Center:
+            return left + (width - textWidth) / 2;
+        case align::Right:
+            return left + width - textWidth - 5 * pixelX;
+        default:
+            return fallback;
+        }
+    };
+
+    const QColor shadow = PrintPalette::colour(colour::ButtonShadow);
+    const QColor light = PrintPalette::colour(colour::rgb(245, 245, 245));
+    const QColor face = PrintPalette::colour(colour::ButtonFace);
+    const QColor rule = PrintPalette::colour(1);
+
+    // Title and header band, page 1 only.
+    double headerTop = 0;
+    if (!titleText.empty()) {
+        const QString title = QString::fromStdString(titleText);
+        const double y = contentTop + bare.twips(titleMetrics.height());
+        const double x = contentWidth / 2 - bare.textWidth(bare.title_, title) / 2;
+        bare.text(bare.title_, bare.twips(titleMetrics.ascent()), x, y, title);
+        headerTop = roundEven(2 * baseHeight + y + bare.twips(titleMetrics.height()));
+    }
+    const double bandTop0 = headerTop;
+    const double bandBottom0 = headerTop + rowHeight;
+    for (const Column& column : columns) {
+        const double l = column.headerLeft;
+        const double r = column.headerRight;
+        bare.fill(l, bandTop0, r, bandBottom0, shadow);
+        bare.fill(l, bandTop0, r - pixelX, bandBottom0, light);
+        bare.fill(l + pixelX, bandTop0 + pixelY, r, bandBottom0, shadow);
+        bare.fill(l + pixelX, bandTop0 + pixelY, r - pixelX, bandBottom0 - pixelY, face);
+        const QString caption = QString::fromStdString(column.caption);
+        const double y = (rowHeight - boldHeight) / 2 + bandTop0 + pixelY;
+        const double x = placeX(column.headerAlign, l, column.width, bare.textWidth(bare.bold_, caption), r - pixelX);
+        bare.text(bare.bold_, boldAscent, x, y, caption);
+    }
+
+    // Texts measured once per column and length (the footers under column 0).
+    std::map<std::pair<std::size_t, std::size_t>, Fitted> fitted;
+    const auto fit = [&](std::size_t columnSlot, double limit, const std::string& full) -> const Fitted& {
+        auto [it, inserted] = fitted.try_emplace({columnSlot, full.size()});
+        if (inserted) {
+            Fitted& f = it->second;
+            const auto widthOf = [&](std::size_t n, bool dots) {
+                QString s = QString::fromUtf8(full.data(), static_cast<qsizetype>(n));
+                if (dots) {
+                    s += QStringLiteral("...");
+                }
+                return bare.textWidth(bare.base_, s);
+            };
+            f.shownLength = full.size();
+            f.width = widthOf(full.size(), false);
+            if (limit >= 0 && !full.empty() && !(f.width < limit)) {
+                // The longest prefix that fits with "..." (widths grow with the prefix).
+                std::size_t lo = 0;
+                std::size_t hi = full.size() - 1;
+                while (lo < hi) {
+                    const std::size_t mid = (lo + hi + 1) / 2;
+                    if (widthOf(mid, true) < limit) {
+                        lo = mid;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+                f.shownLength = lo;
+                f.shortened = true;
+                f.width = widthOf(lo, true);
+            }
+        }
+        return it->second;
+    };
+
+    std::int32_t pageNumber = 0;
+    const auto footer = [&] {
+        ++pageNumber;
+        const std::string text = "Page " + std::to_string(pageNumber);
+        const Fitted& f = fit(0, -1, text);
+        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, contentHeight - rowHeight,
+                  QString::fromStdString(text));
+    };
+
+    const std::int32_t rows = grid.rowCount();
+    double bandTop = bandTop0;
+    double bandBottom = bandBottom0;
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        if (bandBottom < contentHeight - 3 * rowHeight) {
+            bandTop += rowHeight;
+        } else {
+            footer();
+            writer.newPage();
+            bandTop = headerTop;
+        }
+        bandBottom = bandTop + rowHeight;
+        const double textTop = (rowHeight - baseHeight) / 2 + bandTop + pixelY;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const Column& column = columns[i];
+            const std::string full = grid.cellValue(r, column.index).toText();
+            bare.outline(column.rowLeft, bandTop, column.rowRight, bandBottom, rule);
+            if (full.empty()) {
+                continue;
+            }
+            const Fitted& f = fit(i + 1, (column.rowRight - column.rowLeft) - 5 * pixelX, full);
+            QString shown = QString::fromUtf8(full.data(), static_cast<qsizetype>(f.shownLength));
+            if (f.shortened) {
+                shown += QStringLiteral("...");
+            }
+            const double x = placeX(column.cellAlign, column.rowLeft, column.width, f.width, column.rowRight);
+            bare.text(bare.base_, baseAscent, x, textTop, shown);
+        }
+    }
+    footer();
+    painter.end();
+    return {pageNumber};
+}
+
+} // namespace zp::bench

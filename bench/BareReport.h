@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QString>
+
+#include "platform/core/GridComponent.h"
+
+namespace zp::bench {
+
+// The report's drawing without the report: the same boxes, texts and footers on the same PDF
+// device, from geometry worked out once (column edges, row height, rows per page, and one text
+// width per column and text length), and no measuring or fitting per cell. It is the floor the
+// report engine is compared against.
+struct BareReportOutcome {
+    std::int32_t pages = 0;
+};
+
+BareReportOutcome printBareReport(GridComponent& grid, const std::string& title, const QString& pdfFile);
+
+} // namespace zp::bench

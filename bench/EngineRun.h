@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include "platform/core/GridComponent.h"
+
+namespace zp::bench {
+
+// The report engine on the Qt printer device, its "Save as PDF" printer writing into a folder.
+// Making it (the device asks the print server for its queues) is kept apart from printing.
+class EngineRun final {
+public:
+    explicit EngineRun(const QString& folder);
+    ~EngineRun();
+
+    // Prints the grid and returns the PDF written; throws std::runtime_error with the report's
+    // message when the report failed.
+    QString print(GridComponent& grid, const std::string& title);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace zp::bench

@@ -1,0 +1,33 @@
+#include "bench/PdfDeviceSettings.h"
+
+#include <QLocale>
+#include <QMarginsF>
+#include <QPageSize>
+
+#include "platform/printing/QtPrinter.h"
+#include "platform/printing/TextShaper.h"
+
+namespace zp::bench {
+
+PdfDeviceSettings pdfDeviceSettings() {
+    PdfDeviceSettings settings;
+    settings.dotsPerInch = QtPrinter::DotsPerInch;
+    // The PDF printer: no unprintable border, Letter where the locale measures in inches, else A4.
+    const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+    const QPageSize size(letter ? QSizeF(215.9, 279.4) : QSizeF(210.0, 297.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    settings.layout = QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
+    return settings;
+}
+
+QFont deviceFont(double points, bool bold, bool underline, QPaintDevice* device) {
+    QFont f(QString::fromLatin1(TextShaper::Family));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
+    return QFont(f, device);
+}
+
+} // namespace zp::bench

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QPageLayout>
+
+class QPaintDevice;
+
+namespace zp::bench {
+
+// How the Qt printer device draws a document for its "Save as PDF" printer, so that the bare
+// program draws on an identical device: QPdfWriter at the same resolution, the same page layout
+// and fonts prepared the same way.
+struct PdfDeviceSettings {
+    int dotsPerInch = 1200;
+    QPageLayout layout;
+};
+
+PdfDeviceSettings pdfDeviceSettings();
+
+// The printer font at a size and style, made for the device.
+QFont deviceFont(double points, bool bold, bool underline, QPaintDevice* device);
+
+} // namespace zp::bench

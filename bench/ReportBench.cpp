@@ -1,0 +1,719 @@
+// zp_bench_report: prints large grids with the report engine on the Qt PDF printer and, paired
+// with it, the same drawing done by a bare QPainter program on the same device; shows the
+// engine's time and memory as ratios to that floor. Every measured run is a fresh child process
+// (the program runs itself with --child), so peak memory is that run's own.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "bench/BareReport.h"
+#include "bench/CountingPrinterDevice.h"
+#include "bench/EngineRun.h"
+#include "bench/SampleGrid.h"
+#include "platform/core/Failure.h"
+#include "platform/recording/MemoryGrid.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/RecordingPrinterDevice.h"
+#include "report/SelectPrinterDialogFactory.h"
+#include "report/modZorvanePrint.h"
+
+namespace {
+
+using namespace zp;
+using namespace zp::bench;
+
+const std::string reportTitle = "Zorvane Print Demo";
+
+// ---------------------------------------------------------------------------------------------
+// Small process and text helpers
+
+struct Captured {
+    int status = -1; // exit code, or 128 + signal
+    std::string out;
+};
+
+// Runs a program with arguments, its standard output captured, standard error passed through.
+Captured run(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::perror(args[0]);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Captured result;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string selfPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        throw std::runtime_error("cannot find the program's own path");
+    }
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
+// "key=value" fields of the one line a child writes that starts with "ZPRESULT ".
+std::map<std::string, std::string> resultFields(const std::string& out) {
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("ZPRESULT ", 0) != 0) {
+            continue;
+        }
+        // file= comes last and takes the rest of the line (a file name may hold spaces).
+        std::string rest = line.substr(9);
+        const auto filePos = rest.find("file=");
+        if (filePos != std::string::npos) {
+            fields["file"] = rest.substr(filePos + 5);
+            rest.resize(filePos);
+        }
+        std::istringstream words(rest);
+        std::string word;
+        while (words >> word) {
+            const auto eq = word.find('=');
+            if (eq != std::string::npos) {
+                fields[word.substr(0, eq)] = word.substr(eq + 1);
+            }
+        }
+    }
+    return fields;
+}
+
+long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string withThousands(long long v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return v < 0 ? "-" + out : out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child modes: each prints one ZPRESULT line and exits
+
+class NoDialogs final : public SelectPrinterDialogFactory {
+public:
+    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
+};
+
+CellTexts textsFrom(const std::string& name) {
+    return name == "long" ? CellTexts::LongNotes : CellTexts::Sample;
+}
+
+// One print, engine or bare, of a freshly filled grid; time, CPU and memory of the print alone.
+int childPrint(const std::string& kind, std::int32_t rows, CellTexts texts, const std::string& folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    char name[] = "zp_bench_report";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    MemoryGrid grid;
+    fillSampleGrid(grid, rows, texts);
+    std::optional<EngineRun> engine;
+    if (kind == "engine") {
+        engine.emplace(QString::fromStdString(folder));
+    }
+    const long rssBefore = statusKb("VmRSS");
+
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    QString pdf;
+    std::int32_t pages = 0;
+    if (kind == "engine") {
+        pdf = engine->print(grid, reportTitle);
+    } else {
+        pdf = QDir(QString::fromStdString(folder)).filePath(QStringLiteral("bare.pdf"));
+        pages = printBareReport(grid, reportTitle, pdf).pages;
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = cpuSeconds();
+
+    std::printf("ZPRESULT wall=%.4f cpu=%.4f peak_kb=%ld rss_before_kb=%ld pages=%d file=%s\n",
+                std::chrono::duration<double>(t1 - t0).count(), cpu1 - cpu0, statusKb("VmHWM"), rssBefore,
+                static_cast<int>(pages), pdf.toStdString().c_str());
+    return 0;
+}
+
+// One row whose Description holds a note of the given length, printed on the recording device;
+// counts how often the report measured that cell's text.
+int childCountMeasurements(std::size_t length) {
+    // A report that measured once per character would log length^2 bytes: cap it so that such a
+    // run dies instead of the machine.
+    rlimit limit{4L << 30, 4L << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    alarm(120);
+
+    MemoryGrid grid;
+    addSampleColumns(grid);
+    grid.setRowCount(1);
+    grid.setCellValue(1, 1, CellValue::integer(1));
+    for (std::int32_t c = 2; c < grid.columnCount(); ++c) {
+        grid.setCellValue(1, c, CellValue::text(sampleText(grid.columnKey(c), 1)));
+    }
+    std::string note = "Long note: ";
+    while (note.size() < length) {
+        note += longNote();
+    }
+    note.resize(length);
+    grid.setCellValue(1, grid.columnCount(), CellValue::text(note));
+
+    RecordingPrinterDevice device;
+    RecordingMessageBox messages;
+    NoDialogs dialogs;
+    modZorvanePrint report(device, messages, dialogs);
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = report.printGridReport(grid, reportTitle);
+    const auto t1 = std::chrono::steady_clock::now();
+    long widths = 0;
+    long heights = 0;
+    std::string shown;
+    for (const std::string& line : device.log()) {
+        if (line.rfind("TextWidth \"Long note", 0) == 0) {
+            ++widths;
+        } else if (line.rfind("TextHeight \"Long note", 0) == 0) {
+            ++heights;
+        } else if (line.rfind("Print \"Long note", 0) == 0) {
+            shown = line.substr(7, std::min<std::size_t>(line.size() - 7, 40));
+        }
+    }
+    std::printf("ZPRESULT ok=%d widths=%ld heights=%ld wall=%.6f\n", ok ? 1 : 0, widths, heights,
+                std::chrono::duration<double>(t1 - t0).count());
+    return ok ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The driver
+
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+    long peakKb = 0;
+    long rssBeforeKb = 0;
+    std::int32_t pages = 0;
+    long long bytes = 0;
+    std::string file;
+};
+
+std::int32_t pdfPages(const std::string& file) {
+    const Captured info = run({"pdfinfo", file});
+    const std::regex pagesLine(R"(Pages:\s+(\d+))");
+    std::smatch m;
+    if (info.status == 0 && std::regex_search(info.out, m, pagesLine)) {
+        return std::stoi(m[1]);
+    }
+    return -1;
+}
+
+std::string pageText(const std::string& file, std::int32_t page) {
+    const std::string p = std::to_string(page);
+    return run({"pdftotext", "-f", p, "-l", p, file, "-"}).out;
+}
+
+class Driver {
+public:
+    Driver(std::string self, std::string folder)
+        : self_(std::move(self)), folder_(std::move(folder)) {}
+
+    Run print(const std::string& kind, std::int32_t rows, const std::string& texts) {
+        const std::string dir = folder_ + "/" + kind + "-" + std::to_string(++serial_);
+        mkdir(dir.c_str(), 0700);
+        const Captured c = run({self_, "--child", kind, "--rows", std::to_string(rows), "--texts", texts, "--dir", dir});
+        auto fields = resultFields(c.out);
+        if (c.status != 0 || fields.empty()) {
+            throw std::runtime_error(kind + " run failed (status " + std::to_string(c.status) + ")");
+        }
+        Run r;
+        r.wall = std::stod(fields["wall"]);
+        r.cpu = std::stod(fields["cpu"]);
+        r.peakKb = std::stol(fields["peak_kb"]);
+        r.rssBeforeKb = std::stol(fields["rss_before_kb"]);
+        r.file = fields["file"];
+        struct stat st{};
+        if (stat(r.file.c_str(), &st) == 0) {
+            r.bytes = static_cast<long long>(st.st_size);
+        }
+        r.pages = pdfPages(r.file);
+        return r;
+    }
+
+    std::map<std::string, std::string> count(std::size_t length) {
+        const Captured c = run({self_, "--child", "count", "--length", std::to_string(length)});
+        auto fields = resultFields(c.out);
+        fields["status"] = std::to_string(c.status);
+        return fields;
+    }
+
+private:
+    std::string self_;
+    std::string folder_;
+    int serial_ = 0;
+};
+
+struct Paired {
+    std::vector<Run> engine;
+    std::vector<Run> bare;
+    Run keptEngine; // the last pair's PDFs, kept for the text checks
+    Run keptBare;
+};
+
+double med(const std::vector<Run>& runs, double Run::*field) {
+    std::vector<double> v;
+    for (const Run& r : runs) {
+        v.push_back(r.*field);
+    }
+    return median(v);
+}
+
+double medianLong(const std::vector<Run>& runs, long Run::*field) {
+    std::vector<double> v;
+    for (const Run& r : runs) {
+        v.push_back(static_cast<double>(r.*field));
+    }
+    return median(v);
+}
+
+double pairedRatio(const Paired& p, double Run::*field) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < p.engine.size() && i < p.bare.size(); ++i) {
+        ratios.push_back(p.engine[i].*field / p.bare[i].*field);
+    }
+    return median(ratios);
+}
+
+Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, int runs) {
+    Paired p;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate the order inside each pair so that drift in the machine's load hits both.
+        const bool engineFirst = i % 2 == 0;
+        Run first = driver.print(engineFirst ? "engine" : "bare", rows, texts);
+        Run second = driver.print(engineFirst ? "bare" : "engine", rows, texts);
+        Run& e = engineFirst ? first : second;
+        Run& b = engineFirst ? second : first;
+        std::printf("  %-6s %7s rows, pair %d: engine %7.3f s (cpu %7.3f)  bare %7.3f s (cpu %7.3f)  ratio %.3f\n",
+                    texts.c_str(), withThousands(rows).c_str(), i + 1, e.wall, e.cpu, b.wall, b.cpu, e.wall / b.wall);
+        std::fflush(stdout);
+        if (i + 1 < runs) {
+            std::remove(e.file.c_str());
+            std::remove(b.file.c_str());
+        } else {
+            p.keptEngine = e;
+            p.keptBare = b;
+        }
+        p.engine.push_back(e);
+        p.bare.push_back(b);
+    }
+    return p;
+}
+
+void printPairedTable(const std::string& label, std::int32_t rows, const Paired& p) {
+    const Run& e = p.keptEngine;
+    const Run& b = p.keptBare;
+    std::printf("\n%s, %s rows, %zu paired runs (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine.size());
+    std::printf("  %-8s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB", "at start MiB");
+    std::printf("  %-8s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", "engine", med(p.engine, &Run::wall),
+                med(p.engine, &Run::cpu), e.pages, withThousands(e.bytes).c_str(),
+                medianLong(p.engine, &Run::peakKb) / 1024, medianLong(p.engine, &Run::rssBeforeKb) / 1024);
+    std::printf("  %-8s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", "bare", med(p.bare, &Run::wall), med(p.bare, &Run::cpu),
+                b.pages, withThousands(b.bytes).c_str(), medianLong(p.bare, &Run::peakKb) / 1024,
+                medianLong(p.bare, &Run::rssBeforeKb) / 1024);
+    std::printf("  engine / bare: wall %.3fx (median of pairs %.3fx), cpu %.3fx, peak memory %.3fx\n",
+                med(p.engine, &Run::wall) / med(p.bare, &Run::wall), pairedRatio(p, &Run::wall),
+                med(p.engine, &Run::cpu) / med(p.bare, &Run::cpu),
+                medianLong(p.engine, &Run::peakKb) / medianLong(p.bare, &Run::peakKb));
+}
+
+// The page's texts: every row on it whole (all six cells), the footer, and on page 1 the title
+// and captions. Returns the rows found, or a reason.
+struct PageCheck {
+    bool ok = false;
+    std::string detail;
+    std::vector<long> rows;
+};
+
+PageCheck checkPage(const std::string& file, std::int32_t page) {
+    const std::string text = pageText(file, page);
+    PageCheck check;
+    std::set<std::string> words;
+    const std::regex nameRe(R"(Name (\d+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), nameRe); it != std::sregex_iterator(); ++it) {
+        check.rows.push_back(std::stol((*it)[1]));
+    }
+    const auto has = [&](const std::string& s) { return text.find(s) != std::string::npos; };
+    if (!has("Page " + std::to_string(page))) {
+        check.detail = "footer \"Page " + std::to_string(page) + "\" missing";
+        return check;
+    }
+    if (page == 1) {
+        for (const char* s : {"Zorvane Print Demo", "ID", "Phone Mobile", "Email", "Description"}) {
+            if (!has(s)) {
+                check.detail = std::string("\"") + s + "\" missing";
+                return check;
+            }
+        }
+    }
+    if (check.rows.empty()) {
+        check.detail = "no rows found";
+        return check;
+    }
+    std::sort(check.rows.begin(), check.rows.end());
+    for (std::size_t i = 1; i < check.rows.size(); ++i) {
+        if (check.rows[i] != check.rows[i - 1] + 1) {
+            check.detail = "rows not consecutive";
+            return check;
+        }
+    }
+    for (const long r : check.rows) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02ld", r);
+        for (const char* key : {"Phone Mobile ", "Phone ", "Email ", "Description "}) {
+            if (!has(key + std::string(digits))) {
+                check.detail = std::string("\"") + key + digits + "\" missing";
+                return check;
+            }
+        }
+    }
+    check.ok = true;
+    check.detail = "rows " + std::to_string(check.rows.front()) + "-" + std::to_string(check.rows.back()) + " whole";
+    return check;
+}
+
+// Words of a page as a sorted list, to compare the two programs' pages.
+std::vector<std::string> pageWords(const std::string& file, std::int32_t page) {
+    std::istringstream in(pageText(file, page));
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+struct Verdict {
+    int passed = 0;
+    int failed = 0;
+    void line(bool pass, const std::string& what) {
+        std::printf("%s  %s\n", pass ? "PASS" : "FAIL", what.c_str());
+        (pass ? passed : failed) += 1;
+    }
+};
+
+std::string fmt(const char* format, double a, double b = 0, double c = 0) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+struct Options {
+    std::vector<std::int32_t> rows{100000, 10000};
+    std::int32_t longRows = 10000;
+    int runs = 3;
+    bool keep = false;
+};
+
+int driverMain(const Options& options) {
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "zp_bench_report: no temporary folder\n");
+        return 2;
+    }
+    tmp.setAutoRemove(!options.keep);
+    Driver driver(selfPath(), tmp.path().toStdString());
+    Verdict verdict;
+
+    std::printf("zp_bench_report: %d paired runs per size (engine and bare alternately, each a fresh process)\n",
+                options.runs);
+    std::printf("engine: modZorvanePrint::printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
+    std::printf("bare:   the same boxes and texts drawn with QPainter on the same PDF device, geometry fixed once\n\n");
+
+    // Long texts on the recording device: text measurements of one cell against its length.
+    std::printf("Fitting one cell (recording device): measurements of that cell's text by its length\n");
+    std::map<std::size_t, long> measurements;
+    for (const std::size_t length : {100u, 1000u, 10000u, 100000u}) {
+        auto f = driver.count(length);
+        if (f["status"] != "0" || f.count("widths") == 0) {
+            std::printf("  %7s characters: the run failed or was stopped (status %s)\n",
+                        withThousands(static_cast<long long>(length)).c_str(), f["status"].c_str());
+            measurements[length] = -1;
+            break;
+        }
+        measurements[length] = std::stol(f["widths"]) + std::stol(f["heights"]);
+        std::printf("  %7s characters: %3s TextWidth + %s TextHeight, %.2f ms for the whole report\n",
+                    withThousands(static_cast<long long>(length)).c_str(), f["widths"].c_str(), f["heights"].c_str(),
+                    std::stod(f["wall"]) * 1000);
+        std::fflush(stdout);
+    }
+
+    // Font changes and measurements per report, on a device that only counts.
+    std::printf("\nCounts per report (counting device, sample texts)\n");
+    std::map<std::int32_t, CountingPrinterDevice::Counts> counts;
+    for (const std::int32_t rows : {1000, 10000}) {
+        MemoryGrid grid;
+        fillSampleGrid(grid, rows, CellTexts::Sample);
+        CountingPrinterDevice device;
+        RecordingMessageBox messages;
+        NoDialogs dialogs;
+        modZorvanePrint report(device, messages, dialogs);
+        report.printGridReport(grid, reportTitle);
+        counts[rows] = device.counts();
+        const auto& k = device.counts();
+        const double cells = 6.0 * rows;
+        std::printf("  %6s rows: font changes %" PRId64 ", TextWidth %" PRId64 " (%.2f per cell), TextHeight %" PRId64
+                    " (%.2f per cell), Print %" PRId64 ", Line %" PRId64 "\n",
+                    withThousands(rows).c_str(), k.fontChanges, k.textWidth, static_cast<double>(k.textWidth) / cells,
+                    k.textHeight, static_cast<double>(k.textHeight) / cells, k.print, k.line);
+    }
+
+    std::printf("\nPaired runs\n");
+    std::map<std::int32_t, Paired> sample;
+    for (const std::int32_t rows : options.rows) {
+        sample[rows] = pairedRuns(driver, rows, "sample", options.runs);
+    }
+    Paired longNotes;
+    if (options.longRows > 0) {
+        longNotes = pairedRuns(driver, options.longRows, "long", options.runs);
+    }
+    for (const auto& [rows, p] : sample) {
+        printPairedTable("Sample texts", rows, p);
+    }
+    if (options.longRows > 0) {
+        printPairedTable("Long notes (Description + " + std::to_string(longNoteLength) + " characters)",
+                         options.longRows, longNotes);
+    }
+
+    std::printf("\nTargets\n");
+    const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
+    const std::int32_t small = *std::min_element(options.rows.begin(), options.rows.end());
+    const Paired& pb = sample[big];
+    {
+        const double ratio = pairedRatio(pb, &Run::wall);
+        verdict.line(ratio <= 1.0, fmt("speed: %.0f rows print in %.3fx the bare program's time (target <= 1.0x; "
+                                       "over 1.3x is a failure)",
+                                       big, ratio) +
+                                       (ratio > 1.0 && ratio <= 1.3 ? " [within the 1.3x limit]" : ""));
+    }
+    {
+        const Run& e = pb.keptEngine;
+        const Run& b = pb.keptBare;
+        bool ok = e.pages > 0 && e.pages == b.pages;
+        std::string detail = "pages engine " + std::to_string(e.pages) + ", bare " + std::to_string(b.pages);
+        long lastRow = 0;
+        for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
+            if (page < 1) {
+                continue;
+            }
+            const PageCheck c = checkPage(e.file, page);
+            ok = ok && c.ok;
+            detail += "; page " + std::to_string(page) + ": " + c.detail;
+            if (!c.rows.empty()) {
+                lastRow = std::max(lastRow, c.rows.back());
+            }
+            if (pageWords(e.file, page) != pageWords(b.file, page)) {
+                ok = false;
+                detail += " (differs from the bare program's page)";
+            }
+        }
+        ok = ok && lastRow == big;
+        verdict.line(ok, "texts extractable (pdftotext): " + detail);
+    }
+    if (options.rows.size() > 1 && small < big) {
+        const double ratio = med(sample[big].engine, &Run::wall) / med(sample[small].engine, &Run::wall);
+        const double limit = 1.1 * big / small;
+        verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", big, ratio) +
+                                         fmt("the time of %.0f rows (target <= %.1fx)", small, limit));
+    }
+    {
+        const double ratio = medianLong(pb.engine, &Run::peakKb) / medianLong(pb.bare, &Run::peakKb);
+        verdict.line(ratio <= 1.2, fmt("memory: %.0f rows peak at %.3fx the bare program's peak (target <= 1.2x)", big,
+                                       ratio));
+    }
+    {
+        const long m = measurements.count(100000) ? measurements[100000] : -1;
+        verdict.line(m >= 0 && m <= 30,
+                     "long texts: a 100,000-character cell takes " + (m < 0 ? std::string("(run failed)") : std::to_string(m)) +
+                         " text measurements (target <= about 30)");
+    }
+    {
+        const auto& a = counts[1000];
+        const auto& b = counts[10000];
+        const bool ok = a.fontChanges == b.fontChanges && a.fontChanges <= 8;
+        verdict.line(ok, "font set-up once per report: " + std::to_string(a.fontChanges) + " font changes for 1,000 rows, " +
+                             std::to_string(b.fontChanges) + " for 10,000 rows");
+    }
+    if (options.longRows > 0) {
+        const double ratio = pairedRatio(longNotes, &Run::wall);
+        std::printf("INFO  long notes: %s rows print in %.3fx the bare program's time\n",
+                    withThousands(options.longRows).c_str(), ratio);
+    }
+    std::printf("\n%d passed, %d failed\n", verdict.passed, verdict.failed);
+    if (options.keep) {
+        std::printf("PDFs kept in %s\n", tmp.path().toStdString().c_str());
+    }
+    return verdict.failed == 0 ? 0 : 1;
+}
+
+std::vector<std::int32_t> parseList(const std::string& s) {
+    std::vector<std::int32_t> values;
+    std::istringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        values.push_back(static_cast<std::int32_t>(std::stol(item)));
+    }
+    return values;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--runs K] [--keep]\n"
+                 "  --rows       grid sizes with the sample texts (default 100000,10000)\n"
+                 "  --long-rows  rows of the long-notes variant, 0 to skip (default 10000)\n"
+                 "  --runs       paired runs per size (default 3)\n"
+                 "  --keep       keep the PDFs of the last pairs\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        std::string child;
+        std::string texts = "sample";
+        std::string dir;
+        std::int32_t rows = 0;
+        std::size_t length = 0;
+        Options options;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            const auto value = [&]() -> std::string {
+                if (i + 1 >= args.size()) {
+                    throw std::invalid_argument(a + " needs a value");
+                }
+                return args[++i];
+            };
+            if (a == "--child") {
+                child = value();
+            } else if (a == "--rows") {
+                options.rows = parseList(value());
+                rows = options.rows.front();
+            } else if (a == "--texts") {
+                texts = value();
+            } else if (a == "--dir") {
+                dir = value();
+            } else if (a == "--length") {
+                length = std::stoul(value());
+            } else if (a == "--long-rows") {
+                options.longRows = static_cast<std::int32_t>(std::stol(value()));
+            } else if (a == "--runs") {
+                options.runs = std::stoi(value());
+            } else if (a == "--keep") {
+                options.keep = true;
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        if (child == "engine" || child == "bare") {
+            return childPrint(child, rows, textsFrom(texts), dir);
+        }
+        if (child == "count") {
+            return childCountMeasurements(length);
+        }
+        if (options.rows.empty() || options.runs < 1) {
+            usage();
+            return 2;
+        }
+        return driverMain(options);
+    } catch (const zp::Failure& f) {
+        std::fprintf(stderr, "zp_bench_report: %s\n", f.messageText().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zp_bench_report: %s\n", e.what());
+    }
+    return 2;
+}

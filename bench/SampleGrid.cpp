@@ -1,0 +1,85 @@
+#include "bench/SampleGrid.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/core/CellValue.h"
+#include "platform/core/GridColumn.h"
+
+namespace zp::bench {
+
+namespace {
+
+struct SampleColumn {
+    const char* key;
+    std::int16_t width;
+    int headerAlign; // -1: the grid's default
+};
+
+constexpr std::array<SampleColumn, 6> sampleColumns{{
+    {"ID", 45, align::Right},
+    {"Name", 60, -1},
+    {"Phone Mobile", 80, align::Center},
+    {"Phone", 80, align::Center},
+    {"Email", 80, -1},
+    {"Description", 92, -1},
+}};
+
+} // namespace
+
+void addSampleColumns(MemoryGrid& grid) {
+    for (const SampleColumn& column : sampleColumns) {
+        if (column.headerAlign < 0) {
+            grid.addColumn(column.key, column.key, column.width);
+        } else {
+            grid.addColumn(column.key, column.key, column.width, column.headerAlign);
+        }
+    }
+    grid.columnByKey("ID").setAlign(align::Right);
+    grid.columnByKey("Phone").setAlign(align::Center);
+}
+
+std::string sampleText(const std::string& key, std::int32_t row) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(row));
+    return key + " " + digits;
+}
+
+const std::string& longNote() {
+    static const std::string note = [] {
+        static const std::string sentence =
+            "Called back about the delivery window; prefers mornings, gate code at the side entrance. ";
+        std::string text;
+        while (text.size() < longNoteLength) {
+            text += sentence;
+        }
+        text.resize(longNoteLength);
+        return text;
+    }();
+    return note;
+}
+
+void fillSampleGrid(MemoryGrid& grid, std::int32_t rows, CellTexts texts) {
+    grid.beginUpdate();
+    addSampleColumns(grid);
+    grid.setRowCount(rows);
+    const std::int32_t columns = grid.columnCount();
+    std::array<std::string, sampleColumns.size() + 1> keys;
+    for (std::int32_t c = 2; c <= columns; ++c) {
+        keys[static_cast<std::size_t>(c)] = grid.columnKey(c);
+    }
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        grid.setCellValue(r, 1, CellValue::integer(r));
+        for (std::int32_t c = 2; c <= columns; ++c) {
+            std::string text = sampleText(keys[static_cast<std::size_t>(c)], r);
+            if (texts == CellTexts::LongNotes && c == columns) {
+                text += ": ";
+                text += longNote();
+            }
+            grid.setCellValue(r, c, CellValue::text(text));
+        }
+    }
+    grid.endUpdate();
+}
+
+} // namespace zp::bench
