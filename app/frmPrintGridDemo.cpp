@@ -198,6 +198,18 @@ void frmPrintGridDemo::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+bool frmPrintGridDemo::event(QEvent* event) {
+    // Before the window is first mapped its frame is unknown, so the first centring goes by the
+    // client area alone. By the first activation the window manager has framed it: centre the
+    // frame, once, before the user could have moved the window.
+    if (event->type() == QEvent::WindowActivate && !activatedBefore_) {
+        activatedBefore_ = true;
+        if (frameGeometry() != geometry())
+            centreOnScreen();
+    }
+    return QMainWindow::event(event);
+}
+
 void frmPrintGridDemo::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();

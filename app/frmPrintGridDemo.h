@@ -46,6 +46,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createControls();
@@ -73,6 +74,7 @@ private:
     float twipsPerPixelX_;
     float twipsPerPixelY_;
     bool shownBefore_ = false;
+    bool activatedBefore_ = false;
 
     ZorvaneGrid* Zorvane1_ = nullptr;
     QLineEdit* txtReportTitle_ = nullptr;
