@@ -1,5 +1,6 @@
 #include "platform/printing/TextShaper.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTextOption>
@@ -60,8 +61,11 @@ const TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
     // Outline metrics scale linearly; hinting would make widths depend on the pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
-    Prepared p{font, QFont(f, device_.get()), 0};
-    p.heightPx = QFontMetricsF(p.font, device_.get()).height();
+    Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0};
+    const QFontMetricsF metrics(p.font, device_.get());
+    p.heightPx = metrics.height();
+    p.ascentPx = metrics.ascent();
+    p.raw = QRawFont::fromFont(p.font, QFontDatabase::Latin);
     fonts_.push_back(std::move(p));
     return fonts_.back();
 }
@@ -80,7 +84,55 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
             oldest = &e;
     }
     const Prepared& p = prepared(font);
-    QTextLayout layout(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), p.font, device_.get());
+    Entry& e = *oldest;
+    e.font = font;
+    e.text.assign(utf8);
+    e.used = clock_;
+    e.valid = true;
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (!shapeSimple(p, text, e.shaped))
+        shapeComplex(p, text, e.shaped);
+    return e.shaped;
+}
+
+// Text below U+0300 (Latin, no combining marks, nothing right-to-left) and no control
+// characters needs no shaping beyond kerning: its glyphs come straight from the face, which
+// costs a fraction of a full layout. Anything else, or a glyph the face lacks (font fallback),
+// takes the full layout.
+bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& out) {
+    if (!font.raw.isValid())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x0300 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return false;
+    QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    for (quint32 g : glyphs)
+        if (g == 0)
+            return false;
+    const QList<QPointF> advances =
+        font.raw.advancesForGlyphIndexes(glyphs, QRawFont::LayoutFlags(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics));
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double x = 0;
+    for (const QPointF& a : advances) {
+        positions.push_back(QPointF(x, font.ascentPx));
+        x += a.x();
+    }
+    out.widthPx = x;
+    out.runs.clear();
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(font.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(font.state.underline);
+        out.runs.push_back(std::move(run));
+    }
+    return true;
+}
+
+void TextShaper::shapeComplex(const Prepared& font, const QString& text, Shaped& out) {
+    QTextLayout layout(text, font.font, device_.get());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
@@ -90,15 +142,8 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
     layout.endLayout();
-
-    Entry& e = *oldest;
-    e.font = font;
-    e.text.assign(utf8);
-    e.shaped.widthPx = line.isValid() ? line.horizontalAdvance() : 0.0;
-    e.shaped.runs = layout.glyphRuns();
-    e.used = clock_;
-    e.valid = true;
-    return e.shaped;
+    out.widthPx = line.isValid() ? line.horizontalAdvance() : 0.0;
+    out.runs = layout.glyphRuns();
 }
 
 } // namespace zp

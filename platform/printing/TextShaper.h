@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPaintDevice>
+#include <QRawFont>
 
 #include <array>
 #include <cstdint>
@@ -46,7 +47,9 @@ private:
     struct Prepared {
         FontState state;
         QFont font;
+        QRawFont raw; // the font's own face, for texts that need no shaping
         double heightPx = 0;
+        double ascentPx = 0;
     };
     struct Entry {
         FontState font;
@@ -58,6 +61,8 @@ private:
     class Resolution;
 
     const Prepared& prepared(const FontState& font);
+    static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
+    void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
 
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;

@@ -261,6 +261,39 @@ private slots:
         QVERIFY(filesIn(docs_.path()).isEmpty());
     }
 
+    // Simple Latin text takes a fast path past the full layout; both must print what they measure
+    // and stay extractable.
+    void textIsExtractable_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << "Plain ASCII 123";
+        QTest::newRow("latin-1") << QString::fromUtf8("Café crème brûlée");
+        QTest::newRow("combining mark") << QString::fromUtf8("Cafe\u0301 noir");
+        QTest::newRow("greek") << QString::fromUtf8("Ελληνικά γράμματα");
+        QTest::newRow("cyrillic") << QString::fromUtf8("Привет мир");
+    }
+
+    void textIsExtractable() {
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        QtPrinter& p = device.printer();
+        p.setScaleMode(ScaleMode::Twips);
+        const std::string utf8 = text.toStdString();
+        const float measured = p.textWidth(utf8);
+        p.setCurrentX(1440);
+        p.setCurrentY(1440);
+        p.print(utf8);
+        p.endDoc();
+        const PdfFile pdf(p.lastSavedFile());
+        const QString found = pdf.text(1).trimmed().normalized(QString::NormalizationForm_C);
+        QCOMPARE(found, text.normalized(QString::NormalizationForm_C));
+        const QList<PdfFile::Word> words = pdf.words(1);
+        QVERIFY(!words.isEmpty());
+        QVERIFY(qAbs(words.front().box.left() - 72) < 1.5);
+        const double drawnPt = words.back().box.right() - words.front().box.left();
+        QVERIFY2(qAbs(drawnPt - measured / 20.0) < 1.5, qPrintable(QString::number(drawnPt)));
+    }
+
     void invalidValues_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<std::function<void(QtPrinterDevice&)>>("action");
