@@ -2,15 +2,16 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
-#include "platform/core/ErrorNumbers.h"
 #include "platform/core/EventGuard.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
@@ -27,8 +28,10 @@ constexpr std::int32_t BottomMargin = 144;
 
 constexpr float TitleFontSize = 12.0f;
 constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
-// Red 1: practically black, and not 0, which some drivers treat as "no colour".
-constexpr Colour CellOutline = 1;
+constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
+// Exceptions that are not failures still end the report with a message, under these numbers.
+constexpr std::int32_t OutOfMemory = 7;
+constexpr std::int32_t InternalError = 51;
 constexpr std::string_view Ellipsis = "...";
 
 float single(double value) { return static_cast<float>(value); }
@@ -41,7 +44,7 @@ public:
         , grid_(grid)
         , m_(metrics) {}
 
-    void printPlan() {
+    void planColumnsAndScale() {
         planColumns();
         std::int32_t totalWidth = 0;
         for (const std::int32_t c : printColumns_) {
@@ -302,7 +305,7 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
         calcPageMetrics();
         Printer& printer = device_.printer();
         ReportRun run(printer, grid, metrics_);
-        run.printPlan();
+        run.planColumnsAndScale();
         run.printTitleAndHeader(title);
         run.printRows();
         printer.endDoc();
@@ -311,9 +314,9 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
     } catch (const Failure& f) {
         failure = f;
     } catch (const std::bad_alloc&) {
-        failure = Failure(7, "Out of memory");
+        failure = Failure(OutOfMemory, "Out of memory");
     } catch (const std::exception& e) {
-        failure = Failure(51, std::string("Internal error: ") + e.what());
+        failure = Failure(InternalError, std::string("Internal error: ") + e.what());
     }
     reportFailure(device_, messages_, *failure);
     return false;
