@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <optional>
 #include <random>
 
 #include "platform/core/Utf8Text.h"
@@ -42,9 +43,15 @@ std::string randomText(std::mt19937& random) {
     return text;
 }
 
+struct Cell {
+    Box box;
+    std::string text;
+    double x = 0;
+};
+
 // The row cells in the order drawn: each outline box with the text printed in it.
-std::vector<std::pair<Box, std::string>> cellsOf(const std::vector<std::string>& log) {
-    std::vector<std::pair<Box, std::string>> cells;
+std::vector<Cell> cellsOf(const std::vector<std::string>& log) {
+    std::vector<Cell> cells;
     std::optional<Box> open;
     for (const auto& line : log) {
         Box box;
@@ -52,7 +59,7 @@ std::vector<std::pair<Box, std::string>> cellsOf(const std::vector<std::string>&
         if (zp::test::parseBox(line, box) && box.style == 22) {
             open = box;
         } else if (open && zp::test::parsePrinted(line, printed)) {
-            cells.emplace_back(*open, printed.text);
+            cells.push_back({*open, printed.text, printed.x});
             open.reset();
         }
     }
@@ -65,7 +72,9 @@ class tst_TextFitting : public QObject {
     Q_OBJECT
 
 private slots:
-    // The bisecting fit prints exactly what the one-at-a-time rule gives.
+    // The bisecting fit prints exactly what the one-at-a-time rule gives, placed by the width of
+    // what is shown: a right-aligned text ends, a centred one is centred, at the same X in every
+    // row of its column.
     void sameAsOneCharacterAtATime_data() {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<QList<int>>("widths");
@@ -78,9 +87,11 @@ private slots:
         QFETCH(QList<int>, widths);
         std::mt19937 random(seed);
         ReportFixture f;
+        const zp::HorizontalAlign alignments[] = {zp::align::Right, zp::align::Center, zp::align::Left};
         for (int c = 0; c < widths.size(); ++c) {
             const std::string key = "C" + std::to_string(c + 1);
             f.grid.addColumn(key, key, static_cast<std::int16_t>(widths[c]));
+            f.grid.columnByKey(key).setAlign(alignments[c % 3]);
         }
         const std::int32_t rows = 150;
         f.grid.setRowCount(rows);
@@ -97,8 +108,9 @@ private slots:
         const auto cells = cellsOf(f.device.log());
         QCOMPARE(cells.size(), texts.size());
         int shortened = 0;
+        std::vector<std::optional<double>> anchors(static_cast<std::size_t>(widths.size()));
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const auto& [box, shown] = cells[i];
+            const auto& [box, shown, x] = cells[i];
             const auto cellWidth = static_cast<std::int32_t>(box.x2 - box.x1);
             const std::string expected = shortenedOneAtATime(reference.printer(), texts[i], cellWidth, 2);
             QVERIFY2(shown == expected, qPrintable(QStringLiteral("cell %1: \"%2\" printed as \"%3\", not \"%4\"")
@@ -108,6 +120,14 @@ private slots:
                                                             QString::fromStdString(expected))));
             QVERIFY(zp::utf8::isValid(shown));
             shortened += shown != texts[i] ? 1 : 0;
+
+            const std::size_t column = i % anchors.size();
+            const double share = column % 3 == 0 ? 1.0 : column % 3 == 1 ? 0.5 : 0.0;
+            const double anchor = x + share * double(reference.printer().textWidth(shown));
+            if (!anchors[column]) {
+                anchors[column] = anchor;
+            }
+            QVERIFY2(qAbs(anchor - *anchors[column]) < 0.05, qPrintable(QStringLiteral("cell %1 at %2").arg(i).arg(x)));
         }
         QVERIFY(shortened > 50); // the sample exercises the shortening, not only whole texts
     }
@@ -139,7 +159,7 @@ private slots:
         for (int i = 0; i < 104; ++i) {
             expected += one;
         }
-        QCOMPARE(cells.at(0).second, expected + "...");
+        QCOMPARE(cells.at(0).text, expected + "...");
     }
 };
 
