@@ -7,16 +7,20 @@
 
 #include "platform/core/ColumnLayout.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
 
 namespace zp {
 
 namespace {
 
 constexpr std::int32_t DefaultColumnWidth = 100;
+constexpr std::int32_t MaxColumnWidth = 32767; // what the layout text can carry back
 
 std::uint64_t cellKey(std::int32_t row, std::int32_t column) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
 }
+
+std::int32_t rowOf(std::uint64_t key) { return static_cast<std::int32_t>(key >> 32); }
 
 std::string boolText(bool value) { return value ? "1" : "0"; }
 
@@ -107,13 +111,15 @@ struct MemoryGrid::Impl {
         return *columns[static_cast<std::size_t>(index - 1)];
     }
 
+    // Keys were repaired on entry; a lookup with the same bytes finds them again.
     Column& column(std::string_view key) {
+        const std::string wanted = utf8::repaired(key);
         for (auto& c : columns) {
-            if (c->key == key) {
+            if (c->key == wanted) {
                 return *c;
             }
         }
-        throw failures::columnKeyNotFound(key);
+        throw failures::columnKeyNotFound(wanted);
     }
 
     void checkRow(std::int32_t row) const {
@@ -192,11 +198,17 @@ void MemoryGrid::endUpdate() {
 
 void MemoryGrid::setSelectionMode(SelectionMode mode) {
     impl_->enter("setSelectionMode", [&] { return std::to_string(static_cast<std::int32_t>(mode)); });
+    if (mode != SelectionMode::Cell && mode != SelectionMode::Row && mode != SelectionMode::Column) {
+        throw failures::invalidPropertyValue("selectionMode", std::to_string(static_cast<std::int32_t>(mode)));
+    }
     impl_->selectionMode = mode;
 }
 
 void MemoryGrid::setGridLines(GridLines lines) {
     impl_->enter("setGridLines", [&] { return std::to_string(static_cast<std::int32_t>(lines)); });
+    if (lines != GridLines::None && lines != GridLines::Horizontal && lines != GridLines::Both) {
+        throw failures::invalidPropertyValue("gridLines", std::to_string(static_cast<std::int32_t>(lines)));
+    }
     impl_->gridLines = lines;
 }
 
@@ -214,19 +226,20 @@ void MemoryGrid::addColumn(std::string_view key, std::string_view header, std::o
                            std::optional<HorizontalAlign> align) {
     impl_->enter("addColumn", [&] { return std::string(key); });
     if (key.empty()) {
-        throw failures::invalidPropertyValue("column key", "empty");
-    }
-    for (const auto& c : impl_->columns) {
-        if (c->key == key) {
-            throw failures::invalidPropertyValue("column key", "\"" + std::string(key) + "\" twice");
-        }
+        throw failures::invalidArgument("a column key cannot be empty");
     }
     if (width && *width < 0) {
-        throw failures::invalidPropertyValue("column width", std::to_string(*width));
+        throw failures::invalidPropertyValue("width", std::to_string(*width));
+    }
+    const std::string validKey = utf8::repaired(key);
+    for (const auto& c : impl_->columns) {
+        if (c->key == validKey) {
+            throw failures::invalidPropertyValue("column key", "\"" + validKey + "\" twice");
+        }
     }
     auto column = std::make_unique<Impl::Column>();
-    column->key = std::string(key);
-    column->header = std::string(header);
+    column->key = validKey;
+    column->header = utf8::repaired(header);
     column->width = width ? *width : DefaultColumnWidth;
     column->headerAlign = align ? *align : align::Left;
     column->position = impl_->count() + 1;
@@ -248,9 +261,11 @@ void MemoryGrid::setRowCount(std::int32_t rows) {
     if (rows < 0) {
         throw failures::invalidPropertyValue("rowCount", std::to_string(rows));
     }
+    if (rows < impl_->rows) {
+        std::erase_if(impl_->cells, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
+        std::erase_if(impl_->cellAligns, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
+    }
     impl_->rows = rows;
-    impl_->cells.clear();
-    impl_->cellAligns.clear();
 }
 
 std::string MemoryGrid::columnKey(std::int32_t column) {
@@ -296,8 +311,8 @@ std::int32_t MemoryGrid::columnWidth(std::int32_t column) {
 void MemoryGrid::setColumnWidth(std::int32_t column, std::int32_t width) {
     impl_->enter("setColumnWidth", [&] { return std::to_string(column) + "," + std::to_string(width); });
     auto& c = impl_->column(column);
-    if (width < 0) {
-        throw failures::invalidPropertyValue("column width", std::to_string(width));
+    if (width < 0 || width > MaxColumnWidth) {
+        throw failures::invalidPropertyValue("columnWidth", std::to_string(width));
     }
     c.width = width;
 }

@@ -66,8 +66,14 @@ private slots:
         grid.setCellValue(2, 2, CellValue::text("x"));
         QCOMPARE(grid.cellValue(1, 1).toText(), std::string("7"));
         QCOMPARE(grid.cellValue(2, 2).toText(), std::string("x"));
-        grid.setRowCount(3); // a put makes that many empty rows
-        QCOMPARE(grid.cellValue(1, 1), CellValue());
+        grid.setCellValue(2, 3, CellValue::null());
+        QCOMPARE(grid.cellValue(2, 3), CellValue::null()); // fails only when read as text
+        grid.setCellAlign(2, 1, 7);
+        grid.setRowCount(1); // the rows that remain keep their cells
+        grid.setRowCount(3);
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("7"));
+        QCOMPARE(grid.cellValue(2, 2), CellValue());
+        QCOMPARE(grid.cellAlign(2, 1), zp::align::Left);
         QCOMPARE(grid.rowCount(), 3);
     }
 
@@ -80,11 +86,17 @@ private slots:
         QTest::newRow("row 0") << F([](MemoryGrid& g) { g.cellValue(0, 1); }) << 381;
         QTest::newRow("row past the end") << F([](MemoryGrid& g) { g.cellAlign(3, 1); }) << 381;
         QTest::newRow("key differs in case") << F([](MemoryGrid& g) { g.columnVisible("id"); }) << 35601;
+        QTest::newRow("key with a trailing blank") << F([](MemoryGrid& g) { g.columnVisible("ID "); }) << 35601;
         QTest::newRow("unknown key by object") << F([](MemoryGrid& g) { g.columnByKey("Phone"); }) << 35601;
         QTest::newRow("hide unknown key") << F([](MemoryGrid& g) { g.setColumnVisible("x", false); }) << 35601;
         QTest::newRow("repeated key") << F([](MemoryGrid& g) { g.addColumn("ID", "again"); }) << 380;
-        QTest::newRow("empty key") << F([](MemoryGrid& g) { g.addColumn("", ""); }) << 380;
+        QTest::newRow("empty key") << F([](MemoryGrid& g) { g.addColumn("", ""); }) << 449;
         QTest::newRow("negative width") << F([](MemoryGrid& g) { g.setColumnWidth(1, -1); }) << 380;
+        QTest::newRow("width past what a layout carries") << F([](MemoryGrid& g) { g.setColumnWidth(1, 32768); })
+                                                         << 380;
+        QTest::newRow("negative width when added") << F([](MemoryGrid& g) { g.addColumn("W", "W", -1); }) << 380;
+        QTest::newRow("unknown grid lines")
+            << F([](MemoryGrid& g) { g.setGridLines(static_cast<zp::GridLines>(3)); }) << 380;
         QTest::newRow("negative row count") << F([](MemoryGrid& g) { g.setRowCount(-1); }) << 380;
         QTest::newRow("malformed layout") << F([](MemoryGrid& g) { g.setColumnLayout("nonsense"); }) << 380;
     }
