@@ -78,8 +78,9 @@ void BM_FitLongCellCounting(benchmark::State& state) {
         device.resetCounts();
         benchmark::DoNotOptimize(report.printGridReport(grid, ""));
     }
-    state.counters["textWidth"] = static_cast<double>(device.counts().textWidth);
-    state.counters["measuredBytes"] = static_cast<double>(device.counts().measuredBytes);
+    // Per report: the title, captions and footer are measured too.
+    state.counters["widthsPerReport"] = static_cast<double>(device.counts().textWidth);
+    state.counters["bytesMeasured"] = static_cast<double>(device.counts().measuredBytes);
 }
 BENCHMARK(BM_FitLongCellCounting)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond);
 
@@ -110,7 +111,9 @@ void BM_ColumnPlan(benchmark::State& state) {
     const auto columns = static_cast<std::int32_t>(state.range(0));
     MemoryGrid grid;
     for (std::int32_t c = 1; c <= columns; ++c) {
-        grid.addColumn("C" + std::to_string(c), "C" + std::to_string(c), std::int16_t{40});
+        std::string key = "C";
+        key += std::to_string(c);
+        grid.addColumn(key, key, std::int16_t{40});
     }
     // Displayed in reverse, so every position is found at the far end of its scan.
     for (std::int32_t c = 1; c <= columns; ++c) {

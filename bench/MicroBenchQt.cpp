@@ -94,14 +94,14 @@ void BM_DeviceTextWidthLong(benchmark::State& state) {
     PdfPrinter pdf;
     Printer& printer = pdf.printer();
     std::string note;
-    while (note.size() < static_cast<std::size_t>(state.range(0)) + 2) {
+    while (note.size() < static_cast<std::size_t>(state.range(0))) {
         note += longNote();
     }
     note.resize(static_cast<std::size_t>(state.range(0)));
+    // Sixteen lengths in turn, more than the device keeps shaped, so every measurement is new.
     std::size_t i = 0;
     for (auto _ : state) {
-        // Alternate two lengths so that no measurement is served from the device's memory.
-        benchmark::DoNotOptimize(printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ & 1))));
+        benchmark::DoNotOptimize(printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ % 16))));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }

@@ -449,11 +449,24 @@ PageCheck checkPage(const std::string& file, std::int32_t page) {
             return check;
         }
     }
+    // A cell's text is there whole, or (where it does not fit its cell) its first characters
+    // followed by "...".
+    const auto hasCell = [&](const std::string& full) {
+        if (has(full)) {
+            return true;
+        }
+        for (std::size_t n = full.size() - 1; n > 0; --n) {
+            if (has(full.substr(0, n) + "...")) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const long r : check.rows) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%02ld", r);
         for (const char* key : {"Phone Mobile ", "Phone ", "Email ", "Description "}) {
-            if (!has(key + std::string(digits))) {
+            if (!hasCell(key + std::string(digits))) {
                 check.detail = std::string("\"") + key + digits + "\" missing";
                 return check;
             }
@@ -505,6 +518,12 @@ int driverMain(const Options& options) {
         return 2;
     }
     tmp.setAutoRemove(!options.keep);
+    // Qt wants a private runtime folder; give the children one rather than a warning each.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const std::string runtime = tmp.path().toStdString() + "/runtime";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     Driver driver(selfPath(), tmp.path().toStdString());
     Verdict verdict;
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks of the release preset and runs them: the micro
+# benchmarks, then the report on 100,000 and 10,000 rows and a long-notes variant against the
+# bare QPainter program, 3 paired runs each. Extra arguments go to zp_bench_report. Exits
+# non-zero when a target is missed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+# GCC 12 at -O3 reports a false -Wrestrict inside std::string's operator+ (GCC bug 105329);
+# keep it a warning so that it cannot stop the release build.
+cmake --preset release -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+cmake --build --preset release --target zp_bench_report zp_bench_micro
+export QT_QPA_PLATFORM=offscreen
+runtime="$(mktemp -d)"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+echo "== micro benchmarks"
+build/release/bench/zp_bench_micro --benchmark_min_time=0.2
+echo
+echo "== report against the bare program"
+build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 "$@"
