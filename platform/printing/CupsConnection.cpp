@@ -15,7 +15,10 @@ namespace zp {
 namespace {
 
 // Stop waiting once a request has stalled for the connection's timeout.
-int giveUp(http_t*, void*) { return 0; }
+int giveUp(http_t*, void* timedOut) {
+    *static_cast<bool*>(timedOut) = true;
+    return 0;
+}
 
 struct IppDeleter {
     void operator()(ipp_t* ipp) const { ippDelete(ipp); }
@@ -71,7 +74,7 @@ CupsConnection::CupsConnection() {
         error_ = "the print server " + server_ + " is not reachable (" + (e ? std::strerror(e) : "no answer") + ")";
         return;
     }
-    httpSetTimeout(http_, IoTimeoutSeconds, giveUp, nullptr);
+    httpSetTimeout(http_, IoTimeoutSeconds, giveUp, &timedOut_);
 }
 
 CupsConnection::~CupsConnection() {
@@ -80,14 +83,18 @@ CupsConnection::~CupsConnection() {
 }
 
 std::string CupsConnection::lastError() const {
+    if (timedOut_)
+        return "the print server " + server_ + " did not answer within " +
+               std::to_string(int(IoTimeoutSeconds)) + " seconds";
     const char* s = cupsLastErrorString();
-    std::string text = s && *s ? s : ippErrorString(cupsLastError());
+    // After a broken connection libcups may hold only errno's text, which can read "Success".
+    std::string text = s && *s && std::strcmp(s, std::strerror(0)) != 0 ? s : ippErrorString(cupsLastError());
     return text + " (print server " + server_ + ")";
 }
 
 CupsConnection::Listing CupsConnection::queues() {
     Listing listing;
-    if (!http_)
+    if (!http_ || timedOut_)
         return listing;
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http_, &dests);
@@ -103,8 +110,9 @@ CupsConnection::Listing CupsConnection::queues() {
 }
 
 CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out, std::string& reason) {
-    if (!http_) {
-        reason = error_;
+    if (!http_ || timedOut_) {
+        // A server that let one request stall is not asked again on this connection.
+        reason = http_ ? lastError() : error_;
         return Lookup::ServerError;
     }
     static const char* const wanted[] = {"printer-name", "printer-is-accepting-jobs", "printer-state-message",
@@ -146,8 +154,8 @@ void CupsConnection::cancel(const std::string& queueName, int jobId) {
 
 int CupsConnection::submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
                               const JobOptions& options) {
-    if (!http_)
-        throw failures::printJobRefused(queueName, error_);
+    if (!http_ || timedOut_)
+        throw failures::printJobRefused(queueName, http_ ? lastError() : error_);
 
     cups_option_t* opts = nullptr;
     int n = 0;

@@ -65,6 +65,7 @@ private:
     http_t* http_ = nullptr;
     std::string server_;
     std::string error_;
+    bool timedOut_ = false;
 };
 
 } // namespace zp

@@ -231,6 +231,7 @@ bool PrintServer::start(QString* whyNot) {
 void PrintServer::stop() {
     if (!process_)
         return;
+    resume(); // a frozen scheduler cannot act on SIGTERM
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
         if (!process_->waitForFinished(StopTimeoutMs)) {
@@ -240,6 +241,16 @@ void PrintServer::stop() {
     }
     process_.reset();
     QFile::remove(socketPath());
+}
+
+void PrintServer::pause() {
+    if (isRunning())
+        ::kill(pid_t(process_->processId()), SIGSTOP);
+}
+
+void PrintServer::resume() {
+    if (isRunning())
+        ::kill(pid_t(process_->processId()), SIGCONT);
 }
 
 QString PrintServer::addQueue(const QString& name, const QStringList& driverArgs) {

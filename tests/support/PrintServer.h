@@ -33,6 +33,10 @@ public:
     // start() brings them back.
     void stop();
     bool isRunning() const;
+    // Freezes the scheduler (SIGSTOP): it still takes connections but never answers. resume()
+    // lets it go on (SIGCONT).
+    void pause();
+    void resume();
     QString socketPath() const;
 
     // A queue with the generic PDF driver on A4 whose jobs land, as PDF, in the returned file

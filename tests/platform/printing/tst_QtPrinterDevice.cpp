@@ -1,10 +1,13 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/core/Colour.h"
@@ -52,10 +55,15 @@ struct Expected {
     QString inDescription;
 };
 
+// The failure's description, for the log; empty when the action did not fail as expected.
+std::string lastDescription;
+
 void expectFailure(const std::function<void()>& action, const Expected& expected) {
+    lastDescription.clear();
     try {
         action();
     } catch (const Failure& f) {
+        lastDescription = f.description();
         QVERIFY2(QString::fromStdString(f.description()).contains(expected.inDescription),
                  f.description().c_str());
         QVERIFY2(f.number() == expected.number, f.description().c_str());
@@ -482,6 +490,33 @@ private slots:
         }
     }
 
+    // A write that fails half-way (a full disk; here the file size limit) fails the end of the
+    // document, naming the file, and leaves nothing behind.
+    void pdfWriteFailsHalfway() {
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        device.setJobName("Big");
+        QtPrinter& p = device.printer();
+        for (int page = 0; page < 40; ++page) {
+            for (int line = 0; line < 50; ++line)
+                p.print("A line of text that fills the page, line after line, page after page " +
+                        std::to_string(page * 100 + line));
+            p.newPage();
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit original{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &original), 0);
+        rlimit small = original;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        expectFailure([&] { p.endDoc(); }, {75, folder.filePath(QStringLiteral("Big.pdf"))});
+        ::setrlimit(RLIMIT_FSIZE, &original);
+        std::signal(SIGXFSZ, SIG_DFL);
+        QVERIFY(!p.hasDocument());
+        QVERIFY(filesIn(folder.path()).isEmpty());
+        qInfo("%s", lastDescription.c_str());
+    }
+
     void jobNameMakesASafeFileName_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fileName");
@@ -564,6 +599,21 @@ private slots:
         s.setMousePointer(MousePointer::Default);
         QVERIFY(QGuiApplication::overrideCursor()); // not ours to restore
         QGuiApplication::restoreOverrideCursor();
+    }
+
+    // A scheduler that takes connections but never answers costs a bounded wait, then a failure.
+    void serverFrozen() {
+        if (!requireServer())
+            return;
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({Generic});
+        server_.pause();
+        QElapsedTimer waited;
+        waited.start();
+        expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("did not answer")});
+        server_.resume();
+        qInfo("frozen server answered after %lld ms: %s", waited.elapsed(), lastDescription.c_str());
+        QVERIFY(!device.printer().hasDocument());
     }
 
     // Last: it stops the server.
