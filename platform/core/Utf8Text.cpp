@@ -157,25 +157,10 @@ std::vector<std::size_t> characterEnds(std::string_view text) {
 }
 
 std::string_view withoutLastCharacter(std::string_view text) {
-    if (text.empty()) {
-        return text;
-    }
-    // Only the tail matters; look at a window large enough for any realistic cluster.
-    constexpr std::size_t window = 256;
-    std::size_t start = text.size() > window ? text.size() - window : 0;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-        --start;
-    }
-    const auto ends = characterEnds(text.substr(start));
-    if (ends.size() <= 1) {
-        if (start == 0) {
-            return text.substr(0, 0);
-        }
-        // A cluster longer than the window: fall back to the whole text.
-        const auto all = characterEnds(text);
-        return text.substr(0, all.size() > 1 ? all[all.size() - 2] : 0);
-    }
-    return text.substr(0, start + ends[ends.size() - 2]);
+    // Cluster boundaries can depend on everything before them (runs of regional indicators pair
+    // up from the start), so the whole text is segmented.
+    const auto ends = characterEnds(text);
+    return text.substr(0, ends.size() > 1 ? ends[ends.size() - 2] : 0);
 }
 
 } // namespace zp::utf8

@@ -49,6 +49,9 @@ void tst_Utf8Text::withoutLastCharacter_data() {
     QTest::newRow("CJK") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QByteArray("\xE6\x97\xA5");
     QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95");
     QTest::newRow("CR LF is one") << QByteArray("a\r\n") << QByteArray("a");
+    const QByteArray de("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // a flag: two regional indicators
+    QTest::newRow("flag") << QByteArray("x" + de) << QByteArray("x");
+    QTest::newRow("33 flags lose one") << de.repeated(33) << de.repeated(32);
 }
 
 void tst_Utf8Text::withoutLastCharacter() {
