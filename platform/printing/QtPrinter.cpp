@@ -7,7 +7,7 @@
 #include <QPageSize>
 #include <QTemporaryFile>
 
-#include <cmath>
+#include <algorithm>
 #include <optional>
 
 #include "platform/core/CheckedMath.h"

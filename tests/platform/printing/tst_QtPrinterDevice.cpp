@@ -455,6 +455,22 @@ private slots:
             QVERIFY(!pdf.text(1).contains(QLatin1String("Page one")));
         }
         QCOMPARE(filesIn(folder.path()).size(), 1);
+
+        // A device that goes away with a document open drops it too.
+        const int jobs = device.printer().lastJobId();
+        {
+            QtPrinterDevice leaving(folder.path());
+            drawTwoPages(leaving.printer());
+            leaving.setPrinter({Generic});
+            drawTwoPages(leaving.printer());
+        }
+        QCOMPARE(filesIn(folder.path()).size(), 1);
+        QCOMPARE(server_.activeJobs(QLatin1String(Generic)), 0);
+        server_.clearOutput(genericOut_);
+        device.setPrinter({Generic});
+        device.printer().print("Next job");
+        device.printer().endDoc();
+        QCOMPARE(device.printer().lastJobId(), jobs + 1); // no job in between
     }
 
     void pdfFolderNotWritable_data() {
