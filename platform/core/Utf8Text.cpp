@@ -7,90 +7,72 @@ namespace zp::utf8 {
 
 namespace {
 
-// Length of the valid sequence starting at s[i], or 0 when it is invalid there.
-std::size_t validSequenceLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
+// What a lead byte promises: how many continuation bytes follow, and the range the first of them
+// must lie in (narrower than 80..BF where overlongs, surrogates or code points past U+10FFFF
+// would otherwise slip through). need == -1 marks a byte that cannot start a sequence.
+struct Lead {
+    int need;
+    unsigned char lo;
+    unsigned char hi;
+};
+
+Lead leadOf(unsigned char b0) {
     if (b0 < 0x80) {
-        return 1;
+        return {0, 0x80, 0xBF};
     }
-    std::size_t need = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 == 0xE0) {
-        need = 2;
-        lo = 0xA0;
-    } else if (b0 >= 0xE1 && b0 <= 0xEC) {
-        need = 2;
-    } else if (b0 == 0xED) {
-        need = 2;
-        hi = 0x9F; // no surrogates
-    } else if (b0 >= 0xEE && b0 <= 0xEF) {
-        need = 2;
-    } else if (b0 == 0xF0) {
-        need = 3;
-        lo = 0x90;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-        need = 3;
-    } else if (b0 == 0xF4) {
-        need = 3;
-        hi = 0x8F;
-    } else {
-        return 0;
+        return {1, 0x80, 0xBF};
     }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) {
-            return 0;
-        }
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        const unsigned char low = k == 1 ? lo : 0x80;
-        const unsigned char high = k == 1 ? hi : 0xBF;
-        if (b < low || b > high) {
-            return 0;
-        }
+    if (b0 == 0xE0) {
+        return {2, 0xA0, 0xBF};
     }
-    return need + 1;
+    if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (b0 == 0xED) {
+        return {2, 0x80, 0x9F};
+    }
+    if (b0 == 0xF0) {
+        return {3, 0x90, 0xBF};
+    }
+    if (b0 >= 0xF1 && b0 <= 0xF3) {
+        return {3, 0x80, 0xBF};
+    }
+    if (b0 == 0xF4) {
+        return {3, 0x80, 0x8F};
+    }
+    return {-1, 0, 0};
 }
 
-// Bytes an invalid subpart at s[i] covers: the lead byte plus any continuation bytes that were
-// still acceptable, so one replacement character stands for them.
-std::size_t invalidSubpartLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t need = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 == 0xE0) {
-        need = 2;
-        lo = 0xA0;
-    } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-        need = 2;
-    } else if (b0 == 0xED) {
-        need = 2;
-        hi = 0x9F;
-    } else if (b0 == 0xF0) {
-        need = 3;
-        lo = 0x90;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-        need = 3;
-    } else if (b0 == 0xF4) {
-        need = 3;
-        hi = 0x8F;
-    } else {
-        return 1;
-    }
+// How many bytes from s[i] on form a well-formed prefix of the sequence its lead byte starts.
+std::size_t acceptedBytes(std::string_view s, std::size_t i, const Lead& lead) {
     std::size_t k = 1;
-    for (; k <= need && i + k < s.size(); ++k) {
+    for (; k <= static_cast<std::size_t>(lead.need) && i + k < s.size(); ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        const unsigned char low = k == 1 ? lo : 0x80;
-        const unsigned char high = k == 1 ? hi : 0xBF;
+        const unsigned char low = k == 1 ? lead.lo : 0x80;
+        const unsigned char high = k == 1 ? lead.hi : 0xBF;
         if (b < low || b > high) {
             break;
         }
     }
     return k;
+}
+
+// Length of the valid sequence starting at s[i], or 0 when it is invalid there.
+std::size_t validSequenceLength(std::string_view s, std::size_t i) {
+    const Lead lead = leadOf(static_cast<unsigned char>(s[i]));
+    if (lead.need < 0) {
+        return 0;
+    }
+    const std::size_t accepted = acceptedBytes(s, i, lead);
+    return accepted == static_cast<std::size_t>(lead.need) + 1 ? accepted : 0;
+}
+
+// Bytes an invalid subpart at s[i] covers: the lead byte plus any continuation bytes that were
+// still acceptable, so one replacement character stands for them.
+std::size_t invalidSubpartLength(std::string_view s, std::size_t i) {
+    const Lead lead = leadOf(static_cast<unsigned char>(s[i]));
+    return lead.need < 0 ? 1 : acceptedBytes(s, i, lead);
 }
 
 } // namespace
