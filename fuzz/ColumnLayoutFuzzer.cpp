@@ -1,0 +1,12 @@
+// The column layout text put into an in-memory grid (invariants in LayoutFuzzing.h).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/LayoutFuzzing.h"
+#include "platform/recording/MemoryGrid.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zp::MemoryGrid grid;
+    zp::fuzzing::fuzzLayoutInput(grid, data, size);
+    return 0;
+}

@@ -1,0 +1,26 @@
+// The column layout text put into the grid widget, on the offscreen platform (invariants in
+// LayoutFuzzing.h). The widget is never shown; the header view still keeps its own sections.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "fuzz/LayoutFuzzing.h"
+#include "platform/widgets/ZorvaneGrid.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // One application for the whole run, without libFuzzer's flags (Qt would read some of them).
+    static int qtArgc = 1;
+    static char name[] = "fuzz_column_layout_widget";
+    static char* qtArgv[] = {name, nullptr};
+    static QApplication application(qtArgc, qtArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zp::ZorvaneGrid grid;
+    zp::fuzzing::fuzzLayoutInput(grid, data, size);
+    return 0;
+}

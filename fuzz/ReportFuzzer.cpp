@@ -1,0 +1,582 @@
+// The report engine over random grids and printer devices.
+//
+// The input chooses a paper (size, resolution, unprintable offsets), a font model, a title, a grid
+// of 0 to 60 columns (widths of 0, ordinary and beyond 16 bits; hidden columns; display positions
+// that repeat or lie outside 1..n; any alignment values), its rows and cells (empty, numbers,
+// texts with invalid UTF-8, control characters, combining marks, right-to-left runs, now and then
+// a text of 1 MB, and where the input allows it null cells), and now and then a printer operation
+// that fails.
+//
+// Invariants checked on every run:
+//
+// A report that returns true
+//   - ended exactly one document, abandoned none, showed no message, and left the default pointer;
+//   - drew 4 filled boxes per printed column (the header band) and one outline per printed column
+//     and row, where the printed columns are the grid's visible ones in display order;
+//   - kept every box inside the content's width. With L = contentLeft, R = contentLeft +
+//     contentWidth (= contentRight, which may lie beyond the printable area by design), n printed
+//     columns and p = pixelX: each cell edge is rounded on its own, so edge k lies within k/2 of
+//     its exact place and every header box and row outline has both x in
+//     [min(L, R) - n/2, max(L, R) + n/2]; the three inner boxes of a header cell are inset by p
+//     and turn inside out in a cell narrower than 2p, so they may stand out by p more. Every band
+//     starts exactly at L, its cells share their edges, and its last edge lies within n/2 of R.
+//     (Single-precision positions beyond 2^24 add their own rounding, allowed for.) Where the
+//     content is not narrower than nothing, the offset is not negative and n/2 + p stays within
+//     the right margin, every box therefore also lies on the paper;
+//   - printed every caption whole, and every cell text exactly as dropping one character at a
+//     time until it fits (5 p short of the cell's width) with "..." attached would give;
+//   - ended every page with its footer: NewPage count + 1 = pages, the last text is "Page <pages>".
+// A report that returns false
+//   - showed exactly one message, "<number>  <description>" under "ZorvanePrint", and left the
+//     default pointer;
+//   - left no document open and ended none, unless the failure came after the document was ended;
+//   - when an injected printer failure fired, showed that failure and drew nothing after it;
+//     otherwise failed only for reasons of its own: overflow, division by zero or a null cell.
+// No crash, leak or undefined behaviour on the way.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/WideGrid.h"
+#include "platform/core/CheckedMath.h"
+#include "platform/core/Failure.h"
+#include "platform/core/Utf8Text.h"
+#include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/RecordingPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+
+namespace {
+
+using namespace zp;
+using Provider = FuzzedDataProvider;
+
+class NoDialogs final : public SelectPrinterDialogFactory {
+public:
+    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
+};
+
+// Pieces of text that reach the corners of text handling.
+constexpr std::string_view Fragments[] = {
+    "A", "W", "i", " ", "Name 07", "...", "\t", "\n", "\r", "\x01", "\x1b[31m", "\x7f", std::string_view("\0", 1),
+    "e\xcc\x81",                                      // e with a combining acute
+    "\xcc\x81\xcc\xa8",                               // combining marks with no base
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",               // Hebrew
+    "\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", // Arabic
+    "\xe2\x80\xae", "\xe2\x80\x8f", "\xe2\x80\xac", "\xe2\x81\xa7", // RLO, RLM, PDF, RLI
+    "\xe2\x80\x8b", "\xe2\x80\x8d",                   // zero-width space and joiner
+    "\xef\xbf\xbd",                                   // replacement character
+    "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",               // emoji with a skin tone
+    "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",   // joined emoji
+    "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",               // a flag
+    "\xe4\xb8\xad\xe6\x96\x87", "\xef\xbc\xa1",       // CJK, a full-width letter
+    "\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7",           // a Devanagari conjunct
+    "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\xe2\x82", "\x80", // invalid UTF-8
+};
+
+std::string fuzzText(Provider& in, int maxPieces) {
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        return in.ConsumeRandomLengthString(48);
+    }
+    std::string out;
+    const int pieces = in.ConsumeIntegralInRange<int>(0, maxPieces);
+    for (int i = 0; i < pieces; ++i) {
+        out += Fragments[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Fragments) - 1)];
+    }
+    return out;
+}
+
+std::string hugeText(Provider& in) {
+    const std::string_view piece = Fragments[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Fragments) - 1)];
+    std::string out(piece.empty() ? "W" : piece);
+    while (out.size() < (1u << 20)) {
+        out += out; // few large appends: a byte-wise loop under coverage would dominate the run
+    }
+    return out;
+}
+
+// Choices are made so that an exhausted input (the provider then yields the lowest value) gives
+// the ordinary case: rare cases sit at the top of each range.
+
+// Mostly a value from the range, now and then any 32-bit value.
+std::int32_t mostlyIn(Provider& in, std::int32_t lo, std::int32_t hi) {
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 15) {
+        return in.ConsumeIntegral<std::int32_t>();
+    }
+    return in.ConsumeIntegralInRange<std::int32_t>(lo, hi);
+}
+
+// A paper side: a common size, any size up to 40000 twips, a tiny one, or any value at all.
+std::int32_t paperSide(Provider& in, std::int32_t common) {
+    constexpr std::int32_t Sides[] = {11906, 16838, 8391, 20160};
+    const int kind = in.ConsumeIntegralInRange<int>(0, 7);
+    if (kind == 0) {
+        return common;
+    }
+    if (kind <= 4) {
+        return Sides[kind - 1];
+    }
+    if (kind == 5) {
+        return in.ConsumeIntegralInRange<std::int32_t>(0, 40000);
+    }
+    if (kind == 6) {
+        return in.ConsumeIntegralInRange<std::int32_t>(0, 2000);
+    }
+    return in.ConsumeIntegral<std::int32_t>();
+}
+
+std::int32_t resolution(Provider& in) {
+    constexpr std::int32_t Resolutions[] = {600, 300, 1200, 72, 96, 150, 200, 360, 720, 2400};
+    const auto kind = in.ConsumeIntegralInRange<std::size_t>(0, std::size(Resolutions) + 1);
+    if (kind < std::size(Resolutions)) {
+        return Resolutions[kind];
+    }
+    return kind == std::size(Resolutions) ? in.ConsumeIntegralInRange<std::int32_t>(1, 5000)
+                                          : in.ConsumeIntegral<std::int32_t>();
+}
+
+float fontFactor(Provider& in, float usual) {
+    switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+    case 12:
+        return 0.0f;
+    case 13:
+        return in.ConsumeFloatingPoint<float>(); // anything, infinities and huge values included
+    case 14:
+        return std::numeric_limits<float>::quiet_NaN();
+    case 15:
+        return -usual;
+    default:
+        return usual * in.ConsumeFloatingPointInRange<float>(1.0f, 4.0f);
+    }
+}
+
+HorizontalAlign alignment(Provider& in) {
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 15) {
+        return in.ConsumeIntegral<std::int32_t>();
+    }
+    return in.ConsumeIntegralInRange<HorizontalAlign>(0, 3);
+}
+
+std::int32_t width(Provider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+    case 7:
+        return 0;
+    case 8:
+        return in.ConsumeIntegralInRange<std::int32_t>(32767, 70000);
+    case 9:
+        return in.ConsumeIntegralInRange<std::int32_t>(0, std::numeric_limits<std::int32_t>::max());
+    default:
+        return in.ConsumeIntegralInRange<std::int32_t>(1, 300);
+    }
+}
+
+void tryStep(auto&& step) {
+    try {
+        step();
+    } catch (const Failure&) {
+        // A value the grid refuses is simply not part of this input's grid.
+    }
+}
+
+struct Input {
+    RecordingPrinterDevice::Paper paper;
+    RecordingPrinterDevice::FontModel font;
+    std::string title;
+    std::optional<std::size_t> failAt;
+    Failure injected{0, ""};
+};
+
+Input makeInput(Provider& in, fuzzing::WideGrid& grid) {
+    Input input;
+    input.paper.widthTwips = paperSide(in, 12240);
+    input.paper.heightTwips = paperSide(in, 15840);
+    input.paper.dpiX = resolution(in);
+    input.paper.dpiY = in.ConsumeBool() ? resolution(in) : input.paper.dpiX;
+    // Up to an inch of unprintable border, now and then any value.
+    input.paper.offsetXPixels = mostlyIn(in, 0, std::clamp(input.paper.dpiX, 0, 5000));
+    input.paper.offsetYPixels = mostlyIn(in, 0, std::clamp(input.paper.dpiY, 0, 5000));
+    input.font.charWidthPerPoint = fontFactor(in, 10.0f);
+    input.font.boldExtraPerPoint = fontFactor(in, 1.0f);
+    input.font.lineHeightPerPoint = fontFactor(in, 24.0f);
+
+    const bool huge = in.ConsumeIntegralInRange<int>(0, 511) == 511;
+    const int hugeWhere = in.ConsumeIntegralInRange<int>(0, 2); // title, a caption, a cell
+    const bool nulls = in.ConsumeIntegralInRange<int>(0, 7) == 7;
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 7) {
+        input.failAt = in.ConsumeIntegralInRange<std::size_t>(1, 600);
+        input.injected = Failure(in.ConsumeIntegral<std::int32_t>(), "Injected printer failure");
+    }
+    if (in.ConsumeBool()) {
+        input.title = fuzzText(in, 8);
+    }
+
+    const std::int32_t columns = in.ConsumeIntegralInRange<std::int32_t>(0, 60);
+    for (std::int32_t c = 1; c <= columns; ++c) {
+        const std::string key = "k" + std::to_string(c);
+        std::optional<std::int16_t> initial;
+        if (in.ConsumeBool()) {
+            initial = in.ConsumeIntegralInRange<std::int16_t>(0, 400);
+        }
+        tryStep([&] { grid.addColumn(key, fuzzText(in, 4), initial, alignment(in)); });
+    }
+    const std::int32_t added = grid.columnCount();
+    for (std::int32_t c = 1; c <= added; ++c) {
+        if (in.ConsumeBool()) {
+            grid.overrideWidth(c, width(in));
+        }
+        grid.setColumnVisible(c, in.ConsumeIntegralInRange<int>(0, 4) != 4);
+        if (in.ConsumeBool()) {
+            grid.columnByKey(grid.columnKey(c)).setAlign(alignment(in));
+        }
+    }
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 2: { // another display order
+        std::vector<std::int32_t> order(static_cast<std::size_t>(added));
+        std::iota(order.begin(), order.end(), 1);
+        for (std::size_t i = order.size(); i > 1; --i) {
+            std::swap(order[i - 1], order[in.ConsumeIntegralInRange<std::size_t>(0, i - 1)]);
+        }
+        for (std::int32_t c = 1; c <= added; ++c) {
+            grid.memory().setColumnPosition(c, order[static_cast<std::size_t>(c - 1)]);
+        }
+        break;
+    }
+    case 3: // repeated and out-of-range positions
+        for (std::int32_t c = 1; c <= added; ++c) {
+            grid.memory().setColumnPosition(c, in.ConsumeIntegralInRange<std::int32_t>(-1, added + 2));
+        }
+        break;
+    default:
+        break;
+    }
+
+    // Rows are kept few enough for a useful rate of runs; pages still break on small papers.
+    const std::int32_t maxRows = added == 0 ? 40 : std::max(1, 800 / added);
+    const std::int32_t rows = in.ConsumeIntegralInRange<std::int32_t>(0, std::min(40, maxRows));
+    grid.setRowCount(rows);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        for (std::int32_t c = 1; c <= added; ++c) {
+            switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+            case 0:
+                break; // empty
+            case 1:
+                grid.setCellValue(r, c, CellValue::integer(in.ConsumeIntegral<std::int32_t>()));
+                break;
+            case 2:
+                grid.setCellValue(r, c, CellValue::number(in.ConsumeFloatingPoint<double>()));
+                break;
+            case 3:
+                grid.setCellValue(r, c, nulls ? CellValue::null() : CellValue::text("Name 07"));
+                break;
+            default:
+                grid.setCellValue(r, c, CellValue::text(fuzzText(in, 6)));
+                break;
+            }
+            if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+                grid.memory().setCellAlign(r, c, alignment(in));
+            }
+        }
+    }
+
+    if (huge) {
+        if (hugeWhere == 0 || added == 0) {
+            input.title = hugeText(in);
+        } else if (hugeWhere == 1 || rows == 0) {
+            // Captions cannot be changed after addColumn; a last column carries the long one.
+            tryStep([&] { grid.addColumn("huge", hugeText(in)); });
+        } else {
+            const std::int32_t c = in.ConsumeIntegralInRange<std::int32_t>(1, added);
+            grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(1, rows), c, CellValue::text(hugeText(in)));
+        }
+    }
+    return input;
+}
+
+// --- reading the device's log ------------------------------------------------------------------
+
+struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+std::optional<Box> parseBox(const std::string& line, std::string_view style) {
+    if (!line.starts_with(style)) {
+        return std::nullopt;
+    }
+    Box b;
+    const int read = std::sscanf(line.c_str() + style.size(), "%lf,%lf %lf,%lf", &b.x1, &b.y1, &b.x2, &b.y2);
+    ZP_FUZZ_CHECK(read == 4, line);
+    return b;
+}
+
+// The text of a "Print" line, with the log's escapes undone.
+std::optional<std::string> printedText(const std::string& line) {
+    if (!line.starts_with("Print \"")) {
+        return std::nullopt;
+    }
+    std::string out;
+    for (std::size_t i = 7; i < line.size();) {
+        const std::size_t special = line.find_first_of("\"\\", i);
+        if (special == std::string::npos) {
+            break;
+        }
+        out.append(line, i, special - i);
+        if (line[special] == '"') {
+            return out;
+        }
+        if (special + 1 >= line.size()) {
+            break;
+        }
+        out += line[special + 1] == 'n' ? '\n' : line[special + 1];
+        i = special + 2;
+    }
+    ZP_FUZZ_CHECK(false, "unterminated text: " + line);
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> printedColumns(GridComponent& grid) {
+    std::vector<std::int32_t> columns;
+    const std::int32_t n = grid.columnCount();
+    for (std::int32_t k = 1; k <= n; ++k) {
+        for (std::int32_t c = 1; c <= n; ++c) {
+            if (grid.columnPosition(c) == k) {
+                if (grid.columnVisible(c)) {
+                    columns.push_back(c);
+                }
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// What dropping one character at a time gives, measured on a twin device in the base font.
+std::string expectedFit(Printer& twin, std::string fullText, double limit) {
+    std::string shown = fullText;
+    while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown)) < limit)) {
+        fullText = std::string(utf8::withoutLastCharacter(fullText));
+        shown = fullText + "...";
+    }
+    return shown;
+}
+
+std::string where(std::size_t index, const std::string& line) { return "log line " + std::to_string(index) + ": " + line; }
+
+void checkSuccess(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages,
+                  const PageMetrics& m, fuzzing::WideGrid& grid) {
+    ZP_FUZZ_CHECK(messages.messages().empty(), messages.messages().front().text);
+    ZP_FUZZ_CHECK(device.documentState() == RecordingPrinterDevice::DocumentState::Ended, "document not ended");
+    ZP_FUZZ_CHECK(device.endedDocuments() == 1 && device.abandonedDocuments() == 0, "documents");
+    ZP_FUZZ_CHECK(device.mousePointer() == MousePointer::Default, "pointer");
+
+    // The page metrics follow from the paper.
+    ZP_FUZZ_CHECK(m.leftMargin == 720 && m.topMargin == 360 && m.rightMargin == 720 && m.bottomMargin == 144, "margins");
+    const double exactOffsetX = static_cast<double>(input.paper.offsetXPixels) * 1440.0 / input.paper.dpiX;
+    ZP_FUZZ_CHECK(std::abs(m.physOffsetX - exactOffsetX) <= 0.5 + std::abs(exactOffsetX) * 1e-6, "physOffsetX");
+    ZP_FUZZ_CHECK(m.contentLeft == std::max(0, 720 - m.physOffsetX), "contentLeft");
+    ZP_FUZZ_CHECK(m.contentRight == input.paper.widthTwips - 720 - m.physOffsetX, "contentRight");
+    ZP_FUZZ_CHECK(m.contentWidth == m.contentRight - m.contentLeft, "contentWidth");
+
+    const std::vector<std::string>& log = device.log();
+    const std::vector<std::int32_t> columns = printedColumns(grid);
+    const std::size_t n = columns.size();
+    const std::int32_t rows = grid.rowCount();
+
+    std::vector<Box> filled;
+    std::vector<Box> outlines;
+    std::vector<std::size_t> outlineLine;
+    std::vector<std::size_t> filledLine;
+    std::size_t newPages = 0;
+    std::optional<std::size_t> endDoc;
+    std::optional<std::size_t> lastText;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        ZP_FUZZ_CHECK(!log[i].starts_with("!"), where(i, log[i]));
+        if (const auto b = parseBox(log[i], "Line 38 ")) {
+            filled.push_back(*b);
+            filledLine.push_back(i);
+        } else if (const auto o = parseBox(log[i], "Line 22 ")) {
+            outlines.push_back(*o);
+            outlineLine.push_back(i);
+        } else if (log[i] == "NewPage") {
+            ++newPages;
+        } else if (log[i] == "EndDoc") {
+            ZP_FUZZ_CHECK(!endDoc, where(i, log[i]));
+            endDoc = i;
+        } else if (log[i].starts_with("Print \"")) {
+            ZP_FUZZ_CHECK(!endDoc, "printed after EndDoc: " + where(i, log[i]));
+            lastText = i;
+        }
+    }
+    ZP_FUZZ_CHECK(filled.size() == 4 * n, std::to_string(filled.size()) + " header boxes for " + std::to_string(n));
+    ZP_FUZZ_CHECK(outlines.size() == n * static_cast<std::size_t>(rows), std::to_string(outlines.size()) + " outlines");
+    const std::int32_t pages = device.pagesInDocument();
+    ZP_FUZZ_CHECK(static_cast<std::int32_t>(newPages) + 1 == pages, std::to_string(pages) + " pages");
+    ZP_FUZZ_CHECK(lastText && printedText(log[*lastText]) == "Page " + std::to_string(pages),
+                  lastText ? log[*lastText] : "no text");
+
+    RecordingPrinterDevice twin;
+    twin.setPaper(input.paper);
+    twin.setFontModel(input.font);
+    const std::int16_t p = checked::toInt16(twin.printer().twipsPerPixelX());
+
+    const double L = m.contentLeft;
+    const double R = static_cast<double>(m.contentLeft) + m.contentWidth;
+    const double rounding = static_cast<double>(n) / 2.0;
+    const double floats = (std::max(std::abs(L), std::abs(R)) + rounding + std::abs(p)) * 0x1p-23;
+    const double lo = std::min(L, R) - rounding - floats;
+    const double hi = std::max(L, R) + rounding + floats;
+    const double inset = std::abs(static_cast<double>(p));
+    const auto inside = [](const Box& b, double low, double high) {
+        return b.x1 >= low && b.x1 <= high && b.x2 >= low && b.x2 <= high;
+    };
+    const auto boxText = [](const Box& b) {
+        return std::to_string(b.x1) + "," + std::to_string(b.y1) + " " + std::to_string(b.x2) + "," +
+               std::to_string(b.y2);
+    };
+    const std::string span = " not within [" + std::to_string(lo) + ", " + std::to_string(hi) + "] (L " +
+                             std::to_string(L) + ", R " + std::to_string(R) + ", p " + std::to_string(p) + ")";
+    const bool onPaperApplies = m.contentWidth >= 0 && m.physOffsetX >= 0 && rounding + inset <= 720.0;
+    const double paperLeft = -static_cast<double>(m.physOffsetX) - floats;
+    const double paperRight = static_cast<double>(input.paper.widthTwips) - m.physOffsetX + floats;
+
+    for (std::size_t i = 0; i < filled.size(); ++i) {
+        const Box& b = filled[i];
+        const double extra = i % 4 == 0 ? 0.0 : inset;
+        ZP_FUZZ_CHECK(inside(b, lo - extra, hi + extra), where(filledLine[i], log[filledLine[i]]) + span);
+        ZP_FUZZ_CHECK(!onPaperApplies || inside(b, paperLeft, paperRight), "off the paper: " + boxText(b));
+    }
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        ZP_FUZZ_CHECK(inside(outlines[i], lo, hi), where(outlineLine[i], log[outlineLine[i]]) + span);
+        ZP_FUZZ_CHECK(!onPaperApplies || inside(outlines[i], paperLeft, paperRight), "off the paper");
+    }
+    const float left = static_cast<float>(m.contentLeft);
+    const auto checkBand = [&](const std::vector<Box>& boxes, std::size_t first, std::size_t step) {
+        ZP_FUZZ_CHECK(static_cast<float>(boxes[first].x1) == left, "band starts at " + boxText(boxes[first]));
+        for (std::size_t j = 1; j < n; ++j) {
+            ZP_FUZZ_CHECK(boxes[first + j * step].x1 == boxes[first + (j - 1) * step].x2, "cells do not meet");
+        }
+        const Box& last = boxes[first + (n - 1) * step];
+        ZP_FUZZ_CHECK(std::abs(last.x2 - R) <= rounding + floats, "band ends at " + boxText(last) + span);
+    };
+    if (n > 0) {
+        checkBand(filled, 0, 4);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+            checkBand(outlines, r * n, 1);
+        }
+    }
+
+    // Captions whole; cell texts shortened exactly as the one-character-at-a-time rule would.
+    const auto nextText = [&](std::size_t from) {
+        for (std::size_t i = from + 1; i < log.size(); ++i) {
+            if (const auto t = printedText(log[i])) {
+                return *t;
+            }
+        }
+        ZP_FUZZ_CHECK(false, "no text after " + where(from, log[from]));
+        return std::string();
+    };
+    for (std::size_t j = 0; j < n; ++j) {
+        ZP_FUZZ_CHECK(nextText(filledLine[4 * j + 3]) == grid.columnHeader(columns[j]), "caption of column " +
+                                                                                           std::to_string(columns[j]));
+    }
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const Box& b = outlines[i];
+        if (std::max(std::abs(b.x1), std::abs(b.x2)) > 0x1p24) {
+            continue; // the cell's width is no longer exact
+        }
+        const auto r = static_cast<std::int32_t>(i / n + 1);
+        const std::int32_t c = columns[i % n];
+        const std::string fullText = grid.cellValue(r, c).toText();
+        if (fullText.size() > 256 || !(input.font.charWidthPerPoint >= 0.0f)) {
+            continue; // the reference costs a measurement per character; the engine's search
+                      // relies on a text never getting narrower as it grows
+        }
+        const double limit = (b.x2 - b.x1) - 5.0 * p;
+        const std::string expected = expectedFit(twin.printer(), fullText, limit);
+        ZP_FUZZ_CHECK(nextText(outlineLine[i]) == expected,
+                      "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" + nextText(outlineLine[i]) +
+                          "\", expected \"" + expected + "\"");
+    }
+}
+
+void checkFailure(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages) {
+    ZP_FUZZ_CHECK(messages.messages().size() == 1, std::to_string(messages.messages().size()) + " messages");
+    const RecordingMessageBox::Message& message = messages.messages().front();
+    ZP_FUZZ_CHECK(message.title == "ZorvanePrint", message.title);
+
+    const std::vector<std::string>& log = device.log();
+    std::optional<std::size_t> failed;
+    bool endedBefore = false;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].starts_with("!")) {
+            ZP_FUZZ_CHECK(!failed, "two failed operations");
+            failed = i;
+        } else if (log[i] == "EndDoc" && !failed) {
+            endedBefore = true;
+        }
+    }
+    const bool own = message.text.starts_with("6  ") || message.text.starts_with("11  ") ||
+                     message.text.starts_with("94  ");
+    bool abandonFailed = false;
+    if (failed && message.text == input.injected.messageText()) {
+        // The injected failure stopped the report: only the clean-up may follow it.
+        for (std::size_t i = *failed + 1; i < log.size(); ++i) {
+            ZP_FUZZ_CHECK(log[i] == "AbandonDoc" || log[i] == "Pointer 0", "after the failure: " + where(i, log[i]));
+        }
+    } else {
+        // The report failed for a reason of its own; an injected failure can then only have hit
+        // its clean-up, which must not hide the first failure.
+        ZP_FUZZ_CHECK(own, message.text);
+        if (failed) {
+            ZP_FUZZ_CHECK(log[*failed] == "!AbandonDoc" || log[*failed] == "!Pointer 0", where(*failed, log[*failed]));
+            abandonFailed = log[*failed] == "!AbandonDoc";
+        }
+    }
+    const bool pointerFailed = failed && !(message.text == input.injected.messageText()) && log[*failed] == "!Pointer 0";
+    ZP_FUZZ_CHECK(pointerFailed || device.mousePointer() == MousePointer::Default, "pointer");
+    if (endedBefore) {
+        ZP_FUZZ_CHECK(device.endedDocuments() == 1, "ended documents");
+    } else if (!abandonFailed) {
+        ZP_FUZZ_CHECK(device.endedDocuments() == 0, "a failed report ended its document");
+        const auto state = device.documentState();
+        ZP_FUZZ_CHECK(state == RecordingPrinterDevice::DocumentState::None ||
+                          state == RecordingPrinterDevice::DocumentState::Abandoned,
+                      "the failed report's document is still open");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Provider in(data, size);
+    fuzzing::WideGrid grid;
+    const Input input = makeInput(in, grid);
+
+    RecordingPrinterDevice device;
+    device.setPaper(input.paper);
+    device.setFontModel(input.font);
+    RecordingMessageBox messages;
+    NoDialogs dialogs;
+    modZorvanePrint module(device, messages, dialogs);
+    device.clearLog();
+    if (input.failAt) {
+        device.failAt(*input.failAt, input.injected);
+    }
+
+    if (module.printGridReport(grid, input.title)) {
+        checkSuccess(input, device, messages, module.pageMetrics(), grid);
+    } else {
+        checkFailure(input, device, messages);
+    }
+    return 0;
+}
