@@ -1,5 +1,6 @@
 #include "dialogs/frmSelectPrinter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,11 @@ frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
     // Labels size themselves to their text from their own top-left corner.
     label1_->adjustSize();
     label2_->adjustSize();
+    // The option buttons' widths were made for a narrower system font: with the desktop's font
+    // their captions would be cut ("Portra"), so a button grows to its text, never shrinks.
+    for (QRadioButton* option : optOrientation_) {
+        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+    }
 
     QWidget::setTabOrder(cboPrinters_, cmdPrint_);
     QWidget::setTabOrder(cmdPrint_, cboCopies_);

@@ -25,6 +25,9 @@ using zp::frmSelectPrinter;
 
 namespace {
 
+// How a control's size relates to the table: exactly, fitted to its text, or grown to its text.
+enum Sizing : int { Exact, SizedToText, GrowsToText };
+
 using Names = std::vector<std::string>;
 
 // Runs the dialog modally; `user` acts inside the modal loop once the window is active. A dialog
@@ -97,17 +100,17 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("pixels"); // twips / 15, nearest pixel
-        QTest::addColumn<bool>("sizedToText");
+        QTest::addColumn<Sizing>("sizing");
         QTest::addColumn<bool>("takesFocus");
 
-        QTest::newRow("cboPrinters") << "cboPrinters" << "QComboBox" << "" << QRect(15, 25, 210, 21) << false << true;
-        QTest::newRow("cmdPrint") << "cmdPrint" << "QPushButton" << "Print" << QRect(52, 96, 65, 25) << false << true;
-        QTest::newRow("Label1") << "Label1" << "QLabel" << "Printers" << QRect(14, 9, 36, 13) << true << false;
-        QTest::newRow("cboCopies") << "cboCopies" << "QComboBox" << "1" << QRect(112, 64, 41, 21) << false << true;
-        QTest::newRow("Label2") << "Label2" << "QLabel" << "Copies" << QRect(116, 48, 34, 13) << true << false;
-        QTest::newRow("Landscape") << "optOrientation_1" << "QRadioButton" << "Landscape" << QRect(16, 72, 73, 13) << false << true;
-        QTest::newRow("Portrait") << "optOrientation_0" << "QRadioButton" << "Portrait" << QRect(16, 52, 57, 13) << false << true;
-        QTest::newRow("cmdCancel") << "cmdCancel" << "QPushButton" << "Cancel" << QRect(130, 96, 65, 25) << false << true;
+        QTest::newRow("cboPrinters") << "cboPrinters" << "QComboBox" << "" << QRect(15, 25, 210, 21) << Exact << true;
+        QTest::newRow("cmdPrint") << "cmdPrint" << "QPushButton" << "Print" << QRect(52, 96, 65, 25) << Exact << true;
+        QTest::newRow("Label1") << "Label1" << "QLabel" << "Printers" << QRect(14, 9, 36, 13) << SizedToText << false;
+        QTest::newRow("cboCopies") << "cboCopies" << "QComboBox" << "1" << QRect(112, 64, 41, 21) << Exact << true;
+        QTest::newRow("Label2") << "Label2" << "QLabel" << "Copies" << QRect(116, 48, 34, 13) << SizedToText << false;
+        QTest::newRow("Landscape") << "optOrientation_1" << "QRadioButton" << "Landscape" << QRect(16, 72, 73, 13) << GrowsToText << true;
+        QTest::newRow("Portrait") << "optOrientation_0" << "QRadioButton" << "Portrait" << QRect(16, 52, 57, 13) << GrowsToText << true;
+        QTest::newRow("cmdCancel") << "cmdCancel" << "QPushButton" << "Cancel" << QRect(130, 96, 65, 25) << Exact << true;
     }
 
     // Kind, text, place and size of each control in a dialog that has been opened.
@@ -116,7 +119,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, text);
         QFETCH(QRect, pixels);
-        QFETCH(bool, sizedToText);
+        QFETCH(Sizing, sizing);
         QFETCH(bool, takesFocus);
 
         device_->setInstalledPrinters({});
@@ -134,9 +137,13 @@ private slots:
                 QCOMPARE(c->currentText(), text);
                 QVERIFY(!c->isEditable());
             }
-            if (sizedToText) {
+            if (sizing == SizedToText) {
                 QCOMPARE(w->pos(), pixels.topLeft());
                 QCOMPARE(w->size(), w->sizeHint());
+            } else if (sizing == GrowsToText) {
+                QCOMPARE(w->pos(), pixels.topLeft());
+                QCOMPARE(w->height(), pixels.height());
+                QCOMPARE(w->width(), std::max(pixels.width(), w->sizeHint().width()));
             } else {
                 QCOMPARE(w->geometry(), pixels);
             }
