@@ -27,6 +27,7 @@ constexpr double TwipsPerPixel = TwipsPerInch / QtPrinter::DotsPerInch; // 1.2
 constexpr float DefaultFontSize = 10.0f;
 constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
+constexpr qsizetype MaxJobNameBytes = 255;
 
 // Units of a scale mode in one device pixel.
 double unitsPerPixel(ScaleMode mode) { return mode == ScaleMode::Twips ? TwipsPerPixel : 1.0; }
@@ -133,8 +134,22 @@ public:
             throw failures::printJobRefused(setup.name, "the document cannot be started");
     }
 
+    // The job's name as the print server and the PDF's metadata show it: valid UTF-8, control
+    // characters as blanks, within the 255 bytes of an IPP name.
     static std::string jobTitle(const PrintJobContext& context) {
-        return context.jobName.empty() ? PdfOutputFile::safeBaseName({}).toStdString() : context.jobName;
+        QString title = QString::fromUtf8(context.jobName.data(), qsizetype(context.jobName.size()));
+        for (QChar& c : title)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        title = title.trimmed();
+        if (title.isEmpty())
+            return PdfOutputFile::safeBaseName({}).toStdString();
+        QByteArray utf8 = title.toUtf8();
+        while (utf8.size() > MaxJobNameBytes) {
+            title.chop(title.size() >= 2 && title.back().isLowSurrogate() ? 2 : 1);
+            utf8 = title.toUtf8();
+        }
+        return utf8.toStdString();
     }
 
     PdfCanvas& canvas() { return *canvas_; }

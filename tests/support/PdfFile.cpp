@@ -39,6 +39,12 @@ int PdfFile::pageCount() const {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+QString PdfFile::title() const {
+    static const QRegularExpression title(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption);
+    const auto m = title.match(tool(QStringLiteral("pdfinfo"), {path_}));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 int PdfFile::pageRotation(int page) const {
     static const QRegularExpression rot(QStringLiteral("^Page\\s+\\d+\\s+rot:\\s+(\\d+)"),
                                         QRegularExpression::MultilineOption);

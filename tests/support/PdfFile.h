@@ -20,6 +20,7 @@ public:
     };
 
     int pageCount() const;
+    QString title() const; // the document's Title entry
     QSizeF pageSize(int page) const;
     int pageRotation(int page) const;
     QString text(int page) const;

@@ -163,6 +163,7 @@ private slots:
         }
         const PdfFile pdf(file);
         QCOMPARE(pdf.pageCount(), 2 * copies);
+        QCOMPARE(pdf.title(), QStringLiteral("Two pages"));
         const QSizeF size = pdf.pageSize(1);
         QVERIFY2(qAbs(size.width() - pageSize.width()) < 1 && qAbs(size.height() - pageSize.height()) < 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
