@@ -23,8 +23,8 @@ struct PrintJobContext {
 // The current printer of QtPrinterDevice. Each document is drawn as PDF at 1200 dots per inch
 // (origin at the printable area, margins = the printer's unprintable margins) and, when ended,
 // either saved by the PDF printer or sent to the print server as one job with copies,
-// orientation and media as job options. The first output opens the document; failures are
-// zp::Failure and leave no document behind.
+// orientation and media as job options. The first output opens the document, and orientation
+// and copies count as they stand then; failures are zp::Failure and leave no document behind.
 class QtPrinter final : public Printer {
 public:
     enum class Kind { PdfFile, CupsQueue };

@@ -193,6 +193,9 @@ bool PrintServer::start(QString* whyNot) {
             root_ = d.path();
         }
 
+        // A Unix socket's path has room for about 100 bytes.
+        if (QFile::encodeName(socketPath()).size() > 100)
+            return fail(QStringLiteral("the temporary folder's path is too long for a socket: ") + socketPath());
         qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
         cupsSetServer(QFile::encodeName(socketPath()).constData());
         QFile::remove(socketPath());
@@ -218,8 +221,13 @@ bool PrintServer::start(QString* whyNot) {
                 return fail(QStringLiteral("cupsd exited at start: ") + QString::fromLocal8Bit(out.readAll()) +
                             errorLog());
             }
-            if (QFileInfo::exists(socketPath()) && answers())
+            if (QFileInfo::exists(socketPath()) && answers()) {
+                const Run models = run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}, 10000);
+                if (!models.out.contains(QLatin1String(GenericPdfModel)))
+                    return fail(QStringLiteral("the generic PDF driver %1 is missing (Debian package cups-filters)")
+                                    .arg(QLatin1String(GenericPdfModel)));
                 return true;
+            }
             QThread::msleep(PollMs);
         }
         return fail(QStringLiteral("cupsd did not answer within %1 ms").arg(StartTimeoutMs));
