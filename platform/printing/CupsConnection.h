@@ -18,7 +18,7 @@ namespace zp {
 class CupsConnection final {
 public:
     static constexpr int ConnectTimeoutMs = 3000;
-    static constexpr double IoTimeoutSeconds = 10.0;
+    static constexpr double IoTimeoutSeconds = 5.0;
 
     CupsConnection(); // never throws; see connected()
     ~CupsConnection();
