@@ -8,7 +8,15 @@ Failure make(ErrorNumber number, std::string description) {
     return Failure(static_cast<std::int32_t>(number), std::move(description));
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appending: GCC 12 at -O3 warns (falsely) on the operator+ chain here.
+std::string quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
+}
 
 } // namespace
 
