@@ -624,9 +624,11 @@ int driverMain(const Options& options) {
     }
     if (options.rows.size() > 1 && small < big) {
         const double ratio = med(sample[big].engine, &Run::wall) / med(sample[small].engine, &Run::wall);
+        const double cpuRatio = med(sample[big].engine, &Run::cpu) / med(sample[small].engine, &Run::cpu);
         const double limit = 1.1 * big / small;
         verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", big, ratio) +
-                                         fmt("the time of %.0f rows (target <= %.1fx)", small, limit));
+                                         fmt("the time of %.0f rows (cpu %.2fx; target <= %.1fx)", small, cpuRatio,
+                                             limit));
     }
     {
         const double ratio = medianLong(pb.engine, &Run::peakKb) / medianLong(pb.bare, &Run::peakKb);
