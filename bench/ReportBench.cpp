@@ -226,8 +226,10 @@ int childPrint(const std::string& kind, std::int32_t rows, CellTexts texts, cons
 int childCountMeasurements(std::size_t length) {
     // A report that measured once per character would log length^2 bytes: cap it so that such a
     // run dies instead of the machine.
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves far more address space than that
     rlimit limit{4L << 30, 4L << 30};
     setrlimit(RLIMIT_AS, &limit);
+#endif
     alarm(120);
 
     MemoryGrid grid;
