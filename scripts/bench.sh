@@ -7,9 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-# GCC 12 at -O3 reports a false -Wrestrict inside std::string's operator+(const char*, string&&)
-# (GCC bug 105329); keep it a warning so that it cannot stop the release build.
-cmake --preset release -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release --target zp_bench_report zp_bench_micro
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"

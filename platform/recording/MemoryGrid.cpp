@@ -13,6 +13,16 @@ namespace zp {
 
 namespace {
 
+// Appending rather than an operator+ chain, which GCC 12 at -O3 misreports (-Wrestrict).
+std::string quotedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return out;
+}
+
 constexpr std::int32_t DefaultColumnWidth = 100;
 constexpr std::int32_t MaxColumnWidth = 32767; // what the layout text can carry back
 
@@ -284,7 +294,7 @@ bool MemoryGrid::columnVisible(std::int32_t column) {
 }
 
 bool MemoryGrid::columnVisible(std::string_view key) {
-    impl_->enter("columnVisible", [&] { return "\"" + std::string(key) + "\""; });
+    impl_->enter("columnVisible", [&] { return quotedText(key); });
     return impl_->column(key).visible;
 }
 
@@ -294,7 +304,7 @@ void MemoryGrid::setColumnVisible(std::int32_t column, bool visible) {
 }
 
 void MemoryGrid::setColumnVisible(std::string_view key, bool visible) {
-    impl_->enter("setColumnVisible", [&] { return "\"" + std::string(key) + "\"," + boolText(visible); });
+    impl_->enter("setColumnVisible", [&] { return quotedText(key) + "," + boolText(visible); });
     impl_->column(key).visible = visible;
 }
 
@@ -360,7 +370,7 @@ std::string MemoryGrid::columnLayout() {
 }
 
 void MemoryGrid::setColumnLayout(std::string_view layout) {
-    impl_->enter("setColumnLayout", [&] { return "\"" + std::string(layout) + "\""; });
+    impl_->enter("setColumnLayout", [&] { return quotedText(layout); });
     if (layout.empty()) {
         return;
     }
@@ -375,7 +385,7 @@ void MemoryGrid::setColumnLayout(std::string_view layout) {
 }
 
 GridColumn& MemoryGrid::columnByKey(std::string_view key) {
-    impl_->enter("columnByKey", [&] { return "\"" + std::string(key) + "\""; });
+    impl_->enter("columnByKey", [&] { return quotedText(key); });
     return impl_->column(key);
 }
 
