@@ -1,21 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the default and the sanitizer builds and runs every test in
-# both, then the fuzz targets for a bounded time. Exits non-zero when anything fails.
+# both, then the fuzz targets for a bounded time. Exits non-zero when anything fails, and ends
+# with one summary line over all of it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 status=0
+passed=0
+failed=0
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs" || status=1
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || true
+  # "100% tests passed, 0 tests failed out of 25"
+  summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)"
+  if [[ -z "$summary" ]]; then
+    echo "test.sh: ctest of the $preset build gave no result" >&2
+    status=1
+    failed=$((failed + 1))
+    continue
+  fi
+  total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")"
+  bad="$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")"
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  ((bad == 0)) || status=1
 done
 if [[ -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzz targets"
-  bash scripts/fuzz.sh "${ZP_FUZZ_SECONDS:-60}" || status=1
+  if bash scripts/fuzz.sh "${ZP_FUZZ_SECONDS:-60}"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
 fi
+echo "test.sh: $passed passed, $failed failed"
 exit "$status"
