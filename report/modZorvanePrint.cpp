@@ -156,13 +156,13 @@ private:
     }
 
     // The text as it is shown in a cell of the given width: whole if it fits, otherwise the
-    // longest run of leading characters that fits with "..." attached, "..." alone at the least.
-    // The result is what dropping one whole character at a time would give, found by bisecting
-    // over character boundaries: as a text grows by a character its width does not shrink, so
-    // the fitting prefixes are exactly those up to one length. Every boundary the search ends on
-    // is measured (the prefix chosen fits, one character more does not), so a text of n
-    // characters costs about log2(n) measurements. shownWidth receives the width of the result
-    // when it was measured on the way.
+    // longest run of leading characters that fits with "..." attached, "..." alone at the least:
+    // what dropping one whole character at a time, measuring each time, gives. Where the printer
+    // promises that a text never narrows as it grows, the fitting prefixes are exactly those up to
+    // one length and bisection over character boundaries finds it in about log2(n) measurements.
+    // Shaping can break that promise (a joining letter takes a narrower form when another
+    // follows), so without it, or once a measurement contradicts it, every prefix is tried from
+    // the longest down. shownWidth receives the width of the result when it was measured.
     std::string fit(std::string fullText, std::int32_t cellWidth, std::optional<float>& shownWidth) {
         if (fullText.empty()) {
             return fullText;
@@ -174,29 +174,70 @@ private:
             return fullText;
         }
         const std::vector<std::size_t> ends = utf8::characterEnds(fullText);
-        // Prefix lengths in characters: lo fits with "..." (0 stands for "..." alone, which is
-        // shown whether it fits or not), hi does not (the whole text was just measured).
+        std::optional<std::size_t> kept;
+        if (printer_.widthGrowth(fullText, Ellipsis) == WidthGrowth::NeverShrinks) {
+            kept = bisect(fullText, ends, limit, shownWidth);
+        }
+        if (!kept) {
+            kept = oneAtATime(fullText, ends, limit, shownWidth);
+        }
+        fullText.resize(*kept == 0 ? 0 : ends[*kept - 1]);
+        fullText += Ellipsis;
+        return fullText;
+    }
+
+    // Width of the first k characters (k >= 1) with "..." attached.
+    float prefixWidth(const std::string& fullText, const std::vector<std::size_t>& ends, std::size_t k) {
+        std::string candidate(fullText, 0, ends[k - 1]);
+        candidate += Ellipsis;
+        return printer_.textWidth(candidate);
+    }
+
+    // Characters kept, for a text whose whole does not fit: lo fits with "..." (0 stands for
+    // "..." alone, shown whether it fits or not), hi does not (n: the whole). Empty when two
+    // measurements show the text narrowing as it grows.
+    std::optional<std::size_t> bisect(const std::string& fullText, const std::vector<std::size_t>& ends,
+                                      double limit, std::optional<float>& shownWidth) {
         std::size_t lo = 0;
         std::size_t hi = ends.size();
-        std::string candidate;
+        std::optional<float> lastMiss;
+        std::optional<float> lastFit;
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            candidate.assign(fullText, 0, ends[mid - 1]);
-            candidate += Ellipsis;
-            const float measured = printer_.textWidth(candidate);
+            const float measured = prefixWidth(fullText, ends, mid);
             if (measured < limit) {
+                if (lastFit && measured < *lastFit) {
+                    return std::nullopt;
+                }
                 lo = mid;
-                shownWidth = measured;
+                lastFit = measured;
             } else {
+                if (lastMiss && measured > *lastMiss) {
+                    return std::nullopt;
+                }
                 hi = mid;
+                lastMiss = measured;
             }
         }
         if (lo == 0) {
             shownWidth.reset();
+        } else {
+            shownWidth = lastFit;
         }
-        fullText.resize(lo == 0 ? 0 : ends[lo - 1]);
-        fullText += Ellipsis;
-        return fullText;
+        return lo;
+    }
+
+    std::size_t oneAtATime(const std::string& fullText, const std::vector<std::size_t>& ends, double limit,
+                           std::optional<float>& shownWidth) {
+        for (std::size_t k = ends.size() - 1; k > 0; --k) {
+            const float measured = prefixWidth(fullText, ends, k);
+            if (measured < limit) {
+                shownWidth = measured;
+                return k;
+            }
+        }
+        shownWidth.reset();
+        return 0;
     }
 
     void placeY(float textHeight) {

@@ -46,6 +46,17 @@ public:
     virtual float textWidth(std::string_view text) = 0;
     virtual float textHeight(std::string_view text) = 0;
 
+    // Whether, in the current font, each prefix of text that ends between two characters is,
+    // with ending attached, at least as wide as every shorter one. NeverShrinks lets a caller
+    // find the longest prefix that fits by bisection; Irregular (shaping can narrow a text as it
+    // grows, as joining scripts do, or the device cannot tell) leaves trying each prefix. Not an
+    // output operation; it never fails. The default suits a font where every character adds width.
+    virtual WidthGrowth widthGrowth(std::string_view text, std::string_view ending) {
+        static_cast<void>(text);
+        static_cast<void>(ending);
+        return WidthGrowth::NeverShrinks;
+    }
+
     // Draws text with its top-left at (CurrentX, CurrentY), then CurrentX = 0 and CurrentY
     // moves down one line of the current font.
     virtual void print(std::string_view text) = 0;

@@ -280,6 +280,13 @@ float QtPrinter::textWidth(std::string_view text) {
     return static_cast<float>(s_->shaper.shape(s_->font, text).widthPx * s_->unitPx());
 }
 
+// Texts laid out straight from the face are checked; shaped ones (joining scripts, marks,
+// fallback fonts) can narrow as they grow.
+WidthGrowth QtPrinter::widthGrowth(std::string_view text, std::string_view ending) {
+    return s_->shaper.prefixesNeverNarrow(s_->font, text, ending) ? WidthGrowth::NeverShrinks
+                                                                   : WidthGrowth::Irregular;
+}
+
 float QtPrinter::textHeight(std::string_view) {
     return static_cast<float>(s_->shaper.lineHeightPx(s_->font) * s_->unitPx());
 }

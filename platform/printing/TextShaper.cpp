@@ -11,6 +11,7 @@ namespace zp {
 
 namespace {
 constexpr std::size_t MaxFonts = 16; // the report uses three or four
+constexpr QRawFont::LayoutFlags SimpleLayout(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
 }
 
 // A paint device that only reports a resolution, so that fonts and layouts are made for the
@@ -99,18 +100,24 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
 // characters needs no shaping beyond kerning: its glyphs come straight from the face, which
 // costs a fraction of a full layout. Anything else, or a glyph the face lacks (font fallback),
 // takes the full layout.
-bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& out) {
+bool TextShaper::simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs) {
     if (!font.raw.isValid())
         return false;
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() >= 0x0300 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
             return false;
-    QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    glyphs = font.raw.glyphIndexesForString(text);
     for (quint32 g : glyphs)
         if (g == 0)
             return false;
-    const QList<QPointF> advances =
-        font.raw.advancesForGlyphIndexes(glyphs, QRawFont::LayoutFlags(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics));
+    return true;
+}
+
+bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& out) {
+    QList<quint32> glyphs;
+    if (!simpleGlyphs(font, text, glyphs))
+        return false;
+    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs, SimpleLayout);
     QList<QPointF> positions;
     positions.reserve(glyphs.size());
     double x = 0;
@@ -128,6 +135,43 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
         run.setUnderline(font.state.underline);
         out.runs.push_back(std::move(run));
     }
+    return true;
+}
+
+// A simple text is as wide as the sum of its kerned advances, so the growth of its prefixes can
+// be checked from two lists of advances: each glyph kerned with its successor, and each glyph
+// kerned with the ending's first glyph. Adding glyph k to a prefix changes its width by
+// kernedNext(k-1) - kernedEnd(k-1) + kernedEnd(k). Shaped texts promise nothing.
+bool TextShaper::prefixesNeverNarrow(const FontState& state, std::string_view text, std::string_view ending) {
+    const Prepared& font = prepared(state);
+    QList<quint32> glyphs;
+    QList<quint32> tail;
+    if (!simpleGlyphs(font, QString::fromUtf8(text.data(), qsizetype(text.size())), glyphs) ||
+        !simpleGlyphs(font, QString::fromUtf8(ending.data(), qsizetype(ending.size())), tail))
+        return false;
+    if (glyphs.size() < 2)
+        return true;
+    const QList<QPointF> next = font.raw.advancesForGlyphIndexes(glyphs, SimpleLayout);
+    QList<QPointF> beforeEnd;
+    if (tail.isEmpty()) {
+        beforeEnd = font.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    } else {
+        QList<quint32> pairs;
+        pairs.reserve(2 * glyphs.size());
+        for (quint32 g : glyphs) {
+            pairs.push_back(g);
+            pairs.push_back(tail.front());
+        }
+        const QList<QPointF> paired = font.raw.advancesForGlyphIndexes(pairs, SimpleLayout);
+        beforeEnd.reserve(glyphs.size());
+        for (qsizetype i = 0; i < paired.size(); i += 2)
+            beforeEnd.push_back(paired[i]);
+    }
+    if (next.size() != glyphs.size() || beforeEnd.size() != glyphs.size())
+        return false;
+    for (qsizetype k = 1; k < glyphs.size(); ++k)
+        if (next[k - 1].x() - beforeEnd[k - 1].x() + beforeEnd[k].x() < 0)
+            return false;
     return true;
 }
 

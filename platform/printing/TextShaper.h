@@ -40,6 +40,9 @@ public:
 
     const Shaped& shape(const FontState& font, std::string_view utf8);
     double lineHeightPx(const FontState& font);
+    // True when each prefix of text that ends between two characters, with ending after it, is
+    // at least as wide as every shorter one in this font; false when that is not certain.
+    bool prefixesNeverNarrow(const FontState& font, std::string_view text, std::string_view ending);
 
     static constexpr const char* Family = "Arial";
 
@@ -61,6 +64,7 @@ private:
     class Resolution;
 
     const Prepared& prepared(const FontState& font);
+    static bool simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs);
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
 

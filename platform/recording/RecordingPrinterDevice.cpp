@@ -170,6 +170,13 @@ public:
         return static_cast<float>(widthUnits(text) * perChar * fontSize);
     }
 
+    // The model adds the same width for every character; an override can make any text narrower
+    // than a shorter one.
+    WidthGrowth growth() const {
+        const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
+        return widthOverrides.empty() && perChar >= 0.0 ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular;
+    }
+
     float measureHeight(std::string_view text) const {
         if (const auto it = heightOverrides.find(text); it != heightOverrides.end()) {
             return it->second;
@@ -282,6 +289,8 @@ public:
         s_.operation("TextWidth " + quoted(text));
         return s_.measureWidth(text);
     }
+
+    WidthGrowth widthGrowth(std::string_view, std::string_view) override { return s_.growth(); }
 
     float textHeight(std::string_view text) override {
         s_.operation("TextHeight " + quoted(text));

@@ -24,7 +24,9 @@ namespace zp {
 //   Line 38 10,20 30,40 #80000010 | NewPage | EndDoc | AbandonDoc
 //   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
 //   ScreenTppX | ScreenTppY
-// A failed operation is logged with a "!" in front and has no effect.
+// A failed operation is logged with a "!" in front and has no effect. WidthGrowth is a question
+// about the font model, not an operation: it is not logged, counted or failed; it answers
+// NeverShrinks unless a width override is set or the model's character width is negative.
 //
 // Document: the first Print, Line or NewPage opens one (a NewPage then adds its page); EndDoc
 // ends it, AbandonDoc drops it; either does nothing without an open document.

@@ -132,6 +132,32 @@ private slots:
         QVERIFY(shortened > 50); // the sample exercises the shortening, not only whole texts
     }
 
+    // Where widths narrow as the text grows (shaping does that), the longest prefix that fits
+    // wins, as dropping one character at a time finds it, even past prefixes that do not fit.
+    // cellWidth 900 and pixelX 2: the limit is 890; every character is 100 wide.
+    void textNarrowingAsItGrows_data() {
+        QTest::addColumn<QString>("narrowPrefix"); // measured 880 with the dots attached
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("eight characters fit, six and seven do not") << "abcdefgh..." << "abcdefgh...";
+        QTest::newRow("only the longest shortened form fits") << "abcdefghi..." << "abcdefghi...";
+        QTest::newRow("nothing narrows: five characters") << "" << "abcde...";
+    }
+
+    void textNarrowingAsItGrows() {
+        QFETCH(QString, narrowPrefix);
+        QFETCH(QString, shown);
+        ReportFixture f(zp::test::Content{100, 0, 1800, 9000});
+        if (!narrowPrefix.isEmpty()) {
+            f.device.setTextWidth(narrowPrefix.toStdString(), 880);
+        }
+        f.grid.addColumn("A", "A", 1801);
+        f.grid.addColumn("B", "B", 1799);
+        f.grid.setRowCount(1);
+        f.grid.setCellValue(1, 1, CellValue::text("abcdefghij"));
+        QVERIFY(f.print());
+        QCOMPARE(QString::fromStdString(cellsOf(f.device.log()).at(0).text), shown);
+    }
+
     // A very long cell costs a few dozen measurements, not one per character.
     void longTextNeedsFewMeasurements_data() {
         QTest::addColumn<QString>("character");

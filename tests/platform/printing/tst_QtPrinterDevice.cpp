@@ -13,6 +13,7 @@
 #include "platform/core/Colour.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/core/Utf8Text.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
@@ -301,6 +302,44 @@ private slots:
         QVERIFY(qAbs(words.front().box.left() - 72) < 1.5);
         const double drawnPt = words.back().box.right() - words.front().box.left();
         QVERIFY2(qAbs(drawnPt - measured / 20.0) < 1.5, qPrintable(QString::number(drawnPt)));
+    }
+
+    // A cell is fitted by bisection only where the device promises that a text, "..." attached,
+    // never narrows as it grows. The promise must hold wherever it is given, and shaping breaks
+    // it: an Arabic letter takes a narrower form once another letter follows.
+    void widthGrowth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("promised");
+        QTest::addColumn<bool>("narrows"); // some longer prefix is narrower than a shorter one
+        QTest::newRow("kerning pairs") << "AVATAR To. Wa. LT Yo V.V.T.T." << true << false;
+        QTest::newRow("latin-1, soft hyphen, no-break space")
+            << QString::fromUtf8("Café V­V . brûlée") << true << false;
+        QTest::newRow("combining mark") << QString::fromUtf8("Café noir") << false << false;
+        QTest::newRow("joining letters") << QString::fromUtf8("بيابيا") << false << true;
+        QTest::newRow("lam-alef ligatures") << QString::fromUtf8("لالالا") << false << true;
+    }
+
+    void widthGrowth() {
+        QFETCH(QString, text);
+        QFETCH(bool, promised);
+        QFETCH(bool, narrows);
+        QtPrinterDevice device(docs_.path());
+        QtPrinter& p = device.printer();
+        p.setScaleMode(ScaleMode::Twips);
+        const std::string utf8 = text.toStdString();
+        const std::vector<std::size_t> ends = utf8::characterEnds(utf8);
+        for (const bool bold : {false, true}) {
+            p.setFontBold(bold);
+            QCOMPARE(p.widthGrowth(utf8, "..."), promised ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular);
+            bool narrowed = false;
+            float previous = 0;
+            for (const std::size_t end : ends) {
+                const float width = p.textWidth(utf8.substr(0, end) + "...");
+                narrowed = narrowed || width < previous;
+                previous = width;
+            }
+            QCOMPARE(narrowed, narrows);
+        }
     }
 
     void invalidValues_data() {
