@@ -86,13 +86,16 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
     }
     const Prepared& p = prepared(font);
     Entry& e = *oldest;
+    // Invalid until shaped: should shaping fail half-way, the entry must not answer for this text
+    // with the glyphs of the one it replaced.
+    e.valid = false;
     e.font = font;
     e.text.assign(utf8);
     e.used = clock_;
-    e.valid = true;
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     if (!shapeSimple(p, text, e.shaped))
         shapeComplex(p, text, e.shaped);
+    e.valid = true;
     return e.shaped;
 }
 
