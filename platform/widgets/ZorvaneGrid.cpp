@@ -288,6 +288,9 @@ ZorvaneGrid::ZorvaneGrid(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // Tab leaves the grid for the window's next control instead of walking its cells, so that
+    // a keyboard user is never caught in it; the arrow keys move between cells.
+    setTabKeyNavigation(false);
 
     QHeaderView* rowsHeader = QTableView::verticalHeader();
     rowsHeader->hide();

@@ -317,11 +317,12 @@ void tst_frmPrintGridDemo::tabOrder() {
     Demo demo;
     QVERIFY(demo.showActive());
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < 4; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"txtReportTitle", "cmdPrint", "cmdClose", "Zorvane1"}));
+    // Tab leaves the grid again: it never keeps the keyboard to itself.
+    QCOMPARE(order, (QStringList{"txtReportTitle", "cmdPrint", "cmdClose", "Zorvane1", "txtReportTitle"}));
 }
 
 void tst_frmPrintGridDemo::menus() {
