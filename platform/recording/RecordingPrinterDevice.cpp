@@ -171,10 +171,10 @@ public:
     }
 
     // The model adds the same width for every character; an override can make any text narrower
-    // than a shorter one.
+    // than a shorter one. A model that measures NaN fits no text at all, which is as regular.
     WidthGrowth growth() const {
         const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
-        return widthOverrides.empty() && perChar >= 0.0 ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular;
+        return widthOverrides.empty() && !(perChar < 0.0) ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular;
     }
 
     float measureHeight(std::string_view text) const {
