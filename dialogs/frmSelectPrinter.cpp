@@ -121,8 +121,22 @@ void frmSelectPrinter::showModal() {
 
 void frmSelectPrinter::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        frameCentred_ = false;
         runGuarded(messages_, [this] { centreOnScreen(); });
+    }
+}
+
+bool frmSelectPrinter::event(QEvent* event) {
+    // The window manager adds its frame only after the first centring, which then went by the
+    // client area alone and left the dialog half a title bar off centre. By the activation the
+    // frame is known: centre the framed dialog, once per showing.
+    if (event->type() == QEvent::WindowActivate && !frameCentred_) {
+        frameCentred_ = true;
+        if (frameGeometry() != geometry())
+            runGuarded(messages_, [this] { centreOnScreen(); });
+    }
+    return QDialog::event(event);
 }
 
 void frmSelectPrinter::centreOnScreen() {

@@ -40,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -56,6 +57,7 @@ private:
     float twipsPerPixelX_;
     float twipsPerPixelY_;
     bool pubPrintRequested_ = false;
+    bool frameCentred_ = false; // since the dialog was last shown
 
     QComboBox* cboPrinters_;
     QPushButton* cmdPrint_;
