@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QEvent>
 
 #include "fuzz/LayoutFuzzing.h"
 #include "platform/widgets/ZorvaneGrid.h"
@@ -20,7 +21,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zp::ZorvaneGrid grid;
-    zp::fuzzing::fuzzLayoutInput(grid, data, size);
+    {
+        zp::ZorvaneGrid grid;
+        zp::fuzzing::fuzzLayoutInput(grid, data, size);
+    }
+    // What the event loop would do between two inputs: without it, posted events and deferred
+    // deletions would pile up for the whole run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return 0;
 }

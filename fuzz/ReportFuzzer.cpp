@@ -40,12 +40,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
@@ -195,9 +197,20 @@ struct Input {
     std::string title;
     std::optional<std::size_t> failAt;
     Failure injected{0, ""};
+    const char* hugeText = "none"; // where the 1 MB text went
 };
 
-Input makeInput(Provider& in, fuzzing::WideGrid& grid) {
+// A hash of the whole input: a choice made from it is not inherited by the input's mutations, and
+// comparisons on it give libFuzzer nothing to steer by, so it stays as rare as it is meant to be.
+std::uint32_t wholeInputHash(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ data[i]) * 16777619u;
+    }
+    return h;
+}
+
+Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
     Input input;
     input.paper.widthTwips = paperSide(in, 12240);
     input.paper.heightTwips = paperSide(in, 15840);
@@ -210,7 +223,8 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid) {
     input.font.boldExtraPerPoint = fontFactor(in, 1.0f);
     input.font.lineHeightPerPoint = fontFactor(in, 24.0f);
 
-    const bool huge = in.ConsumeIntegralInRange<int>(0, 511) == 511;
+    // A text of 1 MB costs a hundred ordinary runs: one input in 512.
+    const bool huge = hash % 512 == 0;
     const int hugeWhere = in.ConsumeIntegralInRange<int>(0, 2); // title, a caption, a cell
     const bool nulls = in.ConsumeIntegralInRange<int>(0, 7) == 7;
     if (in.ConsumeIntegralInRange<int>(0, 7) == 7) {
@@ -292,12 +306,15 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid) {
     if (huge) {
         if (hugeWhere == 0 || added == 0) {
             input.title = hugeText(in);
+            input.hugeText = "title";
         } else if (hugeWhere == 1 || rows == 0) {
             // Captions cannot be changed after addColumn; a last column carries the long one.
             tryStep([&] { grid.addColumn("huge", hugeText(in)); });
+            input.hugeText = "caption";
         } else {
             const std::int32_t c = in.ConsumeIntegralInRange<std::int32_t>(1, added);
             grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(1, rows), c, CellValue::text(hugeText(in)));
+            input.hugeText = "cell";
         }
     }
     return input;
@@ -364,7 +381,10 @@ std::vector<std::int32_t> printedColumns(GridComponent& grid) {
 std::string expectedFit(Printer& twin, std::string fullText, double limit) {
     std::string shown = fullText;
     while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown)) < limit)) {
-        fullText = std::string(utf8::withoutLastCharacter(fullText));
+        std::string shorter(utf8::withoutLastCharacter(fullText));
+        ZP_FUZZ_CHECK(shorter.size() < fullText.size(), "dropping the last character keeps " + std::to_string(fullText.size()) +
+                                                            " bytes of \"" + fullText + "\"");
+        fullText = std::move(shorter);
         shown = fullText + "...";
     }
     return shown;
@@ -560,7 +580,7 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Provider in(data, size);
     fuzzing::WideGrid grid;
-    const Input input = makeInput(in, grid);
+    const Input input = makeInput(in, grid, wholeInputHash(data, size));
 
     RecordingPrinterDevice device;
     device.setPaper(input.paper);
@@ -573,6 +593,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device.failAt(*input.failAt, input.injected);
     }
 
+    if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
+        // What an input stands for, to read a finding or to pick seeds.
+        std::fprintf(stderr,
+                     "paper %dx%d at %dx%d dpi, offsets %d,%d px; font %g/%g/%g; %d columns, %d rows; title %zu "
+                     "bytes; 1 MB text: %s; failure injected at %zu\n",
+                     input.paper.widthTwips, input.paper.heightTwips, input.paper.dpiX, input.paper.dpiY,
+                     input.paper.offsetXPixels, input.paper.offsetYPixels,
+                     static_cast<double>(input.font.charWidthPerPoint), static_cast<double>(input.font.boldExtraPerPoint),
+                     static_cast<double>(input.font.lineHeightPerPoint), grid.columnCount(), grid.rowCount(),
+                     input.title.size(), input.hugeText, input.failAt.value_or(0));
+    }
     if (module.printGridReport(grid, input.title)) {
         checkSuccess(input, device, messages, module.pageMetrics(), grid);
     } else {
