@@ -358,6 +358,8 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
         failure = Failure(OutOfMemory, "Out of memory");
     } catch (const std::exception& e) {
         failure = Failure(InternalError, std::string("Internal error: ") + e.what());
+    } catch (...) {
+        failure = Failure(InternalError, "Internal error");
     }
     reportFailure(device_, messages_, *failure);
     return false;

@@ -174,6 +174,10 @@ private slots:
             f.grid.failOn("cellAlign", std::make_exception_ptr(std::runtime_error("grid went away")));
         }) << "51  Internal error: grid went away"
                                              << "Y 480" << "10/0/0";
+        QTest::newRow("an exception of no standard type") << Setup([](ReportFixture& f) {
+            f.grid.failOn("cellAlign", std::make_exception_ptr(42));
+        }) << "51  Internal error"
+                                                         << "Y 480" << "10/0/0";
     }
 
     void failurePath() {
