@@ -133,7 +133,11 @@ std::vector<std::size_t> characterEnds(std::string_view text) {
                 byteOffset += 3;
             }
         }
-        ends.push_back(byteOffset);
+        // Qt 6.4 can report a boundary between the halves of a surrogate pair (after a virama
+        // sequence, for one); the walk completes the pair, so the next boundary adds nothing.
+        if (ends.empty() || byteOffset > ends.back()) {
+            ends.push_back(byteOffset);
+        }
     }
     return ends;
 }

@@ -52,6 +52,8 @@ void tst_Utf8Text::withoutLastCharacter_data() {
     const QByteArray de("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // a flag: two regional indicators
     QTest::newRow("flag") << QByteArray("x" + de) << QByteArray("x");
     QTest::newRow("33 flags lose one") << de.repeated(33) << de.repeated(32);
+    const QByteArray kssa("\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"); // ka, virama, ssa
+    QTest::newRow("emoji after a virama sequence") << QByteArray(kssa + "\xF0\x9F\x91\xA8") << kssa;
 }
 
 void tst_Utf8Text::withoutLastCharacter() {
