@@ -23,6 +23,9 @@
 //     (Single-precision positions beyond 2^24 add their own rounding, allowed for.) Where the
 //     content is not narrower than nothing, the offset is not negative and n/2 + p stays within
 //     the right margin, every box therefore also lies on the paper;
+//   - stacked the bands: each as high as the header band, its cells level, each starting where
+//     the band above ends, except that a page breaks exactly when the band above ends at or below
+//     contentHeight - 3 rowHeight, and the band after the break takes the header band's place;
 //   - printed every caption whole, and every cell text exactly as dropping one character at a
 //     time until it fits (5 p short of the cell's width) with "..." attached would give;
 //   - ended every page with its footer: NewPage count + 1 = pages, the last text is "Page <pages>".
@@ -493,6 +496,38 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
             checkBand(outlines, r * n, 1);
         }
+    }
+
+    // Bands: each as high as the header band, its cells level; on one page each band starts where
+    // the one above ends, and a page breaks exactly when the band above ends at or below
+    // contentHeight - 3 rowHeight, the next band then taking the header band's place.
+    const double headerTop = filled[0].y1;
+    const double rowHeight = filled[0].y2 - filled[0].y1;
+    const bool exactY = std::abs(headerTop) < 0x1p23 && std::abs(static_cast<double>(m.contentHeight)) < 0x1p23 &&
+                        std::abs(rowHeight) * (rows + 4.0) < 0x1p23;
+    if (exactY) {
+        const double limit = m.contentHeight - 3.0 * rowHeight;
+        double above = filled[0].y2;
+        std::size_t pageBreaks = 0;
+        for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+            const Box& b = outlines[r * n];
+            const std::size_t from = r == 0 ? filledLine.back() : outlineLine[r * n - 1];
+            std::size_t breaks = 0;
+            for (std::size_t i = from; i < outlineLine[r * n]; ++i) {
+                breaks += log[i] == "NewPage" ? 1 : 0;
+            }
+            ZP_FUZZ_CHECK(breaks == (above < limit ? 0u : 1u),
+                          "row " + std::to_string(r + 1) + ": " + std::to_string(breaks) + " page breaks after a band ending at " +
+                              std::to_string(above) + ", limit " + std::to_string(limit));
+            pageBreaks += breaks;
+            ZP_FUZZ_CHECK(b.y1 == (breaks == 0 ? above : headerTop), "row " + std::to_string(r + 1) + " at " + boxText(b));
+            for (std::size_t j = 0; j < n; ++j) {
+                const Box& cell = outlines[r * n + j];
+                ZP_FUZZ_CHECK(cell.y1 == b.y1 && cell.y2 - cell.y1 == rowHeight, "cell at " + boxText(cell));
+            }
+            above = b.y2;
+        }
+        ZP_FUZZ_CHECK(pageBreaks == newPages, "page breaks outside the row loop");
     }
 
     // Captions whole; cell texts shortened exactly as the one-character-at-a-time rule would.
