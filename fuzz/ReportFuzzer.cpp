@@ -27,7 +27,10 @@
 //     the band above ends, except that a page breaks exactly when the band above ends at or below
 //     contentHeight - 3 rowHeight, and the band after the break takes the header band's place;
 //   - printed every caption whole, and every cell text exactly as dropping one character at a
-//     time until it fits (5 p short of the cell's width) with "..." attached would give;
+//     time until it fits (5 p short of the cell's width) with "..." attached would give; placed
+//     each by its alignment (left and right 5 p inside the cell, centred on the unrounded width,
+//     any other value where the last box ended), centred in its band and one pixel lower, and
+//     every footer centred on half the content width, one row height above contentHeight;
 //   - ended every page with its footer: NewPage count + 1 = pages, the last text is "Page <pages>".
 // A report that returns false
 //   - showed exactly one message, "<number>  <description>" under "ZorvanePrint", and left the
@@ -364,6 +367,23 @@ std::optional<std::string> printedText(const std::string& line) {
     return std::nullopt;
 }
 
+// The position of a "Print" line, after the text's closing quote.
+std::pair<double, double> printedAt(const std::string& line) {
+    const std::size_t at = line.rfind(" @");
+    ZP_FUZZ_CHECK(at != std::string::npos, line);
+    double x = 0;
+    double y = 0;
+    ZP_FUZZ_CHECK(std::sscanf(line.c_str() + at + 2, "%lf,%lf", &x, &y) == 2, line);
+    return {x, y};
+}
+
+// Single-precision positions as the engine hands them over; NaN matches NaN.
+bool samePosition(double logged, double expected) {
+    const float a = static_cast<float>(logged);
+    const float b = static_cast<float>(expected);
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 std::vector<std::int32_t> printedColumns(GridComponent& grid) {
     std::vector<std::int32_t> columns;
     const std::int32_t n = grid.columnCount();
@@ -502,10 +522,12 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     // the one above ends, and a page breaks exactly when the band above ends at or below
     // contentHeight - 3 rowHeight, the next band then taking the header band's place.
     const double headerTop = filled[0].y1;
-    const double rowHeight = filled[0].y2 - filled[0].y1;
+    // 1.5 times the height of "W" in the base font, as the engine measures it.
+    const double rowHeight = checked::toInt16(static_cast<double>(twin.printer().textHeight("W")) * 1.5);
     const bool exactY = std::abs(headerTop) < 0x1p23 && std::abs(static_cast<double>(m.contentHeight)) < 0x1p23 &&
                         std::abs(rowHeight) * (rows + 4.0) < 0x1p23;
     if (exactY) {
+        ZP_FUZZ_CHECK(filled[0].y2 - filled[0].y1 == rowHeight, "header band " + boxText(filled[0]));
         const double limit = m.contentHeight - 3.0 * rowHeight;
         double above = filled[0].y2;
         std::size_t pageBreaks = 0;
@@ -531,18 +553,85 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     }
 
     // Captions whole; cell texts shortened exactly as the one-character-at-a-time rule would.
-    const auto nextText = [&](std::size_t from) {
+    // Every text placed by its alignment: left and right 5 p inside the cell, centred on W, any
+    // other value where the last box ended; vertically centred in the band, then p lower.
+    const auto nextPrint = [&](std::size_t from) {
         for (std::size_t i = from + 1; i < log.size(); ++i) {
-            if (const auto t = printedText(log[i])) {
-                return *t;
+            if (log[i].starts_with("Print \"")) {
+                return i;
             }
         }
         ZP_FUZZ_CHECK(false, "no text after " + where(from, log[from]));
-        return std::string();
+        return log.size();
     };
+    const auto nextText = [&](std::size_t from) { return *printedText(log[nextPrint(from)]); };
+    std::int64_t totalWidth = 0;
+    for (const std::int32_t c : columns) {
+        totalWidth += grid.columnWidth(c);
+    }
+    const double scale = static_cast<double>(m.contentWidth) / static_cast<double>(totalWidth);
+    const std::int16_t py = checked::toInt16(twin.printer().twipsPerPixelY());
+    const auto checkPlacement = [&](std::size_t printLine, HorizontalAlign alignment, double cellLeft, double lastBoxX,
+                                    double w, double bandTop, const std::string& text) {
+        if (std::max({std::abs(cellLeft), std::abs(lastBoxX), std::abs(bandTop)}) >= 0x1p24) {
+            return; // the logged edges are no longer the engine's exact integers
+        }
+        const double tw = static_cast<double>(twin.printer().textWidth(text));
+        double x = lastBoxX;
+        switch (alignment) {
+        case align::Left:
+            x = cellLeft + 5.0 * p;
+            break;
+        case align::Center:
+            x = cellLeft + (w - tw) / 2.0;
+            break;
+        case align::Right:
+            x = cellLeft + w - tw - 5.0 * p;
+            break;
+        default:
+            break;
+        }
+        const double y = (rowHeight - static_cast<double>(twin.printer().textHeight(text))) / 2.0 + bandTop + py;
+        const auto [loggedX, loggedY] = printedAt(log[printLine]);
+        ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
+                      where(printLine, log[printLine]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
+    };
+    twin.printer().setFontBold(true);
     for (std::size_t j = 0; j < n; ++j) {
-        ZP_FUZZ_CHECK(nextText(filledLine[4 * j + 3]) == grid.columnHeader(columns[j]), "caption of column " +
-                                                                                           std::to_string(columns[j]));
+        const std::size_t line = nextPrint(filledLine[4 * j + 3]);
+        const std::string caption = grid.columnHeader(columns[j]);
+        ZP_FUZZ_CHECK(*printedText(log[line]) == caption, "caption of column " + std::to_string(columns[j]));
+        if (caption.size() <= 4096) {
+            checkPlacement(line, grid.columnHeaderAlign(columns[j]), filled[4 * j].x1, filled[4 * j + 3].x2,
+                           grid.columnWidth(columns[j]) * scale, filled[4 * j].y1, caption);
+        }
+    }
+    twin.printer().setFontBold(false);
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const auto r = static_cast<std::int32_t>(i / n + 1);
+        const std::int32_t c = columns[i % n];
+        const std::size_t line = nextPrint(outlineLine[i]);
+        const std::string shown = *printedText(log[line]);
+        if (shown.size() <= 4096) {
+            checkPlacement(line, grid.cellAlign(r, c), outlines[i].x1, outlines[i].x2, grid.columnWidth(c) * scale,
+                           outlines[i].y1, shown);
+        }
+    }
+    // Footers centred on half the content width, one row height above contentHeight.
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i] != "NewPage" && log[i] != "EndDoc") {
+            continue;
+        }
+        std::size_t footer = i;
+        while (footer > 0 && !log[footer].starts_with("Print \"")) {
+            --footer;
+        }
+        const std::string text = *printedText(log[footer]);
+        ZP_FUZZ_CHECK(text.starts_with("Page "), where(footer, log[footer]));
+        const auto [x, y] = printedAt(log[footer]);
+        const double expectedX = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(text)) / 2.0;
+        ZP_FUZZ_CHECK(samePosition(x, expectedX) && samePosition(y, m.contentHeight - rowHeight),
+                      where(footer, log[footer]) + ": expected at " + std::to_string(expectedX) + "," + std::to_string(m.contentHeight - rowHeight));
     }
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Box& b = outlines[i];
@@ -639,7 +728,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      static_cast<double>(input.font.lineHeightPerPoint), grid.columnCount(), grid.rowCount(),
                      input.title.size(), input.hugeText, input.failAt.value_or(0));
     }
-    if (module.printGridReport(grid, input.title)) {
+    const bool printed = module.printGridReport(grid, input.title);
+    if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
+        std::fprintf(stderr, "%s\n-> %s\n", device.logText().c_str(), printed ? "printed" : "failed");
+    }
+    if (printed) {
         checkSuccess(input, device, messages, module.pageMetrics(), grid);
     } else {
         checkFailure(input, device, messages);
