@@ -1,5 +1,6 @@
 #include "report/modZorvanePrint.h"
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -157,12 +158,13 @@ private:
 
     // The text as it is shown in a cell of the given width: whole if it fits, otherwise the
     // longest run of leading characters that fits with "..." attached, "..." alone at the least:
-    // what dropping one whole character at a time, measuring each time, gives. Where the printer
-    // promises that a text never narrows as it grows, the fitting prefixes are exactly those up to
-    // one length and bisection over character boundaries finds it in about log2(n) measurements.
-    // Shaping can break that promise (a joining letter takes a narrower form when another
-    // follows), so without it, or once a measurement contradicts it, every prefix is tried from
-    // the longest down. shownWidth receives the width of the result when it was measured.
+    // what dropping one whole character at a time, measuring each time, gives. The printer tells
+    // how much narrower a longer prefix can be than a shorter one (0 for plain text, a few em
+    // where shaping gives letters narrower forms in context); with that bound, bisection finds a
+    // prefix no longer one can fit, and only the few characters below it are tried one by one, so
+    // a text of n characters costs about log2(n) measurements. Without a bound, or once two
+    // measurements break it, every prefix is tried from the longest down. shownWidth receives the
+    // width of the result when it was measured.
     std::string fit(std::string fullText, std::int32_t cellWidth, std::optional<float>& shownWidth) {
         if (fullText.empty()) {
             return fullText;
@@ -175,11 +177,12 @@ private:
         }
         const std::vector<std::size_t> ends = utf8::characterEnds(fullText);
         std::optional<std::size_t> kept;
-        if (printer_.widthGrowth(fullText, Ellipsis) == WidthGrowth::NeverShrinks) {
-            kept = bisect(fullText, ends, limit, shownWidth);
+        const double shrink = printer_.widthShrinkBound(fullText, Ellipsis);
+        if (shrink >= 0.0 && std::isfinite(shrink)) {
+            kept = bisect(fullText, ends, limit, shrink, shownWidth);
         }
         if (!kept) {
-            kept = oneAtATime(fullText, ends, limit, shownWidth);
+            kept = oneAtATime(fullText, ends, ends.size() - 1, std::nullopt, limit, shownWidth);
         }
         fullText.resize(*kept == 0 ? 0 : ends[*kept - 1]);
         fullText += Ellipsis;
@@ -193,44 +196,41 @@ private:
         return printer_.textWidth(candidate);
     }
 
-    // Characters kept, for a text whose whole does not fit: lo fits with "..." (0 stands for
-    // "..." alone, shown whether it fits or not), hi does not (n: the whole). Empty when two
-    // measurements show the text narrowing as it grows.
+    // Characters kept, for a text whose whole does not fit. Bisects for hi, a prefix that misses
+    // the limit by more than the shrink bound, so that no longer one can fit (n, the whole, stands
+    // for "none left"); lo, one character shorter, is the longest that may still fit, and the
+    // search goes down from there. Empty when two measurements break the bound.
     std::optional<std::size_t> bisect(const std::string& fullText, const std::vector<std::size_t>& ends,
-                                      double limit, std::optional<float>& shownWidth) {
+                                      double limit, double shrink, std::optional<float>& shownWidth) {
+        const std::size_t n = ends.size();
         std::size_t lo = 0;
-        std::size_t hi = ends.size();
-        std::optional<float> lastMiss;
-        std::optional<float> lastFit;
+        std::size_t hi = n;
+        std::optional<float> loWidth;
+        std::optional<float> hiWidth;
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
             const float measured = prefixWidth(fullText, ends, mid);
-            if (measured < limit) {
-                if (lastFit && measured < *lastFit) {
-                    return std::nullopt;
-                }
+            if ((loWidth && measured < *loWidth - shrink) || (hiWidth && measured > *hiWidth + shrink)) {
+                return std::nullopt;
+            }
+            // Written so that a width that is not a number counts as a miss, as it fits nowhere.
+            if (measured < limit + shrink) {
                 lo = mid;
-                lastFit = measured;
+                loWidth = measured;
             } else {
-                if (lastMiss && measured > *lastMiss) {
-                    return std::nullopt;
-                }
                 hi = mid;
-                lastMiss = measured;
+                hiWidth = measured;
             }
         }
-        if (lo == 0) {
-            shownWidth.reset();
-        } else {
-            shownWidth = lastFit;
-        }
-        return lo;
+        return oneAtATime(fullText, ends, lo, loWidth, limit, shownWidth);
     }
 
-    std::size_t oneAtATime(const std::string& fullText, const std::vector<std::size_t>& ends, double limit,
-                           std::optional<float>& shownWidth) {
-        for (std::size_t k = ends.size() - 1; k > 0; --k) {
-            const float measured = prefixWidth(fullText, ends, k);
+    // The longest prefix of at most `from` characters that fits, trying each from there down;
+    // fromWidth is the width of the first one when it was already measured.
+    std::size_t oneAtATime(const std::string& fullText, const std::vector<std::size_t>& ends, std::size_t from,
+                           std::optional<float> fromWidth, double limit, std::optional<float>& shownWidth) {
+        for (std::size_t k = from; k > 0; --k) {
+            const float measured = k == from && fromWidth ? *fromWidth : prefixWidth(fullText, ends, k);
             if (measured < limit) {
                 shownWidth = measured;
                 return k;

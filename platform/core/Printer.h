@@ -46,15 +46,15 @@ public:
     virtual float textWidth(std::string_view text) = 0;
     virtual float textHeight(std::string_view text) = 0;
 
-    // Whether, in the current font, each prefix of text that ends between two characters is,
-    // with ending attached, at least as wide as every shorter one. NeverShrinks lets a caller
-    // find the longest prefix that fits by bisection; Irregular (shaping can narrow a text as it
-    // grows, as joining scripts do, or the device cannot tell) leaves trying each prefix. Not an
-    // output operation; it never fails. The default suits a font where every character adds width.
-    virtual WidthGrowth widthGrowth(std::string_view text, std::string_view ending) {
+    // How much narrower, at most, a prefix of text (ending between two characters, with ending
+    // attached) can be than a shorter such prefix, in the current font and units: 0 where every
+    // character adds width, a few em where shaping gives letters narrower forms in context (joining
+    // scripts, ligatures), infinity where nothing can be promised. Lets a caller find the longest
+    // prefix that fits by bisection. Not an output operation; it never fails.
+    virtual float widthShrinkBound(std::string_view text, std::string_view ending) {
         static_cast<void>(text);
         static_cast<void>(ending);
-        return WidthGrowth::NeverShrinks;
+        return 0.0f;
     }
 
     // Draws text with its top-left at (CurrentX, CurrentY), then CurrentX = 0 and CurrentY

@@ -14,9 +14,6 @@ enum class LineStyle : std::int16_t { BoxOutline = 22, BoxFilled = 38 };
 // The one pen mode the report uses: the pen colour replaces what lies below.
 inline constexpr std::int16_t DrawModeCopyPen = 13;
 
-// How a text's width behaves as it grows by whole characters (Printer::widthGrowth).
-enum class WidthGrowth : std::int8_t { NeverShrinks, Irregular };
-
 enum class MousePointer : std::int16_t { Default = 0, Hourglass = 11 };
 
 inline constexpr std::int16_t OrientationPortrait = 1;

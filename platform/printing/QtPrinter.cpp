@@ -281,10 +281,12 @@ float QtPrinter::textWidth(std::string_view text) {
 }
 
 // Texts laid out straight from the face are checked; shaped ones (joining scripts, marks,
-// fallback fonts) can narrow as they grow.
-WidthGrowth QtPrinter::widthGrowth(std::string_view text, std::string_view ending) {
-    return s_->shaper.prefixesNeverNarrow(s_->font, text, ending) ? WidthGrowth::NeverShrinks
-                                                                   : WidthGrowth::Irregular;
+// fallback fonts) can narrow as they grow, but shaping only changes the forms of the last few
+// letters before the cut, which three line heights cover with room to spare.
+float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending) {
+    if (s_->shaper.prefixesNeverNarrow(s_->font, text, ending))
+        return 0.0f;
+    return 3.0f * textHeight(text);
 }
 
 float QtPrinter::textHeight(std::string_view) {

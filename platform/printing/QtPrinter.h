@@ -69,7 +69,7 @@ public:
     float currentY() override;
     float textWidth(std::string_view text) override;
     float textHeight(std::string_view text) override;
-    WidthGrowth widthGrowth(std::string_view text, std::string_view ending) override;
+    float widthShrinkBound(std::string_view text, std::string_view ending) override;
     void print(std::string_view text) override;
     void setDrawMode(std::int16_t mode) override;
     float twipsPerPixelX() override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/core/ErrorNumbers.h"
@@ -102,6 +104,7 @@ public:
     Paper paper;
     FontModel font;
     std::map<std::string, float, std::less<>> widthOverrides;
+    std::optional<float> declaredShrinkBound;
     std::map<std::string, float, std::less<>> heightOverrides;
     float screenTppX = 15.0f;
     float screenTppY = 15.0f;
@@ -171,10 +174,14 @@ public:
     }
 
     // The model adds the same width for every character; an override can make any text narrower
-    // than a shorter one. A model that measures NaN fits no text at all, which is as regular.
-    WidthGrowth growth() const {
+    // than a shorter one, by any amount unless the test declares a bound. A model that measures
+    // NaN fits no text at all, which is as regular.
+    float shrinkBound() const {
+        if (declaredShrinkBound) {
+            return *declaredShrinkBound;
+        }
         const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
-        return widthOverrides.empty() && !(perChar < 0.0) ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular;
+        return widthOverrides.empty() && !(perChar < 0.0) ? 0.0f : std::numeric_limits<float>::infinity();
     }
 
     float measureHeight(std::string_view text) const {
@@ -290,7 +297,7 @@ public:
         return s_.measureWidth(text);
     }
 
-    WidthGrowth widthGrowth(std::string_view, std::string_view) override { return s_.growth(); }
+    float widthShrinkBound(std::string_view, std::string_view) override { return s_.shrinkBound(); }
 
     float textHeight(std::string_view text) override {
         s_.operation("TextHeight " + quoted(text));
@@ -426,6 +433,10 @@ void RecordingPrinterDevice::setFontModel(const FontModel& model) { state_->font
 
 void RecordingPrinterDevice::setTextWidth(std::string text, float twips) {
     state_->widthOverrides.insert_or_assign(std::move(text), twips);
+}
+
+void RecordingPrinterDevice::setWidthShrinkBound(std::optional<float> twips) {
+    state_->declaredShrinkBound = twips;
 }
 
 void RecordingPrinterDevice::setTextHeight(std::string text, float twips) {

@@ -24,9 +24,10 @@ namespace zp {
 //   Line 38 10,20 30,40 #80000010 | NewPage | EndDoc | AbandonDoc
 //   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
 //   ScreenTppX | ScreenTppY
-// A failed operation is logged with a "!" in front and has no effect. WidthGrowth is a question
-// about the font model, not an operation: it is not logged, counted or failed; it answers
-// NeverShrinks unless a width override is set or the model's character width is negative.
+// A failed operation is logged with a "!" in front and has no effect. widthShrinkBound is a
+// question about the font model, not an operation: it is not logged, counted or failed; it answers
+// 0 unless a width override is set or the model's character width is negative (then infinity),
+// or what setWidthShrinkBound declared.
 //
 // Document: the first Print, Line or NewPage opens one (a NewPage then adds its page); EndDoc
 // ends it, AbandonDoc drops it; either does nothing without an open document.
@@ -65,6 +66,9 @@ public:
     void setFontModel(const FontModel& model);
     void setTextWidth(std::string text, float twips); // exact width override, any font
     void setTextHeight(std::string text, float twips);
+    // What widthShrinkBound answers, instead of 0 for the plain model and infinity once a width
+    // override is set; std::nullopt goes back to that.
+    void setWidthShrinkBound(std::optional<float> twips);
     void setScreenTwipsPerPixel(float x, float y);    // default 15, 15
 
     // Fails the n-th operation (1-based, counting every logged operation from now on) with the

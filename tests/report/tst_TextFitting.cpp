@@ -158,6 +158,39 @@ private slots:
         QCOMPARE(QString::fromStdString(cellsOf(f.device.log()).at(0).text), shown);
     }
 
+    // Where the printer bounds how much a text can narrow as it grows, a long text that narrows
+    // within the bound near the cut is fitted as one character at a time would, still in a few
+    // dozen measurements. cellWidth 900 and pixelX 2: the limit is 890; 100 per character.
+    void boundedNarrowingStaysExact_data() {
+        QTest::addColumn<bool>("narrowed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("seven characters fit, six do not") << true << "abcdefg...";
+        QTest::newRow("nothing narrows: five characters") << false << "abcde...";
+    }
+
+    void boundedNarrowingStaysExact() {
+        QFETCH(bool, narrowed);
+        QFETCH(QString, shown);
+        ReportFixture f(zp::test::Content{100, 0, 1800, 9000});
+        if (narrowed) {
+            f.device.setTextWidth("abcdefg...", 880); // 120 narrower than 1000: shaped in context
+            f.device.setTextWidth("abcdef...", 900);
+        }
+        f.device.setWidthShrinkBound(150.0f);
+        f.grid.addColumn("A", "A", 1801);
+        f.grid.addColumn("B", "B", 1799);
+        f.grid.setRowCount(1);
+        std::string text;
+        for (int i = 0; i < 1000; ++i) {
+            text += "abcdefghij";
+        }
+        f.grid.setCellValue(1, 1, CellValue::text(text));
+        QVERIFY(f.print());
+        QCOMPARE(QString::fromStdString(cellsOf(f.device.log()).at(0).text), shown);
+        const std::size_t measurements = f.linesStartingWith("TextWidth").size();
+        QVERIFY2(measurements <= 30, qPrintable(QString::number(measurements)));
+    }
+
     // A very long cell costs a few dozen measurements, not one per character.
     void longTextNeedsFewMeasurements_data() {
         QTest::addColumn<QString>("character");

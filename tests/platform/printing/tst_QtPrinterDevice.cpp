@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -304,10 +307,10 @@ private slots:
         QVERIFY2(qAbs(drawnPt - measured / 20.0) < 1.5, qPrintable(QString::number(drawnPt)));
     }
 
-    // A cell is fitted by bisection only where the device promises that a text, "..." attached,
-    // never narrows as it grows. The promise must hold wherever it is given, and shaping breaks
-    // it: an Arabic letter takes a narrower form once another letter follows.
-    void widthGrowth_data() {
+    // A cell is fitted by bisection within the bound the device gives for how much a text, "..."
+    // attached, can narrow as it grows: 0 where it never does, more where shaping narrows it (an
+    // Arabic letter takes a narrower form once another letter follows). The bound must hold.
+    void widthShrinkBound_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("promised");
         QTest::addColumn<bool>("narrows"); // some longer prefix is narrower than a shorter one
@@ -319,7 +322,7 @@ private slots:
         QTest::newRow("lam-alef ligatures") << QString::fromUtf8("لالالا") << false << true;
     }
 
-    void widthGrowth() {
+    void widthShrinkBound() {
         QFETCH(QString, text);
         QFETCH(bool, promised);
         QFETCH(bool, narrows);
@@ -330,15 +333,20 @@ private slots:
         const std::vector<std::size_t> ends = utf8::characterEnds(utf8);
         for (const bool bold : {false, true}) {
             p.setFontBold(bold);
-            QCOMPARE(p.widthGrowth(utf8, "..."), promised ? WidthGrowth::NeverShrinks : WidthGrowth::Irregular);
-            bool narrowed = false;
-            float previous = 0;
+            const float bound = p.widthShrinkBound(utf8, "...");
+            QCOMPARE(bound == 0.0f, promised);
+            QVERIFY(std::isfinite(bound));
+            // The largest amount by which a longer prefix falls below a shorter one.
+            float widest = 0;
+            float deepestShrink = 0;
             for (const std::size_t end : ends) {
                 const float width = p.textWidth(utf8.substr(0, end) + "...");
-                narrowed = narrowed || width < previous;
-                previous = width;
+                deepestShrink = std::max(deepestShrink, widest - width);
+                widest = std::max(widest, width);
             }
-            QCOMPARE(narrowed, narrows);
+            QCOMPARE(deepestShrink > 0, narrows);
+            QVERIFY2(deepestShrink <= bound || deepestShrink == 0,
+                     qPrintable(QStringLiteral("shrinks by %1, bound %2").arg(deepestShrink).arg(bound)));
         }
     }
 
