@@ -196,7 +196,7 @@ private:
         return printer_.textWidth(candidate);
     }
 
-    // Characters kept, for a text whose whole does not fit. Bisects for hi, a prefix that misses
+    // Characters kept, for a text whose whole does not fit. Searches for hi, a prefix that misses
     // the limit by more than the shrink bound, so that no longer one can fit (n, the whole, stands
     // for "none left"); lo, one character shorter, is the longest that may still fit, and the
     // search goes down from there. Empty when two measurements break the bound.
@@ -207,6 +207,21 @@ private:
         std::size_t hi = n;
         std::optional<float> loWidth;
         std::optional<float> hiWidth;
+        // A cell shows a few dozen characters: growing heads find a first miss cheaply, so a long
+        // note is not measured again and again at half its length.
+        for (std::size_t head = 64; head < n; head *= 4) {
+            const float measured = prefixWidth(fullText, ends, head);
+            if (loWidth && measured < *loWidth - shrink) {
+                return std::nullopt;
+            }
+            if (!(measured < limit + shrink)) {
+                hi = head;
+                hiWidth = measured;
+                break;
+            }
+            lo = head;
+            loWidth = measured;
+        }
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
             const float measured = prefixWidth(fullText, ends, mid);
