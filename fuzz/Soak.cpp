@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -119,9 +120,13 @@ int main(int argc, char** argv) {
         }
         const QDir folder(documents.path());
         const QStringList written = folder.entryList(QDir::Files);
-        if (written.size() != 1) {
-            std::fprintf(stderr, "zp_soak: report %d left %lld files\n", i, static_cast<long long>(written.size()));
+        if (written.size() != 1 || QFileInfo(folder.filePath(written.front())).size() == 0) {
+            std::fprintf(stderr, "zp_soak: report %d left %lld files, the first of them empty or absent\n", i,
+                         static_cast<long long>(written.size()));
             return 2;
+        }
+        if (i == 1) {
+            std::printf("first PDF: %lld bytes\n", static_cast<long long>(QFileInfo(folder.filePath(written.front())).size()));
         }
         QFile::remove(folder.filePath(written.front()));
         // What the event loop does between two commands in the application.
