@@ -29,8 +29,10 @@
 //   - printed every caption whole, and every cell text exactly as dropping one character at a
 //     time until it fits (5 p short of the cell's width) with "..." attached would give; placed
 //     each by its alignment (left and right 5 p inside the cell, centred on the unrounded width,
-//     any other value where the last box ended), centred in its band and one pixel lower, and
-//     every footer centred on half the content width, one row height above contentHeight;
+//     any other value where the last box ended), centred in its band and one pixel lower; the
+//     title at 12 points centred on half the content width one "W" below contentTop (without a
+//     title the header band at Y = 0), and every footer centred likewise, one row height above
+//     contentHeight;
 //   - ended every page with its footer: NewPage count + 1 = pages, the last text is "Page <pages>".
 // A report that returns false
 //   - showed exactly one message, "<number>  <description>" under "ZorvanePrint", and left the
@@ -617,6 +619,22 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
                            outlines[i].y1, shown);
         }
     }
+    // The title at 12 points, centred on half the content width, one "W" below contentTop; without
+    // a title the header band stands at the very top of the printable area.
+    if (input.title.empty()) {
+        ZP_FUZZ_CHECK(filled[0].y1 == 0.0, "no title, header band at " + boxText(filled[0]));
+    } else if (input.title.size() <= 4096) {
+        const std::size_t line = nextPrint(0);
+        ZP_FUZZ_CHECK(printedText(log[line]) == input.title, where(line, log[line]));
+        twin.printer().setFontSize(12.0f);
+        const double x = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(input.title)) / 2.0;
+        const double y = m.contentTop + static_cast<double>(twin.printer().textHeight("W"));
+        twin.printer().setFontSize(10.0f);
+        const auto [loggedX, loggedY] = printedAt(log[line]);
+        ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
+                      where(line, log[line]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
+    }
+
     // Footers centred on half the content width, one row height above contentHeight.
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i] != "NewPage" && log[i] != "EndDoc") {
