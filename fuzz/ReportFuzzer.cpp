@@ -206,6 +206,8 @@ struct Input {
     std::optional<std::size_t> failAt;
     Failure injected{0, ""};
     const char* hugeText = "none"; // where the 1 MB text went
+    std::optional<std::size_t> gridFailAt;
+    Failure gridInjected{0, ""};
 };
 
 // A hash of the whole input: a choice made from it is not inherited by the input's mutations, and
@@ -238,6 +240,10 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
     if (in.ConsumeIntegralInRange<int>(0, 7) == 7) {
         input.failAt = in.ConsumeIntegralInRange<std::size_t>(1, 600);
         input.injected = Failure(in.ConsumeIntegral<std::int32_t>(), "Injected printer failure");
+    }
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 7) {
+        input.gridFailAt = in.ConsumeIntegralInRange<std::size_t>(1, 2000);
+        input.gridInjected = Failure(in.ConsumeIntegral<std::int32_t>(), "Injected grid failure");
     }
     if (in.ConsumeBool()) {
         input.title = fuzzText(in, 8);
@@ -689,6 +695,7 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
     }
     const bool own = message.text.starts_with("6  ") || message.text.starts_with("11  ") ||
                      message.text.starts_with("94  ");
+    const bool fromGrid = input.gridFailAt && message.text == input.gridInjected.messageText();
     bool abandonFailed = false;
     if (failed && message.text == input.injected.messageText()) {
         // The injected failure stopped the report: only the clean-up may follow it.
@@ -696,9 +703,9 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
             ZP_FUZZ_CHECK(log[i] == "AbandonDoc" || log[i] == "Pointer 0", "after the failure: " + where(i, log[i]));
         }
     } else {
-        // The report failed for a reason of its own; an injected failure can then only have hit
-        // its clean-up, which must not hide the first failure.
-        ZP_FUZZ_CHECK(own, message.text);
+        // The report failed for a reason of its own or at the grid; an injected printer failure
+        // can then only have hit its clean-up, which must not hide the first failure.
+        ZP_FUZZ_CHECK(own || fromGrid, message.text);
         if (failed) {
             ZP_FUZZ_CHECK(log[*failed] == "!AbandonDoc" || log[*failed] == "!Pointer 0", where(*failed, log[*failed]));
             abandonFailed = log[*failed] == "!AbandonDoc";
@@ -734,6 +741,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.failAt) {
         device.failAt(*input.failAt, input.injected);
     }
+    const std::size_t gridCallsBefore = grid.memory().callCount();
+    if (input.gridFailAt) {
+        grid.memory().failAt(*input.gridFailAt, input.gridInjected);
+    }
 
     if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
         // What an input stands for, to read a finding or to pick seeds.
@@ -747,6 +758,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      input.title.size(), input.hugeText, input.failAt.value_or(0));
     }
     const bool printed = module.printGridReport(grid, input.title);
+    grid.memory().clearFailure(); // the checks read the grid too
+    const bool gridFailed = input.gridFailAt && grid.memory().callCount() - gridCallsBefore >= *input.gridFailAt;
+    ZP_FUZZ_CHECK(!(printed && gridFailed), "a failing grid member did not stop the report");
     if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
         std::fprintf(stderr, "%s\n-> %s\n", device.logText().c_str(), printed ? "printed" : "failed");
     }
