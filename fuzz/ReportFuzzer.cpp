@@ -5,11 +5,12 @@
 // that repeat or lie outside 1..n; any alignment values), its rows and cells (empty, numbers,
 // texts with invalid UTF-8, control characters, combining marks, right-to-left runs, now and then
 // a text of 1 MB, and where the input allows it null cells), and now and then a printer operation
-// that fails.
+// or a grid member that fails.
 //
 // Invariants checked on every run:
 //
 // A report that returns true
+//   - met no failing grid member on the way;
 //   - ended exactly one document, abandoned none, showed no message, and left the default pointer;
 //   - drew 4 filled boxes per printed column (the header band) and one outline per printed column
 //     and row, where the printed columns are the grid's visible ones in display order;
@@ -20,14 +21,15 @@
 //     [min(L, R) - n/2, max(L, R) + n/2]; the three inner boxes of a header cell are inset by p
 //     and turn inside out in a cell narrower than 2p, so they may stand out by p more. Every band
 //     starts exactly at L, its cells share their edges, and its last edge lies within n/2 of R.
-//     (Single-precision positions beyond 2^24 add their own rounding, allowed for.) Where the
-//     content is not narrower than nothing, the offset is not negative and n/2 + p stays within
-//     the right margin, every box therefore also lies on the paper;
+//     (Single-precision positions beyond 2^24 add their own rounding, allowed for.) Where
+//     contentWidth >= 0, physOffsetX >= 0 and n/2 + p <= 720 (the right margin), every box
+//     therefore also lies on the paper, [-physOffsetX, paper width - physOffsetX];
 //   - stacked the bands: each as high as the header band, its cells level, each starting where
 //     the band above ends, except that a page breaks exactly when the band above ends at or below
 //     contentHeight - 3 rowHeight, and the band after the break takes the header band's place;
 //   - printed every caption whole, and every cell text exactly as dropping one character at a
-//     time until it fits (5 p short of the cell's width) with "..." attached would give; placed
+//     time until it fits (5 p short of the cell's width) with "..." attached would give (texts up
+//     to 256 bytes, in fonts whose characters have no negative width); placed
 //     each by its alignment (left and right 5 p inside the cell, centred on the unrounded width,
 //     any other value where the last box ended), centred in its band and one pixel lower; the
 //     title at 12 points centred on half the content width one "W" below contentTop (without a
@@ -39,7 +41,9 @@
 //     default pointer;
 //   - left no document open and ended none, unless the failure came after the document was ended;
 //   - when an injected printer failure fired, showed that failure and drew nothing after it;
-//     otherwise failed only for reasons of its own: overflow, division by zero or a null cell.
+//     otherwise failed only at the injected grid failure or for reasons of its own: overflow,
+//     division by zero or a null cell (an injected printer failure may then have hit only the
+//     clean-up, without hiding the first failure).
 // No crash, leak or undefined behaviour on the way.
 #include <fuzzer/FuzzedDataProvider.h>
 
