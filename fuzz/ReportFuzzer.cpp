@@ -29,7 +29,7 @@
 //     contentHeight - 3 rowHeight, and the band after the break takes the header band's place;
 //   - printed every caption whole, and every cell text exactly as dropping one character at a
 //     time until it fits (5 p short of the cell's width) with "..." attached would give (texts up
-//     to 256 bytes, in fonts whose characters have no negative width); placed
+//     to 256 bytes); placed
 //     each by its alignment (left and right 5 p inside the cell, centred on the unrounded width,
 //     any other value where the last box ended), centred in its band and one pixel lower; the
 //     title at 12 points centred on half the content width one "W" below contentTop (without a
@@ -325,7 +325,9 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
         if (hugeWhere == 0 || added == 0) {
             input.title = hugeText(in);
             input.hugeText = "title";
-        } else if (hugeWhere == 1 || rows == 0) {
+        } else if (hugeWhere == 1 || rows == 0 || input.font.charWidthPerPoint < 0.0f) {
+            // (In a font whose texts narrow as they grow, the cell's text is fitted by trying
+            // every length from the longest down, the rule itself: for 1 MB, hours.)
             // Captions cannot be changed after addColumn; a last column carries the long one.
             tryStep([&] { grid.addColumn("huge", hugeText(in)); });
             input.hugeText = "caption";
@@ -669,9 +671,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         const auto r = static_cast<std::int32_t>(i / n + 1);
         const std::int32_t c = columns[i % n];
         const std::string fullText = grid.cellValue(r, c).toText();
-        if (fullText.size() > 256 || !(input.font.charWidthPerPoint >= 0.0f)) {
-            continue; // the reference costs a measurement per character; the engine's search
-                      // relies on a text never getting narrower as it grows
+        if (fullText.size() > 256) {
+            continue; // the reference costs a measurement per character
         }
         const double limit = (b.x2 - b.x1) - 5.0 * p;
         const std::string expected = expectedFit(twin.printer(), fullText, limit);
