@@ -175,11 +175,14 @@ private:
             shownWidth = whole;
             return fullText;
         }
-        const std::vector<std::size_t> ends = utf8::characterEnds(fullText);
-        std::optional<std::size_t> kept;
-        const double shrink = printer_.widthShrinkBound(fullText, Ellipsis);
-        if (shrink >= 0.0 && std::isfinite(shrink)) {
-            kept = bisect(fullText, ends, limit, shrink, shownWidth);
+        std::vector<std::size_t> ends;
+        std::optional<std::size_t> kept = fitInHead(fullText, limit, ends, shownWidth);
+        if (!kept) {
+            ends = utf8::characterEnds(fullText);
+            const double shrink = printer_.widthShrinkBound(fullText, Ellipsis);
+            if (shrink >= 0.0 && std::isfinite(shrink)) {
+                kept = bisect(fullText, ends, ends.size(), std::nullopt, limit, shrink, shownWidth);
+            }
         }
         if (!kept) {
             kept = oneAtATime(fullText, ends, ends.size() - 1, std::nullopt, limit, shownWidth);
@@ -189,6 +192,39 @@ private:
         return fullText;
     }
 
+    // A cell shows a few dozen characters, so in a long note a short head already misses the
+    // limit by more than the printer's bound: then no longer prefix can fit, and only that head is
+    // segmented and searched, not the whole note again and again. Heads grow fourfold; empty when
+    // none of them settles it (then ends is left to the caller).
+    std::optional<std::size_t> fitInHead(const std::string& fullText, double limit, std::vector<std::size_t>& ends,
+                                         std::optional<float>& shownWidth) {
+        const std::string_view text = fullText;
+        for (std::size_t headBytes = 256; headBytes < text.size(); headBytes *= 4) {
+            std::size_t cut = headBytes;
+            while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+                ++cut;
+            }
+            if (cut >= text.size()) {
+                return std::nullopt;
+            }
+            ends = utf8::characterEnds(text.substr(0, cut));
+            ends.pop_back(); // the character at the cut may go on past it
+            if (ends.empty()) {
+                continue;
+            }
+            const double shrink = printer_.widthShrinkBound(text.substr(0, ends.back()), Ellipsis);
+            if (!(shrink >= 0.0 && std::isfinite(shrink))) {
+                return std::nullopt;
+            }
+            const float measured = prefixWidth(fullText, ends, ends.size());
+            if (measured < limit + shrink) {
+                continue; // a longer prefix may still fit
+            }
+            return bisect(fullText, ends, ends.size(), measured, limit, shrink, shownWidth);
+        }
+        return std::nullopt;
+    }
+
     // Width of the first k characters (k >= 1) with "..." attached.
     float prefixWidth(const std::string& fullText, const std::vector<std::size_t>& ends, std::size_t k) {
         std::string candidate(fullText, 0, ends[k - 1]);
@@ -196,32 +232,16 @@ private:
         return printer_.textWidth(candidate);
     }
 
-    // Characters kept, for a text whose whole does not fit. Searches for hi, a prefix that misses
-    // the limit by more than the shrink bound, so that no longer one can fit (n, the whole, stands
-    // for "none left"); lo, one character shorter, is the longest that may still fit, and the
-    // search goes down from there. Empty when two measurements break the bound.
+    // Characters kept, for a text whose whole does not fit, knowing that no prefix longer than hi
+    // characters can fit (hi is the whole, or a prefix measured hiWidth that misses the limit by
+    // more than the shrink bound). Bisects for such a prefix one character longer than lo, the
+    // longest that may still fit, and goes down from lo. Empty when two measurements break the
+    // bound.
     std::optional<std::size_t> bisect(const std::string& fullText, const std::vector<std::size_t>& ends,
-                                      double limit, double shrink, std::optional<float>& shownWidth) {
-        const std::size_t n = ends.size();
+                                      std::size_t hi, std::optional<float> hiWidth, double limit, double shrink,
+                                      std::optional<float>& shownWidth) {
         std::size_t lo = 0;
-        std::size_t hi = n;
         std::optional<float> loWidth;
-        std::optional<float> hiWidth;
-        // A cell shows a few dozen characters: growing heads find a first miss cheaply, so a long
-        // note is not measured again and again at half its length.
-        for (std::size_t head = 64; head < n; head *= 4) {
-            const float measured = prefixWidth(fullText, ends, head);
-            if (loWidth && measured < *loWidth - shrink) {
-                return std::nullopt;
-            }
-            if (!(measured < limit + shrink)) {
-                hi = head;
-                hiWidth = measured;
-                break;
-            }
-            lo = head;
-            loWidth = measured;
-        }
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
             const float measured = prefixWidth(fullText, ends, mid);
