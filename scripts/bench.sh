@@ -8,11 +8,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target zp_bench_report zp_bench_micro
+cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
+echo "== loading 100,000 rows into the grid widget"
+build/release/bench/zp_bench_grid
+echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
 echo

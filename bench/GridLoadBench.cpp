@@ -35,4 +35,4 @@ void bench_ZorvaneGrid::load100kRows() {
 }
 
 QTEST_MAIN(bench_ZorvaneGrid)
-#include "bench_zorvanegrid.moc"
+#include "GridLoadBench.moc"
