@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -13,6 +11,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
+#include "platform/core/ErrorNumbers.h"
 #include "platform/core/EventGuard.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
@@ -30,9 +29,6 @@ constexpr std::int32_t BottomMargin = 144;
 constexpr float TitleFontSize = 12.0f;
 constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
 constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
-// Exceptions that are not failures still end the report with a message, under these numbers.
-constexpr std::int32_t OutOfMemory = 7;
-constexpr std::int32_t InternalError = 51;
 constexpr std::string_view Ellipsis = "...";
 
 float single(double value) { return static_cast<float>(value); }
@@ -387,14 +383,9 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
         printer.endDoc();
         device_.screen().setMousePointer(MousePointer::Default);
         return true;
-    } catch (const Failure& f) {
-        failure = f;
-    } catch (const std::bad_alloc&) {
-        failure = Failure(OutOfMemory, "Out of memory");
-    } catch (const std::exception& e) {
-        failure = Failure(InternalError, std::string("Internal error: ") + e.what());
     } catch (...) {
-        failure = Failure(InternalError, "Internal error");
+        // Whatever stopped the report, the user is told once; exceptions of other kinds too.
+        failure = failures::ofCurrentException();
     }
     reportFailure(device_, messages_, *failure);
     return false;

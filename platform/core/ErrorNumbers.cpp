@@ -1,5 +1,8 @@
 #include "platform/core/ErrorNumbers.h"
 
+#include <exception>
+#include <new>
+
 namespace zp::failures {
 
 namespace {
@@ -53,6 +56,23 @@ Failure printerNotAvailable(std::string_view printer) {
 Failure printJobRefused(std::string_view printer, std::string_view reason) {
     return make(ErrorNumber::PrintJobRefused,
                 "Printer error: " + quoted(printer) + " did not accept the job: " + std::string(reason));
+}
+
+Failure ofCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure;
+    } catch (const std::bad_alloc&) {
+        return make(ErrorNumber::OutOfMemory, "Out of memory");
+    } catch (const std::exception& e) {
+        try {
+            return make(ErrorNumber::InternalError, std::string("Internal error: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return make(ErrorNumber::InternalError, "Internal error");
 }
 
 Failure fileNotWritable(std::string_view path, std::string_view reason) {

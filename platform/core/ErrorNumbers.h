@@ -25,12 +25,16 @@ namespace zp {
 // |    483 | PrinterNotAvailable   | the named printer is not (or no longer) installed            |
 // |     75 | FileNotWritable       | the PDF printer cannot write its output file                 |
 // |  35601 | ColumnKeyNotFound     | no column has the given key                                  |
+// |      7 | OutOfMemory           | an allocation failed (std::bad_alloc)                        |
+// |     51 | InternalError         | any other exception that is not a Failure                    |
 // |    449 | ArgumentNotOptional   | an operation gets an argument it cannot work with (an empty  |
 // |        |                       | key, an unknown device context handle or capability index)   |
 enum class ErrorNumber : std::int32_t {
     Overflow = 6,
+    OutOfMemory = 7,
     DivisionByZero = 11,
     FileNotWritable = 75,
+    InternalError = 51,
     InvalidUseOfNull = 94,
     InvalidPropertyValue = 380,
     IndexOutOfRange = 381,
@@ -52,6 +56,10 @@ Failure invalidArgument(std::string_view what);
 Failure printerNotAvailable(std::string_view printer);
 Failure printJobRefused(std::string_view printer, std::string_view reason);
 Failure fileNotWritable(std::string_view path, std::string_view reason);
+
+// The exception being handled, as the failure the user is shown: a Failure as it is, bad_alloc as
+// 7 "Out of memory", anything else as 51 "Internal error". Call only inside a catch block.
+Failure ofCurrentException() noexcept;
 
 } // namespace failures
 

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <exception>
-#include <new>
-#include <string>
 #include <utility>
 
-#include "platform/core/Failure.h"
+#include "platform/core/ErrorNumbers.h"
 #include "platform/core/MessageBox.h"
 
 namespace zp {
@@ -19,12 +16,8 @@ template <typename Handler> void runGuarded(MessageBox& messages, Handler&& hand
     try {
         try {
             std::forward<Handler>(handler)();
-        } catch (const Failure& failure) {
-            messages.show(failure.messageText(), ApplicationTitle);
-        } catch (const std::bad_alloc&) {
-            messages.show("7  Out of memory", ApplicationTitle);
-        } catch (const std::exception& e) {
-            messages.show(std::string("51  Internal error: ") + e.what(), ApplicationTitle);
+        } catch (...) {
+            messages.show(failures::ofCurrentException().messageText(), ApplicationTitle);
         }
     } catch (...) {
         // Showing the message failed as well; there is nothing left to tell the user with.
