@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 
 #include "bench/CountingPrinterDevice.h"
-#include "bench/SampleGrid.h"
+#include "platform/recording/SampleGrid.h"
 #include "platform/recording/MemoryGrid.h"
 #include "platform/recording/RecordingMessageBox.h"
 #include "platform/recording/RecordingPrinterDevice.h"
@@ -22,6 +22,7 @@ namespace {
 
 using namespace zp;
 using namespace zp::bench;
+using namespace zp::sample;
 
 class NoDialogs final : public SelectPrinterDialogFactory {
 public:

@@ -15,7 +15,7 @@
 #include <QTextLayout>
 
 #include "bench/PdfDeviceSettings.h"
-#include "bench/SampleGrid.h"
+#include "platform/recording/SampleGrid.h"
 #include "platform/core/Colour.h"
 #include "platform/printing/QtPrinterDevice.h"
 
@@ -23,6 +23,7 @@ namespace {
 
 using namespace zp;
 using namespace zp::bench;
+using namespace zp::sample;
 
 // Distinct texts, more than the device keeps shaped, so every measurement is a real one.
 const std::vector<std::string>& sampleTexts() {

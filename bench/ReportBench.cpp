@@ -32,7 +32,7 @@
 #include "bench/BareReport.h"
 #include "bench/CountingPrinterDevice.h"
 #include "bench/EngineRun.h"
-#include "bench/SampleGrid.h"
+#include "platform/recording/SampleGrid.h"
 #include "platform/core/Failure.h"
 #include "platform/recording/MemoryGrid.h"
 #include "platform/recording/RecordingMessageBox.h"
@@ -44,6 +44,7 @@ namespace {
 
 using namespace zp;
 using namespace zp::bench;
+using namespace zp::sample;
 
 const std::string reportTitle = "Zorvane Print Demo";
 

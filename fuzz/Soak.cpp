@@ -24,6 +24,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/recording/MemoryGrid.h"
 #include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 
 namespace {
@@ -38,27 +39,6 @@ constexpr int EarlyReports = 10;
 constexpr double Tolerance = 0.10;
 constexpr const char* Title = "Zorvane Print Demo";
 
-std::string twoDigits(int r) { return (r < 10 ? "0" : "") + std::to_string(r); }
-
-// The demo window's grid after start-up: six columns (the last one as the first fit leaves it
-// in the window) and 120 rows.
-void fillSampleGrid(zp::GridComponent& grid) {
-    grid.addColumn("ID", "ID", 45, zp::align::Right);
-    grid.columnByKey("ID").setAlign(zp::align::Right);
-    grid.addColumn("Name", "Name", 60);
-    grid.addColumn("Phone Mobile", "Phone Mobile", 80, zp::align::Center);
-    grid.addColumn("Phone", "Phone", 80, zp::align::Center);
-    grid.columnByKey("Phone").setAlign(zp::align::Center);
-    grid.addColumn("Email", "Email", 80);
-    grid.addColumn("Description", "Description", 92);
-    grid.setRowCount(Rows);
-    for (int r = 1; r <= Rows; ++r) {
-        grid.setCellValue(r, 1, zp::CellValue::integer(r));
-        for (int c = 2; c <= grid.columnCount(); ++c) {
-            grid.setCellValue(r, c, zp::CellValue::text(grid.columnKey(c) + " " + twoDigits(r)));
-        }
-    }
-}
 
 struct Memory {
     long peakKb = 0;     // VmHWM
@@ -109,7 +89,7 @@ int main(int argc, char** argv) {
     NoDialogs dialogs;
     zp::modZorvanePrint module(device, messages, dialogs);
     zp::MemoryGrid grid;
-    fillSampleGrid(grid);
+    zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);
 
     Memory early;
     for (int i = 1; i <= reports; ++i) {

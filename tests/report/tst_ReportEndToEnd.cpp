@@ -5,6 +5,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/recording/MemoryGrid.h"
 #include "platform/recording/RecordingMessageBox.h"
+#include "platform/recording/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
@@ -29,23 +30,11 @@ QString description(int r) {
            (r % 10 == 0 ? QStringLiteral(" goes on and on well past the right edge of its cell") : QString());
 }
 
-// The demo's grid: six columns, 120 rows.
+// The demo's grid, 120 rows, with every tenth description too long for its cell.
 void fillSampleGrid(zp::MemoryGrid& grid) {
-    grid.addColumn("ID", "ID", 45, zp::align::Right);
-    grid.columnByKey("ID").setAlign(zp::align::Right);
-    grid.addColumn("Name", "Name", 60);
-    grid.addColumn("Phone Mobile", "Phone Mobile", 80, zp::align::Center);
-    grid.addColumn("Phone", "Phone", 80, zp::align::Center);
-    grid.columnByKey("Phone").setAlign(zp::align::Center);
-    grid.addColumn("Email", "Email", 80);
-    grid.addColumn("Description", "Description", 92);
-    grid.setRowCount(Rows);
-    for (int r = 1; r <= Rows; ++r) {
-        grid.setCellValue(r, 1, CellValue::integer(r));
-        for (int c = 0; c < 4; ++c) {
-            grid.setCellValue(r, c + 2, CellValue::text((TextColumns[c] + ' ' + twoDigits(r)).toStdString()));
-        }
-        grid.setCellValue(r, 6, CellValue::text(description(r).toStdString()));
+    zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);
+    for (int r = 10; r <= Rows; r += 10) {
+        grid.setCellValue(r, grid.columnCount(), CellValue::text(description(r).toStdString()));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "bench/SampleGrid.h"
+#include "platform/recording/SampleGrid.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "platform/core/CellValue.h"
 #include "platform/core/GridColumn.h"
 
-namespace zp::bench {
+namespace zp::sample {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::array<SampleColumn, 6> sampleColumns{{
 
 } // namespace
 
-void addSampleColumns(MemoryGrid& grid) {
+void addSampleColumns(GridComponent& grid) {
     for (const SampleColumn& column : sampleColumns) {
         if (column.headerAlign < 0) {
             grid.addColumn(column.key, column.key, column.width);
@@ -59,7 +59,7 @@ const std::string& longNote() {
     return note;
 }
 
-void fillSampleGrid(MemoryGrid& grid, std::int32_t rows, CellTexts texts) {
+void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts) {
     grid.beginUpdate();
     addSampleColumns(grid);
     grid.setRowCount(rows);
@@ -82,4 +82,4 @@ void fillSampleGrid(MemoryGrid& grid, std::int32_t rows, CellTexts texts) {
     grid.endUpdate();
 }
 
-} // namespace zp::bench
+} // namespace zp::sample
