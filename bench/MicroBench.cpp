@@ -38,14 +38,19 @@ std::string noteOf(std::size_t length) {
     return note;
 }
 
+// The sample's columns and one row whose Description holds a note of the given length.
+void fillLongCellGrid(MemoryGrid& grid, std::size_t length) {
+    addSampleColumns(grid);
+    grid.setRowCount(1);
+    grid.setCellValue(1, grid.columnCount(), CellValue::text(noteOf(length)));
+}
+
 // One row of the sample whose Description holds a note of range(0) characters, on the recording
 // device; counts the measurements of that cell.
 void BM_FitLongCell(benchmark::State& state) {
     const auto length = static_cast<std::size_t>(state.range(0));
     MemoryGrid grid;
-    addSampleColumns(grid);
-    grid.setRowCount(1);
-    grid.setCellValue(1, grid.columnCount(), CellValue::text(noteOf(length)));
+    fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
     NoDialogs dialogs;
     long measured = 0;
@@ -68,9 +73,7 @@ BENCHMARK(BM_FitLongCell)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchma
 void BM_FitLongCellCounting(benchmark::State& state) {
     const auto length = static_cast<std::size_t>(state.range(0));
     MemoryGrid grid;
-    addSampleColumns(grid);
-    grid.setRowCount(1);
-    grid.setCellValue(1, grid.columnCount(), CellValue::text(noteOf(length)));
+    fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
     NoDialogs dialogs;
     CountingPrinterDevice device;
