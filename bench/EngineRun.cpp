@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/recording/RecordingMessageBox.h"
+#include "platform/testing/RecordingMessageBox.h"
 #include "report/SelectPrinterDialogFactory.h"
 #include "report/modZorvanePrint.h"
 

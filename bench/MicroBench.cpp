@@ -11,10 +11,10 @@
 #include <QGuiApplication>
 
 #include "bench/CountingPrinterDevice.h"
-#include "platform/recording/SampleGrid.h"
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/SampleGrid.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "report/SelectPrinterDialogFactory.h"
 #include "report/modZorvanePrint.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/LayoutFuzzing.h"
-#include "platform/recording/MemoryGrid.h"
+#include "platform/testing/MemoryGrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zp::MemoryGrid grid;

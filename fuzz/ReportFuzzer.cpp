@@ -67,8 +67,8 @@
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 
 namespace {

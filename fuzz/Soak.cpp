@@ -22,9 +22,9 @@
 
 #include "platform/core/CellValue.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/SampleGrid.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/core/GridComponent.h"
-#include "platform/recording/MemoryGrid.h"
+#include "platform/testing/MemoryGrid.h"
 
 namespace zp::fuzzing {
 

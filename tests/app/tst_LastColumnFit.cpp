@@ -7,7 +7,7 @@
 #include "app/LastColumnFit.h"
 #include "platform/core/ColumnLayout.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/MemoryGrid.h"
+#include "platform/testing/MemoryGrid.h"
 
 using namespace zp;
 

@@ -14,7 +14,7 @@
 #include "dialogs/frmSelectPrinter.h"
 #include "dialogs/frmSelectPrinterFactory.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/recording/RecordingMessageBox.h"
+#include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
 #include "tests/support/PdfFile.h"
 

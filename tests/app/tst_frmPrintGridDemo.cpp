@@ -17,8 +17,8 @@
 
 #include "app/frmPrintGridDemo.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/modZorvanePrint.h"
 

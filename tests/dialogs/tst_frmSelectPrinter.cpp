@@ -18,8 +18,8 @@
 
 #include "dialogs/frmSelectPrinter.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 
 using zp::frmSelectPrinter;
 

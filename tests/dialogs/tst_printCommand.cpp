@@ -18,9 +18,9 @@
 #include "dialogs/frmSelectPrinterFactory.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 
 using zp::frmSelectPrinter;

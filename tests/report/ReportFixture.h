@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 
 namespace zp::test {

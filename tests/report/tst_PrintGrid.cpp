@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 
 using zp::RecordingPrinterDevice;

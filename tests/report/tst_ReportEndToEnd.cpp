@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/recording/MemoryGrid.h"
-#include "platform/recording/RecordingMessageBox.h"
-#include "platform/recording/SampleGrid.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"

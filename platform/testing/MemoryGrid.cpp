@@ -1,4 +1,4 @@
-#include "platform/recording/MemoryGrid.h"
+#include "platform/testing/MemoryGrid.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 
 using zp::Failure;
 using zp::LineStyle;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/core/ErrorNumbers.h"
-#include "platform/recording/MemoryGrid.h"
+#include "platform/testing/MemoryGrid.h"
 
 using zp::CellValue;
 using zp::Failure;

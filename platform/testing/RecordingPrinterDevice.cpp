@@ -1,4 +1,4 @@
-#include "platform/recording/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterDevice.h"
 
 #include <algorithm>
 #include <charconv>

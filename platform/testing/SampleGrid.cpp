@@ -1,4 +1,4 @@
-#include "platform/recording/SampleGrid.h"
+#include "platform/testing/SampleGrid.h"
 
 #include <array>
 #include <cstdio>
