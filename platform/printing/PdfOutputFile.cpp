@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTextBoundaryFinder>
 
 #include <cerrno>
 #include <cstring>
@@ -17,55 +16,11 @@ namespace zp {
 
 namespace {
 
-constexpr int MaxNameBytes = 200; // leaves room for " (9999).pdf" within NAME_MAX
 constexpr int MaxNumbered = 9999;
-const char* const DefaultName = "ZorvanePrint report";
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
-bool replaced(QChar c) {
-    switch (c.category()) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        break;
-    }
-    return QStringView(u"/\\:*?\"<>|").contains(c);
-}
-
 } // namespace
-
-QString PdfOutputFile::safeBaseName(std::string_view title) {
-    QString name = QString::fromUtf8(title.data(), qsizetype(title.size()));
-    for (QChar& c : name)
-        if (replaced(c))
-            c = QLatin1Char('_');
-    name = name.trimmed();
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    name = name.trimmed();
-    for (QChar& c : name) {
-        if (c != QLatin1Char('.'))
-            break;
-        c = QLatin1Char('_');
-    }
-    // Bound the UTF-8 length, cutting only between characters.
-    if (name.toUtf8().size() > MaxNameBytes) {
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-        qsizetype cut = 0;
-        for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
-            if (QStringView(name).left(next).toUtf8().size() > MaxNameBytes)
-                break;
-            cut = next;
-        }
-        name.truncate(cut);
-        name = name.trimmed();
-    }
-    return name.isEmpty() ? QString::fromLatin1(DefaultName) : name;
-}
 
 PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
     if (!QDir().mkpath(folder))

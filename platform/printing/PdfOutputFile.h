@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QString>
 
-#include <string_view>
-
 namespace zp {
 
 // The file the PDF printer writes one document into. It is written without a name (or under a
@@ -21,14 +19,9 @@ public:
 
     QIODevice& device() { return file_; }
 
-    // Makes the written data durable and gives it its name; returns the full path.
+    // Makes the written data durable and gives it its name, a stem from DocumentTitle; returns
+    // the full path.
     QString commit(const QString& baseName);
-
-    // A file name stem from a title the user typed: path separators, control and format
-    // characters and characters other systems reject become "_", leading dots too; surrounding
-    // blanks and trailing dots go; the length is bounded. An empty result gives the default
-    // name "ZorvanePrint report".
-    static QString safeBaseName(std::string_view title);
 
 private:
     void discard();

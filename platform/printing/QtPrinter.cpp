@@ -13,6 +13,7 @@
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
+#include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PrintPalette.h"
@@ -27,7 +28,6 @@ constexpr double TwipsPerPixel = TwipsPerInch / QtPrinter::DotsPerInch; // 1.2
 constexpr float DefaultFontSize = 10.0f;
 constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
-constexpr qsizetype MaxJobNameBytes = 255;
 
 // Units of a scale mode in one device pixel.
 double unitsPerPixel(ScaleMode mode) { return mode == ScaleMode::Twips ? TwipsPerPixel : 1.0; }
@@ -115,8 +115,7 @@ private:
 class QtPrinter::Document final {
 public:
     Document(const QtPrinter::Setup& setup, const PrintJobContext& context, bool landscape, int copies)
-        : landscape_(landscape), copies_(copies) {
-        const QString title = QString::fromStdString(jobTitle(context));
+        : title_(context.jobName), landscape_(landscape), copies_(copies) {
         QIODevice* out = nullptr;
         if (setup.kind == Kind::PdfFile) {
             pdf_.emplace(context.pdfFolder);
@@ -129,29 +128,12 @@ public:
                 throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
             out = &spool_;
         }
-        canvas_.emplace(*out, layoutFor(setup.paper, landscape), DotsPerInch, title);
+        canvas_.emplace(*out, layoutFor(setup.paper, landscape), DotsPerInch, title_.metadataTitle());
         if (!canvas_->isActive())
             throw failures::printJobRefused(setup.name, "the document cannot be started");
     }
 
-    // The job's name as the print server and the PDF's metadata show it: valid UTF-8, control
-    // characters as blanks, within the 255 bytes of an IPP name.
-    static std::string jobTitle(const PrintJobContext& context) {
-        QString title = QString::fromUtf8(context.jobName.data(), qsizetype(context.jobName.size()));
-        for (QChar& c : title)
-            if (c.category() == QChar::Other_Control)
-                c = QLatin1Char(' ');
-        title = title.trimmed();
-        if (title.isEmpty())
-            return PdfOutputFile::safeBaseName({}).toStdString();
-        QByteArray utf8 = title.toUtf8();
-        while (utf8.size() > MaxJobNameBytes) {
-            title.chop(title.size() >= 2 && title.back().isLowSurrogate() ? 2 : 1);
-            utf8 = title.toUtf8();
-        }
-        return utf8.toStdString();
-    }
-
+    const DocumentTitle& title() const { return title_; }
     PdfCanvas& canvas() { return *canvas_; }
     std::optional<Journal>& journal() { return journal_; }
     bool landscape() const { return landscape_; }
@@ -160,6 +142,7 @@ public:
     QTemporaryFile& spool() { return spool_; }
 
 private:
+    DocumentTitle title_;
     bool landscape_;
     int copies_;
     std::optional<PdfOutputFile> pdf_;
@@ -404,9 +387,8 @@ void QtPrinter::endDoc() {
     }
     if (!doc->canvas().finish())
         throw failures::printJobRefused(name, "the document cannot be completed");
-    const std::string title = Document::jobTitle(s_->context);
     if (doc->pdf()) {
-        s_->lastSaved = doc->pdf()->commit(PdfOutputFile::safeBaseName(s_->context.jobName));
+        s_->lastSaved = doc->pdf()->commit(doc->title().fileBaseName());
         return;
     }
     QTemporaryFile& spool = doc->spool();
@@ -417,7 +399,7 @@ void QtPrinter::endDoc() {
     options.copies = doc->copies();
     options.landscape = doc->landscape();
     options.media = s_->setup.paper.mediaName;
-    s_->lastJob = cups.submitPdf(name, title, QFile::encodeName(spool.fileName()).toStdString(), options);
+    s_->lastJob = cups.submitPdf(name, doc->title().jobName(), QFile::encodeName(spool.fileName()).toStdString(), options);
 }
 
 void QtPrinter::abandonDoc() {

@@ -17,6 +17,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
+#include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
@@ -581,7 +582,7 @@ private slots:
         qInfo("%s", lastDescription.c_str());
     }
 
-    void jobNameMakesASafeFileName_data() {
+    void jobNameNamesTheFile_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("plain") << "Quarterly report" << "Quarterly report.pdf";
@@ -593,12 +594,12 @@ private slots:
         QTest::newRow("hidden file") << ".profile" << "_profile.pdf";
         QTest::newRow("backslashes and colons") << "C:\\x\\y" << "C__x_y.pdf";
         QTest::newRow("control characters") << "a\nb\tc\x01" << "a_b_c_.pdf";
-        QTest::newRow("direction override") << QString::fromUtf8("abc\u202Efdp.exe") << "abc_fdp.exe.pdf";
+        QTest::newRow("direction override") << QString::fromUtf8("abc\u202Efdp.exe") << "abcfdp.exe.pdf";
         QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(200, QLatin1Char('x')) + ".pdf";
         QTest::newRow("long, multibyte") << QString(150, QChar(0x00E9)) << QString(100, QChar(0x00E9)) + ".pdf";
     }
 
-    void jobNameMakesASafeFileName() {
+    void jobNameNamesTheFile() {
         QFETCH(QString, title);
         QFETCH(QString, fileName);
         QTemporaryDir folder;
@@ -610,6 +611,9 @@ private slots:
         QCOMPARE(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
         QCOMPARE(saved.fileName(), fileName);
         QCOMPARE(filesIn(folder.path()), QStringList{fileName});
+        // The title entry follows the same rule (its cases are DocumentTitle's).
+        const std::string utf8 = title.toStdString();
+        QCOMPARE(PdfFile(saved.absoluteFilePath()).title(), DocumentTitle(utf8).metadataTitle());
     }
 
     void pdfPrinterNeverOverwrites() {
