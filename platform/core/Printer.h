@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -50,11 +51,12 @@ public:
     // attached) can be than a shorter such prefix, in the current font and units: 0 where every
     // character adds width, a few em where shaping gives letters narrower forms in context (joining
     // scripts, ligatures), infinity where nothing can be promised. Lets a caller find the longest
-    // prefix that fits by bisection. Not an output operation; it never fails.
+    // prefix that fits by bisection. Not an output operation; it never fails. By default
+    // nothing is promised (infinity): only a device that knows its text layout may answer less.
     virtual float widthShrinkBound(std::string_view text, std::string_view ending) {
         static_cast<void>(text);
         static_cast<void>(ending);
-        return 0.0f;
+        return std::numeric_limits<float>::infinity();
     }
 
     // Draws text with its top-left at (CurrentX, CurrentY), then CurrentX = 0 and CurrentY

@@ -37,20 +37,19 @@ void checkScaleMode(ScaleMode mode) {
         throw failures::invalidPropertyValue("ScaleMode", std::to_string(static_cast<int>(mode)));
 }
 
-QMarginsF marginsFor(const PaperSpec& paper, bool landscape) {
+QMarginsF marginsFor(const PaperSpec& paper, QPageLayout::Orientation orientation) {
     // Landscape turns the page a quarter anticlockwise on the paper: the paper's left edge
     // becomes the top, its bottom edge the left.
-    if (landscape)
+    if (orientation == QPageLayout::Landscape)
         return {paper.bottomMm, paper.leftMm, paper.topMm, paper.rightMm};
     return {paper.leftMm, paper.topMm, paper.rightMm, paper.bottomMm};
 }
 
-QPageLayout layoutFor(const PaperSpec& paper, bool landscape) {
+QPageLayout layoutFor(const PaperSpec& paper, QPageLayout::Orientation orientation) {
     const QPageSize size(QSizeF(paper.widthMm, paper.heightMm), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
-    const QMarginsF m = marginsFor(paper, landscape);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, m, QPageLayout::Millimeter,
-                       m);
+    const QMarginsF m = marginsFor(paper, orientation);
+    return QPageLayout(size, orientation, m, QPageLayout::Millimeter, m);
 }
 
 // The drawing operations of one document, spooled to a temporary file so the PDF printer can
@@ -114,8 +113,9 @@ private:
 // One open document: its output, the canvas drawing into it, and what its end needs.
 class QtPrinter::Document final {
 public:
-    Document(const QtPrinter::Setup& setup, const PrintJobContext& context, bool landscape, int copies)
-        : title_(context.jobName), landscape_(landscape), copies_(copies) {
+    Document(const QtPrinter::Setup& setup, const PrintJobContext& context, QPageLayout::Orientation orientation,
+             int copies)
+        : title_(context.jobName), orientation_(orientation), copies_(copies) {
         QIODevice* out = nullptr;
         if (setup.kind == Kind::PdfFile) {
             pdf_.emplace(context.pdfFolder);
@@ -128,7 +128,7 @@ public:
                 throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
             out = &spool_;
         }
-        canvas_.emplace(*out, layoutFor(setup.paper, landscape), DotsPerInch, title_.metadataTitle());
+        canvas_.emplace(*out, layoutFor(setup.paper, orientation), DotsPerInch, title_.metadataTitle());
         if (!canvas_->isActive())
             throw failures::printJobRefused(setup.name, "the document cannot be started");
     }
@@ -136,14 +136,14 @@ public:
     const DocumentTitle& title() const { return title_; }
     PdfCanvas& canvas() { return *canvas_; }
     std::optional<Journal>& journal() { return journal_; }
-    bool landscape() const { return landscape_; }
+    QPageLayout::Orientation orientation() const { return orientation_; }
     int copies() const { return copies_; }
     std::optional<PdfOutputFile>& pdf() { return pdf_; }
     QTemporaryFile& spool() { return spool_; }
 
 private:
     DocumentTitle title_;
-    bool landscape_;
+    QPageLayout::Orientation orientation_;
     int copies_;
     std::optional<PdfOutputFile> pdf_;
     QTemporaryFile spool_;
@@ -155,7 +155,7 @@ struct QtPrinter::State {
     const PrintJobContext& context;
     Setup setup;
     std::int32_t hdc = 0;
-    bool landscape = false;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
     int copies = 1;
     ScaleMode scaleMode = ScaleMode::Twips;
     FontState font;
@@ -185,7 +185,6 @@ void QtPrinter::reset(Setup setup, std::int32_t hdc) {
     s_->lastJob = lastJob;
 }
 
-QtPrinter::Kind QtPrinter::kind() const { return s_->setup.kind; }
 bool QtPrinter::hasDocument() const { return s_->document != nullptr; }
 QString QtPrinter::lastSavedFile() const { return s_->lastSaved; }
 int QtPrinter::lastJobId() const { return s_->lastJob; }
@@ -195,7 +194,7 @@ std::string QtPrinter::deviceName() { return s_->setup.name; }
 void QtPrinter::setOrientation(std::int16_t orientation) {
     if (orientation != OrientationPortrait && orientation != OrientationLandscape)
         throw failures::invalidPropertyValue("Orientation", std::to_string(orientation));
-    s_->landscape = orientation == OrientationLandscape;
+    s_->orientation = orientation == OrientationLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 void QtPrinter::setCopies(std::int16_t copies) {
@@ -222,18 +221,18 @@ float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return scal
 
 std::int32_t QtPrinter::width() {
     const PaperSpec& p = s_->setup.paper;
-    const double mm = s_->landscape ? p.heightMm : p.widthMm;
+    const double mm = s_->orientation == QPageLayout::Landscape ? p.heightMm : p.widthMm;
     return checked::toInt32(mm / MmPerInch * TwipsPerInch);
 }
 
 std::int32_t QtPrinter::height() {
     const PaperSpec& p = s_->setup.paper;
-    const double mm = s_->landscape ? p.widthMm : p.heightMm;
+    const double mm = s_->orientation == QPageLayout::Landscape ? p.widthMm : p.heightMm;
     return checked::toInt32(mm / MmPerInch * TwipsPerInch);
 }
 
 std::int32_t QtPrinter::physicalOffset(std::int32_t index) {
-    const QMarginsF m = marginsFor(s_->setup.paper, s_->landscape);
+    const QMarginsF m = marginsFor(s_->setup.paper, s_->orientation);
     double mm = 0;
     if (index == PHYSICALOFFSETX)
         mm = m.left();
@@ -299,7 +298,7 @@ QtPrinter::Document& QtPrinter::document() {
             break;
         }
     }
-    s_->document = std::make_unique<Document>(s_->setup, s_->context, s_->landscape, s_->copies);
+    s_->document = std::make_unique<Document>(s_->setup, s_->context, s_->orientation, s_->copies);
     return *s_->document;
 }
 
@@ -397,7 +396,7 @@ void QtPrinter::endDoc() {
     CupsConnection cups;
     CupsConnection::JobOptions options;
     options.copies = doc->copies();
-    options.landscape = doc->landscape();
+    options.landscape = doc->orientation() == QPageLayout::Landscape;
     options.media = s_->setup.paper.mediaName;
     s_->lastJob = cups.submitPdf(name, doc->title().jobName(), QFile::encodeName(spool.fileName()).toStdString(), options);
 }

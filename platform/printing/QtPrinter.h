@@ -42,7 +42,6 @@ public:
     // Becomes another printer with its defaults: portrait, one copy, Arial 10, position 0, 0.
     // An open document is dropped.
     void reset(Setup setup, std::int32_t hdc);
-    Kind kind() const;
     std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
     bool hasDocument() const;
     // Where the PDF printer saved the last ended document; empty before the first one.

@@ -38,8 +38,6 @@ QtPrinterDevice::~QtPrinterDevice() = default;
 
 void QtPrinterDevice::setJobName(std::string_view name) { context_.jobName.assign(name); }
 
-QString QtPrinterDevice::pdfFolder() const { return context_.pdfFolder; }
-
 std::int32_t QtPrinterDevice::nextHandle() { return FirstHandle + ++handles_; }
 
 QtPrinter::Setup QtPrinterDevice::pdfSetup() const {

@@ -30,7 +30,6 @@ public:
     // The name of the next documents (the report title): the print job's title and the PDF
     // printer's file name. Empty gives "ZorvanePrint report". Outlasts changes of the printer.
     void setJobName(std::string_view name);
-    QString pdfFolder() const;
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;

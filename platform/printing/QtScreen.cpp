@@ -15,9 +15,11 @@ namespace {
 constexpr double TwipsPerInch = 1440.0;
 constexpr double DefaultDpi = 96.0;
 
-double logicalDpi(bool horizontal) {
+enum class Axis { Horizontal, Vertical };
+
+double logicalDpi(Axis axis) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 0.0;
+    const double dpi = screen ? (axis == Axis::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 0.0;
     return dpi > 0.0 ? dpi : DefaultDpi;
 }
 
@@ -47,7 +49,7 @@ void QtScreen::setMousePointer(MousePointer pointer) {
     throw failures::invalidPropertyValue("MousePointer", std::to_string(static_cast<int>(pointer)));
 }
 
-float QtScreen::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / logicalDpi(true)); }
-float QtScreen::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / logicalDpi(false)); }
+float QtScreen::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Horizontal)); }
+float QtScreen::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Vertical)); }
 
 } // namespace zp
