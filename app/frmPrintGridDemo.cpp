@@ -21,6 +21,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/LastColumnFit.h"
+#include "app/SampleGrid.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
 #include "platform/core/EventGuard.h"
@@ -36,14 +37,6 @@ constexpr std::int32_t SampleRows = 120;
 
 int twipsToPixels(int twips, float twipsPerPixel) {
     return checked::toInt32(checked::divide(twips, twipsPerPixel));
-}
-
-// The number format "00": at least two digits.
-std::string twoDigits(std::int32_t value) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < 2)
-        digits.insert(0, 2 - digits.size(), '0');
-    return digits;
 }
 
 } // namespace
@@ -225,24 +218,8 @@ void frmPrintGridDemo::Form_Load() {
     grid.setColumnDragging(true);
     grid.setCellEditing(false);
 
-    grid.addColumn("ID", "ID", std::int16_t{45}, align::Right);
-    grid.addColumn("Name", "Name", std::int16_t{60});
-    grid.addColumn("Phone Mobile", "Phone Mobile", std::int16_t{80}, align::Center);
-    grid.addColumn("Phone", "Phone", std::int16_t{80}, align::Center);
-    grid.addColumn("Email", "Email", std::int16_t{80});
-    grid.addColumn("Description", "Description");
-    // "Phone Mobile" keeps the grid's cell alignment although its header is centred like Phone's.
-    grid.columnByKey("ID").setAlign(align::Right);
-    grid.columnByKey("Phone").setAlign(align::Center);
-
-    grid.setRowCount(SampleRows);
-    const std::int32_t rows = grid.rowCount();
-    for (std::int32_t row = 1; row <= rows; ++row) {
-        grid.setCellValue(row, 1, CellValue::integer(row));
-        const std::int32_t columns = grid.columnCount();
-        for (std::int32_t column = 2; column <= columns; ++column)
-            grid.setCellValue(row, column, CellValue::text(grid.columnKey(column) + " " + twoDigits(row)));
-    }
+    sample::addSampleColumns(grid, std::nullopt); // the last-column fit sizes Description
+    sample::fillSampleRows(grid, SampleRows, sample::CellTexts::Sample);
     grid.endUpdate();
 }
 

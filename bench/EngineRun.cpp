@@ -4,19 +4,10 @@
 
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/SelectPrinterDialogFactory.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace zp::bench {
-
-namespace {
-
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
-};
-
-} // namespace
 
 struct EngineRun::Parts {
     explicit Parts(const QString& folder)
@@ -25,7 +16,7 @@ struct EngineRun::Parts {
     }
     QtPrinterDevice device;
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     modZorvanePrint report;
 };
 

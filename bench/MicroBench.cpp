@@ -11,23 +11,18 @@
 #include <QGuiApplication>
 
 #include "bench/CountingPrinterDevice.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/SelectPrinterDialogFactory.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace {
 
 using namespace zp;
 using namespace zp::bench;
 using namespace zp::sample;
-
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
-};
 
 std::string noteOf(std::size_t length) {
     std::string note = "Long note: ";
@@ -40,7 +35,7 @@ std::string noteOf(std::size_t length) {
 
 // The sample's columns and one row whose Description holds a note of the given length.
 void fillLongCellGrid(MemoryGrid& grid, std::size_t length) {
-    addSampleColumns(grid);
+    addSampleColumns(grid, FittedDescriptionWidth);
     grid.setRowCount(1);
     grid.setCellValue(1, grid.columnCount(), CellValue::text(noteOf(length)));
 }
@@ -52,7 +47,7 @@ void BM_FitLongCell(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     long measured = 0;
     for (auto _ : state) {
         RecordingPrinterDevice device;
@@ -75,7 +70,7 @@ void BM_FitLongCellCounting(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {
@@ -95,7 +90,7 @@ void BM_EngineRows(benchmark::State& state) {
     MemoryGrid grid;
     fillSampleGrid(grid, rows, CellTexts::Sample);
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {
@@ -124,7 +119,7 @@ void BM_ColumnPlan(benchmark::State& state) {
         grid.setColumnPosition(c, columns + 1 - c);
     }
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {

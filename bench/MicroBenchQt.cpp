@@ -15,7 +15,7 @@
 #include <QTextLayout>
 
 #include "bench/PdfDeviceSettings.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "platform/core/Colour.h"
 #include "platform/printing/QtPrinterDevice.h"
 

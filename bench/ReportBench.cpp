@@ -32,13 +32,13 @@
 #include "bench/BareReport.h"
 #include "bench/CountingPrinterDevice.h"
 #include "bench/EngineRun.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "platform/core/Failure.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/SelectPrinterDialogFactory.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace {
 
@@ -176,11 +176,6 @@ std::string withThousands(long long v) {
 // ---------------------------------------------------------------------------------------------
 // Child modes: each prints one ZPRESULT line and exits
 
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
-};
-
 CellTexts textsFrom(const std::string& name) {
     return name == "long" ? CellTexts::LongNotes : CellTexts::Sample;
 }
@@ -234,7 +229,7 @@ int childCountMeasurements(std::size_t length) {
     alarm(120);
 
     MemoryGrid grid;
-    addSampleColumns(grid);
+    addSampleColumns(grid, FittedDescriptionWidth);
     grid.setRowCount(1);
     grid.setCellValue(1, 1, CellValue::integer(1));
     for (std::int32_t c = 2; c < grid.columnCount(); ++c) {
@@ -249,7 +244,7 @@ int childCountMeasurements(std::size_t length) {
 
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     modZorvanePrint report(device, messages, dialogs);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = report.printGridReport(grid, reportTitle);
@@ -561,7 +556,7 @@ int driverMain(const Options& options) {
         fillSampleGrid(grid, rows, CellTexts::Sample);
         CountingPrinterDevice device;
         RecordingMessageBox messages;
-        NoDialogs dialogs;
+        test::NoDialogs dialogs;
         modZorvanePrint report(device, messages, dialogs);
         report.printGridReport(grid, reportTitle);
         counts[rows] = device.counts();

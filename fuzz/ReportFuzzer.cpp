@@ -67,19 +67,16 @@
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
+#include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace {
 
 using namespace zp;
 using Provider = FuzzedDataProvider;
-
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override { return nullptr; }
-};
 
 // Pieces of text that reach the corners of text handling.
 constexpr std::string_view Fragments[] = {
@@ -342,53 +339,22 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
 
 // --- reading the device's log ------------------------------------------------------------------
 
-struct Box {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
+using Box = recording::BoxLine;
 
-std::optional<Box> parseBox(const std::string& line, std::string_view style) {
-    if (!line.starts_with(style)) {
-        return std::nullopt;
-    }
-    Box b;
-    const int read = std::sscanf(line.c_str() + style.size(), "%lf,%lf %lf,%lf", &b.x1, &b.y1, &b.x2, &b.y2);
-    ZP_FUZZ_CHECK(read == 4, line);
-    return b;
+std::optional<Box> parseBox(const std::string& line, int style) {
+    auto box = recording::boxLine(line);
+    return box && box->style == style ? box : std::nullopt;
 }
 
-// The text of a "Print" line, with the log's escapes undone.
 std::optional<std::string> printedText(const std::string& line) {
-    if (!line.starts_with("Print \"")) {
-        return std::nullopt;
-    }
-    std::string out;
-    for (std::size_t i = 7; i < line.size();) {
-        const std::size_t special = line.find_first_of("\"\\", i);
-        if (special == std::string::npos) {
-            break;
-        }
-        out.append(line, i, special - i);
-        if (line[special] == '"') {
-            return out;
-        }
-        if (special + 1 >= line.size()) {
-            break;
-        }
-        out += line[special + 1] == 'n' ? '\n' : line[special + 1];
-        i = special + 2;
-    }
-    ZP_FUZZ_CHECK(false, "unterminated text: " + line);
-    return std::nullopt;
+    auto printed = recording::printedLine(line);
+    return printed ? std::optional<std::string>(std::move(printed->text)) : std::nullopt;
 }
 
-// The position of a "Print" line, after the text's closing quote.
 std::pair<double, double> printedAt(const std::string& line) {
-    const std::size_t at = line.rfind(" @");
-    ZP_FUZZ_CHECK(at != std::string::npos, line);
-    double x = 0;
-    double y = 0;
-    ZP_FUZZ_CHECK(std::sscanf(line.c_str() + at + 2, "%lf,%lf", &x, &y) == 2, line);
-    return {x, y};
+    const auto printed = recording::printedLine(line);
+    ZP_FUZZ_CHECK(printed.has_value(), line);
+    return {printed->x, printed->y};
 }
 
 // Single-precision positions as the engine hands them over; NaN matches NaN.
@@ -398,17 +364,26 @@ bool samePosition(double logged, double expected) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// The printed columns by their rule, not by the engine's loop: for each display position
+// 1..count the first column holding it, visible ones only. Sorting (position, column) pairs and
+// dropping repeated positions keeps exactly the first column of each position.
 std::vector<std::int32_t> printedColumns(GridComponent& grid) {
-    std::vector<std::int32_t> columns;
     const std::int32_t n = grid.columnCount();
-    for (std::int32_t k = 1; k <= n; ++k) {
-        for (std::int32_t c = 1; c <= n; ++c) {
-            if (grid.columnPosition(c) == k) {
-                if (grid.columnVisible(c)) {
-                    columns.push_back(c);
-                }
-                break;
-            }
+    std::vector<std::pair<std::int32_t, std::int32_t>> byPosition;
+    for (std::int32_t c = 1; c <= n; ++c) {
+        const std::int32_t position = grid.columnPosition(c);
+        if (position >= 1 && position <= n) {
+            byPosition.emplace_back(position, c);
+        }
+    }
+    std::sort(byPosition.begin(), byPosition.end());
+    byPosition.erase(std::unique(byPosition.begin(), byPosition.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     byPosition.end());
+    std::vector<std::int32_t> columns;
+    for (const auto& [position, column] : byPosition) {
+        if (grid.columnVisible(column)) {
+            columns.push_back(column);
         }
     }
     return columns;
@@ -458,10 +433,10 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     std::optional<std::size_t> lastText;
     for (std::size_t i = 0; i < log.size(); ++i) {
         ZP_FUZZ_CHECK(!log[i].starts_with("!"), where(i, log[i]));
-        if (const auto b = parseBox(log[i], "Line 38 ")) {
+        if (const auto b = parseBox(log[i], 38)) {
             filled.push_back(*b);
             filledLine.push_back(i);
-        } else if (const auto o = parseBox(log[i], "Line 22 ")) {
+        } else if (const auto o = parseBox(log[i], 22)) {
             outlines.push_back(*o);
             outlineLine.push_back(i);
         } else if (log[i] == "NewPage") {
@@ -740,7 +715,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.setPaper(input.paper);
     device.setFontModel(input.font);
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    test::NoDialogs dialogs;
     modZorvanePrint module(device, messages, dialogs);
     device.clearLog();
     if (input.failAt) {

@@ -24,15 +24,11 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace {
-
-class NoDialogs final : public zp::SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<zp::SelectPrinterDialog> create() override { return nullptr; }
-};
 
 constexpr int Rows = 120;
 constexpr int EarlyReports = 10;
@@ -86,7 +82,7 @@ int main(int argc, char** argv) {
     device.setJobName(Title);
     device.setPrinter({zp::QtPrinterDevice::PdfPrinterName});
     zp::RecordingMessageBox messages;
-    NoDialogs dialogs;
+    zp::test::NoDialogs dialogs;
     zp::modZorvanePrint module(device, messages, dialogs);
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);

@@ -21,41 +21,12 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/ScriptedDialogs.h"
 
 using namespace zp;
+using zp::test::ScriptedDialogs;
 
 namespace {
-
-// Stands in for the printer dialog: answers as told and counts what the print command asked.
-class ScriptedDialogs final : public SelectPrinterDialogFactory {
-public:
-    enum class Answer { Cancel, Print, FailToOpen };
-    Answer answer = Answer::Cancel;
-    int created = 0;
-    int shown = 0;
-
-    std::unique_ptr<SelectPrinterDialog> create() override {
-        if (answer == Answer::FailToOpen)
-            throw failures::printerNotAvailable("Office");
-        ++created;
-        return std::make_unique<Dialog>(*this);
-    }
-
-private:
-    class Dialog final : public SelectPrinterDialog {
-    public:
-        explicit Dialog(ScriptedDialogs& owner) : owner_(owner) {}
-        void showModal() override {
-            ++owner_.shown;
-            requested_ = owner_.answer == Answer::Print;
-        }
-        bool pubPrintRequested() const override { return requested_; }
-
-    private:
-        ScriptedDialogs& owner_;
-        bool requested_ = false;
-    };
-};
 
 // The window with recording stand-ins for everything it borrows.
 struct Demo {

@@ -1,26 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
 
 namespace zp::test {
-
-// For tests that call the renderer directly: the print command is never used there.
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override {
-        throw std::logic_error("this test shows no printer dialog");
-    }
-};
 
 // A content rectangle, produced through the paper and the unprintable offsets the report reads.
 // left <= 720 and top <= 360; 720 - left and 360 - top must be whole device pixels.
@@ -71,63 +64,17 @@ struct ReportFixture {
     }
 };
 
-// A Print line of the log, taken apart.
-struct Printed {
-    std::string text;
-    double x = 0;
-    double y = 0;
-};
-
-inline bool parsePrinted(const std::string& line, Printed& out) {
-    if (!line.starts_with("Print \"")) {
-        return false;
-    }
-    const auto at = line.rfind("\" @");
-    out.text.clear();
-    for (std::size_t i = 7; i < at; ++i) {
-        if (line[i] == '\\' && i + 1 < at) {
-            ++i;
-            out.text += line[i] == 'n' ? '\n' : line[i];
-        } else {
-            out.text += line[i];
-        }
-    }
-    const std::string coordinates = line.substr(at + 3);
-    const auto comma = coordinates.find(',');
-    out.x = std::stod(coordinates.substr(0, comma));
-    out.y = std::stod(coordinates.substr(comma + 1));
-    return true;
-}
+using Printed = recording::PrintedLine;
+using Box = recording::BoxLine;
 
 inline std::vector<Printed> printedOf(const std::vector<std::string>& log) {
     std::vector<Printed> all;
     for (const auto& line : log) {
-        Printed p;
-        if (parsePrinted(line, p)) {
-            all.push_back(p);
+        if (auto p = recording::printedLine(line)) {
+            all.push_back(std::move(*p));
         }
     }
     return all;
-}
-
-// A Line line of the log, taken apart.
-struct Box {
-    int style = 0;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::string colour;
-};
-
-inline bool parseBox(const std::string& line, Box& out) {
-    if (!line.starts_with("Line ")) {
-        return false;
-    }
-    char colour[16] = {};
-    if (std::sscanf(line.c_str(), "Line %d %lf,%lf %lf,%lf %15s", &out.style, &out.x1, &out.y1, &out.x2, &out.y2,
-                    colour) != 6) {
-        return false;
-    }
-    out.colour = colour;
-    return true;
 }
 
 // What landed on each page: the row boxes (outlines) and the printed texts.
@@ -142,13 +89,11 @@ inline std::vector<Page> pagesOf(const std::vector<std::string>& log) {
         if (line == "NewPage") {
             pages.emplace_back();
         }
-        Box box;
-        if (parseBox(line, box) && box.style == 22) {
-            pages.back().rowBoxes.push_back(box);
+        if (auto box = recording::boxLine(line); box && box->style == 22) {
+            pages.back().rowBoxes.push_back(std::move(*box));
         }
-        Printed p;
-        if (parsePrinted(line, p)) {
-            pages.back().printed.push_back(p);
+        if (auto p = recording::printedLine(line)) {
+            pages.back().printed.push_back(std::move(*p));
         }
     }
     return pages;

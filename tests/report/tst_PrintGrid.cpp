@@ -1,78 +1,16 @@
 #include <QTest>
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
+#include "report/testing/ScriptedDialogs.h"
 
 using zp::RecordingPrinterDevice;
 
-namespace {
-
-// Dialogs that answer as the test says, and tell when they were made, shown and destroyed.
-struct DialogScript {
-    std::deque<bool> answers; // true: Print, false: Cancel or the close box
-    int created = 0;
-    int destroyed = 0;
-    bool anyStartedRequested = false;
-    bool anyNotShown = false;
-    std::vector<std::size_t> logSizeAtDestruction;
-};
-
-class ScriptedDialog final : public zp::SelectPrinterDialog {
-public:
-    ScriptedDialog(DialogScript& script, RecordingPrinterDevice& device, bool answer)
-        : script_(script)
-        , device_(device)
-        , answer_(answer) {}
-
-    ~ScriptedDialog() override {
-        ++script_.destroyed;
-        script_.anyNotShown = script_.anyNotShown || !shown_;
-        script_.logSizeAtDestruction.push_back(device_.log().size());
-    }
-
-    void showModal() override {
-        shown_ = true;
-        script_.anyStartedRequested = script_.anyStartedRequested || requested_;
-        if (answer_) {
-            device_.printer().setOrientation(zp::OrientationLandscape); // the dialog's own settings
-            requested_ = true;
-        }
-    }
-
-    bool pubPrintRequested() const override { return requested_; }
-
-private:
-    DialogScript& script_;
-    RecordingPrinterDevice& device_;
-    bool answer_;
-    bool shown_ = false;
-    bool requested_ = false;
-};
-
-class ScriptedDialogs final : public zp::SelectPrinterDialogFactory {
-public:
-    ScriptedDialogs(DialogScript& script, RecordingPrinterDevice& device)
-        : script_(script)
-        , device_(device) {}
-
-    std::unique_ptr<zp::SelectPrinterDialog> create() override {
-        ++script_.created;
-        const bool answer = script_.answers.front();
-        script_.answers.pop_front();
-        return std::make_unique<ScriptedDialog>(script_, device_, answer);
-    }
-
-private:
-    DialogScript& script_;
-    RecordingPrinterDevice& device_;
-};
-
-} // namespace
+using zp::test::ScriptedDialogs;
 
 class tst_PrintGrid : public QObject {
     Q_OBJECT
@@ -97,9 +35,12 @@ private slots:
         QFETCH(QList<bool>, results);
         RecordingPrinterDevice device;
         zp::RecordingMessageBox messages;
-        DialogScript script;
-        script.answers.assign(answers.begin(), answers.end());
-        ScriptedDialogs dialogs(script, device);
+        ScriptedDialogs dialogs;
+        for (const bool print : answers)
+            dialogs.answers.push_back(print ? ScriptedDialogs::Answer::Print : ScriptedDialogs::Answer::Cancel);
+        dialogs.onPrint = [&] { device.printer().setOrientation(zp::OrientationLandscape); };
+        std::vector<std::size_t> logSizeAtDestruction;
+        dialogs.onDestroyed = [&] { logSizeAtDestruction.push_back(device.log().size()); };
         zp::modZorvanePrint module(device, messages, dialogs);
         zp::MemoryGrid grid;
         grid.addColumn("A", "A", 50);
@@ -111,8 +52,8 @@ private slots:
             const zp::PageMetrics metricsBefore = module.pageMetrics();
             device.setPaper({11906 + call, 16838, 600, 600, 0, 0}); // the paper differs every time
             QCOMPARE(module.printGrid(grid, "Title"), results[call]);
-            QCOMPARE(script.created, call + 1);
-            QCOMPARE(script.destroyed, call + 1);
+            QCOMPARE(dialogs.created, call + 1);
+            QCOMPARE(dialogs.destroyed, call + 1);
             const auto& log = device.log();
             const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end());
             if (!answers[call]) {
@@ -121,7 +62,7 @@ private slots:
                 continue;
             }
             // The dialog was gone before the report's first operation.
-            const std::size_t destroyedAt = script.logSizeAtDestruction.back();
+            const std::size_t destroyedAt = logSizeAtDestruction.back();
             QCOMPARE(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(logBefore),
                                               log.begin() + static_cast<std::ptrdiff_t>(destroyedAt)),
                      std::vector<std::string>{"Orientation 2"});
@@ -129,8 +70,8 @@ private slots:
             QCOMPARE(module.pageMetrics().contentWidth, 16838 - 1440); // landscape, this call's paper
             QCOMPARE(messages.messages().size(), std::size_t{reportFails ? 1u : 0u});
         }
-        QVERIFY(!script.anyStartedRequested);
-        QVERIFY(!script.anyNotShown);
+        QVERIFY(!dialogs.anyRequestedBeforeShown);
+        QVERIFY(!dialogs.anyDestroyedUnshown);
     }
 };
 

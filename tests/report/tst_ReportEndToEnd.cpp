@@ -5,7 +5,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"

@@ -22,9 +22,9 @@ QString edges(const std::vector<Box>& boxes) {
 std::vector<Box> boxesOf(const ReportFixture& f, int style, const std::string& colour = {}) {
     std::vector<Box> boxes;
     for (const auto& line : f.device.log()) {
-        Box b;
-        if (zp::test::parseBox(line, b) && b.style == style && (colour.empty() || b.colour == colour)) {
-            boxes.push_back(b);
+        const auto b = zp::recording::boxLine(line);
+        if (b && b->style == style && (colour.empty() || b->colour == colour)) {
+            boxes.push_back(*b);
         }
     }
     return boxes;

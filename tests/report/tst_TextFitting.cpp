@@ -54,12 +54,11 @@ std::vector<Cell> cellsOf(const std::vector<std::string>& log) {
     std::vector<Cell> cells;
     std::optional<Box> open;
     for (const auto& line : log) {
-        Box box;
-        zp::test::Printed printed;
-        if (zp::test::parseBox(line, box) && box.style == 22) {
+        const auto box = zp::recording::boxLine(line);
+        if (box && box->style == 22) {
             open = box;
-        } else if (open && zp::test::parsePrinted(line, printed)) {
-            cells.push_back({*open, printed.text, printed.x});
+        } else if (const auto printed = open ? zp::recording::printedLine(line) : std::nullopt) {
+            cells.push_back({*open, printed->text, printed->x});
             open.reset();
         }
     }

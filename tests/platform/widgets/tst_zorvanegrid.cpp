@@ -7,23 +7,12 @@
 #include <QTest>
 
 #include "platform/core/Failure.h"
+#include "app/SampleGrid.h"
 #include "platform/widgets/ZorvaneGrid.h"
 
 using namespace zp;
 
 namespace {
-
-// The demo window's grid: six columns, the two alignments set as the window sets them.
-void addSampleColumns(ZorvaneGrid& grid) {
-    grid.addColumn("ID", "ID", 45, align::Right);
-    grid.addColumn("Name", "Name", 60);
-    grid.addColumn("Phone Mobile", "Phone Mobile", 80, align::Center);
-    grid.addColumn("Phone", "Phone", 80, align::Center);
-    grid.addColumn("Email", "Email", 80);
-    grid.addColumn("Description", "Description");
-    grid.columnByKey("ID").setAlign(align::Right);
-    grid.columnByKey("Phone").setAlign(align::Center);
-}
 
 // The control's size on the demo window, 6615 x 3315 twips, in this screen's pixels.
 void placeLikeTheDemo(ZorvaneGrid& grid) {
@@ -95,7 +84,7 @@ void tst_ZorvaneGrid::defaults() {
 
 void tst_ZorvaneGrid::columnsByIndexAndExactKey() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     QCOMPARE(grid.columnCount(), 6);
     QCOMPARE(grid.columnKey(3), std::string("Phone Mobile"));
     QCOMPARE(grid.columnHeader(4), std::string("Phone"));
@@ -143,7 +132,7 @@ void tst_ZorvaneGrid::failures() {
     QFETCH(int, number);
     QFETCH(QString, description);
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(3);
     grid.setCellValue(1, 1, CellValue::integer(7));
     const std::string layoutBefore = grid.columnLayout();
@@ -165,7 +154,7 @@ void tst_ZorvaneGrid::failures() {
 // header over left-aligned cells, "Phone" is centred in both. The view must show the same.
 void tst_ZorvaneGrid::alignmentsHeaderAndCells() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(2);
     const HorizontalAlign header[] = {align::Right, align::Left, align::Center, align::Center, align::Left, align::Left};
     const HorizontalAlign cells[] = {align::Right, align::Left, align::Left, align::Center, align::Left, align::Left};
@@ -184,7 +173,7 @@ void tst_ZorvaneGrid::alignmentsHeaderAndCells() {
 
 void tst_ZorvaneGrid::cellsReadBackAsText() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(120);
     grid.setCellValue(7, 1, CellValue::integer(7));
     grid.setCellValue(7, 2, CellValue::text("Name 07"));
@@ -223,7 +212,7 @@ void tst_ZorvaneGrid::invalidUtf8IsRepairedOnEntry() {
 // The report prints in display order, so a dragged header must change columnPosition.
 void tst_ZorvaneGrid::displayOrderFollowsTheHeader() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setColumnDragging(true);
     grid.horizontalHeader()->moveSection(2, 0); // "Phone Mobile" to the front, as a drag does
     const int expected[] = {2, 3, 1, 4, 5, 6};
@@ -238,7 +227,7 @@ void tst_ZorvaneGrid::displayOrderFollowsTheHeader() {
 
 void tst_ZorvaneGrid::hiddenColumnKeepsItsWidth() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setColumnVisible("Name", false);
     QCOMPARE(grid.columnWidth(2), 60);
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 0); // Qt's own view of a hidden section
@@ -257,7 +246,7 @@ void tst_ZorvaneGrid::hiddenColumnKeepsItsWidth() {
 
 void tst_ZorvaneGrid::layoutRoundTrip() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.addColumn("Odd \"key\"\n\\", "Odd");
     grid.setColumnWidth(6, 75);
     grid.setColumnVisible("Email", false);
@@ -342,7 +331,7 @@ void tst_ZorvaneGrid::scrollBarReport() {
     ZorvaneGrid grid;
     placeLikeTheDemo(grid);
     grid.beginUpdate();
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(rows);
     grid.endUpdate();
     QCOMPARE(qRound(grid.width()), 6615);
@@ -370,7 +359,7 @@ void tst_ZorvaneGrid::scrollBarReport() {
 void tst_ZorvaneGrid::bulkUpdateRepaintsOnce() {
     ZorvaneGrid grid;
     placeLikeTheDemo(grid);
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(120);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -405,7 +394,7 @@ void tst_ZorvaneGrid::bulkUpdateRepaintsOnce() {
 
 void tst_ZorvaneGrid::loadTimeSettings() {
     ZorvaneGrid grid;
-    addSampleColumns(grid);
+    sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(2);
 
     grid.setSelectionMode(zp::SelectionMode::Row);

@@ -1,23 +1,33 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/GridComponent.h"
 
-// The demo window's sample grid for tests, benchmarks and the soak, on any grid.
+// The demo's sample grid, on any grid: the window loads it, and the tests, benchmarks and the
+// soak print it. Calls reach the grid in the order the window makes them.
 namespace zp::sample {
 
+// What the window's last-column fit gives Description on the window's own grid.
+inline constexpr std::int16_t FittedDescriptionWidth = 92;
+
 // The demo's six columns (ID, Name, Phone Mobile, Phone, Email, Description) with the demo's
-// widths and alignments; Description gets the width the last-column fit gives it in the window.
-void addSampleColumns(GridComponent& grid);
+// widths and alignments. Description gets descriptionWidth, or none (the grid's default).
+void addSampleColumns(GridComponent& grid, std::optional<std::int16_t> descriptionWidth);
 
 // What the cells hold: the demo's short texts ("Name 07"), or the same texts followed by a long
 // note in the Description column, the kind of cell real grids carry.
 enum class CellTexts { Sample, LongNotes };
 
-// A grid of the sample's columns and rows 1..rows: ID the integer r, every other column its key,
-// a space and r with at least two digits.
+// Rows 1..rows of the sample's columns: ID the integer r, every other column its key, a space
+// and r with at least two digits.
+void fillSampleRows(GridComponent& grid, std::int32_t rows, CellTexts texts);
+
+// A whole sample grid in one update: the columns, Description at FittedDescriptionWidth, and
+// the rows.
 void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts);
 
 // The sample text of a text column for row r ("Name 07"), as the demo writes it.

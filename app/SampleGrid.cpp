@@ -1,4 +1,4 @@
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 
 #include <array>
 #include <cstdio>
@@ -12,8 +12,8 @@ namespace {
 
 struct SampleColumn {
     const char* key;
-    std::int16_t width;
-    int headerAlign; // -1: the grid's default
+    std::optional<std::int16_t> width; // none: Description, whose width the caller chooses
+    int headerAlign;                   // -1: the grid's default
 };
 
 constexpr std::array<SampleColumn, 6> sampleColumns{{
@@ -22,19 +22,21 @@ constexpr std::array<SampleColumn, 6> sampleColumns{{
     {"Phone Mobile", 80, align::Center},
     {"Phone", 80, align::Center},
     {"Email", 80, -1},
-    {"Description", 92, -1},
+    {"Description", std::nullopt, -1},
 }};
 
 } // namespace
 
-void addSampleColumns(GridComponent& grid) {
+void addSampleColumns(GridComponent& grid, std::optional<std::int16_t> descriptionWidth) {
     for (const SampleColumn& column : sampleColumns) {
+        const std::optional<std::int16_t> width = column.width ? column.width : descriptionWidth;
         if (column.headerAlign < 0) {
-            grid.addColumn(column.key, column.key, column.width);
+            grid.addColumn(column.key, column.key, width);
         } else {
-            grid.addColumn(column.key, column.key, column.width, column.headerAlign);
+            grid.addColumn(column.key, column.key, width, column.headerAlign);
         }
     }
+    // "Phone Mobile" keeps the grid's cell alignment although its header is centred like Phone's.
     grid.columnByKey("ID").setAlign(align::Right);
     grid.columnByKey("Phone").setAlign(align::Center);
 }
@@ -59,9 +61,7 @@ const std::string& longNote() {
     return note;
 }
 
-void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts) {
-    grid.beginUpdate();
-    addSampleColumns(grid);
+void fillSampleRows(GridComponent& grid, std::int32_t rows, CellTexts texts) {
     grid.setRowCount(rows);
     const std::int32_t columns = grid.columnCount();
     std::array<std::string, sampleColumns.size() + 1> keys;
@@ -79,6 +79,12 @@ void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts) {
             grid.setCellValue(r, c, CellValue::text(text));
         }
     }
+}
+
+void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts) {
+    grid.beginUpdate();
+    addSampleColumns(grid, FittedDescriptionWidth);
+    fillSampleRows(grid, rows, texts);
     grid.endUpdate();
 }
 
