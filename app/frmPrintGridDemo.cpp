@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -15,7 +14,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 
@@ -35,10 +33,6 @@ constexpr int ClientWidthTwips = 6840;
 constexpr int ClientHeightTwips = 4590;
 constexpr std::int32_t SampleRows = 120;
 
-int twipsToPixels(int twips, float twipsPerPixel) {
-    return checked::toInt32(checked::divide(twips, twipsPerPixel));
-}
-
 } // namespace
 
 frmPrintGridDemo::frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob)
@@ -48,8 +42,7 @@ frmPrintGridDemo::frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, Me
     , screen_(screen)
     , messages_(messages)
     , nameJob_(std::move(nameJob))
-    , twipsPerPixelX_(screen.twipsPerPixelX())
-    , twipsPerPixelY_(screen.twipsPerPixelY()) {
+    , placement_(screen) {
     setObjectName(QStringLiteral("frmPrintGridDemo"));
     setWindowTitle(QStringLiteral("Print Grid Demo"));
     setWindowIcon(applicationIcon());
@@ -67,15 +60,13 @@ template <typename Handler> void frmPrintGridDemo::guarded(Handler&& handler) no
 }
 
 void frmPrintGridDemo::place(QWidget* control, int left, int top, int width, int height) const {
-    control->setGeometry(twipsToPixels(left, twipsPerPixelX_), twipsToPixels(top, twipsPerPixelY_),
-                         twipsToPixels(width, twipsPerPixelX_), twipsToPixels(height, twipsPerPixelY_));
+    placement_.place(*control, left, top, width, height);
 }
 
 void frmPrintGridDemo::createControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(twipsToPixels(ClientWidthTwips, twipsPerPixelX_),
-                         twipsToPixels(ClientHeightTwips, twipsPerPixelY_));
+    client->setFixedSize(placement_.size(ClientWidthTwips, ClientHeightTwips));
     setCentralWidget(client);
     // The window takes exactly the client area and the menu bar: the user cannot resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -172,34 +163,17 @@ void frmPrintGridDemo::enterPressed() {
     (focused != nullptr ? focused : cmdPrint_)->click();
 }
 
-void frmPrintGridDemo::centreOnScreen() {
-    const QScreen* display = screen();
-    if (display == nullptr)
-        display = QGuiApplication::primaryScreen();
-    if (display == nullptr)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(display->availableGeometry().center());
-    move(frame.topLeft());
-}
-
 void frmPrintGridDemo::showEvent(QShowEvent* event) {
     if (!shownBefore_ && !event->spontaneous()) {
         shownBefore_ = true;
-        centreOnScreen();
+        centring_.shown(*this);
     }
     QMainWindow::showEvent(event);
 }
 
 bool frmPrintGridDemo::event(QEvent* event) {
-    // Before the window is first mapped its frame is unknown, so the first centring goes by the
-    // client area alone. By the first activation the window manager has framed it: centre the
-    // frame, once, before the user could have moved the window.
-    if (event->type() == QEvent::WindowActivate && !activatedBefore_) {
-        activatedBefore_ = true;
-        if (frameGeometry() != geometry())
-            centreOnScreen();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        centring_.activated(*this);
     return QMainWindow::event(event);
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/Screen.h"
+#include "platform/widgets/ScreenCentring.h"
+#include "platform/widgets/TwipsPlacement.h"
 #include "report/modZorvanePrint.h"
 
 class QAction;
@@ -53,7 +55,6 @@ private:
     void createMenus();
     void createKeys();
     void place(QWidget* control, int left, int top, int width, int height) const;
-    void centreOnScreen();
     template <typename Handler> void guarded(Handler&& handler) noexcept;
 
     // Event handlers.
@@ -71,10 +72,9 @@ private:
     Screen& screen_;
     MessageBox& messages_;
     JobNamer nameJob_;
-    float twipsPerPixelX_;
-    float twipsPerPixelY_;
+    TwipsPlacement placement_;
+    ScreenCentring centring_; // on the first showing only
     bool shownBefore_ = false;
-    bool activatedBefore_ = false;
 
     ZorvaneGrid* Zorvane1_ = nullptr;
     QLineEdit* txtReportTitle_ = nullptr;

@@ -5,12 +5,10 @@
 #include <string>
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "platform/core/CheckedMath.h"
@@ -24,9 +22,6 @@ namespace {
 constexpr int ClientWidthTwips = 3675;
 constexpr int ClientHeightTwips = 1950;
 
-int twipsToPixels(int twips, float twipsPerPixel) {
-    return checked::toInt32(checked::divide(twips, twipsPerPixel));
-}
 
 } // namespace
 
@@ -36,11 +31,10 @@ frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , device_(device)
     , messages_(messages)
-    , twipsPerPixelX_(device.screen().twipsPerPixelX())
-    , twipsPerPixelY_(device.screen().twipsPerPixelY()) {
+    , placement_(device.screen()) {
     setObjectName(QStringLiteral("frmSelectPrinter"));
     setWindowTitle(QStringLiteral("Select Printer"));
-    setFixedSize(twipsToPixels(ClientWidthTwips, twipsPerPixelX_), twipsToPixels(ClientHeightTwips, twipsPerPixelY_));
+    setFixedSize(placement_.size(ClientWidthTwips, ClientHeightTwips));
     setSizeGripEnabled(false);
 
     // Created in tab order, so the printer list comes first and holds the focus on opening.
@@ -108,8 +102,7 @@ frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
 frmSelectPrinter::~frmSelectPrinter() = default;
 
 void frmSelectPrinter::placeControl(QWidget* control, int left, int top, int width, int height) const {
-    control->setGeometry(twipsToPixels(left, twipsPerPixelX_), twipsToPixels(top, twipsPerPixelY_),
-                         twipsToPixels(width, twipsPerPixelX_), twipsToPixels(height, twipsPerPixelY_));
+    placement_.place(*control, left, top, width, height);
 }
 
 void frmSelectPrinter::showModal() {
@@ -121,34 +114,14 @@ void frmSelectPrinter::showModal() {
 
 void frmSelectPrinter::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        frameCentred_ = false;
-        runGuarded(messages_, [this] { centreOnScreen(); });
-    }
+    if (!event->spontaneous())
+        centring_.shown(*this);
 }
 
 bool frmSelectPrinter::event(QEvent* event) {
-    // The window manager adds its frame only after the first centring, which then went by the
-    // client area alone and left the dialog half a title bar off centre. By the activation the
-    // frame is known: centre the framed dialog, once per showing.
-    if (event->type() == QEvent::WindowActivate && !frameCentred_) {
-        frameCentred_ = true;
-        if (frameGeometry() != geometry())
-            runGuarded(messages_, [this] { centreOnScreen(); });
-    }
+    if (event->type() == QEvent::WindowActivate)
+        centring_.activated(*this);
     return QDialog::event(event);
-}
-
-void frmSelectPrinter::centreOnScreen() {
-    const QScreen* target = screen();
-    if (target == nullptr)
-        target = QGuiApplication::primaryScreen();
-    if (target == nullptr)
-        return;
-    // Before the first mapping the frame is not known yet; the client area is centred then.
-    QRect frame = frameGeometry();
-    frame.moveCenter(target->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 void frmSelectPrinter::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
+#include "platform/widgets/ScreenCentring.h"
+#include "platform/widgets/TwipsPlacement.h"
 #include "report/SelectPrinterDialog.h"
 
 class QComboBox;
@@ -45,7 +47,6 @@ protected:
 
 private:
     void placeControl(QWidget* control, int left, int top, int width, int height) const;
-    void centreOnScreen();
 
     void formLoad();
     void cboPrintersClick();
@@ -54,10 +55,9 @@ private:
 
     PrinterDevice& device_;
     MessageBox& messages_;
-    float twipsPerPixelX_;
-    float twipsPerPixelY_;
+    TwipsPlacement placement_;
     bool pubPrintRequested_ = false;
-    bool frameCentred_ = false; // since the dialog was last shown
+    ScreenCentring centring_; // on every showing
 
     QComboBox* cboPrinters_;
     QPushButton* cmdPrint_;

@@ -12,6 +12,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Twips.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
@@ -22,7 +23,6 @@ namespace zp {
 
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 constexpr double MmPerInch = 25.4;
 constexpr double TwipsPerPixel = TwipsPerInch / QtPrinter::DotsPerInch; // 1.2
 constexpr float DefaultFontSize = 10.0f;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Twips.h"
 
 namespace zp {
 
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 constexpr double DefaultDpi = 96.0;
 
 enum class Axis { Horizontal, Vertical };

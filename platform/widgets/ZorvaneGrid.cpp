@@ -13,6 +13,7 @@
 
 #include "platform/core/ColumnLayout.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Twips.h"
 #include "platform/core/Utf8Text.h"
 
 namespace zp {
@@ -559,7 +560,7 @@ GridColumn& ZorvaneGrid::columnByKey(std::string_view key) { return *columnSetti
 const GridScrollBar& ZorvaneGrid::verticalScrollBar() { return *scrollBarReport_; }
 
 float ZorvaneGrid::width() {
-    const double twipsPerPixel = 1440.0 / logicalDpiX();
+    const double twipsPerPixel = TwipsPerInch / logicalDpiX();
     return static_cast<float>(QWidget::width() * twipsPerPixel);
 }
 
