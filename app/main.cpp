@@ -4,11 +4,8 @@
 #include <QApplication>
 
 #include "app/ApplicationIcon.h"
-#include "app/frmPrintGridDemo.h"
-#include "dialogs/frmSelectPrinterFactory.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "app/ApplicationAssembly.h"
 #include "platform/widgets/QtMessageBox.h"
-#include "report/modZorvanePrint.h"
 
 namespace {
 
@@ -44,13 +41,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ZP_APP_ID));
     QApplication::setWindowIcon(zp::applicationIcon());
 
-    zp::QtPrinterDevice device;
     zp::QtMessageBox messages;
-    zp::frmSelectPrinterFactory dialogs(device, messages);
-    zp::modZorvanePrint printing(device, messages, dialogs);
-
-    zp::frmPrintGridDemo window(printing, device.screen(), messages,
-                                [&device](const std::string& title) { device.setJobName(title); });
-    window.show();
+    zp::ApplicationAssembly application(messages);
+    application.window().show();
     return app.exec();
 }

@@ -10,12 +10,10 @@
 
 #include <memory>
 
-#include "app/frmPrintGridDemo.h"
+#include "app/ApplicationAssembly.h"
 #include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
 #include "tests/support/PdfFile.h"
 
 using namespace zp;
@@ -58,12 +56,9 @@ void answerDialogWhenItOpens(QTimer& poll, QString& problem) {
 void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
     QTemporaryDir documents;
     QVERIFY(documents.isValid());
-    QtPrinterDevice device(documents.path());
     RecordingMessageBox messages;
-    frmSelectPrinterFactory dialogs(device, messages);
-    modZorvanePrint printing(device, messages, dialogs);
-    frmPrintGridDemo window(printing, device.screen(), messages,
-                            [&device](const std::string& title) { device.setJobName(title); });
+    ApplicationAssembly application(messages, documents.path());
+    frmPrintGridDemo& window = application.window();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

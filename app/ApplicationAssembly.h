@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "app/frmPrintGridDemo.h"
+#include "dialogs/frmSelectPrinterFactory.h"
+#include "platform/core/MessageBox.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+
+namespace zp {
+
+// The application put together: this machine's printers, the printer dialog, the print command
+// and the window, wired so that each print names its job (and the PDF printer's file) after the
+// report title. main shows its window; the tests drive the very same wiring. Borrows messages,
+// which must outlive it.
+class ApplicationAssembly final {
+public:
+    explicit ApplicationAssembly(MessageBox& messages); // Save as PDF writes to the documents folder
+    ApplicationAssembly(MessageBox& messages, const QString& pdfFolder);
+    ApplicationAssembly(const ApplicationAssembly&) = delete;
+    ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
+
+    frmPrintGridDemo& window() { return window_; }
+    QtPrinterDevice& device() { return *device_; }
+
+private:
+    ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterDevice> device);
+
+    std::unique_ptr<QtPrinterDevice> device_; // first: everything below borrows it
+    frmSelectPrinterFactory dialogs_;
+    modZorvanePrint printing_;
+    frmPrintGridDemo window_;
+};
+
+} // namespace zp
