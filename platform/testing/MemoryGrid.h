@@ -12,7 +12,8 @@
 namespace zp {
 
 // A grid that lives in memory only, with the same contract as ZorvaneGrid (the same layout
-// text, the same failures): for the report's tests, the benchmarks and the fuzzers.
+// text, the same failures; one table, tests/support/GridContract, checks both): for the
+// report's tests, the benchmarks and the fuzzers.
 //
 // Columns count from 1 in the order added and start visible, 100 pixels wide unless given, at
 // display position = index, header and cells aligned left unless addColumn / columnByKey say

@@ -5,6 +5,7 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
+#include "tests/support/GridContract.h"
 
 using zp::CellValue;
 using zp::Failure;
@@ -77,39 +78,11 @@ private slots:
         QCOMPARE(grid.rowCount(), 3);
     }
 
-    void refusals_data() {
-        QTest::addColumn<std::function<void(MemoryGrid&)>>("call");
-        QTest::addColumn<int>("number");
-        using F = std::function<void(MemoryGrid&)>;
-        QTest::newRow("column 0") << F([](MemoryGrid& g) { g.columnWidth(0); }) << 381;
-        QTest::newRow("column past the end") << F([](MemoryGrid& g) { g.columnHeader(4); }) << 381;
-        QTest::newRow("row 0") << F([](MemoryGrid& g) { g.cellValue(0, 1); }) << 381;
-        QTest::newRow("row past the end") << F([](MemoryGrid& g) { g.cellAlign(3, 1); }) << 381;
-        QTest::newRow("key differs in case") << F([](MemoryGrid& g) { g.columnVisible("id"); }) << 35601;
-        QTest::newRow("key with a trailing blank") << F([](MemoryGrid& g) { g.columnVisible("ID "); }) << 35601;
-        QTest::newRow("unknown key by object") << F([](MemoryGrid& g) { g.columnByKey("Phone"); }) << 35601;
-        QTest::newRow("hide unknown key") << F([](MemoryGrid& g) { g.setColumnVisible("x", false); }) << 35601;
-        QTest::newRow("repeated key") << F([](MemoryGrid& g) { g.addColumn("ID", "again"); }) << 380;
-        QTest::newRow("empty key") << F([](MemoryGrid& g) { g.addColumn("", ""); }) << 449;
-        QTest::newRow("negative width") << F([](MemoryGrid& g) { g.setColumnWidth(1, -1); }) << 380;
-        QTest::newRow("width past what a layout carries") << F([](MemoryGrid& g) { g.setColumnWidth(1, 32768); })
-                                                         << 380;
-        QTest::newRow("negative width when added") << F([](MemoryGrid& g) { g.addColumn("W", "W", -1); }) << 380;
-        QTest::newRow("unknown grid lines")
-            << F([](MemoryGrid& g) { g.setGridLines(static_cast<zp::GridLines>(3)); }) << 380;
-        QTest::newRow("negative row count") << F([](MemoryGrid& g) { g.setRowCount(-1); }) << 380;
-        QTest::newRow("malformed layout") << F([](MemoryGrid& g) { g.setColumnLayout("nonsense"); }) << 380;
-    }
+    void refusals_data() { zp::test::addGridRefusalRows(); }
 
     void refusals() {
-        QFETCH(std::function<void(MemoryGrid&)>, call);
-        QFETCH(int, number);
         MemoryGrid grid;
-        addThree(grid);
-        const std::string before = grid.columnLayout();
-        QCOMPARE(failureNumber([&] { call(grid); }), number);
-        QCOMPARE(grid.columnLayout(), before);
-        QCOMPARE(grid.columnCount(), 3);
+        zp::test::checkGridRefusal(grid);
     }
 
     void layoutRoundTrip() {

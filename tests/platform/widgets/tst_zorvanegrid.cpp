@@ -9,6 +9,7 @@
 #include "platform/core/Failure.h"
 #include "app/SampleGrid.h"
 #include "platform/widgets/ZorvaneGrid.h"
+#include "tests/support/GridContract.h"
 
 using namespace zp;
 
@@ -99,55 +100,20 @@ void tst_ZorvaneGrid::columnsByIndexAndExactKey() {
 }
 
 void tst_ZorvaneGrid::failures_data() {
-    QTest::addColumn<GridAction>("action");
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("description");
-
-    auto row = [](const char* name, GridAction action, int number, const char* description) {
-        QTest::newRow(name) << action << number << QString(description);
+    test::addGridRefusalRows();
+    // The in-memory grid takes these, so that the report's handling of them can be tested.
+    auto row = [](const char* name, test::GridAction action, int number, const char* description) {
+        QTest::newRow(name) << std::move(action) << number << QString::fromUtf8(description);
     };
-    row("unknown key", [](ZorvaneGrid& g) { g.columnVisible("Fax"); }, 35601, "no column has the key \"Fax\"");
-    row("key differs in case", [](ZorvaneGrid& g) { g.setColumnVisible("phone", false); }, 35601, "\"phone\"");
-    row("key with a trailing space", [](ZorvaneGrid& g) { g.columnByKey("Phone "); }, 35601, "\"Phone \"");
-    row("column 0", [](ZorvaneGrid& g) { g.columnWidth(0); }, 381, "column 0 is not between 1 and 6");
-    row("column count + 1", [](ZorvaneGrid& g) { g.columnKey(7); }, 381, "column 7 is not between 1 and 6");
-    row("negative column", [](ZorvaneGrid& g) { g.setColumnVisible(-1, true); }, 381, "column -1");
-    row("row 0", [](ZorvaneGrid& g) { g.cellValue(0, 1); }, 381, "row 0 is not between 1 and 3");
-    row("row count + 1", [](ZorvaneGrid& g) { g.setCellValue(4, 1, CellValue::integer(1)); }, 381,
-        "row 4 is not between 1 and 3");
-    row("cell align row out of range", [](ZorvaneGrid& g) { g.cellAlign(4, 1); }, 381, "row 4");
-    row("negative width", [](ZorvaneGrid& g) { g.setColumnWidth(1, -1); }, 380, "columnWidth cannot be -1");
-    row("width the layout cannot carry", [](ZorvaneGrid& g) { g.setColumnWidth(1, 32768); }, 380, "32768");
-    row("negative row count", [](ZorvaneGrid& g) { g.setRowCount(-1); }, 380, "rowCount cannot be -1");
-    row("negative width when added", [](ZorvaneGrid& g) { g.addColumn("X", "X", std::int16_t(-5)); }, 380, "-5");
-    row("unknown header alignment", [](ZorvaneGrid& g) { g.addColumn("X", "X", {}, 3); }, 380, "align cannot be 3");
-    row("unknown cell alignment", [](ZorvaneGrid& g) { g.columnByKey("ID").setAlign(-1); }, 380, "align cannot be -1");
-    row("empty key", [](ZorvaneGrid& g) { g.addColumn("", "Header"); }, 449, "key");
-    row("key already there", [](ZorvaneGrid& g) { g.addColumn("Phone", "Other"); }, 380, "\"Phone\" twice");
-    row("null cell", [](ZorvaneGrid& g) { g.setCellValue(1, 1, CellValue::null()); }, 94, "Invalid use of Null");
+    row("unknown header alignment", [](GridComponent& g) { g.addColumn("X", "X", {}, 3); }, 380, "align cannot be 3");
+    row("unknown cell alignment", [](GridComponent& g) { g.columnByKey("ID").setAlign(-1); }, 380,
+        "align cannot be -1");
+    row("null cell", [](GridComponent& g) { g.setCellValue(1, 1, CellValue::null()); }, 94, "Invalid use of Null");
 }
 
 void tst_ZorvaneGrid::failures() {
-    QFETCH(GridAction, action);
-    QFETCH(int, number);
-    QFETCH(QString, description);
     ZorvaneGrid grid;
-    sample::addSampleColumns(grid, std::nullopt);
-    grid.setRowCount(3);
-    grid.setCellValue(1, 1, CellValue::integer(7));
-    const std::string layoutBefore = grid.columnLayout();
-    try {
-        action(grid);
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.number(), number);
-        QVERIFY2(QString::fromStdString(f.description()).contains(description), f.description().c_str());
-    }
-    QCOMPARE(grid.columnCount(), 6);
-    QCOMPARE(grid.rowCount(), 3);
-    QCOMPARE(grid.columnLayout(), layoutBefore);
-    QCOMPARE(grid.cellValue(1, 1).toText(), std::string("7"));
-    QCOMPARE(grid.cellAlign(1, 1), align::Right);
+    test::checkGridRefusal(grid);
 }
 
 // addColumn's align is the header's, the GridColumn's the cells': "Phone Mobile" gets a centred
