@@ -27,18 +27,12 @@ class frmSelectPrinter final : public QDialog, public SelectPrinterDialog {
     Q_OBJECT
 
 public:
-    // Index of optOrientation's elements.
-    static constexpr int Portrait = 0;
-    static constexpr int Landscape = 1;
-
     frmSelectPrinter(PrinterDevice& device, MessageBox& messages);
     ~frmSelectPrinter() override;
 
     // Fills the controls, then runs the dialog's own modal loop with no owner window.
     void showModal() override;
     bool pubPrintRequested() const override { return pubPrintRequested_; }
-
-    QRadioButton* optOrientation(int index) const { return optOrientation_.at(static_cast<std::size_t>(index)); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +58,9 @@ private:
     QLabel* label1_;
     QComboBox* cboCopies_;
     QLabel* label2_;
+    // Index of optOrientation_'s elements.
+    static constexpr int Portrait = 0;
+    static constexpr int Landscape = 1;
     std::array<QRadioButton*, 2> optOrientation_{};
     QPushButton* cmdCancel_;
 };

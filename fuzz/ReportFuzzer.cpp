@@ -70,8 +70,10 @@
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/TextOracle.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/NoDialogs.h"
+#include "report/testing/ReportProbe.h"
 
 namespace {
 
@@ -393,7 +395,7 @@ std::vector<std::int32_t> printedColumns(GridComponent& grid) {
 std::string expectedFit(Printer& twin, std::string fullText, double limit) {
     std::string shown = fullText;
     while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown)) < limit)) {
-        std::string shorter(utf8::withoutLastCharacter(fullText));
+        std::string shorter(test::withoutLastCharacter(fullText));
         ZP_FUZZ_CHECK(shorter.size() < fullText.size(), "dropping the last character keeps " + std::to_string(fullText.size()) +
                                                             " bytes of \"" + fullText + "\"");
         fullText = std::move(shorter);
@@ -745,7 +747,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "%s\n-> %s\n", device.logText().c_str(), printed ? "printed" : "failed");
     }
     if (printed) {
-        checkSuccess(input, device, messages, module.pageMetrics(), grid);
+        checkSuccess(input, device, messages, zp::test::ReportProbe::pageMetrics(module), grid);
     } else {
         checkFailure(input, device, messages);
     }

@@ -11,6 +11,10 @@
 
 namespace zp {
 
+namespace test {
+class ReportProbe;
+}
+
 // The report module: page metrics, the report renderer and the print command. One instance for
 // the run owns the page metrics; it borrows the device, the message box and the dialog factory.
 class modZorvanePrint final {
@@ -28,9 +32,9 @@ public:
     // Recomputes the page metrics of the current printer and sets its scale mode to twips.
     void calcPageMetrics();
 
-    const PageMetrics& pageMetrics() const { return metrics_; }
-
 private:
+    friend class test::ReportProbe;
+
     PrinterDevice& device_;
     MessageBox& messages_;
     SelectPrinterDialogFactory& dialogs_;

@@ -142,11 +142,4 @@ std::vector<std::size_t> characterEnds(std::string_view text) {
     return ends;
 }
 
-std::string_view withoutLastCharacter(std::string_view text) {
-    // Cluster boundaries can depend on everything before them (runs of regional indicators pair
-    // up from the start), so the whole text is segmented.
-    const auto ends = characterEnds(text);
-    return text.substr(0, ends.size() > 1 ? ends[ends.size() - 2] : 0);
-}
-
 } // namespace zp::utf8

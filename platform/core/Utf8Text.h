@@ -17,7 +17,4 @@ std::string repaired(std::string_view bytes);
 // Byte offsets at which characters end, ascending: for "ab" {1, 2}. The text must be valid.
 std::vector<std::size_t> characterEnds(std::string_view text);
 
-// The text without its last character; "" stays "".
-std::string_view withoutLastCharacter(std::string_view text);
-
 } // namespace zp::utf8

@@ -281,9 +281,9 @@ private slots:
             auto* copies = control<QComboBox>(d, "cboCopies");
             QCOMPARE(items(copies), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
             QCOMPARE(copies->currentText(), QStringLiteral("1"));
-            QVERIFY(d.optOrientation(frmSelectPrinter::Portrait)->isChecked());
-            QVERIFY(!d.optOrientation(frmSelectPrinter::Landscape)->isChecked());
-            QCOMPARE(d.optOrientation(frmSelectPrinter::Portrait)->objectName(), QStringLiteral("optOrientation_0"));
+            QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
+            QVERIFY(!d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1"))->isChecked());
+            QCOMPARE(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->objectName(), QStringLiteral("optOrientation_0"));
             d.done(QDialog::Rejected);
         });
         QCOMPARE(printerWrites(*device_), QStringList{});
@@ -367,7 +367,7 @@ private slots:
         frmSelectPrinter dialog(*device_, messages_);
         runModal(dialog, [&](frmSelectPrinter& d) {
             if (landscape)
-                QTest::mouseClick(d.optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+                QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             for (int i = 0; i < keyPresses; ++i)
                 QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key(copiesKey));
             QVERIFY(printerWrites(*device_).isEmpty());
@@ -382,7 +382,7 @@ private slots:
 
         frmSelectPrinter next(*device_, messages_);
         runModal(next, [&](frmSelectPrinter& d) {
-            QVERIFY(d.optOrientation(frmSelectPrinter::Portrait)->isChecked());
+            QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
             QCOMPARE(control<QComboBox>(d, "cboCopies")->currentText(), QStringLiteral("1"));
             QVERIFY(!d.pubPrintRequested());
             d.done(QDialog::Rejected);
@@ -395,7 +395,7 @@ private slots:
         device_->clearLog();
         frmSelectPrinter dialog(*device_, messages_);
         runModal(dialog, [&](frmSelectPrinter& d) {
-            QTest::mouseClick(d.optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key_End);
             QVERIFY(d.close());
         });

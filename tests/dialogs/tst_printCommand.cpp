@@ -160,13 +160,13 @@ private slots:
         QFETCH(int, documents);
 
         factory_->users.push_back([first](frmSelectPrinter& d) {
-            QTest::mouseClick(d.optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             QTest::keyClick(d.findChild<QComboBox*>("cboCopies"), Qt::Key_End);
             leaveBy(first)(d);
         });
         factory_->users.push_back([this, second](frmSelectPrinter& d) {
             QVERIFY(factory_->made.front().isNull());
-            QVERIFY(d.optOrientation(frmSelectPrinter::Portrait)->isChecked());
+            QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
             QCOMPARE(d.findChild<QComboBox*>("cboCopies")->currentText(), QStringLiteral("1"));
             leaveBy(second)(d);
         });

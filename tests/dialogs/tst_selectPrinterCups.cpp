@@ -101,7 +101,7 @@ private slots:
             for (int i = 0; i < plotter; ++i)
                 QTest::keyClick(printers, Qt::Key_Down);
             QCOMPARE(printers->currentText(), QStringLiteral("ZP_Plotter"));
-            QTest::mouseClick(dialog->optOrientation(frmSelectPrinter::Landscape), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             auto* copies = dialog->findChild<QComboBox*>("cboCopies");
             QTest::keyClick(copies, Qt::Key_Down);
             QTest::keyClick(copies, Qt::Key_Down);

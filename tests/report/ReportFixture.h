@@ -12,6 +12,7 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/NoDialogs.h"
+#include "report/testing/ReportProbe.h"
 
 namespace zp::test {
 
@@ -43,6 +44,7 @@ struct ReportFixture {
     explicit ReportFixture(const Content& content) { device.setPaper(paperFor(content)); }
 
     bool print(const std::string& title = {}) { return module.printGridReport(grid, title); }
+    const PageMetrics& metrics() const { return ReportProbe::pageMetrics(module); }
 
     // Columns "A", "B", ... with these widths, captions equal to their keys.
     void addColumns(const std::vector<std::int16_t>& widths) {

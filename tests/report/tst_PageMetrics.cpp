@@ -55,7 +55,7 @@ private slots:
         f.device.setPaper(paper);
         f.device.printer().setOrientation(orientation);
         f.module.calcPageMetrics();
-        const PageMetrics& m = f.module.pageMetrics();
+        const PageMetrics& m = f.metrics();
         QCOMPARE((QList<int>{m.physOffsetX, m.physOffsetY, m.contentLeft, m.contentTop, m.contentRight,
                              m.contentBottom, m.contentWidth, m.contentHeight}),
                  expected);
@@ -82,13 +82,13 @@ private slots:
     void eachReportRecomputes() {
         ReportFixture f;
         f.addColumns({10});
-        QVERIFY((fields(f.module.pageMetrics()) == std::array<std::int32_t, 12>{}));
+        QVERIFY((fields(f.metrics()) == std::array<std::int32_t, 12>{}));
         QVERIFY(f.print());
-        QCOMPARE(f.module.pageMetrics().contentWidth, 10800);
+        QCOMPARE(f.metrics().contentWidth, 10800);
         f.device.printer().setOrientation(2);
         QVERIFY(f.print());
-        QCOMPARE(f.module.pageMetrics().contentWidth, 14400);
-        QCOMPARE(f.module.pageMetrics().contentHeight, 11736);
+        QCOMPARE(f.metrics().contentWidth, 14400);
+        QCOMPARE(f.metrics().contentHeight, 11736);
     }
 
     // A failure part-way leaves the fields assigned before it with their new values and the
@@ -123,15 +123,15 @@ private slots:
         ReportFixture f;
         f.addColumns({10});
         QVERIFY(f.print());
-        const auto before = fields(f.module.pageMetrics());
+        const auto before = fields(f.metrics());
         f.device.setPaper(second);
         if (!failOn.isEmpty()) {
             f.device.failOn(failOn.toStdString(), Failure(482, "injected"));
         }
         f.device.clearLog();
         QVERIFY(!f.print());
-        const auto after = fields(f.module.pageMetrics());
-        const auto fresh = fields(reference.module.pageMetrics());
+        const auto after = fields(f.metrics());
+        const auto fresh = fields(reference.metrics());
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(after[i], i < freshFields ? fresh[i] : before[i]);
         }

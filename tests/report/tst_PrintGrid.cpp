@@ -7,6 +7,7 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/ScriptedDialogs.h"
+#include "report/testing/ReportProbe.h"
 
 using zp::RecordingPrinterDevice;
 
@@ -49,7 +50,7 @@ private slots:
 
         for (int call = 0; call < answers.size(); ++call) {
             const std::size_t logBefore = device.log().size();
-            const zp::PageMetrics metricsBefore = module.pageMetrics();
+            const zp::PageMetrics metricsBefore = zp::test::ReportProbe::pageMetrics(module);
             device.setPaper({11906 + call, 16838, 600, 600, 0, 0}); // the paper differs every time
             QCOMPARE(module.printGrid(grid, "Title"), results[call]);
             QCOMPARE(dialogs.created, call + 1);
@@ -58,7 +59,7 @@ private slots:
             const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end());
             if (!answers[call]) {
                 QVERIFY(during.empty()); // nothing printed
-                QVERIFY(module.pageMetrics() == metricsBefore); // nothing recomputed
+                QVERIFY(zp::test::ReportProbe::pageMetrics(module) == metricsBefore); // nothing recomputed
                 continue;
             }
             // The dialog was gone before the report's first operation.
@@ -67,7 +68,7 @@ private slots:
                                               log.begin() + static_cast<std::ptrdiff_t>(destroyedAt)),
                      std::vector<std::string>{"Orientation 2"});
             QCOMPARE(log.at(destroyedAt), std::string("Pointer 11"));
-            QCOMPARE(module.pageMetrics().contentWidth, 16838 - 1440); // landscape, this call's paper
+            QCOMPARE(zp::test::ReportProbe::pageMetrics(module).contentWidth, 16838 - 1440); // landscape, this call's paper
             QCOMPARE(messages.messages().size(), std::size_t{reportFails ? 1u : 0u});
         }
         QVERIFY(!dialogs.anyRequestedBeforeShown);

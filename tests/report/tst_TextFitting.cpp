@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/core/Utf8Text.h"
+#include "platform/testing/TextOracle.h"
 #include "tests/report/ReportFixture.h"
 
 using zp::CellValue;
@@ -16,7 +17,7 @@ namespace {
 std::string shortenedOneAtATime(zp::Printer& measure, std::string fullText, std::int32_t cellWidth, std::int32_t pixelX) {
     std::string shown = fullText;
     while (!fullText.empty() && !(static_cast<double>(measure.textWidth(shown)) < cellWidth - 5 * pixelX)) {
-        fullText = std::string(zp::utf8::withoutLastCharacter(fullText));
+        fullText = std::string(zp::test::withoutLastCharacter(fullText));
         shown = fullText + "...";
     }
     return shown;

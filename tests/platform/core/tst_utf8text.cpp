@@ -10,8 +10,8 @@ class tst_Utf8Text final : public QObject {
 private slots:
     void repaired_data();
     void repaired();
-    void withoutLastCharacter_data();
-    void withoutLastCharacter();
+    void lastCharacter_data();
+    void lastCharacter();
     void characterEnds();
 };
 
@@ -36,7 +36,8 @@ void tst_Utf8Text::repaired() {
     QVERIFY(utf8::isValid(result));
 }
 
-void tst_Utf8Text::withoutLastCharacter_data() {
+// Where the last character starts: what shortening a text cuts at.
+void tst_Utf8Text::lastCharacter_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("shortened");
     QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -56,11 +57,13 @@ void tst_Utf8Text::withoutLastCharacter_data() {
     QTest::newRow("emoji after a virama sequence") << QByteArray(kssa + "\xF0\x9F\x91\xA8") << kssa;
 }
 
-void tst_Utf8Text::withoutLastCharacter() {
+void tst_Utf8Text::lastCharacter() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, shortened);
-    const auto result = utf8::withoutLastCharacter(std::string_view(text.constData(), std::size_t(text.size())));
-    QCOMPARE(QByteArray(result.data(), qsizetype(result.size())), shortened);
+    const auto ends = utf8::characterEnds(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(ends.empty() ? 0 : ends.back(), std::size_t(text.size()));
+    const std::size_t lastStart = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    QCOMPARE(text.left(qsizetype(lastStart)), shortened);
 }
 
 void tst_Utf8Text::characterEnds() {
@@ -72,7 +75,7 @@ void tst_Utf8Text::characterEnds() {
     for (int i = 0; i < 400; ++i) {
         marks += "\xCC\x81";
     }
-    QCOMPARE(utf8::withoutLastCharacter("x" + marks), std::string_view("x"));
+    QCOMPARE(utf8::characterEnds("x" + marks), (std::vector<std::size_t>{1, marks.size() + 1}));
 }
 
 QTEST_APPLESS_MAIN(tst_Utf8Text)
