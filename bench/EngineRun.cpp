@@ -6,6 +6,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/NoDialogs.h"
+#include "tests/support/QtPrinterProbe.h"
 
 namespace zp::bench {
 
@@ -31,7 +32,7 @@ QString EngineRun::print(GridComponent& grid, const std::string& title) {
         const auto& shown = parts_->messages.messages();
         throw std::runtime_error("the report failed: " + (shown.empty() ? std::string("?") : shown.back().text));
     }
-    return parts_->device.printer().lastSavedFile();
+    return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
 }
 
 } // namespace zp::bench

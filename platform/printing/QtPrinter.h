@@ -13,6 +13,10 @@
 
 namespace zp {
 
+namespace test {
+class QtPrinterProbe;
+}
+
 // What the device shares with its current printer: where the PDF printer saves and the name
 // of the next documents.
 struct PrintJobContext {
@@ -43,11 +47,6 @@ public:
     // An open document is dropped.
     void reset(Setup setup, std::int32_t hdc);
     std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
-    bool hasDocument() const;
-    // Where the PDF printer saved the last ended document; empty before the first one.
-    QString lastSavedFile() const;
-    // The print server's id of the last job sent; 0 before the first one.
-    int lastJobId() const;
 
     // Printer
     std::string deviceName() override;
@@ -79,6 +78,14 @@ public:
     void abandonDoc() override;
 
 private:
+    // What only tests ask, through test::QtPrinterProbe: whether a document is open, where the
+    // PDF printer saved the last ended one (empty before the first), the print server's id of
+    // the last job sent (0 before the first).
+    friend class test::QtPrinterProbe;
+    bool hasDocument() const;
+    QString lastSavedFile() const;
+    int lastJobId() const;
+
     class Document;
     struct State;
     Document& document();

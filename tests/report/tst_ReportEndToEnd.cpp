@@ -9,6 +9,7 @@
 #include "report/modZorvanePrint.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
+#include "tests/support/QtPrinterProbe.h"
 #include "tests/support/PrintServer.h"
 
 using zp::CellValue;
@@ -93,7 +94,7 @@ private slots:
         const bool printed = module.printGridReport(grid, "Sample report");
         QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages()[0].text.c_str());
         QVERIFY(printed);
-        QString file = device.printer().lastSavedFile();
+        QString file = zp::test::QtPrinterProbe::lastSavedFile(device.printer());
         if (queue) {
             file = queueOutput_;
             QVERIFY2(server_.waitForOutput(QLatin1String(Queue), file), qPrintable(server_.errorLog()));

@@ -21,6 +21,7 @@
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
+#include "tests/support/QtPrinterProbe.h"
 #include "tests/support/PrintServer.h"
 
 using DeviceAction = std::function<void(zp::QtPrinterDevice&)>;
@@ -156,9 +157,9 @@ private slots:
         drawTwoPages(p);
         const float measured = p.textWidth("Second page text");
         p.endDoc();
-        QVERIFY(!p.hasDocument());
+        QVERIFY(!test::QtPrinterProbe::hasDocument(p));
 
-        QString file = p.lastSavedFile();
+        QString file = test::QtPrinterProbe::lastSavedFile(p);
         if (queue) {
             file = genericOut_;
             QVERIFY2(server_.waitForOutput(QLatin1String(Generic), file), qPrintable(server_.errorLog()));
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(p.twipsPerPixelY(), 1.2f);
         QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 360.0f);
         QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 121.2f);
-        QVERIFY(!p.hasDocument()); // asking opens nothing
+        QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
     }
 
     void printerList() {
@@ -298,7 +299,7 @@ private slots:
         p.setCurrentY(1440);
         p.print(utf8);
         p.endDoc();
-        const PdfFile pdf(p.lastSavedFile());
+        const PdfFile pdf(test::QtPrinterProbe::lastSavedFile(p));
         const QString found = pdf.text(1).trimmed().normalized(QString::NormalizationForm_C);
         QCOMPARE(found, text.normalized(QString::NormalizationForm_C));
         const QList<PdfFile::Word> words = pdf.words(1);
@@ -391,7 +392,7 @@ private slots:
         QTemporaryDir folder;
         QtPrinterDevice device(folder.path());
         expectFailure([&] { action(device); }, {number, QString()});
-        QVERIFY(!device.printer().hasDocument()); // a refused value opens no document
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer())); // a refused value opens no document
         QCOMPARE(device.printer().deviceName(), Pdf);
     }
 
@@ -456,7 +457,7 @@ private slots:
             }
         }
         expectFailure(action, {number, inDescription});
-        QVERIFY(!p.hasDocument()); // the next document starts clean
+        QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // the next document starts clean
         QVERIFY(QString::fromStdString(p.deviceName()) == queue || scenario.contains(QLatin1String("before")));
         if (scenario.contains(QLatin1String("reject")))
             server_.remove(queue);
@@ -472,7 +473,7 @@ private slots:
         device.setPrinter({"paused"});
         drawTwoPages(device.printer());
         device.printer().endDoc(); // held, not refused
-        QVERIFY(device.printer().lastJobId() > 0);
+        QVERIFY(test::QtPrinterProbe::lastJobId(device.printer()) > 0);
         QCOMPARE(server_.activeJobs(queue), 1);
         QVERIFY(!QFileInfo::exists(out));
         server_.enable(queue);
@@ -491,11 +492,11 @@ private slots:
             QtPrinter& p = device.printer();
             drawTwoPages(p);
             p.abandonDoc();
-            QVERIFY(!p.hasDocument());
+            QVERIFY(!test::QtPrinterProbe::hasDocument(p));
             server_.clearOutput(genericOut_);
             p.print("Only this");
             p.endDoc();
-            const QString file = printer == Pdf ? p.lastSavedFile() : genericOut_;
+            const QString file = printer == Pdf ? test::QtPrinterProbe::lastSavedFile(p) : genericOut_;
             if (printer != Pdf)
                 QVERIFY(server_.waitForOutput(QLatin1String(Generic), file));
             const PdfFile pdf(file);
@@ -506,7 +507,7 @@ private slots:
         QCOMPARE(filesIn(folder.path()).size(), 1);
 
         // A device that goes away with a document open drops it too.
-        const int jobs = device.printer().lastJobId();
+        const int jobs = test::QtPrinterProbe::lastJobId(device.printer());
         {
             QtPrinterDevice leaving(folder.path());
             drawTwoPages(leaving.printer());
@@ -519,7 +520,7 @@ private slots:
         device.setPrinter({Generic});
         device.printer().print("Next job");
         device.printer().endDoc();
-        QCOMPARE(device.printer().lastJobId(), jobs + 1); // no job in between
+        QCOMPARE(test::QtPrinterProbe::lastJobId(device.printer()), jobs + 1); // no job in between
     }
 
     void pdfFolderNotWritable_data() {
@@ -547,7 +548,7 @@ private slots:
         QtPrinterDevice device(folder);
         device.setJobName("Report");
         expectFailure([&] { drawTwoPages(device.printer()); }, {75, folder});
-        QVERIFY(!device.printer().hasDocument());
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         QCOMPARE(filesIn(base.path()), setup == QLatin1String("read-only") ? QStringList() : QStringList{"docs"});
         if (setup == QLatin1String("read-only")) {
             QVERIFY(filesIn(folder).isEmpty());
@@ -577,7 +578,7 @@ private slots:
         expectFailure([&] { p.endDoc(); }, {75, folder.filePath(QStringLiteral("Big.pdf"))});
         ::setrlimit(RLIMIT_FSIZE, &original);
         std::signal(SIGXFSZ, SIG_DFL);
-        QVERIFY(!p.hasDocument());
+        QVERIFY(!test::QtPrinterProbe::hasDocument(p));
         QVERIFY(filesIn(folder.path()).isEmpty());
         qInfo("%s", lastDescription.c_str());
     }
@@ -607,7 +608,7 @@ private slots:
         device.setJobName(title.toStdString());
         device.printer().print("Hello");
         device.printer().endDoc();
-        const QFileInfo saved(device.printer().lastSavedFile());
+        const QFileInfo saved(test::QtPrinterProbe::lastSavedFile(device.printer()));
         QCOMPARE(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
         QCOMPARE(saved.fileName(), fileName);
         QCOMPARE(filesIn(folder.path()), QStringList{fileName});
@@ -628,7 +629,7 @@ private slots:
             device.printer().print("Hello");
             device.printer().endDoc();
         }
-        QCOMPARE(QFileInfo(device.printer().lastSavedFile()).fileName(), QStringLiteral("Report (3).pdf"));
+        QCOMPARE(QFileInfo(test::QtPrinterProbe::lastSavedFile(device.printer())).fileName(), QStringLiteral("Report (3).pdf"));
         QStringList expected{"Report (2).pdf", "Report (3).pdf", "Report.pdf"};
         QCOMPARE(filesIn(folder.path()), expected);
         QVERIFY(existing.open(QIODevice::ReadOnly));
@@ -681,7 +682,7 @@ private slots:
         expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("did not answer")});
         server_.resume();
         qInfo("frozen server answered after %lld ms: %s", waited.elapsed(), lastDescription.c_str());
-        QVERIFY(!device.printer().hasDocument());
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
     }
 
     // Last: it stops the server.
@@ -694,7 +695,7 @@ private slots:
         const std::vector<PrinterInfo> onlyPdf{{Pdf}};
         QCOMPARE(device.printers(), onlyPdf);
         expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("not reachable")});
-        QVERIFY(!device.printer().hasDocument());
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         expectFailure([&] { device.setPrinter({Uneven}); }, {483, QStringLiteral("cannot be reached")});
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
         QVERIFY(server_.start(&whyNot_));
