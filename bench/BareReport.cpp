@@ -43,13 +43,14 @@ struct Fitted {
     double width = 0; // twips
 };
 
-// The drawing calls, as the device makes them: twips to device pixels, boxes reaching to the far
-// edge of their second corner's pixel, outlines one pixel wide inside the box, texts by their
-// top-left corner. Texts are drawn with QPainter::drawText, which lays each one out again.
+// The drawing calls, as the device makes them: twips to canvas pixels, boxes reaching to the far
+// edge of their second corner's device pixel, outlines one device pixel wide inside the box,
+// texts by their top-left corner. Texts are drawn with QPainter::drawText, which lays each one out again.
 class Bare {
 public:
-    Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch)
-        : writer_(writer), painter_(painter), twipsPerPixel_(1440.0 / dotsPerInch) {
+    Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch, int pixelDotsPerInch)
+        : writer_(writer), painter_(painter), twipsPerPixel_(1440.0 / dotsPerInch),
+          devicePixel_(double(dotsPerInch) / pixelDotsPerInch) {
         base_ = deviceFont(10, false, false, &writer);
         bold_ = deviceFont(10, true, false, &writer);
         title_ = deviceFont(12, false, true, &writer);
@@ -67,7 +68,8 @@ public:
     }
     void outline(double x1, double y1, double x2, double y2, const QColor& colour) {
         usePen(colour);
-        painter_.drawRect(box(x1, y1, x2, y2).adjusted(0.5, 0.5, -0.5, -0.5));
+        const double half = devicePixel_ / 2;
+        painter_.drawRect(box(x1, y1, x2, y2).adjusted(half, half, -half, -half));
     }
     void text(const QFont& font, double ascentTwips, double x, double y, const QString& s) {
         usePen(Qt::black);
@@ -79,12 +81,12 @@ public:
     }
 
     QRectF box(double x1, double y1, double x2, double y2) const {
-        return QRectF(QPointF(px(x1), px(y1)), QPointF(px(x2) + 1.0, px(y2) + 1.0));
+        return QRectF(QPointF(px(x1), px(y1)), QPointF(px(x2) + devicePixel_, px(y2) + devicePixel_));
     }
 
     void usePen(const QColor& colour) {
         if (colour != pen_) {
-            painter_.setPen(QPen(colour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter_.setPen(QPen(colour, devicePixel_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             pen_ = colour;
         }
     }
@@ -92,6 +94,7 @@ public:
     QPdfWriter& writer_;
     QPainter& painter_;
     double twipsPerPixel_;
+    double devicePixel_; // canvas pixels
     QFont base_;
     QFont bold_;
     QFont title_;
@@ -118,7 +121,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    Bare bare(writer, painter, settings.dotsPerInch);
+    Bare bare(writer, painter, settings.dotsPerInch, settings.pixelDotsPerInch);
 
     // Page geometry: fixed margins, no unprintable border, in twips.
     const QSizeF paperMm = settings.layout.fullRect(QPageLayout::Millimeter).size();
@@ -137,7 +140,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     const double baseAscent = bare.twips(baseMetrics.ascent());
     const double boldAscent = bare.twips(boldMetrics.ascent());
     const double rowHeight = roundEven(baseHeight * 1.5);
-    const double pixelX = roundEven(bare.twipsPerPixel_);
+    const double pixelX = roundEven(1440.0 / settings.pixelDotsPerInch);
     const double pixelY = pixelX;
 
     // Columns in display order, scaled to the content width.

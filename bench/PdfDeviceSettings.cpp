@@ -11,7 +11,8 @@ namespace zp::bench {
 
 PdfDeviceSettings pdfDeviceSettings() {
     PdfDeviceSettings settings;
-    settings.dotsPerInch = QtPrinter::DotsPerInch;
+    settings.dotsPerInch = QtPrinter::CanvasDotsPerInch;
+    settings.pixelDotsPerInch = PrinterResolution::DefaultDotsPerInch;
     // The PDF printer: no unprintable border, Letter where the locale measures in inches, else A4.
     const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
     const QPageSize size(letter ? QSizeF(215.9, 279.4) : QSizeF(210.0, 297.0), QPageSize::Millimeter, QString(),

@@ -8,10 +8,11 @@ class QPaintDevice;
 namespace zp::bench {
 
 // How the Qt printer device draws a document for its "Save as PDF" printer, so that the bare
-// program draws on an identical device: QPdfWriter at the same resolution, the same page layout
-// and fonts prepared the same way.
+// program draws on an identical device: QPdfWriter at the same canvas resolution, the printer's
+// device pixel for one-pixel lines, the same page layout and fonts prepared the same way.
 struct PdfDeviceSettings {
-    int dotsPerInch = 1200;
+    int dotsPerInch = 1200;      // the canvas
+    int pixelDotsPerInch = 300;  // the printer's device pixel
     QPageLayout layout;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,19 @@ void readMediaCol(ipp_t* col, PaperSpec& paper) {
     paper.rightMm = integerOf(col, "media-right-margin") / 100.0;
     paper.topMm = integerOf(col, "media-top-margin") / 100.0;
     paper.bottomMm = integerOf(col, "media-bottom-margin") / 100.0;
+}
+
+// The server states a driver's resolution per inch or per centimetre; nonsense keeps the default.
+PrinterResolution resolutionOf(ipp_attribute_t* a) {
+    int y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int x = ippGetResolution(a, 0, &y, &units);
+    constexpr int MaxDotsPerInch = 100000;
+    const double perInch = units == IPP_RES_PER_CM ? 2.54 : 1.0;
+    const double dpiX = std::round(x * perInch), dpiY = std::round(y * perInch);
+    if (!(dpiX >= 1 && dpiY >= 1 && dpiX <= MaxDotsPerInch && dpiY <= MaxDotsPerInch))
+        return {};
+    return {int(dpiX), int(dpiY)};
 }
 
 } // namespace
@@ -117,7 +131,7 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
         return Lookup::ServerError;
     }
     static const char* const wanted[] = {"printer-name", "printer-is-accepting-jobs", "printer-state-message",
-                                         "media-col-default", "media-default"};
+                                         "media-col-default", "media-default", "printer-resolution-default"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(name).c_str());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
@@ -145,6 +159,8 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
         out.paper.widthMm = pwg->width / 100.0;
         out.paper.heightMm = pwg->length / 100.0;
     }
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-resolution-default", IPP_TAG_RESOLUTION))
+        out.resolution = resolutionOf(a);
     return Lookup::Found;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/printing/PaperSpec.h"
+#include "platform/printing/PrinterResolution.h"
 
 using http_t = struct _http_s;
 
@@ -35,6 +36,7 @@ public:
         bool acceptingJobs = true;
         std::string stateMessage;
         PaperSpec paper;
+        PrinterResolution resolution; // the queue's default; 300 dpi where it names none
     };
 
     struct Listing {
@@ -44,7 +46,7 @@ public:
     Listing queues();
 
     enum class Lookup { Found, NotFound, ServerError };
-    // The queue's state and default paper; NotFound for a queue that is not installed.
+    // The queue's state, default paper and default resolution; NotFound for a queue that is not installed.
     Lookup queue(const std::string& name, Queue& out, std::string& reason);
 
     struct JobOptions {

@@ -8,16 +8,21 @@
 
 namespace zp {
 
-// One document being drawn as PDF, in device pixels of the given resolution with the origin at
-// the top-left of the printable area (the page margins). RAII: the painter ends with the object.
+// One document being drawn as PDF, in canvas pixels of the given resolution with the origin at
+// the top-left of the printable area (the page margins). The printer's device pixel, in canvas
+// pixels, is the width of every outline. RAII: the painter ends with the object.
+//
+// Every drawing call of a document comes through fill, outline, glyphs and newPage, in the
+// order the PDF shows them; the canvas keeps no state between them but the pen colour.
 class PdfCanvas final {
 public:
-    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, const QString& title);
+    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel, const QString& title);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
     bool isActive() const { return painter_.isActive(); }
+    QSizeF devicePixel() const { return pixel_; }
     void fill(const QRectF& box, const QColor& colour);
     void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs);
@@ -28,6 +33,7 @@ private:
     void usePen(const QColor& colour);
 
     QPdfWriter writer_;
+    QSizeF pixel_;
     QPainter painter_;
     QColor penColour_;
 };

@@ -24,13 +24,20 @@ namespace zp {
 namespace {
 
 constexpr double MmPerInch = 25.4;
-constexpr double TwipsPerPixel = TwipsPerInch / QtPrinter::DotsPerInch; // 1.2
+constexpr double CanvasDpi = QtPrinter::CanvasDotsPerInch;
 constexpr float DefaultFontSize = 10.0f;
 constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
 
-// Units of a scale mode in one device pixel.
-double unitsPerPixel(ScaleMode mode) { return mode == ScaleMode::Twips ? TwipsPerPixel : 1.0; }
+// Units of a scale mode in one device pixel of a resolution.
+double unitsPerPixel(ScaleMode mode, double dotsPerInch) {
+    return mode == ScaleMode::Twips ? TwipsPerInch / dotsPerInch : 1.0;
+}
+
+// The resolution across and down the page as it is turned: landscape swaps the paper's axes.
+PrinterResolution turned(const PrinterResolution& r, QPageLayout::Orientation orientation) {
+    return orientation == QPageLayout::Landscape ? PrinterResolution{r.y, r.x} : r;
+}
 
 void checkScaleMode(ScaleMode mode) {
     if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels)
@@ -128,7 +135,9 @@ public:
                 throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
             out = &spool_;
         }
-        canvas_.emplace(*out, layoutFor(setup.paper, orientation), DotsPerInch, title_.metadataTitle());
+        const PrinterResolution dpi = turned(setup.resolution, orientation);
+        canvas_.emplace(*out, layoutFor(setup.paper, orientation), CanvasDotsPerInch,
+                        QSizeF(CanvasDpi / dpi.x, CanvasDpi / dpi.y), title_.metadataTitle());
         if (!canvas_->isActive())
             throw failures::printJobRefused(setup.name, "the document cannot be started");
     }
@@ -160,7 +169,7 @@ struct QtPrinter::State {
     ScaleMode scaleMode = ScaleMode::Twips;
     FontState font;
     float currentX = 0, currentY = 0;
-    TextShaper shaper{DotsPerInch};
+    TextShaper shaper{CanvasDotsPerInch};
     std::unique_ptr<Document> document;
     QString lastSaved;
     int lastJob = 0;
@@ -168,7 +177,10 @@ struct QtPrinter::State {
     State(const PrintJobContext& c, Setup s, std::int32_t h) : context(c), setup(std::move(s)), hdc(h) {
         font.size = DefaultFontSize;
     }
-    double unitPx() const { return unitsPerPixel(scaleMode); }
+    PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
+    // Units of the scale mode in one canvas pixel, across and down.
+    double unitsPerCanvasX() const { return unitsPerPixel(scaleMode, dpi().x) * dpi().x / CanvasDpi; }
+    double unitsPerCanvasY() const { return unitsPerPixel(scaleMode, dpi().y) * dpi().y / CanvasDpi; }
 };
 
 QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc)
@@ -213,11 +225,16 @@ std::int32_t QtPrinter::hDC() { return s_->hdc; }
 float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) {
     checkScaleMode(from);
     checkScaleMode(to);
-    return static_cast<float>(double(value) * unitsPerPixel(to) / unitsPerPixel(from));
+    const double dpi = s_->dpi().x;
+    return static_cast<float>(double(value) * unitsPerPixel(to, dpi) / unitsPerPixel(from, dpi));
 }
 
-// One resolution both ways.
-float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return scaleX(value, from, to); }
+float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) {
+    checkScaleMode(from);
+    checkScaleMode(to);
+    const double dpi = s_->dpi().y;
+    return static_cast<float>(double(value) * unitsPerPixel(to, dpi) / unitsPerPixel(from, dpi));
+}
 
 std::int32_t QtPrinter::width() {
     const PaperSpec& p = s_->setup.paper;
@@ -233,15 +250,12 @@ std::int32_t QtPrinter::height() {
 
 std::int32_t QtPrinter::physicalOffset(std::int32_t index) {
     const QMarginsF m = marginsFor(s_->setup.paper, s_->orientation);
-    double mm = 0;
     if (index == PHYSICALOFFSETX)
-        mm = m.left();
-    else if (index == PHYSICALOFFSETY)
-        mm = m.top();
-    else
-        throw failures::invalidArgument("GetDeviceCaps capability index " + std::to_string(index) +
-                                        " is not supported");
-    return checked::toInt32(mm / MmPerInch * DotsPerInch);
+        return checked::toInt32(m.left() / MmPerInch * s_->dpi().x);
+    if (index == PHYSICALOFFSETY)
+        return checked::toInt32(m.top() / MmPerInch * s_->dpi().y);
+    throw failures::invalidArgument("GetDeviceCaps capability index " + std::to_string(index) +
+                                    " is not supported");
 }
 
 float QtPrinter::fontSize() { return s_->font.size; }
@@ -259,7 +273,7 @@ void QtPrinter::setCurrentY(float y) { s_->currentY = y; }
 float QtPrinter::currentY() { return s_->currentY; }
 
 float QtPrinter::textWidth(std::string_view text) {
-    return static_cast<float>(s_->shaper.shape(s_->font, text).widthPx * s_->unitPx());
+    return static_cast<float>(s_->shaper.shape(s_->font, text).widthPx * s_->unitsPerCanvasX());
 }
 
 // Texts laid out straight from the face are checked; shaped ones (joining scripts, marks,
@@ -272,7 +286,7 @@ float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending
 }
 
 float QtPrinter::textHeight(std::string_view) {
-    return static_cast<float>(s_->shaper.lineHeightPx(s_->font) * s_->unitPx());
+    return static_cast<float>(s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
 }
 
 QtPrinter::Document& QtPrinter::document() {
@@ -305,12 +319,12 @@ QtPrinter::Document& QtPrinter::document() {
 void QtPrinter::print(std::string_view text) {
     Document& doc = document();
     const TextShaper::Shaped& shaped = s_->shaper.shape(s_->font, text);
-    const QPointF at(double(s_->currentX) / s_->unitPx(), double(s_->currentY) / s_->unitPx());
+    const QPointF at(double(s_->currentX) / s_->unitsPerCanvasX(), double(s_->currentY) / s_->unitsPerCanvasY());
     doc.canvas().glyphs(at, shaped.runs);
     if (doc.journal())
         doc.journal()->text(s_->font, at, text);
     s_->currentX = 0;
-    s_->currentY = static_cast<float>(double(s_->currentY) + s_->shaper.lineHeightPx(s_->font) * s_->unitPx());
+    s_->currentY = static_cast<float>(double(s_->currentY) + s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
 }
 
 void QtPrinter::setDrawMode(std::int16_t mode) {
@@ -319,19 +333,21 @@ void QtPrinter::setDrawMode(std::int16_t mode) {
         throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
 }
 
-float QtPrinter::twipsPerPixelX() { return static_cast<float>(TwipsPerPixel); }
-float QtPrinter::twipsPerPixelY() { return static_cast<float>(TwipsPerPixel); }
+float QtPrinter::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / s_->dpi().x); }
+float QtPrinter::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / s_->dpi().y); }
 
 void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
     if (style != LineStyle::BoxFilled && style != LineStyle::BoxOutline)
         throw failures::invalidPropertyValue("Line flags", std::to_string(static_cast<int>(style)));
     const QColor c = PrintPalette::colour(colour);
     Document& doc = document();
-    const double u = s_->unitPx();
-    const double l = std::min(x1, x2) / u, r = std::max(x1, x2) / u;
-    const double t = std::min(y1, y2) / u, b = std::max(y1, y2) / u;
-    // Both corners are inside the box: it reaches to the far edge of the second corner's pixel.
-    const QRectF box(QPointF(l, t), QPointF(r + 1.0, b + 1.0));
+    const double ux = s_->unitsPerCanvasX(), uy = s_->unitsPerCanvasY();
+    const double l = std::min(x1, x2) / ux, r = std::max(x1, x2) / ux;
+    const double t = std::min(y1, y2) / uy, b = std::max(y1, y2) / uy;
+    // Both corners are inside the box: it reaches to the far edge of the second corner's device
+    // pixel.
+    const QSizeF pixel = doc.canvas().devicePixel();
+    const QRectF box(QPointF(l, t), QPointF(r + pixel.width(), b + pixel.height()));
     if (style == LineStyle::BoxFilled)
         doc.canvas().fill(box, c);
     else

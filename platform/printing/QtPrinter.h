@@ -9,6 +9,7 @@
 
 #include "platform/core/Printer.h"
 #include "platform/printing/PaperSpec.h"
+#include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
 namespace zp {
@@ -24,11 +25,18 @@ struct PrintJobContext {
     std::string jobName;
 };
 
-// The current printer of QtPrinterDevice. Each document is drawn as PDF at 1200 dots per inch
-// (origin at the printable area, margins = the printer's unprintable margins) and, when ended,
-// either saved by the PDF printer or sent to the print server as one job with copies,
-// orientation and media as job options. The first output opens the document, and orientation
-// and copies count as they stand then; failures are zp::Failure and leave no document behind.
+// The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
+// the queue's default (300 dpi where the driver names none), the PDF printer 300 dpi, whose
+// pixel is large enough that the report's one-pixel lines and five-pixel insets stay visible on
+// paper. TwipsPerPixel, the physical offsets, ScaleX/ScaleY in pixels and the width of one-pixel
+// lines follow that resolution; positions are taken in twips exactly, never snapped to pixels.
+// Each document is drawn as PDF on a finer canvas of CanvasDotsPerInch, so that fonts keep their
+// point sizes (Qt sizes a font in whole canvas pixels) whatever the printer's resolution.
+// Origin at the printable area, margins = the printer's unprintable margins. When ended, a
+// document is either saved by the PDF printer or sent to the print server as one job with
+// copies, orientation and media as job options. The first output opens the document, and
+// orientation and copies count as they stand then; failures are zp::Failure and leave no
+// document behind.
 class QtPrinter final : public Printer {
 public:
     enum class Kind { PdfFile, CupsQueue };
@@ -36,9 +44,10 @@ public:
         std::string name;
         Kind kind = Kind::PdfFile;
         PaperSpec paper; // portrait
+        PrinterResolution resolution; // portrait
     };
 
-    static constexpr int DotsPerInch = 1200;
+    static constexpr int CanvasDotsPerInch = 1200;
 
     QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc);
     ~QtPrinter() override; // an unfinished document is dropped, never printed

@@ -30,7 +30,7 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder) {
         CupsConnection::Queue queue;
         std::string reason;
         if (cups.queue(listing.defaultName, queue, reason) == CupsConnection::Lookup::Found)
-            printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper}, nextHandle());
+            printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
     }
 }
 
@@ -50,7 +50,9 @@ QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
     } else {
         paper.mediaName = "iso_a4_210x297mm";
     }
-    return {PdfPrinterName, QtPrinter::Kind::PdfFile, paper};
+    // 300 dpi, as print-to-file printers default to: the report counts its lines and insets in
+    // device pixels, which at a finer resolution become hairlines and text that touches.
+    return {PdfPrinterName, QtPrinter::Kind::PdfFile, paper, PrinterResolution{}};
 }
 
 std::vector<PrinterInfo> QtPrinterDevice::printers() {
@@ -74,7 +76,7 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
     std::string reason;
     switch (cups.queue(info.deviceName, queue, reason)) {
     case CupsConnection::Lookup::Found:
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper}, nextHandle());
+        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
         return;
     case CupsConnection::Lookup::NotFound:
         throw failures::printerNotAvailable(info.deviceName);

@@ -16,6 +16,9 @@ namespace zp {
 // The printers of this machine: the print server's queues, in its order, then the built-in
 // "Save as PDF" printer, which saves each document into the documents folder under a name made
 // from the job name. At start the current printer is the system default, else the PDF printer.
+// Resolutions (TwipsPerPixel, physical offsets): a queue reports its default resolution as the
+// print server states it from its driver, 300 dpi where the driver names none; the PDF printer
+// is a 300-dpi device (see QtPrinter).
 // Every print server request is bounded in time (see CupsConnection).
 class QtPrinterDevice final : public PrinterDevice {
 public:

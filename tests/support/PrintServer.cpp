@@ -43,24 +43,25 @@ void setMode(const QString& path, mode_t mode) {
         throw std::runtime_error("cannot chmod " + path.toStdString());
 }
 
-// A4 only, PDF passed through, copies made by the filter; the unprintable margins are uneven so
-// that each edge can be told apart.
-QByteArray unevenMarginsPpd() {
-    const int llx = int(PrintServer::UnevenLeftPt), lly = int(PrintServer::UnevenBottomPt);
-    const int urx = 595 - int(PrintServer::UnevenRightPt), ury = 842 - int(PrintServer::UnevenTopPt);
-    const QByteArray area = QByteArray::number(llx) + ' ' + QByteArray::number(lly) + ' ' +
-                            QByteArray::number(urx) + ' ' + QByteArray::number(ury);
+// A driver file: A4 only, PDF passed through, copies made by the filter, the unprintable margins
+// in points from each edge, and a default resolution unless dotsPerInch is 0.
+QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int right, int bottom, int dotsPerInch) {
+    const QByteArray area = QByteArray::number(left) + ' ' + QByteArray::number(bottom) + ' ' +
+                            QByteArray::number(595 - right) + ' ' + QByteArray::number(842 - top);
+    const QByteArray resolution =
+        dotsPerInch == 0 ? QByteArray()
+                         : "*DefaultResolution: " + QByteArray::number(dotsPerInch) + "dpi\n";
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n"
            "*FileVersion: \"1.0\"\n"
            "*LanguageVersion: English\n"
            "*LanguageEncoding: ISOLatin1\n"
-           "*PCFileName: \"UNEVEN.PPD\"\n"
+           "*PCFileName: \"TEST.PPD\"\n"
            "*Manufacturer: \"Test\"\n"
-           "*Product: \"(Uneven Margins)\"\n"
-           "*ModelName: \"Uneven Margins\"\n"
-           "*ShortNickName: \"Uneven Margins\"\n"
-           "*NickName: \"Uneven Margins\"\n"
+           "*Product: \"(" + model + ")\"\n"
+           "*ModelName: \"" + model + "\"\n"
+           "*ShortNickName: \"" + model + "\"\n"
+           "*NickName: \"" + model + "\"\n"
            "*PSVersion: \"(3010.000) 0\"\n"
            "*LanguageLevel: \"3\"\n"
            "*ColorDevice: True\n"
@@ -85,7 +86,7 @@ QByteArray unevenMarginsPpd() {
            "*DefaultImageableArea: A4\n"
            "*ImageableArea A4/A4: \"" + area + "\"\n"
            "*DefaultPaperDimension: A4\n"
-           "*PaperDimension A4/A4: \"595 842\"\n";
+           "*PaperDimension A4/A4: \"595 842\"\n" + resolution;
 }
 
 } // namespace
@@ -276,8 +277,20 @@ QString PrintServer::addPdfQueue(const QString& name) {
 }
 
 QString PrintServer::addUnevenMarginsQueue(const QString& name) {
+    return addDriverFileQueue(name, pdfPassThroughPpd("Uneven Margins", int(UnevenLeftPt), int(UnevenTopPt),
+                                                      int(UnevenRightPt), int(UnevenBottomPt), 0));
+}
+
+QString PrintServer::addResolutionQueue(const QString& name, int dotsPerInch) {
+    const QByteArray model = dotsPerInch == 0 ? QByteArray("No Resolution")
+                                              : QByteArray::number(dotsPerInch) + " dpi";
+    return addDriverFileQueue(name, pdfPassThroughPpd(model, int(ResolutionMarginPt), int(ResolutionMarginPt),
+                                                      int(ResolutionMarginPt), int(ResolutionMarginPt), dotsPerInch));
+}
+
+QString PrintServer::addDriverFileQueue(const QString& name, const QByteArray& ppdText) {
     const QString ppd = QDir(root_).filePath(name + QStringLiteral(".ppd"));
-    writeFile(ppd, unevenMarginsPpd());
+    writeFile(ppd, ppdText);
     return addQueue(name, {QStringLiteral("-P"), ppd});
 }
 

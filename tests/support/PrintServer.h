@@ -46,6 +46,11 @@ public:
     // left 18, top 72, right 54, bottom 36.
     QString addUnevenMarginsQueue(const QString& name);
     static constexpr double UnevenLeftPt = 18, UnevenTopPt = 72, UnevenRightPt = 54, UnevenBottomPt = 36;
+    // A PDF queue on A4 whose driver file names dotsPerInch as its default resolution, or no
+    // resolution at all when it is 0. Its unprintable margins are ResolutionMarginPt (one inch)
+    // at every edge, so that the physical offsets show the resolution.
+    QString addResolutionQueue(const QString& name, int dotsPerInch);
+    static constexpr double ResolutionMarginPt = 72;
 
     void rejectJobs(const QString& queue); // cupsreject: new jobs are refused
     void disable(const QString& queue);    // cupsdisable: jobs are held, not printed
@@ -72,6 +77,7 @@ private:
     Run run(const QString& tool, const QStringList& args, int timeoutMs = 10000) const;
     void runChecked(const QString& tool, const QStringList& args) const;
     QString addQueue(const QString& name, const QStringList& driverArgs);
+    QString addDriverFileQueue(const QString& name, const QByteArray& ppdText);
     bool answers() const;
 
     std::unique_ptr<QTemporaryDir> dir_;

@@ -36,6 +36,8 @@ namespace {
 const std::string Pdf = QtPrinterDevice::PdfPrinterName;
 constexpr const char* Generic = "generic";
 constexpr const char* Uneven = "uneven";
+constexpr const char* Driver600 = "driver600";
+constexpr const char* NoResolution = "noresolution";
 
 // Margins of the generic PDF driver's A4 in points: 18 left and right, 36 top and bottom.
 constexpr double GenericLeftPt = 18, GenericTopPt = 36;
@@ -112,6 +114,8 @@ private slots:
         if (serverUp_) {
             genericOut_ = server_.addPdfQueue(QLatin1String(Generic));
             unevenOut_ = server_.addUnevenMarginsQueue(QLatin1String(Uneven));
+            server_.addResolutionQueue(QLatin1String(Driver600), 600);
+            server_.addResolutionQueue(QLatin1String(NoResolution), 0);
         }
     }
 
@@ -199,16 +203,24 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("offsetX");
         QTest::addColumn<int>("offsetY");
-        // A4 is 210 x 297 mm; the drivers round it to 595 x 842 points. Offsets in 1200 dpi pixels:
-        // 18 points are 300, 36 are 600, 72 are 1200.
-        QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0;
-        QTest::newRow("pdf landscape") << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0;
-        QTest::newRow("generic portrait") << QString(Generic) << 1 << 11900 << 16840 << 300 << 600;
-        QTest::newRow("generic landscape") << QString(Generic) << 2 << 16840 << 11900 << 600 << 300;
-        // Uneven: left 18, top 72, right 54, bottom 36. Landscape puts the paper's bottom edge on
-        // the left and its left edge on top.
-        QTest::newRow("uneven portrait") << QString(Uneven) << 1 << 11900 << 16840 << 300 << 1200;
-        QTest::newRow("uneven landscape") << QString(Uneven) << 2 << 16840 << 11900 << 600 << 300;
+        QTest::addColumn<float>("twipsPerPixel");
+        // A4 is 210 x 297 mm; the drivers round it to 595 x 842 points. Offsets are in pixels of
+        // the printer's own resolution: the PDF printer's 300 dpi, the generic driver's default
+        // 600 dpi, 300 dpi where a driver names none.
+        QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0 << 4.8f;
+        QTest::newRow("pdf landscape") << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0 << 4.8f;
+        // Generic: 18 points left and right, 36 top and bottom.
+        QTest::newRow("generic portrait") << QString(Generic) << 1 << 11900 << 16840 << 150 << 300 << 2.4f;
+        QTest::newRow("generic landscape") << QString(Generic) << 2 << 16840 << 11900 << 300 << 150 << 2.4f;
+        // Uneven (no resolution named): left 18, top 72, right 54, bottom 36. Landscape puts the
+        // paper's bottom edge on the left and its left edge on top.
+        QTest::newRow("uneven portrait") << QString(Uneven) << 1 << 11900 << 16840 << 75 << 300 << 4.8f;
+        QTest::newRow("uneven landscape") << QString(Uneven) << 2 << 16840 << 11900 << 150 << 75 << 4.8f;
+        // An inch of unprintable margin at every edge.
+        QTest::newRow("driver names 600 dpi") << QString(Driver600) << 1 << 11900 << 16840 << 600 << 600 << 2.4f;
+        QTest::newRow("driver names 600 dpi, landscape")
+            << QString(Driver600) << 2 << 16840 << 11900 << 600 << 600 << 2.4f;
+        QTest::newRow("driver names none") << QString(NoResolution) << 1 << 11900 << 16840 << 300 << 300 << 4.8f;
     }
 
     void pageGeometry() {
@@ -225,10 +237,12 @@ private slots:
         QTEST(p.height(), "height");
         QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETX), "offsetX");
         QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETY), "offsetY");
-        QCOMPARE(p.twipsPerPixelX(), 1.2f);
-        QCOMPARE(p.twipsPerPixelY(), 1.2f);
-        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 360.0f);
-        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 121.2f);
+        QFETCH(float, twipsPerPixel);
+        QCOMPARE(p.twipsPerPixelX(), twipsPerPixel);
+        QCOMPARE(p.twipsPerPixelY(), twipsPerPixel);
+        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 300 * twipsPerPixel);
+        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 101 * twipsPerPixel);
+        QCOMPARE(p.scaleX(1440, ScaleMode::Twips, ScaleMode::Pixels), 1440 / twipsPerPixel);
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
     }
 
@@ -237,13 +251,13 @@ private slots:
             return;
         QtPrinterDevice before(docs_.path());
         QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
-        QCOMPARE(before.printers(), (std::vector<PrinterInfo>{{Generic}, {Uneven}, {Pdf}}));
+        QCOMPARE(before.printers(), (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
         QtPrinterDevice after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
-        QCOMPARE(after.printers(), (std::vector<PrinterInfo>{{Generic}, {Uneven}, {"zdefault"}, {Pdf}}));
+        QCOMPARE(after.printers(), (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
         server_.remove(QStringLiteral("zdefault"));
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
     }
