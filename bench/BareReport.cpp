@@ -49,8 +49,10 @@ struct Fitted {
 class Bare {
 public:
     Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch, int pixelDotsPerInch)
-        : writer_(writer), painter_(painter), twipsPerPixel_(1440.0 / dotsPerInch),
-          devicePixel_(double(dotsPerInch) / pixelDotsPerInch) {
+        : writer_(writer)
+        , painter_(painter)
+        , twipsPerPixel_(1440.0 / dotsPerInch)
+        , devicePixel_(double(dotsPerInch) / pixelDotsPerInch) {
         base_ = deviceFont(10, false, false, &writer);
         bold_ = deviceFont(10, true, false, &writer);
         title_ = deviceFont(12, false, true, &writer);

@@ -11,8 +11,8 @@ namespace zp::bench {
 // program draws on an identical device: QPdfWriter at the same canvas resolution, the printer's
 // device pixel for one-pixel lines, the same page layout and fonts prepared the same way.
 struct PdfDeviceSettings {
-    int dotsPerInch = 1200;      // the canvas
-    int pixelDotsPerInch = 300;  // the printer's device pixel
+    int dotsPerInch = 1440;     // the canvas
+    int pixelDotsPerInch = 300; // the printer's device pixel
     QPageLayout layout;
 };
 

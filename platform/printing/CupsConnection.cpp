@@ -130,8 +130,9 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
         reason = http_ ? lastError() : error_;
         return Lookup::ServerError;
     }
-    static const char* const wanted[] = {"printer-name", "printer-is-accepting-jobs", "printer-state-message",
-                                         "media-col-default", "media-default", "printer-resolution-default"};
+    static const char* const wanted[] = {"printer-name",          "printer-is-accepting-jobs",
+                                         "printer-state-message", "media-col-default",
+                                         "media-default",         "printer-resolution-default"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(name).c_str());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
@@ -159,7 +160,8 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
         out.paper.widthMm = pwg->width / 100.0;
         out.paper.heightMm = pwg->length / 100.0;
     }
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-resolution-default", IPP_TAG_RESOLUTION))
+    if (ipp_attribute_t* a =
+            ippFindAttribute(response.get(), "printer-resolution-default", IPP_TAG_RESOLUTION))
         out.resolution = resolutionOf(a);
     return Lookup::Found;
 }

@@ -6,7 +6,8 @@ namespace zp {
 
 PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
                      const QString& title)
-    : writer_(&out), pixel_(devicePixel) {
+    : writer_(&out)
+    , pixel_(devicePixel) {
     writer_.setResolution(dotsPerInch);
     writer_.setPageLayout(layout);
     writer_.setTitle(title);

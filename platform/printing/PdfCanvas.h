@@ -16,7 +16,8 @@ namespace zp {
 // order the PDF shows them; the canvas keeps no state between them but the pen colour.
 class PdfCanvas final {
 public:
-    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel, const QString& title);
+    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
+              const QString& title);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;

@@ -319,12 +319,14 @@ QtPrinter::Document& QtPrinter::document() {
 void QtPrinter::print(std::string_view text) {
     Document& doc = document();
     const TextShaper::Shaped& shaped = s_->shaper.shape(s_->font, text);
-    const QPointF at(double(s_->currentX) / s_->unitsPerCanvasX(), double(s_->currentY) / s_->unitsPerCanvasY());
+    const QPointF at(double(s_->currentX) / s_->unitsPerCanvasX(),
+                     double(s_->currentY) / s_->unitsPerCanvasY());
     doc.canvas().glyphs(at, shaped.runs);
     if (doc.journal())
         doc.journal()->text(s_->font, at, text);
     s_->currentX = 0;
-    s_->currentY = static_cast<float>(double(s_->currentY) + s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
+    s_->currentY =
+        static_cast<float>(double(s_->currentY) + s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
 }
 
 void QtPrinter::setDrawMode(std::int16_t mode) {
@@ -333,8 +335,12 @@ void QtPrinter::setDrawMode(std::int16_t mode) {
         throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
 }
 
-float QtPrinter::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / s_->dpi().x); }
-float QtPrinter::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / s_->dpi().y); }
+float QtPrinter::twipsPerPixelX() {
+    return static_cast<float>(TwipsPerInch / s_->dpi().x);
+}
+float QtPrinter::twipsPerPixelY() {
+    return static_cast<float>(TwipsPerInch / s_->dpi().y);
+}
 
 void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
     if (style != LineStyle::BoxFilled && style != LineStyle::BoxOutline)

@@ -47,7 +47,7 @@ public:
         PrinterResolution resolution; // portrait
     };
 
-    static constexpr int CanvasDotsPerInch = 1200;
+    static constexpr int CanvasDotsPerInch = 1440; // one canvas pixel per twip
 
     QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc);
     ~QtPrinter() override; // an unfinished document is dropped, never printed

@@ -30,7 +30,8 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder) {
         CupsConnection::Queue queue;
         std::string reason;
         if (cups.queue(listing.defaultName, queue, reason) == CupsConnection::Lookup::Found)
-            printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
+            printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution},
+                            nextHandle());
     }
 }
 
@@ -76,7 +77,8 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
     std::string reason;
     switch (cups.queue(info.deviceName, queue, reason)) {
     case CupsConnection::Lookup::Found:
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
+        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution},
+                        nextHandle());
         return;
     case CupsConnection::Lookup::NotFound:
         throw failures::printerNotAvailable(info.deviceName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,9 +28,11 @@ struct Content {
 };
 
 inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
-    const std::int32_t twipsPerPixel = 1440 / c.dpi;
-    return {c.width + 1440, c.height + 504, c.dpi, c.dpi, (720 - c.left) / twipsPerPixel,
-            (360 - c.top) / twipsPerPixel};
+    // Pixels of 4.8 twips at 300 dpi: whole pixels are multiples of 24 twips in five pixels.
+    const auto pixels = [&](std::int32_t twips) {
+        return static_cast<std::int32_t>(std::lround(twips * c.dpi / 1440.0));
+    };
+    return {c.width + 1440, c.height + 504, c.dpi, c.dpi, pixels(720 - c.left), pixels(360 - c.top)};
 }
 
 // One report's world: the recording device, the message box, the module and a grid.

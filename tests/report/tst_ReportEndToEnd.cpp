@@ -1,8 +1,15 @@
+#include <QFont>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
+#include "platform/core/Colour.h"
+#include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "platform/printing/TextShaper.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
@@ -37,6 +44,55 @@ void fillSampleGrid(zp::MemoryGrid& grid) {
     for (int r = 10; r <= Rows; r += 10) {
         grid.setCellValue(r, grid.columnCount(), CellValue::text(description(r).toStdString()));
     }
+}
+
+// Prints the sample grid on the PDF printer and returns the file it saved; empty on failure.
+QString printSampleOnPdfPrinter(const QString& folder) {
+    QtPrinterDevice device(folder);
+    device.setJobName("Sample report");
+    zp::RecordingMessageBox messages;
+    zp::test::NoDialogs dialogs;
+    zp::modZorvanePrint module(device, messages, dialogs);
+    zp::MemoryGrid grid;
+    fillSampleGrid(grid);
+    if (!module.printGridReport(grid, "Sample report") || !messages.messages().empty())
+        return {};
+    return zp::test::QtPrinterProbe::lastSavedFile(device.printer());
+}
+
+// A stretch of one colour along a row or a column of a rendered page, in points.
+struct Run {
+    QRgb colour;
+    double start, end;
+    double length() const { return end - start; }
+};
+
+// The runs along one row (Qt::Horizontal) or column of an image whose pixel (0, 0) is at origin.
+QList<Run> runsAlong(const QImage& image, int fixed, Qt::Orientation direction, double ptPerPixel,
+                     const QPointF& origin) {
+    QList<Run> runs;
+    const bool across = direction == Qt::Horizontal;
+    const double base = across ? origin.x() : origin.y();
+    for (int i = 0; i < (across ? image.width() : image.height()); ++i) {
+        const QRgb c = across ? image.pixel(i, fixed) : image.pixel(fixed, i);
+        if (runs.isEmpty() || runs.back().colour != c)
+            runs.push_back({c, base + i * ptPerPixel, 0});
+        runs.back().end = base + (i + 1) * ptPerPixel;
+    }
+    return runs;
+}
+
+// The cell outlines' colour, and text.
+bool isDark(QRgb c) {
+    return qRed(c) < 64 && qGreen(c) < 64 && qBlue(c) < 64;
+}
+
+// The first word with this text, on the line whose top is at nearY when given.
+const PdfFile::Word* findWord(const QList<PdfFile::Word>& words, const QString& text, double nearY = -1) {
+    for (const PdfFile::Word& w : words)
+        if (w.text == text && (nearY < 0 || qAbs(w.box.top() - nearY) < 1.0))
+            return &w;
+    return nullptr;
 }
 
 } // namespace
@@ -118,8 +174,8 @@ private slots:
             all += text + QLatin1Char('\n'); // each page ends in a form feed, not a line end
         }
         // Every row once, its cells on one line in display order; long descriptions shortened.
-        // (The right-aligned number ends a point before the next cell's text, so the text
-        // extraction may join the two.)
+        // (On the 600-dpi queue the right-aligned number ends a point before the next cell's
+        // text, so the text extraction may join the two.)
         for (int r = 1; r <= Rows; ++r) {
             QString row = QStringLiteral("^ *%1").arg(r);
             for (const QString& column : TextColumns) {
@@ -131,6 +187,101 @@ private slots:
             QVERIFY2(all.count(line) == 1, qPrintable(QStringLiteral("row %1").arg(r)));
         }
         QVERIFY(!all.contains(QStringLiteral("edge of its cell")));
+    }
+
+    // Page 1 on the PDF printer as a reader sees it: the right-aligned ID and the left-aligned
+    // Name are separate words, texts stand clear of the edges beside them, the header band's
+    // light edges and the cell outlines are visible lines, and the fonts keep their point sizes.
+    void pdfPrinterPageReadsWell() {
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        const QString file = printSampleOnPdfPrinter(documents.path());
+        QVERIFY(!file.isEmpty());
+        const PdfFile pdf(file);
+        const QList<PdfFile::Word> words = pdf.words(1);
+        QVERIFY2(!words.isEmpty(), qPrintable(pdf.lastError()));
+
+        const PdfFile::Word* headerId = findWord(words, QStringLiteral("ID"));
+        QVERIFY(headerId);
+        const PdfFile::Word* headerName = findWord(words, QStringLiteral("Name"), headerId->box.top());
+        QVERIFY(headerName);
+        const PdfFile::Word* row1Number = findWord(words, QStringLiteral("01"));
+        QVERIFY(row1Number);
+        const PdfFile::Word* rowId = findWord(words, QStringLiteral("1"), row1Number->box.top());
+        const PdfFile::Word* rowName = findWord(words, QStringLiteral("Name"), row1Number->box.top());
+        QVERIFY(rowId && rowName);
+        QVERIFY(rowId->box.right() < rowName->box.left());
+
+        // A word's box is as high as the face's ascent and descent at the word's size.
+        QRawFont face = QRawFont::fromFont(QFont(QString::fromLatin1(zp::TextShaper::Family)));
+        face.setPixelSize(1000);
+        const double heightPerPoint = (face.ascent() + face.descent()) / 1000.0;
+        const PdfFile::Word* title = findWord(words, QStringLiteral("Sample"));
+        QVERIFY(title);
+        const double titlePt = title->box.height() / heightPerPoint;
+        const double bodyPt = rowName->box.height() / heightPerPoint;
+        QVERIFY2(qAbs(titlePt / 12 - 1) <= 0.0025, qPrintable(QString::number(titlePt)));
+        QVERIFY2(qAbs(bodyPt / 10 - 1) <= 0.0025, qPrintable(QString::number(bodyPt)));
+
+        // The header band and row 1 of the first columns, rendered without anti-aliasing; the
+        // rendering places an edge to within one of its pixels.
+        constexpr int Dpi = 2400;
+        constexpr double PtPerPixel = 72.0 / Dpi;
+        const QRectF area(QPointF(0, headerId->box.top() - 8),
+                          QPointF(rowName->box.right() + 20, rowName->box.bottom() + 8));
+        const QImage image = pdf.render(1, area, Dpi);
+        QVERIFY2(!image.isNull(), qPrintable(pdf.lastError()));
+        const QPointF origin(std::floor(area.left() / PtPerPixel) * PtPerPixel,
+                             std::floor(area.top() / PtPerPixel) * PtPerPixel);
+        const QRgb light = zp::PrintPalette::colour(zp::colour::rgb(245, 245, 245)).rgb();
+        const QRgb shadow = zp::PrintPalette::colour(zp::colour::ButtonShadow).rgb();
+
+        // Down the Name column between its left edge and its texts: the header band's light top
+        // edge, then the horizontal outlines of row 1.
+        QList<Run> lightTop, outlines;
+        for (const Run& r : runsAlong(image, int((headerName->box.left() - 0.5 - origin.x()) / PtPerPixel),
+                                      Qt::Vertical, PtPerPixel, origin)) {
+            if (r.colour == light)
+                lightTop << r;
+            else if (isDark(r.colour))
+                outlines << r;
+        }
+        QCOMPARE(lightTop.size(), 1);
+        QVERIFY(outlines.size() >= 2);
+        QVERIFY2(lightTop[0].length() >= 0.2, qPrintable(QString::number(lightTop[0].length())));
+        for (const Run& r : outlines.mid(0, 2))
+            QVERIFY2(r.length() >= 0.2, qPrintable(QString::number(r.length())));
+
+        // Across the header band below its top edge and across row 1 above its texts: the vertical
+        // edges (light and shadow in the header, outlines in the row), and how far ID stands from
+        // the edge on its right and Name from the edge on its left.
+        const struct {
+            double y;
+            const PdfFile::Word* id;
+            const PdfFile::Word* name;
+            bool header;
+        } bands[] = {{lightTop[0].end + 0.5, headerId, headerName, true},
+                     {outlines[0].end + 0.5, rowId, rowName, false}};
+        for (const auto& band : bands) {
+            double edgeLeftOfName = -1, edgeRightOfId = -1;
+            for (const Run& r : runsAlong(image, int((band.y - origin.y()) / PtPerPixel), Qt::Horizontal,
+                                          PtPerPixel, origin)) {
+                const bool edge = band.header ? r.colour == light || r.colour == shadow : isDark(r.colour);
+                if (!edge)
+                    continue;
+                if (!band.header || r.colour == light)
+                    QVERIFY2(r.length() >= 0.2, qPrintable(QString::number(r.length())));
+                if (r.end <= band.name->box.left() && (!band.header || r.colour == light))
+                    edgeLeftOfName = r.end;
+                if (edgeRightOfId < 0 && r.start >= band.id->box.right())
+                    edgeRightOfId = r.start;
+            }
+            QVERIFY(edgeLeftOfName > 0 && edgeRightOfId > 0);
+            QVERIFY2(band.name->box.left() - edgeLeftOfName >= 1.0 - PtPerPixel,
+                     qPrintable(QString::number(band.name->box.left() - edgeLeftOfName)));
+            QVERIFY2(edgeRightOfId - band.id->box.right() >= 1.0 - PtPerPixel,
+                     qPrintable(QString::number(edgeRightOfId - band.id->box.right())));
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/report/ReportFixture.h"
 
@@ -263,23 +264,33 @@ private slots:
     }
 
     // Where a text starts for each alignment value, in the header (bold caption) and in a cell;
-    // the second row's cell is always left-aligned, as alignment is taken cell by cell.
+    // the second row's cell is always left-aligned, as alignment is taken cell by cell. Insets
+    // and the one-pixel drop are counted in whole twips of the device pixel: 2 at 720 dpi, 5 at
+    // 300 dpi (4.8 twips).
     void textPlacement_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("contentLeft");
         QTest::addColumn<int>("alignment");
         QTest::addColumn<double>("headerX");
         QTest::addColumn<double>("cellX");
-        QTest::newRow("left: five pixels in") << 0 << 110.0 << 110.0;
-        QTest::newRow("centre on the unrounded width 900.5") << 1 << 350.25 << 350.25;
-        QTest::newRow("right: five pixels in from the unrounded edge") << 2 << 590.5 << 590.5;
-        QTest::newRow("3: no X, at the last box's second corner") << 3 << 998.0 << 1000.0;
-        QTest::newRow("-1 likewise") << -1 << 998.0 << 1000.0;
+        QTest::newRow("left: five pixels in") << 720 << 100 << 0 << 110.0 << 110.0;
+        QTest::newRow("centre on the unrounded width 900.5") << 720 << 100 << 1 << 350.25 << 350.25;
+        QTest::newRow("right: five pixels in from the unrounded edge") << 720 << 100 << 2 << 590.5 << 590.5;
+        QTest::newRow("3: no X, at the last box's second corner") << 720 << 100 << 3 << 998.0 << 1000.0;
+        QTest::newRow("-1 likewise") << 720 << 100 << -1 << 998.0 << 1000.0;
+        QTest::newRow("300 dpi, left: 25 twips in") << 300 << 96 << 0 << 121.0 << 121.0;
+        QTest::newRow("300 dpi, right: 25 twips in from the unrounded edge")
+            << 300 << 96 << 2 << 571.5 << 571.5;
     }
 
     void textPlacement() {
+        QFETCH(int, dpi);
+        QFETCH(int, contentLeft);
         QFETCH(int, alignment);
         QFETCH(double, headerX);
         QFETCH(double, cellX);
-        ReportFixture f(Content{100, 0, 1800, 9000});
+        ReportFixture f(Content{contentLeft, 0, 1800, 9000, dpi});
+        const double pixel = std::nearbyint(1440.0 / dpi);
         f.device.setTextWidth("Cap", 400);
         f.device.setTextWidth("abc", 400);
         f.grid.addColumn("A", "Cap", 1801, alignment);
@@ -294,11 +305,11 @@ private slots:
         QCOMPARE(printed.size(), std::size_t{7});
         QCOMPARE(printed[0].text, std::string("Cap"));
         QCOMPARE(printed[0].x, headerX);
-        QCOMPARE(printed[0].y, 62.0);
+        QCOMPARE(printed[0].y, 60.0 + pixel);
         QCOMPARE(printed[2].x, cellX);
-        QCOMPARE(printed[2].y, 422.0);
-        QCOMPARE(printed[4].x, 110.0);
-        QCOMPARE(printed[4].y, 782.0);
+        QCOMPARE(printed[2].y, 420.0 + pixel);
+        QCOMPARE(printed[4].x, contentLeft + 5 * pixel);
+        QCOMPARE(printed[4].y, 780.0 + pixel);
     }
 };
 

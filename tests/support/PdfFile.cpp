@@ -2,7 +2,9 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QtMath>
 
 namespace zp::test {
 
@@ -91,6 +93,45 @@ QList<PdfFile::Word> PdfFile::words(int page) const {
         }
     }
     return result;
+}
+
+QImage PdfFile::render(int page, const QRectF& box, int dotsPerInch) const {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        error_ = QStringLiteral("cannot create a temporary folder: ") + dir.errorString();
+        return {};
+    }
+    const double scale = dotsPerInch / 72.0;
+    const QRect px(QPoint(qFloor(box.left() * scale), qFloor(box.top() * scale)),
+                   QPoint(qCeil(box.right() * scale) - 1, qCeil(box.bottom() * scale) - 1));
+    const QString n = QString::number(page);
+    const QString root = dir.filePath(QStringLiteral("page"));
+    tool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"),
+                                      n,
+                                      QStringLiteral("-l"),
+                                      n,
+                                      QStringLiteral("-r"),
+                                      QString::number(dotsPerInch),
+                                      QStringLiteral("-x"),
+                                      QString::number(px.x()),
+                                      QStringLiteral("-y"),
+                                      QString::number(px.y()),
+                                      QStringLiteral("-W"),
+                                      QString::number(px.width()),
+                                      QStringLiteral("-H"),
+                                      QString::number(px.height()),
+                                      QStringLiteral("-aa"),
+                                      QStringLiteral("no"),
+                                      QStringLiteral("-aaVector"),
+                                      QStringLiteral("no"),
+                                      QStringLiteral("-singlefile"),
+                                      QStringLiteral("-png"),
+                                      path_,
+                                      root});
+    QImage image(root + QStringLiteral(".png"));
+    if (image.isNull() && error_.isEmpty())
+        error_ = QStringLiteral("pdftoppm wrote no image");
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace zp::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -26,6 +27,9 @@ public:
     QString text(int page) const;
     QString textIn(int page, const QRectF& box) const; // only what lies inside the box
     QList<Word> words(int page) const;
+    // The part of a page inside box (points), rendered by pdftoppm at dotsPerInch without
+    // anti-aliasing, so that every pixel has a colour the document drew; null on failure.
+    QImage render(int page, const QRectF& box, int dotsPerInch) const;
     QString lastError() const { return error_; }
 
 private:

@@ -45,12 +45,12 @@ void setMode(const QString& path, mode_t mode) {
 
 // A driver file: A4 only, PDF passed through, copies made by the filter, the unprintable margins
 // in points from each edge, and a default resolution unless dotsPerInch is 0.
-QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int right, int bottom, int dotsPerInch) {
+QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int right, int bottom,
+                             int dotsPerInch) {
     const QByteArray area = QByteArray::number(left) + ' ' + QByteArray::number(bottom) + ' ' +
                             QByteArray::number(595 - right) + ' ' + QByteArray::number(842 - top);
     const QByteArray resolution =
-        dotsPerInch == 0 ? QByteArray()
-                         : "*DefaultResolution: " + QByteArray::number(dotsPerInch) + "dpi\n";
+        dotsPerInch == 0 ? QByteArray() : "*DefaultResolution: " + QByteArray::number(dotsPerInch) + "dpi\n";
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n"
            "*FileVersion: \"1.0\"\n"
@@ -58,10 +58,18 @@ QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int rig
            "*LanguageEncoding: ISOLatin1\n"
            "*PCFileName: \"TEST.PPD\"\n"
            "*Manufacturer: \"Test\"\n"
-           "*Product: \"(" + model + ")\"\n"
-           "*ModelName: \"" + model + "\"\n"
-           "*ShortNickName: \"" + model + "\"\n"
-           "*NickName: \"" + model + "\"\n"
+           "*Product: \"(" +
+           model +
+           ")\"\n"
+           "*ModelName: \"" +
+           model +
+           "\"\n"
+           "*ShortNickName: \"" +
+           model +
+           "\"\n"
+           "*NickName: \"" +
+           model +
+           "\"\n"
            "*PSVersion: \"(3010.000) 0\"\n"
            "*LanguageLevel: \"3\"\n"
            "*ColorDevice: True\n"
@@ -84,9 +92,12 @@ QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int rig
            "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
            "*CloseUI: *PageRegion\n"
            "*DefaultImageableArea: A4\n"
-           "*ImageableArea A4/A4: \"" + area + "\"\n"
+           "*ImageableArea A4/A4: \"" +
+           area +
+           "\"\n"
            "*DefaultPaperDimension: A4\n"
-           "*PaperDimension A4/A4: \"595 842\"\n" + resolution;
+           "*PaperDimension A4/A4: \"595 842\"\n" +
+           resolution;
 }
 
 } // namespace
@@ -282,10 +293,11 @@ QString PrintServer::addUnevenMarginsQueue(const QString& name) {
 }
 
 QString PrintServer::addResolutionQueue(const QString& name, int dotsPerInch) {
-    const QByteArray model = dotsPerInch == 0 ? QByteArray("No Resolution")
-                                              : QByteArray::number(dotsPerInch) + " dpi";
+    const QByteArray model =
+        dotsPerInch == 0 ? QByteArray("No Resolution") : QByteArray::number(dotsPerInch) + " dpi";
     return addDriverFileQueue(name, pdfPassThroughPpd(model, int(ResolutionMarginPt), int(ResolutionMarginPt),
-                                                      int(ResolutionMarginPt), int(ResolutionMarginPt), dotsPerInch));
+                                                      int(ResolutionMarginPt), int(ResolutionMarginPt),
+                                                      dotsPerInch));
 }
 
 QString PrintServer::addDriverFileQueue(const QString& name, const QByteArray& ppdText) {

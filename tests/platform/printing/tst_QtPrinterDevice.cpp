@@ -208,7 +208,8 @@ private slots:
         // the printer's own resolution: the PDF printer's 300 dpi, the generic driver's default
         // 600 dpi, 300 dpi where a driver names none.
         QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0 << 4.8f;
-        QTest::newRow("pdf landscape") << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0 << 4.8f;
+        QTest::newRow("pdf landscape")
+            << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0 << 4.8f;
         // Generic: 18 points left and right, 36 top and bottom.
         QTest::newRow("generic portrait") << QString(Generic) << 1 << 11900 << 16840 << 150 << 300 << 2.4f;
         QTest::newRow("generic landscape") << QString(Generic) << 2 << 16840 << 11900 << 300 << 150 << 2.4f;
@@ -217,10 +218,12 @@ private slots:
         QTest::newRow("uneven portrait") << QString(Uneven) << 1 << 11900 << 16840 << 75 << 300 << 4.8f;
         QTest::newRow("uneven landscape") << QString(Uneven) << 2 << 16840 << 11900 << 150 << 75 << 4.8f;
         // An inch of unprintable margin at every edge.
-        QTest::newRow("driver names 600 dpi") << QString(Driver600) << 1 << 11900 << 16840 << 600 << 600 << 2.4f;
+        QTest::newRow("driver names 600 dpi")
+            << QString(Driver600) << 1 << 11900 << 16840 << 600 << 600 << 2.4f;
         QTest::newRow("driver names 600 dpi, landscape")
             << QString(Driver600) << 2 << 16840 << 11900 << 600 << 600 << 2.4f;
-        QTest::newRow("driver names none") << QString(NoResolution) << 1 << 11900 << 16840 << 300 << 300 << 4.8f;
+        QTest::newRow("driver names none")
+            << QString(NoResolution) << 1 << 11900 << 16840 << 300 << 300 << 4.8f;
     }
 
     void pageGeometry() {
@@ -251,13 +254,16 @@ private slots:
             return;
         QtPrinterDevice before(docs_.path());
         QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
-        QCOMPARE(before.printers(), (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
+        QCOMPARE(before.printers(),
+                 (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
         QtPrinterDevice after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
-        QCOMPARE(after.printers(), (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
+        QCOMPARE(after.printers(),
+                 (std::vector<PrinterInfo>{
+                     {Driver600}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
         server_.remove(QStringLiteral("zdefault"));
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
     }
