@@ -90,7 +90,7 @@ class QtPrinterDeviceTest final : public QObject {
     PrintServer server_;
     bool serverUp_ = false;
     QString whyNot_;
-    QString genericOut_, unevenOut_;
+    QString genericOut_, unevenOut_, driver600Out_, noResolutionOut_;
     QTemporaryDir docs_;
 
     bool requireServer() {
@@ -104,6 +104,10 @@ class QtPrinterDeviceTest final : public QObject {
     }
 
     QString outputOf(const std::string& queue) const {
+        if (queue == Driver600)
+            return driver600Out_;
+        if (queue == NoResolution)
+            return noResolutionOut_;
         return queue == Generic ? genericOut_ : unevenOut_;
     }
 
@@ -114,8 +118,8 @@ private slots:
         if (serverUp_) {
             genericOut_ = server_.addPdfQueue(QLatin1String(Generic));
             unevenOut_ = server_.addUnevenMarginsQueue(QLatin1String(Uneven));
-            server_.addResolutionQueue(QLatin1String(Driver600), 600);
-            server_.addResolutionQueue(QLatin1String(NoResolution), 0);
+            driver600Out_ = server_.addResolutionQueue(QLatin1String(Driver600), 600);
+            noResolutionOut_ = server_.addResolutionQueue(QLatin1String(NoResolution), 0);
         }
     }
 
@@ -247,6 +251,61 @@ private slots:
         QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 101 * twipsPerPixel);
         QCOMPARE(p.scaleX(1440, ScaleMode::Twips, ScaleMode::Pixels), 1440 / twipsPerPixel);
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
+    }
+
+    // A box outline is one device pixel of the printer's own resolution wide, on paper.
+    void outlineIsOneDevicePixel_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<double>("originPt"); // the printable area's corner on the paper
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("pdf: 300 dpi") << QString::fromStdString(Pdf) << 0.0 << 300;
+        QTest::newRow("driver names 600 dpi") << QString(Driver600) << PrintServer::ResolutionMarginPt << 600;
+        QTest::newRow("driver names none: 300 dpi")
+            << QString(NoResolution) << PrintServer::ResolutionMarginPt << 300;
+    }
+
+    void outlineIsOneDevicePixel() {
+        QFETCH(QString, printer);
+        QFETCH(double, originPt);
+        QFETCH(int, dpi);
+        const std::string name = printer.toStdString();
+        if (name != Pdf && !requireServer())
+            return;
+        QTemporaryDir folder;
+        QtPrinterDevice device(folder.path());
+        device.setPrinter({name});
+        QtPrinter& p = device.printer();
+        p.setScaleMode(ScaleMode::Twips);
+        if (name != Pdf)
+            server_.clearOutput(outputOf(name));
+        p.line(LineStyle::BoxOutline, 1440, 1440, 2880, 2880, 1); // an inch in from the corner
+        p.endDoc();
+        QString file = p.lastSavedFile();
+        if (name != Pdf) {
+            file = outputOf(name);
+            QVERIFY2(server_.waitForOutput(printer, file), qPrintable(server_.errorLog()));
+        }
+
+        // Across the middle of the box, rendered without anti-aliasing: its left edge.
+        constexpr int RenderDpi = 4800;
+        constexpr double PtPerPixel = 72.0 / RenderDpi;
+        const double left = originPt + 72;
+        const QRectF area(left - 2, originPt + 100, 4, 1);
+        const QImage image = PdfFile(file).render(1, area, RenderDpi);
+        QVERIFY(!image.isNull());
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, 0)) < 64) {
+                last = x;
+                if (first < 0)
+                    first = x;
+            }
+        }
+        QVERIFY2(first >= 0, "no edge");
+        const double edgeStart = std::floor(area.left() / PtPerPixel) * PtPerPixel + first * PtPerPixel;
+        const double width = (last - first + 1) * PtPerPixel;
+        QVERIFY2(qAbs(edgeStart - left) <= 2 * PtPerPixel, qPrintable(QString::number(edgeStart)));
+        QVERIFY2(qAbs(width - 72.0 / dpi) <= 2 * PtPerPixel, qPrintable(QString::number(width)));
     }
 
     void printerList() {
