@@ -44,13 +44,11 @@ void setMode(const QString& path, mode_t mode) {
 }
 
 // A driver file: A4 only, PDF passed through, copies made by the filter, the unprintable margins
-// in points from each edge, and a default resolution unless dotsPerInch is 0.
+// in points from each edge, and a default resolution unless it is empty.
 QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int right, int bottom,
-                             int dotsPerInch) {
+                             const QByteArray& resolution) {
     const QByteArray area = QByteArray::number(left) + ' ' + QByteArray::number(bottom) + ' ' +
                             QByteArray::number(595 - right) + ' ' + QByteArray::number(842 - top);
-    const QByteArray resolution =
-        dotsPerInch == 0 ? QByteArray() : "*DefaultResolution: " + QByteArray::number(dotsPerInch) + "dpi\n";
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n"
            "*FileVersion: \"1.0\"\n"
@@ -97,7 +95,7 @@ QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int rig
            "\"\n"
            "*DefaultPaperDimension: A4\n"
            "*PaperDimension A4/A4: \"595 842\"\n" +
-           resolution;
+           (resolution.isEmpty() ? QByteArray() : "*DefaultResolution: " + resolution + "\n");
 }
 
 } // namespace
@@ -289,15 +287,14 @@ QString PrintServer::addPdfQueue(const QString& name) {
 
 QString PrintServer::addUnevenMarginsQueue(const QString& name) {
     return addDriverFileQueue(name, pdfPassThroughPpd("Uneven Margins", int(UnevenLeftPt), int(UnevenTopPt),
-                                                      int(UnevenRightPt), int(UnevenBottomPt), 0));
+                                                      int(UnevenRightPt), int(UnevenBottomPt), {}));
 }
 
-QString PrintServer::addResolutionQueue(const QString& name, int dotsPerInch) {
-    const QByteArray model =
-        dotsPerInch == 0 ? QByteArray("No Resolution") : QByteArray::number(dotsPerInch) + " dpi";
+QString PrintServer::addResolutionQueue(const QString& name, const QByteArray& resolution) {
+    const QByteArray model = resolution.isEmpty() ? QByteArray("No Resolution") : resolution;
     return addDriverFileQueue(name, pdfPassThroughPpd(model, int(ResolutionMarginPt), int(ResolutionMarginPt),
                                                       int(ResolutionMarginPt), int(ResolutionMarginPt),
-                                                      dotsPerInch));
+                                                      resolution));
 }
 
 QString PrintServer::addDriverFileQueue(const QString& name, const QByteArray& ppdText) {

@@ -46,10 +46,11 @@ public:
     // left 18, top 72, right 54, bottom 36.
     QString addUnevenMarginsQueue(const QString& name);
     static constexpr double UnevenLeftPt = 18, UnevenTopPt = 72, UnevenRightPt = 54, UnevenBottomPt = 36;
-    // A PDF queue on A4 whose driver file names dotsPerInch as its default resolution, or no
-    // resolution at all when it is 0. Its unprintable margins are ResolutionMarginPt (one inch)
-    // at every edge, so that the physical offsets show the resolution.
-    QString addResolutionQueue(const QString& name, int dotsPerInch);
+    // A PDF queue on A4 whose driver file names a default resolution in its own words ("600dpi",
+    // "600x300dpi" across and down), or none when resolution is empty. Its unprintable margins
+    // are ResolutionMarginPt (one inch) at every edge, so that the physical offsets show the
+    // resolution.
+    QString addResolutionQueue(const QString& name, const QByteArray& resolution);
     static constexpr double ResolutionMarginPt = 72;
 
     void rejectJobs(const QString& queue); // cupsreject: new jobs are refused

@@ -37,6 +37,7 @@ const std::string Pdf = QtPrinterDevice::PdfPrinterName;
 constexpr const char* Generic = "generic";
 constexpr const char* Uneven = "uneven";
 constexpr const char* Driver600 = "driver600";
+constexpr const char* Driver600x300 = "driver600x300";
 constexpr const char* NoResolution = "noresolution";
 
 // Margins of the generic PDF driver's A4 in points: 18 left and right, 36 top and bottom.
@@ -90,7 +91,7 @@ class QtPrinterDeviceTest final : public QObject {
     PrintServer server_;
     bool serverUp_ = false;
     QString whyNot_;
-    QString genericOut_, unevenOut_, driver600Out_, noResolutionOut_;
+    QString genericOut_, unevenOut_, driver600Out_, driver600x300Out_, noResolutionOut_;
     QTemporaryDir docs_;
 
     bool requireServer() {
@@ -106,6 +107,8 @@ class QtPrinterDeviceTest final : public QObject {
     QString outputOf(const std::string& queue) const {
         if (queue == Driver600)
             return driver600Out_;
+        if (queue == Driver600x300)
+            return driver600x300Out_;
         if (queue == NoResolution)
             return noResolutionOut_;
         return queue == Generic ? genericOut_ : unevenOut_;
@@ -118,8 +121,9 @@ private slots:
         if (serverUp_) {
             genericOut_ = server_.addPdfQueue(QLatin1String(Generic));
             unevenOut_ = server_.addUnevenMarginsQueue(QLatin1String(Uneven));
-            driver600Out_ = server_.addResolutionQueue(QLatin1String(Driver600), 600);
-            noResolutionOut_ = server_.addResolutionQueue(QLatin1String(NoResolution), 0);
+            driver600Out_ = server_.addResolutionQueue(QLatin1String(Driver600), "600dpi");
+            driver600x300Out_ = server_.addResolutionQueue(QLatin1String(Driver600x300), "600x300dpi");
+            noResolutionOut_ = server_.addResolutionQueue(QLatin1String(NoResolution), {});
         }
     }
 
@@ -207,32 +211,45 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("offsetX");
         QTest::addColumn<int>("offsetY");
-        QTest::addColumn<float>("twipsPerPixel");
+        QTest::addColumn<float>("twipsPerPixelX");
+        QTest::addColumn<float>("twipsPerPixelY");
         // A4 is 210 x 297 mm; the drivers round it to 595 x 842 points. Offsets are in pixels of
         // the printer's own resolution: the PDF printer's 300 dpi, the generic driver's default
         // 600 dpi, 300 dpi where a driver names none.
-        QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0 << 4.8f;
+        QTest::newRow("pdf portrait")
+            << QString::fromStdString(Pdf) << 1 << 11906 << 16838 << 0 << 0 << 4.8f << 4.8f;
         QTest::newRow("pdf landscape")
-            << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0 << 4.8f;
+            << QString::fromStdString(Pdf) << 2 << 16838 << 11906 << 0 << 0 << 4.8f << 4.8f;
         // Generic: 18 points left and right, 36 top and bottom.
-        QTest::newRow("generic portrait") << QString(Generic) << 1 << 11900 << 16840 << 150 << 300 << 2.4f;
-        QTest::newRow("generic landscape") << QString(Generic) << 2 << 16840 << 11900 << 300 << 150 << 2.4f;
+        QTest::newRow("generic portrait")
+            << QString(Generic) << 1 << 11900 << 16840 << 150 << 300 << 2.4f << 2.4f;
+        QTest::newRow("generic landscape")
+            << QString(Generic) << 2 << 16840 << 11900 << 300 << 150 << 2.4f << 2.4f;
         // Uneven (no resolution named): left 18, top 72, right 54, bottom 36. Landscape puts the
         // paper's bottom edge on the left and its left edge on top.
-        QTest::newRow("uneven portrait") << QString(Uneven) << 1 << 11900 << 16840 << 75 << 300 << 4.8f;
-        QTest::newRow("uneven landscape") << QString(Uneven) << 2 << 16840 << 11900 << 150 << 75 << 4.8f;
-        // An inch of unprintable margin at every edge.
+        QTest::newRow("uneven portrait")
+            << QString(Uneven) << 1 << 11900 << 16840 << 75 << 300 << 4.8f << 4.8f;
+        QTest::newRow("uneven landscape")
+            << QString(Uneven) << 2 << 16840 << 11900 << 150 << 75 << 4.8f << 4.8f;
+        // An inch of unprintable margin at every edge. Landscape turns a resolution that differs
+        // across and down the paper.
         QTest::newRow("driver names 600 dpi")
-            << QString(Driver600) << 1 << 11900 << 16840 << 600 << 600 << 2.4f;
+            << QString(Driver600) << 1 << 11900 << 16840 << 600 << 600 << 2.4f << 2.4f;
         QTest::newRow("driver names 600 dpi, landscape")
-            << QString(Driver600) << 2 << 16840 << 11900 << 600 << 600 << 2.4f;
+            << QString(Driver600) << 2 << 16840 << 11900 << 600 << 600 << 2.4f << 2.4f;
+        QTest::newRow("driver names 600x300 dpi")
+            << QString(Driver600x300) << 1 << 11900 << 16840 << 600 << 300 << 2.4f << 4.8f;
+        QTest::newRow("driver names 600x300 dpi, landscape")
+            << QString(Driver600x300) << 2 << 16840 << 11900 << 300 << 600 << 4.8f << 2.4f;
         QTest::newRow("driver names none")
-            << QString(NoResolution) << 1 << 11900 << 16840 << 300 << 300 << 4.8f;
+            << QString(NoResolution) << 1 << 11900 << 16840 << 300 << 300 << 4.8f << 4.8f;
     }
 
     void pageGeometry() {
         QFETCH(QString, printer);
         QFETCH(int, orientation);
+        QFETCH(float, twipsPerPixelX);
+        QFETCH(float, twipsPerPixelY);
         if (printer.toStdString() != Pdf && !requireServer())
             return;
         QtPrinterDevice device(docs_.path());
@@ -244,30 +261,35 @@ private slots:
         QTEST(p.height(), "height");
         QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETX), "offsetX");
         QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETY), "offsetY");
-        QFETCH(float, twipsPerPixel);
-        QCOMPARE(p.twipsPerPixelX(), twipsPerPixel);
-        QCOMPARE(p.twipsPerPixelY(), twipsPerPixel);
-        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 300 * twipsPerPixel);
-        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 101 * twipsPerPixel);
-        QCOMPARE(p.scaleX(1440, ScaleMode::Twips, ScaleMode::Pixels), 1440 / twipsPerPixel);
+        QCOMPARE(p.twipsPerPixelX(), twipsPerPixelX);
+        QCOMPARE(p.twipsPerPixelY(), twipsPerPixelY);
+        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 300 * twipsPerPixelX);
+        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 101 * twipsPerPixelY);
+        QCOMPARE(p.scaleX(1440, ScaleMode::Twips, ScaleMode::Pixels), 1440 / twipsPerPixelX);
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
     }
 
-    // A box outline is one device pixel of the printer's own resolution wide, on paper.
+    // A box outline is one device pixel of the printer's own resolution wide, on paper: its
+    // vertical edges a pixel across, its horizontal edges a pixel down.
     void outlineIsOneDevicePixel_data() {
         QTest::addColumn<QString>("printer");
         QTest::addColumn<double>("originPt"); // the printable area's corner on the paper
-        QTest::addColumn<int>("dpi");
-        QTest::newRow("pdf: 300 dpi") << QString::fromStdString(Pdf) << 0.0 << 300;
-        QTest::newRow("driver names 600 dpi") << QString(Driver600) << PrintServer::ResolutionMarginPt << 600;
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::newRow("pdf: 300 dpi") << QString::fromStdString(Pdf) << 0.0 << 300 << 300;
+        QTest::newRow("driver names 600 dpi")
+            << QString(Driver600) << PrintServer::ResolutionMarginPt << 600 << 600;
+        QTest::newRow("driver names 600x300 dpi")
+            << QString(Driver600x300) << PrintServer::ResolutionMarginPt << 600 << 300;
         QTest::newRow("driver names none: 300 dpi")
-            << QString(NoResolution) << PrintServer::ResolutionMarginPt << 300;
+            << QString(NoResolution) << PrintServer::ResolutionMarginPt << 300 << 300;
     }
 
     void outlineIsOneDevicePixel() {
         QFETCH(QString, printer);
         QFETCH(double, originPt);
-        QFETCH(int, dpi);
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
         const std::string name = printer.toStdString();
         if (name != Pdf && !requireServer())
             return;
@@ -280,32 +302,42 @@ private slots:
             server_.clearOutput(outputOf(name));
         p.line(LineStyle::BoxOutline, 1440, 1440, 2880, 2880, 1); // an inch in from the corner
         p.endDoc();
-        QString file = p.lastSavedFile();
+        QString file = test::QtPrinterProbe::lastSavedFile(p);
         if (name != Pdf) {
             file = outputOf(name);
             QVERIFY2(server_.waitForOutput(printer, file), qPrintable(server_.errorLog()));
         }
 
-        // Across the middle of the box, rendered without anti-aliasing: its left edge.
+        // The dark pixels on a line through the box's left or top edge, rendered without
+        // anti-aliasing: where the edge starts and how wide it is, in points.
         constexpr int RenderDpi = 4800;
         constexpr double PtPerPixel = 72.0 / RenderDpi;
-        const double left = originPt + 72;
-        const QRectF area(left - 2, originPt + 100, 4, 1);
-        const QImage image = PdfFile(file).render(1, area, RenderDpi);
-        QVERIFY(!image.isNull());
-        int first = -1, last = -1;
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, 0)) < 64) {
-                last = x;
-                if (first < 0)
-                    first = x;
+        const double edgeAt = originPt + 72;
+        const auto edge = [&](Qt::Orientation across) -> std::pair<double, double> {
+            const bool horizontal = across == Qt::Horizontal;
+            const QRectF area =
+                horizontal ? QRectF(edgeAt - 2, edgeAt + 30, 4, 1) : QRectF(edgeAt + 30, edgeAt - 2, 1, 4);
+            const QImage image = PdfFile(file).render(1, area, RenderDpi);
+            int first = -1, last = -1;
+            for (int i = 0; i < (horizontal ? image.width() : image.height()); ++i) {
+                if (qGray(horizontal ? image.pixel(i, 0) : image.pixel(0, i)) < 64) {
+                    last = i;
+                    if (first < 0)
+                        first = i;
+                }
             }
-        }
-        QVERIFY2(first >= 0, "no edge");
-        const double edgeStart = std::floor(area.left() / PtPerPixel) * PtPerPixel + first * PtPerPixel;
-        const double width = (last - first + 1) * PtPerPixel;
-        QVERIFY2(qAbs(edgeStart - left) <= 2 * PtPerPixel, qPrintable(QString::number(edgeStart)));
-        QVERIFY2(qAbs(width - 72.0 / dpi) <= 2 * PtPerPixel, qPrintable(QString::number(width)));
+            if (first < 0)
+                return {-1, -1};
+            const double start =
+                std::floor((horizontal ? area.left() : area.top()) / PtPerPixel) * PtPerPixel;
+            return {start + first * PtPerPixel, (last - first + 1) * PtPerPixel};
+        };
+        const auto [left, leftWidth] = edge(Qt::Horizontal);
+        const auto [top, topWidth] = edge(Qt::Vertical);
+        QVERIFY2(qAbs(left - edgeAt) <= 2 * PtPerPixel && qAbs(top - edgeAt) <= 2 * PtPerPixel,
+                 qPrintable(QStringLiteral("left %1, top %2").arg(left).arg(top)));
+        QVERIFY2(qAbs(leftWidth - 72.0 / dpiX) <= 2 * PtPerPixel, qPrintable(QString::number(leftWidth)));
+        QVERIFY2(qAbs(topWidth - 72.0 / dpiY) <= 2 * PtPerPixel, qPrintable(QString::number(topWidth)));
     }
 
     void printerList() {
@@ -314,15 +346,17 @@ private slots:
         QtPrinterDevice before(docs_.path());
         QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
         QCOMPARE(before.printers(),
-                 (std::vector<PrinterInfo>{{Driver600}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
+                 (std::vector<PrinterInfo>{
+                     {Driver600}, {Driver600x300}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
         QtPrinterDevice after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
-        QCOMPARE(after.printers(),
-                 (std::vector<PrinterInfo>{
-                     {Driver600}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
+        QCOMPARE(
+            after.printers(),
+            (std::vector<PrinterInfo>{
+                {Driver600}, {Driver600x300}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
         server_.remove(QStringLiteral("zdefault"));
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
     }
