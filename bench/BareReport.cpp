@@ -45,7 +45,8 @@ struct Fitted {
 
 // The drawing calls, as the device makes them: twips to canvas pixels, boxes reaching to the far
 // edge of their second corner's device pixel, outlines one device pixel wide inside the box,
-// texts by their top-left corner. Texts are drawn with QPainter::drawText, which lays each one out again.
+// texts by their top-left corner. Texts are drawn with QPainter::drawText, which lays each one
+// out again.
 class Bare {
 public:
     Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch, int pixelDotsPerInch)

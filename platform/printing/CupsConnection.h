@@ -46,7 +46,8 @@ public:
     Listing queues();
 
     enum class Lookup { Found, NotFound, ServerError };
-    // The queue's state, default paper and default resolution; NotFound for a queue that is not installed.
+    // The queue's state, default paper and default resolution; NotFound for a queue that is not
+    // installed.
     Lookup queue(const std::string& name, Queue& out, std::string& reason);
 
     struct JobOptions {

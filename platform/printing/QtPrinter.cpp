@@ -29,9 +29,9 @@ constexpr float DefaultFontSize = 10.0f;
 constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
 
-// Units of a scale mode in one device pixel of a resolution.
-double unitsPerPixel(ScaleMode mode, double dotsPerInch) {
-    return mode == ScaleMode::Twips ? TwipsPerInch / dotsPerInch : 1.0;
+// Units of a scale mode in one inch, for a device of the given resolution.
+double unitsPerInch(ScaleMode mode, double dotsPerInch) {
+    return mode == ScaleMode::Twips ? TwipsPerInch : dotsPerInch;
 }
 
 // The resolution across and down the page as it is turned: landscape swaps the paper's axes.
@@ -42,6 +42,12 @@ PrinterResolution turned(const PrinterResolution& r, QPageLayout::Orientation or
 void checkScaleMode(ScaleMode mode) {
     if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels)
         throw failures::invalidPropertyValue("ScaleMode", std::to_string(static_cast<int>(mode)));
+}
+
+float convert(float value, ScaleMode from, ScaleMode to, double dotsPerInch) {
+    checkScaleMode(from);
+    checkScaleMode(to);
+    return static_cast<float>(double(value) * unitsPerInch(to, dotsPerInch) / unitsPerInch(from, dotsPerInch));
 }
 
 QMarginsF marginsFor(const PaperSpec& paper, QPageLayout::Orientation orientation) {
@@ -179,8 +185,8 @@ struct QtPrinter::State {
     }
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
     // Units of the scale mode in one canvas pixel, across and down.
-    double unitsPerCanvasX() const { return unitsPerPixel(scaleMode, dpi().x) * dpi().x / CanvasDpi; }
-    double unitsPerCanvasY() const { return unitsPerPixel(scaleMode, dpi().y) * dpi().y / CanvasDpi; }
+    double unitsPerCanvasX() const { return unitsPerInch(scaleMode, dpi().x) / CanvasDpi; }
+    double unitsPerCanvasY() const { return unitsPerInch(scaleMode, dpi().y) / CanvasDpi; }
 };
 
 QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc)
@@ -222,19 +228,8 @@ void QtPrinter::setScaleMode(ScaleMode mode) {
 
 std::int32_t QtPrinter::hDC() { return s_->hdc; }
 
-float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) {
-    checkScaleMode(from);
-    checkScaleMode(to);
-    const double dpi = s_->dpi().x;
-    return static_cast<float>(double(value) * unitsPerPixel(to, dpi) / unitsPerPixel(from, dpi));
-}
-
-float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) {
-    checkScaleMode(from);
-    checkScaleMode(to);
-    const double dpi = s_->dpi().y;
-    return static_cast<float>(double(value) * unitsPerPixel(to, dpi) / unitsPerPixel(from, dpi));
-}
+float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) { return convert(value, from, to, s_->dpi().x); }
+float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return convert(value, from, to, s_->dpi().y); }
 
 std::int32_t QtPrinter::width() {
     const PaperSpec& p = s_->setup.paper;
