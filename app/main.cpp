@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include <QApplication>
 
@@ -20,15 +23,32 @@ bool displayConfigured() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
+// This program as a shell word: the suggestion below must work when pasted as it stands, from
+// any folder, whether or not the program is on the PATH.
+std::string ownCommand(const char* argv0) {
+    std::error_code error;
+    std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || path.empty())
+        path = argv0 != nullptr && *argv0 != '\0' ? argv0 : "zorvaneprint";
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") ==
+        std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (!displayConfigured()) {
-        std::fputs("zorvaneprint: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                   "ZorvanePrint is a desktop application and needs a graphical session.\n"
-                   "To run it without one, start it under a virtual X server:\n"
-                   "    xvfb-run -a zorvaneprint\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "zorvaneprint: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "ZorvanePrint is a desktop application and needs a graphical session.\n"
+                     "To run it without one, start it under a virtual X server (Debian package xvfb):\n"
+                     "    xvfb-run -a %s\n",
+                     ownCommand(argc > 0 ? argv[0] : nullptr).c_str());
         return EXIT_FAILURE;
     }
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 cmake --preset release >/dev/null
 cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid
 export QT_QPA_PLATFORM=offscreen

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing. Needs root or sudo.
+# Installs the Debian packages that are missing: those of scripts/packages.txt (building and
+# running), and with --test also those of scripts/packages-test.txt (tests, fuzzers,
+# benchmarks). Needs root or sudo.
+#   bash scripts/install-deps.sh [--test]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/packages.txt")
+lists=("$here/packages.txt")
+case "${1:-}" in
+  "") ;;
+  --test) lists+=("$here/packages-test.txt") ;;
+  *) echo "usage: install-deps.sh [--test]" >&2; exit 2 ;;
+esac
+mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "${lists[@]}")
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then

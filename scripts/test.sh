@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the default and the sanitizer builds and runs every test in
-# both, then the fuzz targets for a bounded time. Exits non-zero when anything fails, and ends
+# both, then the fuzz targets for a bounded time, then checks that a packager's plain Release
+# build (no preset, so warnings are not errors) configures and builds. Exits non-zero when anything fails, and ends
 # with one summary line over all of it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 jobs="$(nproc)"
 status=0
 passed=0
@@ -40,6 +41,19 @@ if [[ -f fuzz/CMakeLists.txt ]]; then
     failed=$((failed + 1))
     status=1
   fi
+fi
+echo "== plain Release build"
+# The packager's command, cmake -S . -B <dir> -DCMAKE_BUILD_TYPE=Release && cmake --build <dir>,
+# kept cheap: the program and the test whose code GCC 12 warns about at -O3, which must not fail.
+plain="$root/build/plain"
+if cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  cmake --build "$plain" -j "$jobs" --target zorvaneprint tst_LastColumnFit &&
+  ! grep -q -- '-Werror' "$plain/compile_commands.json"; then
+  passed=$((passed + 1))
+else
+  echo "test.sh: the plain Release build failed" >&2
+  failed=$((failed + 1))
+  status=1
 fi
 echo "test.sh: $passed passed, $failed failed"
 exit "$status"
