@@ -8,6 +8,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/ApplicationAssembly.h"
+#include "platform/desktop/DBusNotifier.h"
 #include "platform/widgets/QtMessageBox.h"
 
 namespace {
@@ -61,8 +62,10 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ZP_APP_ID));
     QApplication::setWindowIcon(zp::applicationIcon());
 
+    zp::DBusNotifier notifier; // first: the device borrows it
     zp::QtMessageBox messages;
     zp::ApplicationAssembly application(messages);
+    application.device().setNotifier(&notifier);
     application.window().show();
     return app.exec();
 }

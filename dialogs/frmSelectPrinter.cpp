@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStringList>
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
@@ -22,6 +23,35 @@ namespace {
 constexpr int ClientWidthTwips = 3675;
 constexpr int ClientHeightTwips = 1950;
 
+
+// What the list tells about an entry beyond its name, one fact a line; empty when the print
+// system says nothing.
+QString aboutPrinter(const PrinterInfo& printer) {
+    QStringList lines;
+    if (!printer.description.empty() && printer.description != printer.deviceName)
+        lines << QString::fromStdString(printer.description);
+    if (!printer.location.empty())
+        lines << QStringLiteral("Location: ") + QString::fromStdString(printer.location);
+    const QString reason = QString::fromStdString(printer.stateReason);
+    switch (printer.state) {
+    case PrinterState::Idle:
+        lines << QStringLiteral("Idle");
+        break;
+    case PrinterState::Printing:
+        lines << QStringLiteral("Printing");
+        break;
+    case PrinterState::Stopped:
+        lines << (reason.isEmpty() ? QStringLiteral("Stopped") : QStringLiteral("Stopped: ") + reason);
+        break;
+    case PrinterState::Unknown:
+        break;
+    }
+    if (!printer.acceptingJobs)
+        lines << QStringLiteral("Not accepting jobs");
+    if (printer.isDefault)
+        lines << QStringLiteral("Default printer");
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -139,6 +169,9 @@ void frmSelectPrinter::formLoad() {
     int selected = -1;
     for (const PrinterInfo& installed : device_.printers()) {
         cboPrinters_->addItem(QString::fromStdString(installed.deviceName));
+        const QString about = aboutPrinter(installed);
+        cboPrinters_->setItemData(cboPrinters_->count() - 1, about, Qt::ToolTipRole);
+        cboPrinters_->setItemData(cboPrinters_->count() - 1, about, Qt::AccessibleDescriptionRole);
         // Adding the first entry selects it by itself; only an exact match may be selected, also
         // when reading the current printer's name fails below.
         cboPrinters_->setCurrentIndex(selected);

@@ -27,13 +27,6 @@ struct IppDeleter {
 };
 using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
 
-std::string printerUri(const std::string& queue) {
-    std::array<char, HTTP_MAX_URI> uri{};
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), int(uri.size()), "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.c_str());
-    return uri.data();
-}
-
 int integerOf(ipp_t* collection, const char* name) {
     ipp_attribute_t* a = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
     return a ? ippGetInteger(a, 0) : 0;
@@ -69,6 +62,13 @@ PrinterResolution resolutionOf(ipp_attribute_t* a) {
 }
 
 } // namespace
+
+std::string CupsConnection::printerUri(const std::string& queue) {
+    std::array<char, HTTP_MAX_URI> uri{};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), int(uri.size()), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    return uri.data();
+}
 
 CupsConnection::CupsConnection() {
     const char* server = cupsServer();

@@ -26,10 +26,16 @@ public:
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
 
+    // The ipp: URI of a queue on the server.
+    static std::string printerUri(const std::string& queue);
+
     bool connected() const { return http_ != nullptr; }
     // Why the connection failed, naming the server.
     const std::string& error() const { return error_; }
     const std::string& serverName() const { return server_; }
+    // The connection for requests of other classes, with the same bounded waits; null when not
+    // connected or once a request stalled on it.
+    http_t* handle() const { return timedOut_ ? nullptr : http_; }
 
     struct Queue {
         std::string name;

@@ -14,6 +14,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CupsConnection.h"
+#include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
@@ -120,6 +121,20 @@ private:
     QTemporaryFile file_;
     QDataStream out_;
 };
+
+// The job was taken; a queue that is stopped or takes no jobs keeps it waiting, silently but
+// for this.
+void notifyIfWaiting(Notifier& notifier, CupsConnection& cups, const std::string& queueName,
+                     const std::string& jobName) {
+    const std::optional<PrinterInfo> queue = CupsQueueStatus::of(cups, queueName);
+    if (!queue || (queue->state != PrinterState::Stopped && queue->acceptingJobs))
+        return;
+    std::string reason = queue->state == PrinterState::Stopped ? "the printer is stopped"
+                                                               : "the printer is not accepting jobs";
+    if (!queue->stateReason.empty())
+        reason += " (" + queue->stateReason + ")";
+    notifier.jobWaiting(queueName, jobName, reason);
+}
 
 } // namespace
 
@@ -405,6 +420,8 @@ void QtPrinter::endDoc() {
         throw failures::printJobRefused(name, "the document cannot be completed");
     if (doc->pdf()) {
         s_->lastSaved = doc->pdf()->commit(doc->title().fileBaseName());
+        if (s_->context.notifier)
+            s_->context.notifier->documentSaved(s_->lastSaved.toStdString());
         return;
     }
     QTemporaryFile& spool = doc->spool();
@@ -416,6 +433,8 @@ void QtPrinter::endDoc() {
     options.landscape = doc->orientation() == QPageLayout::Landscape;
     options.media = s_->setup.paper.mediaName;
     s_->lastJob = cups.submitPdf(name, doc->title().jobName(), QFile::encodeName(spool.fileName()).toStdString(), options);
+    if (s_->context.notifier)
+        notifyIfWaiting(*s_->context.notifier, cups, name, doc->title().jobName());
 }
 
 void QtPrinter::abandonDoc() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Notifier.h"
 #include "platform/core/Printer.h"
 #include "platform/printing/PaperSpec.h"
 #include "platform/printing/PrinterResolution.h"
@@ -23,6 +24,7 @@ class QtPrinterProbe;
 struct PrintJobContext {
     QString pdfFolder;
     std::string jobName;
+    Notifier* notifier = nullptr; // told of saved documents and of jobs left waiting; may be null
 };
 
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
@@ -37,6 +39,8 @@ struct PrintJobContext {
 // copies, orientation and media as job options. The first output opens the document, and
 // orientation and copies count as they stand then; failures are zp::Failure and leave no
 // document behind.
+// Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
+// waits), the context's notifier is told.
 class QtPrinter final : public Printer {
 public:
     enum class Kind { PdfFile, CupsQueue };

@@ -1,10 +1,12 @@
 #include "platform/printing/QtPrinterDevice.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
+#include "platform/printing/CupsQueueStatus.h"
 
 namespace zp {
 
@@ -39,6 +41,8 @@ QtPrinterDevice::~QtPrinterDevice() = default;
 
 void QtPrinterDevice::setJobName(std::string_view name) { context_.jobName.assign(name); }
 
+void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = notifier; }
+
 std::int32_t QtPrinterDevice::nextHandle() { return FirstHandle + ++handles_; }
 
 QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
@@ -59,10 +63,26 @@ QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
 std::vector<PrinterInfo> QtPrinterDevice::printers() {
     std::vector<PrinterInfo> result;
     CupsConnection cups; // an unreachable server lists no queues
-    for (std::string& name : cups.queues().names)
-        result.push_back({std::move(name)});
-    result.push_back({PdfPrinterName});
+    const CupsConnection::Listing listing = cups.queues();
+    const CupsQueueStatus status(cups);
+    for (const std::string& name : listing.names) {
+        PrinterInfo queue = status.describe(name);
+        queue.isDefault = name == listing.defaultName;
+        result.push_back(std::move(queue));
+    }
+    result.push_back(pdfPrinterInfo(!listing.defaultName.empty()));
     return result;
+}
+
+PrinterInfo QtPrinterDevice::pdfPrinterInfo(bool systemHasDefault) const {
+    PrinterInfo pdf;
+    pdf.deviceName = PdfPrinterName;
+    pdf.description = "Saves the report as a PDF file";
+    pdf.location = QDir::toNativeSeparators(context_.pdfFolder).toStdString();
+    pdf.state = PrinterState::Idle;
+    // The printer of the first report when the system names none.
+    pdf.isDefault = !systemHasDefault;
+    return pdf;
 }
 
 QtPrinter& QtPrinterDevice::printer() { return *printer_; }

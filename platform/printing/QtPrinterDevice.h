@@ -19,6 +19,7 @@ namespace zp {
 // Resolutions (TwipsPerPixel, physical offsets): a queue reports its default resolution as the
 // print server states it from its driver, 300 dpi where the driver names none; the PDF printer
 // is a 300-dpi device (see QtPrinter).
+// The list tells each queue's description, location and state as the print server gives them.
 // Every print server request is bounded in time (see CupsConnection).
 class QtPrinterDevice final : public PrinterDevice {
 public:
@@ -33,6 +34,9 @@ public:
     // The name of the next documents (the report title): the print job's title and the PDF
     // printer's file name. Empty gives "ZorvanePrint report". Outlasts changes of the printer.
     void setJobName(std::string_view name);
+    // Told of every saved document and of jobs left waiting in a stopped queue; null for none.
+    // Borrowed: it must outlive the device or be unset first.
+    void setNotifier(Notifier* notifier);
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;
@@ -43,6 +47,7 @@ public:
 
 private:
     QtPrinter::Setup pdfSetup() const;
+    PrinterInfo pdfPrinterInfo(bool systemHasDefault) const;
     std::int32_t nextHandle();
 
     PrintJobContext context_;

@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +71,53 @@ private slots:
         ZP_START_PRINT_SERVER(server_);
         officeOutput_ = server_.addPdfQueue("ZP_Office");
         plotterOutput_ = server_.addPdfQueue("ZP_Plotter");
+        server_.addPdfQueue("ZP_Described");
+        server_.describe("ZP_Described", "Colour laser, A4", "Room 12, second floor");
+        server_.setDefault("ZP_Described");
+        server_.addPdfQueue("ZP_Stopped");
+        server_.disable("ZP_Stopped", "Out of paper");
+    }
+
+    void entriesSayWhatThePrinterIs_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("about"); // tooltip and accessible description; %1 the PDF folder
+        QTest::newRow("description, location, default")
+            << "ZP_Described" << "Colour laser, A4\nLocation: Room 12, second floor\nIdle\nDefault printer";
+        QTest::newRow("stopped, saying why") << "ZP_Stopped" << "Stopped: Out of paper";
+        QTest::newRow("idle") << "ZP_Office" << "Idle";
+        QTest::newRow("pdf printer") << "Save as PDF" << "Saves the report as a PDF file\nLocation: %1\nIdle";
+    }
+
+    void entriesSayWhatThePrinterIs() {
+        QFETCH(QString, entry);
+        QFETCH(QString, about);
+        QTemporaryDir pdfFolder;
+        QVERIFY(pdfFolder.isValid());
+        if (about.contains(QLatin1String("%1")))
+            about = about.arg(QDir::toNativeSeparators(pdfFolder.path()));
+        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::RecordingMessageBox messages;
+        frmSelectPrinter dialog(device, messages);
+        QString toolTip, described, shownText;
+        QTimer::singleShot(0, [&] {
+            auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
+            const int index = printers->findText(entry);
+            if (index >= 0) {
+                shownText = printers->itemText(index);
+                toolTip = printers->itemData(index, Qt::ToolTipRole).toString();
+                // As a screen reader finds the entry in the list.
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(printers->view());
+                for (int i = 0; list != nullptr && i < list->childCount(); ++i)
+                    if (QAccessibleInterface* item = list->child(i); item->text(QAccessible::Name) == entry)
+                        described = item->text(QAccessible::Description);
+            }
+            dialog.done(QDialog::Rejected);
+        });
+        dialog.showModal();
+        QCOMPARE(shownText, entry); // the entry's text stays the device name
+        QCOMPARE(toolTip, about);
+        QCOMPARE(described, about);
+        QVERIFY(messages.messages().empty());
     }
 
     void landscapeThreeCopiesReachTheQueue() {

@@ -318,6 +318,15 @@ void PrintServer::setDefault(const QString& queue) {
     runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
 }
 
+void PrintServer::describe(const QString& queue, const QString& description, const QString& location) {
+    runChecked(QStringLiteral("lpadmin"),
+               {QStringLiteral("-p"), queue, QStringLiteral("-D"), description, QStringLiteral("-L"), location});
+}
+
+void PrintServer::disable(const QString& queue, const QString& reason) {
+    runChecked(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, queue});
+}
+
 void PrintServer::clearOutput(const QString& outputPath) { QFile::remove(outputPath); }
 
 int PrintServer::activeJobs(const QString& queue) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "tests/support/StartOrSkip.h"
+
 namespace zp::test {
 
 // A private CUPS scheduler for one test run: every directory and its Unix socket live in a
@@ -58,6 +60,9 @@ public:
     void enable(const QString& queue);     // cupsenable + cupsaccept
     void remove(const QString& queue);     // lpadmin -x
     void setDefault(const QString& queue); // lpadmin -d: the server's default destination
+    // lpadmin -D -L: what the queue tells about itself.
+    void describe(const QString& queue, const QString& description, const QString& location);
+    void disable(const QString& queue, const QString& reason); // cupsdisable -r: stopped, saying why
 
     // Removes the queue's last output so a later wait sees only the next job.
     void clearOutput(const QString& outputPath);
@@ -88,14 +93,5 @@ private:
 
 } // namespace zp::test
 
-// Starts the server or skips the test with the reason; under CI (the CI variable set) a server
-// that cannot start fails the test instead.
-#define ZP_START_PRINT_SERVER(server)                                                               \
-    do {                                                                                            \
-        QString zpWhyNot_;                                                                          \
-        if (!(server).start(&zpWhyNot_)) {                                                          \
-            if (qEnvironmentVariableIsSet("CI"))                                                    \
-                QFAIL(qPrintable("print server did not start: " + zpWhyNot_));                     \
-            QSKIP(qPrintable("print server did not start: " + zpWhyNot_));                         \
-        }                                                                                           \
-    } while (false)
+// Starts the server or skips the test with the reason (under CI fails it instead).
+#define ZP_START_PRINT_SERVER(server) ZP_START_OR_SKIP(server, "print server")

@@ -20,6 +20,7 @@
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/RecordingNotifier.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
 #include "tests/support/PrintServer.h"
@@ -42,6 +43,25 @@ constexpr const char* NoResolution = "noresolution";
 
 // Margins of the generic PDF driver's A4 in points: 18 left and right, 36 top and bottom.
 constexpr double GenericLeftPt = 18, GenericTopPt = 36;
+
+std::vector<std::string> namesOf(const std::vector<PrinterInfo>& printers) {
+    std::vector<std::string> names;
+    for (const PrinterInfo& printer : printers)
+        names.push_back(printer.deviceName);
+    return names;
+}
+
+// The one printer marked as the default; empty when none or several are.
+std::string defaultOf(const std::vector<PrinterInfo>& printers) {
+    std::string found;
+    for (const PrinterInfo& printer : printers)
+        if (printer.isDefault) {
+            if (!found.empty())
+                return {};
+            found = printer.deviceName;
+        }
+    return found;
+}
 
 // Two pages: boxes and a line of text on the first, one line of text at one inch, two inches
 // from the printable area's corner on the second.
@@ -345,18 +365,17 @@ private slots:
             return;
         QtPrinterDevice before(docs_.path());
         QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
-        QCOMPARE(before.printers(),
-                 (std::vector<PrinterInfo>{
-                     {Driver600}, {Driver600x300}, {Generic}, {NoResolution}, {Uneven}, {Pdf}}));
+        QCOMPARE(namesOf(before.printers()),
+                 (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven, Pdf}));
+        QCOMPARE(defaultOf(before.printers()), Pdf); // the printer of the first report
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
         QtPrinterDevice after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
-        QCOMPARE(
-            after.printers(),
-            (std::vector<PrinterInfo>{
-                {Driver600}, {Driver600x300}, {Generic}, {NoResolution}, {Uneven}, {"zdefault"}, {Pdf}}));
+        QCOMPARE(namesOf(after.printers()),
+                 (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven, "zdefault", Pdf}));
+        QCOMPARE(defaultOf(after.printers()), std::string("zdefault"));
         server_.remove(QStringLiteral("zdefault"));
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
     }
@@ -595,6 +614,47 @@ private slots:
         server_.remove(queue);
     }
 
+    void userIsToldWhereTheDocumentWent_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("queueState"); // "enabled", "stopped" or "stopped, saying why"
+        QTest::addColumn<QString>("notice");     // %1: the saved file
+        QTest::newRow("pdf saved") << QString::fromStdString(Pdf) << "" << "saved %1";
+        QTest::newRow("queue prints at once") << "told" << "enabled" << "";
+        QTest::newRow("queue stopped") << "told" << "stopped"
+                                       << "waiting told|Told report|the printer is stopped (Paused)";
+        QTest::newRow("queue stopped, saying why")
+            << "told" << "stopped, saying why" << "waiting told|Told report|the printer is stopped (Out of paper)";
+    }
+
+    void userIsToldWhereTheDocumentWent() {
+        QFETCH(QString, printer);
+        QFETCH(QString, queueState);
+        QFETCH(QString, notice);
+        if (!queueState.isEmpty()) {
+            if (!requireServer())
+                return;
+            server_.addPdfQueue(printer);
+            if (queueState == QLatin1String("stopped"))
+                server_.disable(printer);
+            else if (queueState == QLatin1String("stopped, saying why"))
+                server_.disable(printer, QStringLiteral("Out of paper"));
+        }
+        RecordingNotifier notifier;
+        QtPrinterDevice device(docs_.path());
+        device.setNotifier(&notifier);
+        device.setJobName("Told report");
+        device.setPrinter({printer.toStdString()});
+        drawTwoPages(device.printer());
+        device.printer().endDoc();
+        if (notice.contains(QLatin1String("%1")))
+            notice = notice.arg(test::QtPrinterProbe::lastSavedFile(device.printer()));
+        const std::vector<std::string> expected =
+            notice.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{notice.toStdString()};
+        QCOMPARE(notifier.notices(), expected);
+        if (!queueState.isEmpty())
+            server_.remove(printer);
+    }
+
     void abandonedDocumentIsNeverPrinted() {
         if (!requireServer())
             return;
@@ -805,8 +865,7 @@ private slots:
         QtPrinterDevice device(docs_.path());
         device.setPrinter({Generic});
         server_.stop();
-        const std::vector<PrinterInfo> onlyPdf{{Pdf}};
-        QCOMPARE(device.printers(), onlyPdf);
+        QCOMPARE(namesOf(device.printers()), std::vector<std::string>{Pdf});
         expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("not reachable")});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         expectFailure([&] { device.setPrinter({Uneven}); }, {483, QStringLiteral("cannot be reached")});
