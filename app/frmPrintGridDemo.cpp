@@ -101,6 +101,14 @@ void frmPrintGridDemo::createControls() {
     lblCueListTitle_->setFocusPolicy(Qt::NoFocus);
     place(lblCueListTitle_, -45, 210, 1020, 285);
 
+    // What a screen reader announces: each control by its label, the grid by what it holds.
+    lblCueListTitle_->setBuddy(txtReportTitle_);
+    txtReportTitle_->setAccessibleName(lblCueListTitle_->text());
+    Zorvane1_->setAccessibleName(QStringLiteral("Records"));
+    Zorvane1_->setAccessibleDescription(
+        QStringLiteral("Sample records. Print prints the visible columns in the order shown; the Columns menu "
+                       "hides and shows them."));
+
     setTabOrder(txtReportTitle_, cmdPrint_);
     setTabOrder(cmdPrint_, cmdClose_);
     setTabOrder(cmdClose_, Zorvane1_);

@@ -112,6 +112,13 @@ frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
         option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
     }
 
+    // A screen reader announces each list by its label (on Linux through the buddy relation, Qt
+    // naming a list by its value there; elsewhere by the accessible name).
+    label1_->setBuddy(cboPrinters_);
+    label2_->setBuddy(cboCopies_);
+    cboPrinters_->setAccessibleName(label1_->text());
+    cboCopies_->setAccessibleName(label2_->text());
+
     QWidget::setTabOrder(cboPrinters_, cmdPrint_);
     QWidget::setTabOrder(cmdPrint_, cboCopies_);
     QWidget::setTabOrder(cboCopies_, optOrientation_[Landscape]);

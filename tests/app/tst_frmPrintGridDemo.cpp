@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -121,6 +122,7 @@ private slots:
     void defaultLayoutAfterChanges();
     void defaultLayoutRightAfterStart();
     void lastColumnFillsTheGridWhenShown();
+    void screenReaderNames();
 };
 
 void tst_frmPrintGridDemo::startUpGrid() {
@@ -550,6 +552,26 @@ void tst_frmPrintGridDemo::lastColumnFillsTheGridWhenShown() {
     QTRY_COMPARE(header->sectionViewportPosition(5) + header->sectionSize(5), grid.viewport()->width());
     QVERIFY(!grid.horizontalScrollBar()->isVisible());
     QCOMPARE(grid.columnWidth(6), 441 - 4 - 345 - grid.verticalScrollBar().width());
+}
+
+void tst_frmPrintGridDemo::screenReaderNames() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    auto* label = demo.child<QLabel>("lblCueListTitle");
+    auto* title = demo.child<QLineEdit>("txtReportTitle");
+    QCOMPARE(label->buddy(), title);
+
+    QAccessibleInterface* titleBox = QAccessible::queryAccessibleInterface(title);
+    QCOMPARE(titleBox->text(QAccessible::Name), QStringLiteral("Report Title"));
+    QCOMPARE(titleBox->text(QAccessible::Value), QStringLiteral("Zorvane Print Demo"));
+    QObject* labelledBy = nullptr;
+    for (const auto& [other, relation] : titleBox->relations(QAccessible::Label))
+        labelledBy = other->object();
+    QCOMPARE(labelledBy, label);
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&demo.grid());
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Records"));
+    QVERIFY(grid->text(QAccessible::Description).contains(QStringLiteral("Columns menu")));
 }
 
 QTEST_MAIN(tst_frmPrintGridDemo)

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -505,6 +507,30 @@ private slots:
         QStringList done = printerWrites(*device_);
         done.removeIf([](const QString& l) { return l.startsWith("!"); });
         QCOMPARE(done, writes);
+    }
+
+    // Each list is announced by its label, and its value is the entry chosen.
+    void screenReaderNames() {
+        device_->setInstalledPrinters({"Office", "Plotter"});
+        device_->setCurrentPrinterName("Plotter");
+        frmSelectPrinter dialog(*device_, messages_);
+        runModal(dialog, [](frmSelectPrinter& d) {
+            for (const auto& [list, label, value] : {std::tuple{"cboPrinters", "Label1", "Plotter"},
+                                                     std::tuple{"cboCopies", "Label2", "1"}}) {
+                auto* combo = control<QComboBox>(d, list);
+                auto* caption = control<QLabel>(d, label);
+                QCOMPARE(caption->buddy(), combo);
+                QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(combo);
+                QCOMPARE(announced->text(QAccessible::Value), QString::fromLatin1(value));
+                // On Linux, Qt names a list by its value and screen readers announce it by the
+                // label related to it; elsewhere the accessible name says it.
+                QString labelText;
+                for (const auto& [other, relation] : announced->relations(QAccessible::Label))
+                    labelText = other->text(QAccessible::Name);
+                QCOMPARE(labelText, caption->text());
+                QCOMPARE(combo->accessibleName(), caption->text());
+            }
+        }, false);
     }
 
 private:
