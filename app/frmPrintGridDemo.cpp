@@ -92,6 +92,10 @@ void frmPrintGridDemo::createControls() {
 
     cmdClose_ = new QPushButton(QStringLiteral("&Close"), client);
     cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    // "&Columns" has the same access key, and of two Qt would give Alt+C to neither at once
+    // (the first press only moves the focus). The menu takes it; the caption keeps its underline,
+    // and Close stays on Esc, File > Close and the close box.
+    cmdClose_->setShortcut(QKeySequence());
     place(cmdClose_, 3469, 4110, 1095, 375);
 
     // Reaches 45 twips past the client area's left edge; its text ends just left of the title box.

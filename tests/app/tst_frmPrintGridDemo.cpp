@@ -123,6 +123,8 @@ private slots:
     void defaultLayoutRightAfterStart();
     void lastColumnFillsTheGridWhenShown();
     void screenReaderNames();
+    void altCOpensColumnsAtOnce_data();
+    void altCOpensColumnsAtOnce();
 };
 
 void tst_frmPrintGridDemo::startUpGrid() {
@@ -572,6 +574,33 @@ void tst_frmPrintGridDemo::screenReaderNames() {
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&demo.grid());
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Records"));
     QVERIFY(grid->text(QAccessible::Description).contains(QStringLiteral("Columns menu")));
+}
+
+void tst_frmPrintGridDemo::altCOpensColumnsAtOnce_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the title box") << "txtReportTitle";
+    QTest::newRow("from the grid") << "Zorvane1";
+    QTest::newRow("from Print") << "cmdPrint";
+}
+
+// "&Columns" and "&Close" share the access key: the menu takes it, and Close, which keeps its
+// underline, stays reachable by Esc, File > Close and the close box.
+void tst_frmPrintGridDemo::altCOpensColumnsAtOnce() {
+    QFETCH(QString, focus);
+    Demo demo;
+    QVERIFY(demo.showActive());
+    auto* target = demo.window->findChild<QWidget*>(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key_C, Qt::AltModifier);
+    auto* columns = demo.child<QMenu>("mnuColS");
+    QTRY_VERIFY(columns->isVisible());
+    QCOMPARE(QApplication::focusWidget() == demo.child<QPushButton>("cmdClose"), false);
+    QTest::keyClick(columns, Qt::Key_Escape);
+    QTRY_VERIFY(!columns->isVisible());
+    QVERIFY(demo.window->isVisible());
+    QCOMPARE(demo.child<QPushButton>("cmdClose")->text(), QStringLiteral("&Close"));
 }
 
 QTEST_MAIN(tst_frmPrintGridDemo)
