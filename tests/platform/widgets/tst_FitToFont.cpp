@@ -1,0 +1,70 @@
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QTest>
+
+#include "platform/widgets/FitToFont.h"
+
+using zp::FitToFont;
+
+class tst_FitToFont : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fit_data();
+    void fit();
+};
+
+void tst_FitToFont::fit_data() {
+    QTest::addColumn<QList<QRect>>("design");
+    QTest::addColumn<QList<QSize>>("needed");
+    QTest::addColumn<QSize>("designClient");
+    QTest::addColumn<QList<QRect>>("placed");
+    QTest::addColumn<QSize>("client");
+
+    const QList<QRect> row{{0, 0, 50, 20}, {60, 0, 100, 20}, {170, 0, 20, 20}};
+    QTest::newRow("needs within the design change nothing")
+        << row << QList<QSize>{{40, 10}, {0, 0}, {20, 20}} << QSize(200, 30) << row << QSize(200, 30);
+    QTest::newRow("a wider control pushes its row right, gaps kept, client grows by the smallest margin")
+        << row << QList<QSize>{{70, 0}, {0, 0}, {0, 0}} << QSize(200, 30)
+        << QList<QRect>{{0, 0, 70, 20}, {80, 0, 100, 20}, {190, 0, 20, 20}} << QSize(220, 30);
+    QTest::newRow("a control in the middle pushes only what follows it")
+        << row << QList<QSize>{{0, 0}, {105, 0}, {0, 0}} << QSize(200, 30)
+        << QList<QRect>{{0, 0, 50, 20}, {60, 0, 105, 20}, {175, 0, 20, 20}} << QSize(205, 30);
+
+    // A label over a list over a button, and a box beside the list.
+    const QList<QRect> column{{10, 0, 40, 10}, {10, 15, 100, 20}, {10, 40, 60, 20}, {120, 15, 30, 20}};
+    QTest::newRow("a taller label pushes the column down, the box beside stays")
+        << column << QList<QSize>{{0, 14}, {0, 0}, {0, 0}, {0, 0}} << QSize(160, 65)
+        << QList<QRect>{{10, 0, 40, 14}, {10, 19, 100, 20}, {10, 44, 60, 20}, {120, 15, 30, 20}} << QSize(160, 69);
+    QTest::newRow("a taller list pushes the button down and the box keeps its gap to the wider list")
+        << column << QList<QSize>{{0, 0}, {115, 26}, {0, 0}, {0, 0}} << QSize(160, 65)
+        << QList<QRect>{{10, 0, 40, 10}, {10, 15, 115, 26}, {10, 46, 60, 20}, {135, 15, 30, 20}} << QSize(175, 71);
+
+    // Neither lies right of nor below the other in the design, yet they meet once the first grows.
+    QTest::newRow("controls that come to overlap: the later one goes below")
+        << QList<QRect>{{0, 0, 50, 20}, {60, 25, 50, 20}} << QList<QSize>{{70, 30}, {0, 0}} << QSize(120, 50)
+        << QList<QRect>{{0, 0, 70, 30}, {60, 30, 50, 20}} << QSize(120, 55);
+
+    // A label reaching past the client's left edge, the box it names, and a wide grid below: the
+    // box moves, and the client keeps its size as long as the grid still sets its width.
+    QTest::newRow("a label outside the left edge pushes its box; the widest control sets the client")
+        << QList<QRect>{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}}
+        << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
+        << QList<QRect>{{-3, 14, 90, 19}, {100, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+}
+
+void tst_FitToFont::fit() {
+    QFETCH(QList<QRect>, design);
+    QFETCH(QList<QSize>, needed);
+    QFETCH(QSize, designClient);
+    QFETCH(QList<QRect>, placed);
+    QFETCH(QSize, client);
+    const FitToFont::Result result =
+        FitToFont::fit({design.begin(), design.end()}, {needed.begin(), needed.end()}, designClient);
+    QCOMPARE(QList<QRect>(result.controls.begin(), result.controls.end()), placed);
+    QCOMPARE(result.client, client);
+}
+
+QTEST_APPLESS_MAIN(tst_FitToFont)
+#include "tst_FitToFont.moc"
