@@ -5,6 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include <QPushButton>
+#include <QStyle>
+#include <QWidget>
+
 namespace zp {
 
 namespace {
@@ -98,14 +102,31 @@ int smallestMargin(const std::vector<QRect>& design, int clientExtent, bool hori
 
 } // namespace
 
+QSize FitToFont::needOf(const QWidget& control, Need need) {
+    QSize hint = control.sizeHint();
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        const QStyle* style = button->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+        hint.setWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + margins);
+    }
+    return need == Need::Both ? hint : QSize(0, hint.height());
+}
+
 FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::vector<QSize>& needed,
                                  QSize designClient) {
     if (design.size() != needed.size())
         throw std::invalid_argument("FitToFont: one need per control");
     Result result;
     result.controls.reserve(design.size());
-    for (std::size_t i = 0; i < design.size(); ++i)
-        result.controls.emplace_back(design[i].topLeft(), design[i].size().expandedTo(needed[i]));
+    for (std::size_t i = 0; i < design.size(); ++i) {
+        QSize need = needed[i];
+        if (need.width() > 0 && design[i].x() < 0)
+            need.rwidth() -= design[i].x();
+        if (need.height() > 0 && design[i].y() < 0)
+            need.rheight() -= design[i].y();
+        result.controls.emplace_back(design[i].topLeft(), design[i].size().expandedTo(need));
+    }
 
     const std::vector<Follows> order = designOrder(design);
     keepGaps(result.controls, order);

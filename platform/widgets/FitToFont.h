@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QWidget;
+
 namespace zp {
 
 // Where controls go when their font needs more room than their design gives them. Each control
@@ -14,9 +16,18 @@ namespace zp {
 // is moved below what it overlaps. The client area keeps its design size as the minimum and
 // grows so that the controls keep the smallest design margin to its right and bottom edges.
 // Nothing ever moves left or up, or shrinks: with no need beyond the design the result is the
-// design itself.
+// design itself. A control that reaches past the client's left or top edge needs its room in
+// the part that shows.
 class FitToFont final {
 public:
+    // Which of its font's needs a control takes: its height only (a text box, a list whose
+    // entries may be long), or its width as well (captions).
+    enum class Need { Height, Both };
+
+    // What the control's font and text need, in the control's own style. A push button needs its
+    // caption and the style's margins, not the style's preferred minimum width.
+    static QSize needOf(const QWidget& control, Need need);
+
     struct Result {
         std::vector<QRect> controls; // in the order given
         QSize client;

@@ -46,12 +46,13 @@ void tst_FitToFont::fit_data() {
         << QList<QRect>{{0, 0, 50, 20}, {60, 25, 50, 20}} << QList<QSize>{{70, 30}, {0, 0}} << QSize(120, 50)
         << QList<QRect>{{0, 0, 70, 30}, {60, 30, 50, 20}} << QSize(120, 55);
 
-    // A label reaching past the client's left edge, the box it names, and a wide grid below: the
-    // box moves, and the client keeps its size as long as the grid still sets its width.
+    // A label reaching 3 pixels past the client's left edge, the box it names, and a wide grid
+    // below: the label's text gets its room where it shows, the box moves, and the client keeps
+    // its size as long as the grid still sets its width.
     QTest::newRow("a label outside the left edge pushes its box; the widest control sets the client")
         << QList<QRect>{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}}
         << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
-        << QList<QRect>{{-3, 14, 90, 19}, {100, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+        << QList<QRect>{{-3, 14, 93, 19}, {103, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
 }
 
 void tst_FitToFont::fit() {
