@@ -23,6 +23,7 @@
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
 #include "platform/core/EventGuard.h"
+#include "platform/widgets/FitToFont.h"
 #include "platform/widgets/ZorvaneGrid.h"
 
 namespace zp {
@@ -104,6 +105,16 @@ void frmPrintGridDemo::createControls() {
     lblCueListTitle_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblCueListTitle_->setFocusPolicy(Qt::NoFocus);
     place(lblCueListTitle_, -45, 210, 1020, 285);
+
+    // The design is the least each control gets: with a larger desktop font (or scale) the
+    // captions and the label grow to their text, pushing what follows them, and the client area
+    // grows with them.
+    FitToFont::apply(*client, placement_.size(ClientWidthTwips, ClientHeightTwips),
+                     {{Zorvane1_, FitToFont::Need::None},
+                      {txtReportTitle_, FitToFont::Need::Height},
+                      {cmdPrint_, FitToFont::Need::Both},
+                      {cmdClose_, FitToFont::Need::Both},
+                      {lblCueListTitle_, FitToFont::Need::Both}});
 
     // What a screen reader announces: each control by its label, the grid by what it holds.
     lblCueListTitle_->setBuddy(txtReportTitle_);

@@ -1,6 +1,5 @@
 #include "dialogs/frmSelectPrinter.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/EventGuard.h"
+#include "platform/widgets/FitToFont.h"
 
 namespace zp {
 
@@ -106,11 +106,18 @@ frmSelectPrinter::frmSelectPrinter(PrinterDevice& device, MessageBox& messages)
     // Labels size themselves to their text from their own top-left corner.
     label1_->adjustSize();
     label2_->adjustSize();
-    // The option buttons' widths were made for a narrower system font: with the desktop's font
-    // their captions would be cut ("Portra"), so a button grows to its text, never shrinks.
-    for (QRadioButton* option : optOrientation_) {
-        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
-    }
+    // The design was made for a smaller system font: with the desktop's font the captions would
+    // be cut ("Portra") and the lists and option circles clipped. Each control grows to what its
+    // font needs, never shrinks, pushing what follows it; the dialog grows with them.
+    FitToFont::apply(*this, placement_.size(ClientWidthTwips, ClientHeightTwips),
+                     {{cboPrinters_, FitToFont::Need::Height},
+                      {cmdPrint_, FitToFont::Need::Both},
+                      {label1_, FitToFont::Need::Both},
+                      {cboCopies_, FitToFont::Need::Both},
+                      {label2_, FitToFont::Need::Both},
+                      {optOrientation_[Landscape], FitToFont::Need::Both},
+                      {optOrientation_[Portrait], FitToFont::Need::Both},
+                      {cmdCancel_, FitToFont::Need::Both}});
 
     // A screen reader announces each list by its label (on Linux through the buddy relation, Qt
     // naming a list by its value there; elsewhere by the accessible name).

@@ -5,8 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 namespace zp {
@@ -26,6 +29,9 @@ struct Follows {
     bool horizontal;
 };
 
+// A follower keeps its design gap up to this: room the design left beyond it may be taken up.
+constexpr int MostKeptGap = 6;
+
 std::vector<Follows> designOrder(const std::vector<QRect>& design) {
     std::vector<Follows> order;
     for (std::size_t a = 0; a < design.size(); ++a)
@@ -36,10 +42,10 @@ std::vector<Follows> designOrder(const std::vector<QRect>& design) {
                 continue;
             const int rightGap = second.x() - (first.x() + first.width());
             if (rightGap >= 0 && spansOverlap(first.y(), first.height(), second.y(), second.height()))
-                order.push_back({a, b, rightGap, true});
+                order.push_back({a, b, std::min(rightGap, MostKeptGap), true});
             const int belowGap = second.y() - (first.y() + first.height());
             if (belowGap >= 0 && spansOverlap(first.x(), first.width(), second.x(), second.width()))
-                order.push_back({a, b, belowGap, false});
+                order.push_back({a, b, std::min(belowGap, MostKeptGap), false});
         }
     return order;
 }
@@ -103,14 +109,44 @@ int smallestMargin(const std::vector<QRect>& design, int clientExtent, bool hori
 } // namespace
 
 QSize FitToFont::needOf(const QWidget& control, Need need) {
+    // Styles pad their size hints to a preferred least size (buttons 80 pixels wide, lists as
+    // tall as an icon); the design's own sizes stand unless the text itself needs more.
     QSize hint = control.sizeHint();
+    const QStyle* style = control.style();
+    const int textHeight = control.fontMetrics().height();
     if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
-        const QStyle* style = button->style();
         const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
                                  style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
         hint.setWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + margins);
+    } else if (const auto* list = qobject_cast<const QComboBox*>(&control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        hint.setHeight(style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, textHeight), list).height());
+    } else if (const auto* option = qobject_cast<const QRadioButton*>(&control)) {
+        hint.setHeight(std::max(style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option), textHeight));
     }
-    return need == Need::Both ? hint : QSize(0, hint.height());
+    switch (need) {
+    case Need::None:
+        return {};
+    case Need::Height:
+        return {0, hint.height()};
+    case Need::Both:
+        break;
+    }
+    return hint;
+}
+
+void FitToFont::apply(QWidget& client, QSize designClient, const std::vector<Control>& controls) {
+    std::vector<QRect> design;
+    std::vector<QSize> needed;
+    for (const Control& c : controls) {
+        design.push_back(c.widget->geometry());
+        needed.push_back(needOf(*c.widget, c.need));
+    }
+    const Result fitted = fit(design, needed, designClient);
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        controls[i].widget->setGeometry(fitted.controls[i]);
+    client.setFixedSize(fitted.client);
 }
 
 FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::vector<QSize>& needed,

@@ -12,20 +12,29 @@ namespace zp {
 // Where controls go when their font needs more room than their design gives them. Each control
 // keeps its design rectangle as the minimum and grows to its need; a control that lay to the
 // right of (below) another in the design, with their spans overlapping, keeps at least the
-// design's gap to it, moving right (down) as far as that takes; what still overlaps after that
-// is moved below what it overlaps. The client area keeps its design size as the minimum and
+// design's gap to it (up to 6 pixels: wider design gaps may be taken up), moving right (down)
+// as far as that takes; what still overlaps after that is moved below what it overlaps. The client area keeps its design size as the minimum and
 // grows so that the controls keep the smallest design margin to its right and bottom edges.
 // Nothing ever moves left or up, or shrinks: with no need beyond the design the result is the
 // design itself. A control that reaches past the client's left or top edge needs its room in
 // the part that shows.
 class FitToFont final {
 public:
-    // Which of its font's needs a control takes: its height only (a text box, a list whose
-    // entries may be long), or its width as well (captions).
-    enum class Need { Height, Both };
+    // Which of its font's needs a control takes: none (a grid, which scrolls), its height only
+    // (a text box, a list whose entries may be long), or its width as well (captions).
+    enum class Need { None, Height, Both };
+    struct Control {
+        QWidget* widget;
+        Need need;
+    };
 
-    // What the control's font and text need, in the control's own style. A push button needs its
-    // caption and the style's margins, not the style's preferred minimum width.
+    // Fits controls that stand at their design geometry in client, whose design size is
+    // designClient: moves and grows them as fit() says and fixes the client at its new size.
+    static void apply(QWidget& client, QSize designClient, const std::vector<Control>& controls);
+
+    // What the control's font and text need, in the control's own style: a push button its
+    // caption and the style's margins, a list one line of text in its frame, an option button
+    // its circle and one line of text, anything else its size hint.
     static QSize needOf(const QWidget& control, Need need);
 
     struct Result {

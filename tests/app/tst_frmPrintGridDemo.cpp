@@ -23,6 +23,7 @@
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/ScriptedDialogs.h"
+#include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
 using zp::test::ScriptedDialogs;
@@ -248,6 +249,7 @@ void tst_frmPrintGridDemo::controlGeometry() {
     QFETCH(float, twipsPerPixel);
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
+    const test::SmallApplicationFont designSizesShow;
     Demo demo(twipsPerPixel);
     QVERIFY(demo.showActive());
     const auto* control = demo.window->findChild<QWidget*>(name);

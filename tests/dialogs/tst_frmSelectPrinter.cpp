@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
+#include "tests/support/SmallApplicationFont.h"
 
 using zp::frmSelectPrinter;
 
@@ -125,6 +127,7 @@ private slots:
         QFETCH(bool, takesFocus);
 
         device_->setInstalledPrinters({});
+        const zp::test::SmallApplicationFont designSizesShow;
         frmSelectPrinter dialog(*device_, messages_);
         runModal(dialog, [&](frmSelectPrinter& d) {
             auto* w = d.findChild<QWidget*>(name);
@@ -143,9 +146,11 @@ private slots:
                 QCOMPARE(w->pos(), pixels.topLeft());
                 QCOMPARE(w->size(), w->sizeHint());
             } else if (sizing == GrowsToText) {
+                // The option circle is taller than the design's buttons at any font.
                 QCOMPARE(w->pos(), pixels.topLeft());
-                QCOMPARE(w->height(), pixels.height());
                 QCOMPARE(w->width(), std::max(pixels.width(), w->sizeHint().width()));
+                const int circle = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, w);
+                QCOMPARE(w->height(), std::max({pixels.height(), circle, w->fontMetrics().height()}));
             } else {
                 QCOMPARE(w->geometry(), pixels);
             }
@@ -176,6 +181,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QRect, cmdCancel);
         device_->setScreenTwipsPerPixel(twipsPerPixelX, twipsPerPixelY);
+        const zp::test::SmallApplicationFont designSizesShow;
         frmSelectPrinter dialog(*device_, messages_);
         QCOMPARE(dialog.size(), size);
         QCOMPARE(dialog.minimumSize(), size);

@@ -25,21 +25,22 @@ void tst_FitToFont::fit_data() {
     const QList<QRect> row{{0, 0, 50, 20}, {60, 0, 100, 20}, {170, 0, 20, 20}};
     QTest::newRow("needs within the design change nothing")
         << row << QList<QSize>{{40, 10}, {0, 0}, {20, 20}} << QSize(200, 30) << row << QSize(200, 30);
-    QTest::newRow("a wider control pushes its row right, gaps kept, client grows by the smallest margin")
+    // The design's gaps of 10 pixels shrink to 6; the client keeps the smallest design margin.
+    QTest::newRow("a wider control pushes its row right, the client grows")
         << row << QList<QSize>{{70, 0}, {0, 0}, {0, 0}} << QSize(200, 30)
-        << QList<QRect>{{0, 0, 70, 20}, {80, 0, 100, 20}, {190, 0, 20, 20}} << QSize(220, 30);
+        << QList<QRect>{{0, 0, 70, 20}, {76, 0, 100, 20}, {182, 0, 20, 20}} << QSize(212, 30);
     QTest::newRow("a control in the middle pushes only what follows it")
         << row << QList<QSize>{{0, 0}, {105, 0}, {0, 0}} << QSize(200, 30)
-        << QList<QRect>{{0, 0, 50, 20}, {60, 0, 105, 20}, {175, 0, 20, 20}} << QSize(205, 30);
+        << QList<QRect>{{0, 0, 50, 20}, {60, 0, 105, 20}, {171, 0, 20, 20}} << QSize(201, 30);
 
     // A label over a list over a button, and a box beside the list.
     const QList<QRect> column{{10, 0, 40, 10}, {10, 15, 100, 20}, {10, 40, 60, 20}, {120, 15, 30, 20}};
     QTest::newRow("a taller label pushes the column down, the box beside stays")
         << column << QList<QSize>{{0, 14}, {0, 0}, {0, 0}, {0, 0}} << QSize(160, 65)
         << QList<QRect>{{10, 0, 40, 14}, {10, 19, 100, 20}, {10, 44, 60, 20}, {120, 15, 30, 20}} << QSize(160, 69);
-    QTest::newRow("a taller list pushes the button down and the box keeps its gap to the wider list")
+    QTest::newRow("a taller, wider list pushes the button down and the box beside it right")
         << column << QList<QSize>{{0, 0}, {115, 26}, {0, 0}, {0, 0}} << QSize(160, 65)
-        << QList<QRect>{{10, 0, 40, 10}, {10, 15, 115, 26}, {10, 46, 60, 20}, {135, 15, 30, 20}} << QSize(175, 71);
+        << QList<QRect>{{10, 0, 40, 10}, {10, 15, 115, 26}, {10, 46, 60, 20}, {131, 15, 30, 20}} << QSize(171, 71);
 
     // Neither lies right of nor below the other in the design, yet they meet once the first grows.
     QTest::newRow("controls that come to overlap: the later one goes below")
@@ -52,7 +53,7 @@ void tst_FitToFont::fit_data() {
     QTest::newRow("a label outside the left edge pushes its box; the widest control sets the client")
         << QList<QRect>{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}}
         << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
-        << QList<QRect>{{-3, 14, 93, 19}, {103, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+        << QList<QRect>{{-3, 14, 93, 19}, {96, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
 }
 
 void tst_FitToFont::fit() {
