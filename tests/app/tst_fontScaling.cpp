@@ -184,6 +184,8 @@ void tst_fontScaling::inThisProcess() {
     frmPrintGridDemo window(printing, device.screen(), messages);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(window.devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
     const QWidget* client = window.centralWidget();
     QVERIFY(client->width() >= pixels(6840) && client->height() >= pixels(4590));
     checkLayout(*client, WindowControls, std::size(WindowControls));
