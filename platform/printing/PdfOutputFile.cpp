@@ -75,6 +75,40 @@ void PdfOutputFile::discard() {
     fd_ = dirFd_ = -1;
 }
 
+QString PdfOutputFile::commitAs(const QString& fileName, PdfFileExisting existing) {
+    const QString path = QDir(QDir(folder_).absolutePath()).filePath(fileName);
+    if (!file_.flush() || file_.error() != QFileDevice::NoError)
+        throw failures::fileNotWritable(path.toStdString(), file_.errorString().toStdString());
+    if (::fsync(fd_) != 0)
+        throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
+    const QByteArray encoded = QFile::encodeName(fileName);
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd_);
+    if (existing == PdfFileExisting::Replace) {
+        // rename() replaces atomically, so it needs a name; an unnamed file gets one first.
+        if (tempName_.isEmpty()) {
+            const QString named = QStringLiteral(".zorvaneprint-%1.part")
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            if (::linkat(AT_FDCWD, procPath.constData(), dirFd_, QFile::encodeName(named).constData(),
+                         AT_SYMLINK_FOLLOW) != 0)
+                throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
+            tempName_ = named;
+        }
+        if (::renameat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData()) != 0)
+            throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
+    } else {
+        const int rc = tempName_.isEmpty()
+                           ? ::linkat(AT_FDCWD, procPath.constData(), dirFd_, encoded.constData(), AT_SYMLINK_FOLLOW)
+                           : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
+        if (rc != 0)
+            throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
+        if (!tempName_.isEmpty())
+            ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
+    }
+    tempName_.clear();
+    committed_ = true;
+    return path;
+}
+
 QString PdfOutputFile::commit(const QString& baseName) {
     auto fail = [&](const QString& path, int error) {
         return failures::fileNotWritable(path.toStdString(), reasonOf(error));

@@ -5,6 +5,9 @@
 
 namespace zp {
 
+// What writing a given file does when a file of that name already exists.
+enum class PdfFileExisting { Refuse, Replace };
+
 // The file the PDF printer writes one document into. It is written without a name (or under a
 // hidden temporary name where the file system cannot do that) and appears under its final name
 // only when complete, created exclusively: "Title.pdf", else "Title (2).pdf", and so on, so no
@@ -22,6 +25,9 @@ public:
     // Makes the written data durable and gives it its name, a stem from DocumentTitle; returns
     // the full path.
     QString commit(const QString& baseName);
+    // The same under exactly fileName in the folder: an existing file fails the commit and stays
+    // untouched unless existing is Replace, which swaps it for the new one in a single step.
+    QString commitAs(const QString& fileName, PdfFileExisting existing);
 
 private:
     void discard();

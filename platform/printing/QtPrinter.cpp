@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -146,7 +147,7 @@ public:
         : title_(context.jobName), orientation_(orientation), copies_(copies) {
         QIODevice* out = nullptr;
         if (setup.kind == Kind::PdfFile) {
-            pdf_.emplace(context.pdfFolder);
+            pdf_.emplace(context.pdfFile.isEmpty() ? context.pdfFolder : QFileInfo(context.pdfFile).absolutePath());
             out = &pdf_->device();
             if (copies > 1)
                 journal_.emplace();
@@ -419,7 +420,10 @@ void QtPrinter::endDoc() {
     if (!doc->canvas().finish())
         throw failures::printJobRefused(name, "the document cannot be completed");
     if (doc->pdf()) {
-        s_->lastSaved = doc->pdf()->commit(doc->title().fileBaseName());
+        s_->lastSaved = s_->context.pdfFile.isEmpty()
+                            ? doc->pdf()->commit(doc->title().fileBaseName())
+                            : doc->pdf()->commitAs(QFileInfo(s_->context.pdfFile).fileName(),
+                                                   s_->context.pdfFileExisting);
         if (s_->context.notifier)
             s_->context.notifier->documentSaved(s_->lastSaved.toStdString());
         return;

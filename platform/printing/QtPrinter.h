@@ -10,6 +10,7 @@
 #include "platform/core/Notifier.h"
 #include "platform/core/Printer.h"
 #include "platform/printing/PaperSpec.h"
+#include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
@@ -25,6 +26,9 @@ struct PrintJobContext {
     QString pdfFolder;
     std::string jobName;
     Notifier* notifier = nullptr; // told of saved documents and of jobs left waiting; may be null
+    // When set, the PDF printer writes this one file instead of a name made from the job name.
+    QString pdfFile;
+    PdfFileExisting pdfFileExisting = PdfFileExisting::Refuse;
 };
 
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue

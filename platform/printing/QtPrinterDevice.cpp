@@ -43,6 +43,11 @@ void QtPrinterDevice::setJobName(std::string_view name) { context_.jobName.assig
 
 void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = notifier; }
 
+void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
+    context_.pdfFile = path;
+    context_.pdfFileExisting = existing;
+}
+
 std::int32_t QtPrinterDevice::nextHandle() { return FirstHandle + ++handles_; }
 
 QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
