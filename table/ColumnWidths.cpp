@@ -1,0 +1,50 @@
+#include "table/ColumnWidths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace zp::table {
+
+namespace {
+
+constexpr double TwipsPerPixel = 15.0; // a 96-dpi screen
+constexpr std::int32_t MarginPixels = 8;
+constexpr std::int32_t MinPixels = 24;
+constexpr std::int32_t MaxPixels = 320;
+constexpr std::size_t MeasuredBytes = 400; // longer texts are cut to the bound anyway
+
+double widthOf(Printer& printer, std::string_view text) {
+    if (text.size() > MeasuredBytes) {
+        std::size_t cut = MeasuredBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut);
+    }
+    return printer.textWidth(text);
+}
+
+} // namespace
+
+std::vector<std::int32_t> measureColumnWidths(TableSource& source, const std::vector<std::int32_t>& columns,
+                                              Printer& printer, std::int32_t sampleRows) {
+    std::vector<double> twips(columns.size(), 0.0);
+    printer.setScaleMode(ScaleMode::Twips);
+    printer.setFontBold(true);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        twips[i] = widthOf(printer, source.header(columns[i]));
+    printer.setFontBold(false);
+    const std::int32_t rows = std::min(source.rowCount(), sampleRows);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        const std::vector<std::string>& cells = source.row(r);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            twips[i] = std::max(twips[i], widthOf(printer, cells[std::size_t(columns[i]) - 1]));
+    }
+    std::vector<std::int32_t> pixels;
+    for (const double w : twips)
+        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels, MinPixels,
+                                    MaxPixels));
+    return pixels;
+}
+
+} // namespace zp::table

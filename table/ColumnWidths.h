@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Printer.h"
+#include "table/TableSource.h"
+
+namespace zp::table {
+
+// Column widths in screen pixels for the given columns, measured in the report's fonts on the
+// printer (bold captions, regular cells) over the header and the first rows: the widest text
+// plus a margin, bounded so that one long note cannot crowd the other columns off the page.
+// Leaves the printer in twips, its font regular.
+std::vector<std::int32_t> measureColumnWidths(TableSource& source, const std::vector<std::int32_t>& columns,
+                                              Printer& printer, std::int32_t sampleRows = 200);
+
+} // namespace zp::table

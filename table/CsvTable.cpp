@@ -1,0 +1,326 @@
+#include "table/CsvTable.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+#include "table/InputError.h"
+#include "table/MappedFile.h"
+#include "table/NumberText.h"
+
+namespace zp::table {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t ReleaseEvery = std::size_t(16) << 20; // bytes read before used pages go back
+constexpr std::size_t WarnedLines = 3;
+
+// RFC 4180 keeps blanks around fields; libcsv trims them unless told that nothing is a blank.
+int noBlanks(unsigned char) { return 0; }
+
+bool isTerminator(char c) { return c == '\n' || c == '\r'; }
+
+// A libcsv parser that frees itself.
+class Parser final {
+public:
+    explicit Parser(char separator) {
+        if (csv_init(&p_, CSV_STRICT | CSV_STRICT_FINI) != 0)
+            throw std::bad_alloc();
+        csv_set_delim(&p_, static_cast<unsigned char>(separator));
+        csv_set_space_func(&p_, noBlanks);
+    }
+    ~Parser() { csv_free(&p_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    csv_parser* get() { return &p_; }
+
+private:
+    csv_parser p_{};
+};
+
+std::string plural(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string lineList(const std::vector<std::int64_t>& lines, std::int64_t total) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    if (total > std::int64_t(lines.size()))
+        text += " and " + plural(total - std::int64_t(lines.size()), "more line", "more lines");
+    return text;
+}
+
+} // namespace
+
+struct CsvTable::Impl {
+    std::string path;
+    MappedFile file;
+    char separator = ',';
+    Header headerMode = Header::FirstRow;
+    std::vector<std::string> headers;
+    std::vector<std::uint64_t> rowStarts; // data rows only
+    std::vector<char> numericSeen;         // per column: every non-empty cell a number so far
+    std::vector<char> numberSeen;          // per column: at least one number
+    std::vector<std::string> warnings;
+
+    // The read-through's state, used by the callbacks.
+    struct Scan {
+        Impl* self = nullptr;
+        std::int64_t rowsEnded = 0; // the header row included
+        std::size_t field = 0;      // fields so far in the current row
+        bool invalidUtf8 = false;
+        std::int64_t line = 1; // where the current row starts
+        std::int64_t tooLong = 0, tooLongFirstLine = 0;
+        std::size_t tooLongFields = 0;
+        std::int64_t invalid = 0;
+        std::vector<std::int64_t> invalidLines;
+        std::vector<std::string> firstRow;
+    } scan;
+
+    // The row being read back.
+    std::int32_t cachedRow = 0;
+    std::vector<std::string> cells;
+    std::size_t cellCount = 0;
+    std::size_t readSinceRelease = 0;
+    std::optional<Parser> reader;
+
+    Impl(const std::string& p, const Options& options) : path(p), file(p), headerMode(options.header) {
+        std::string_view bytes = file.bytes();
+        std::size_t begin = bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+        const std::string_view body = bytes.substr(begin);
+        separator = options.separator ? *options.separator
+                                      : detectSeparator(path, body.substr(0, std::min(body.find('\n'), body.size())));
+        readThrough(begin);
+        reader.emplace(separator);
+    }
+
+    std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
+
+    std::size_t columnsKnown() const { return scan.rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size(); }
+
+    static void onField(void* text, std::size_t length, void* data) {
+        Scan& s = *static_cast<Scan*>(data);
+        const std::string_view field(static_cast<const char*>(text), text ? length : 0);
+        if (!s.invalidUtf8 && !utf8::isValid(field))
+            s.invalidUtf8 = true;
+        Impl& t = *s.self;
+        const std::size_t c = s.field++;
+        if (s.rowsEnded == 0) {
+            s.firstRow.emplace_back(field);
+            if (t.headerMode == Header::FirstRow)
+                return;
+        }
+        if (c >= t.columnsKnown())
+            return;
+        if (c >= t.numericSeen.size()) {
+            t.numericSeen.resize(c + 1, 1);
+            t.numberSeen.resize(c + 1, 0);
+        }
+        if (!field.empty() && t.numericSeen[c]) {
+            if (isNumberText(field))
+                t.numberSeen[c] = 1;
+            else
+                t.numericSeen[c] = 0;
+        }
+    }
+
+    static void onRowEnd(int, void* data) {
+        Scan& s = *static_cast<Scan*>(data);
+        Impl& t = *s.self;
+        if (s.rowsEnded == 0) {
+            t.headers.clear();
+            for (std::size_t c = 0; c < s.firstRow.size(); ++c)
+                t.headers.push_back(t.headerMode == Header::FirstRow ? utf8::repaired(s.firstRow[c])
+                                                                      : "Column " + std::to_string(c + 1));
+        } else if (s.field > t.headers.size()) {
+            if (s.tooLong++ == 0) {
+                s.tooLongFirstLine = s.line;
+                s.tooLongFields = s.field;
+            }
+        }
+        if (s.invalidUtf8 && s.invalid++ < std::int64_t(WarnedLines))
+            s.invalidLines.push_back(s.line);
+        s.invalidUtf8 = false;
+        s.field = 0;
+        ++s.rowsEnded;
+    }
+
+    void failParse(csv_parser* p, std::int64_t line, bool atEnd) {
+        switch (csv_error(p)) {
+        case CSV_ENOMEM:
+        case CSV_ETOOBIG:
+            throw std::bad_alloc();
+        default:
+            break;
+        }
+        if (atEnd)
+            throw InputError(path, line, "unterminated quoted field: its closing quote is missing");
+        throw InputError(path, line,
+                         "malformed quotes: a field with quotes must be quoted whole, each quote inside it doubled");
+    }
+
+    void readThrough(std::size_t begin) {
+        const std::string_view bytes = file.bytes();
+        Parser parser(separator);
+        scan.self = this;
+        std::size_t pos = begin;
+        std::size_t rowStart = begin;
+        std::int64_t line = 1;
+        bool rowOpen = false; // bytes of a row fed since the last row ended
+        std::size_t released = 0;
+        while (pos < bytes.size()) {
+            std::size_t end = pos;
+            while (end < bytes.size() && !isTerminator(bytes[end]))
+                ++end;
+            const bool terminated = end < bytes.size();
+            const std::size_t next = terminated ? end + 1 : end;
+            if (!rowOpen && end > pos) {
+                rowOpen = true;
+                scan.line = line;
+            }
+            const std::int64_t before = scan.rowsEnded;
+            const std::size_t length = next - pos;
+            if (csv_parse(parser.get(), bytes.data() + pos, length, onField, onRowEnd, &scan) != length)
+                failParse(parser.get(), line, false);
+            if (terminated && (bytes[end] == '\n' || end + 1 >= bytes.size() || bytes[end + 1] != '\n'))
+                ++line;
+            if (scan.rowsEnded != before) {
+                record(before, rowStart);
+                rowStart = next;
+                rowOpen = false;
+            } else if (!rowOpen) {
+                rowStart = next;
+            }
+            pos = next;
+            if (pos - released >= ReleaseEvery) {
+                file.release(pos);
+                released = pos;
+            }
+        }
+        const std::int64_t before = scan.rowsEnded;
+        if (csv_fini(parser.get(), onField, onRowEnd, &scan) != 0)
+            failParse(parser.get(), scan.line, true);
+        if (scan.rowsEnded != before)
+            record(before, rowStart);
+        file.release(bytes.size());
+
+        if (scan.rowsEnded == 0)
+            throw InputError(path, 0, "no rows to print (the file is empty)");
+        if (scan.tooLong > 0)
+            throw InputError(path, scan.tooLongFirstLine,
+                             "row has " + plural(std::int64_t(scan.tooLongFields), "field", "fields") +
+                                 ", the first row " + plural(std::int64_t(headers.size()), "field", "fields") + " (" +
+                                 plural(scan.tooLong, "row", "rows") + " with too many fields, the first here)");
+        if (scan.invalid > 0)
+            warnings.push_back(path + ":" + std::to_string(scan.invalidLines.front()) +
+                               ": invalid UTF-8 repaired (lines " + lineList(scan.invalidLines, scan.invalid) + ")");
+        numericSeen.resize(headers.size(), 1);
+        numberSeen.resize(headers.size(), 0);
+        cells.resize(headers.size());
+    }
+
+    void record(std::int64_t rowIndex, std::size_t start) {
+        if (rowIndex == 0 && headerMode == Header::FirstRow)
+            return;
+        if (rowStarts.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
+            throw InputError(path, scan.line, "more rows than a report can hold");
+        rowStarts.push_back(start);
+    }
+
+    static void onCell(void* text, std::size_t length, void* data) {
+        Impl& t = *static_cast<Impl*>(data);
+        if (t.cellCount < t.cells.size())
+            t.cells[t.cellCount].assign(static_cast<const char*>(text), text ? length : 0);
+        ++t.cellCount;
+    }
+    static void onCellRowEnd(int, void*) {}
+
+    const std::vector<std::string>& read(std::int32_t r) {
+        if (r < 1 || r > std::int32_t(rowStarts.size()))
+            throw failures::indexOutOfRange("row", r, std::int64_t(rowStarts.size()));
+        if (r == cachedRow)
+            return cells;
+        cachedRow = 0;
+        const std::string_view bytes = file.bytes();
+        const std::size_t start = rowStarts[std::size_t(r) - 1];
+        const std::size_t end = std::size_t(r) < rowStarts.size() ? rowStarts[std::size_t(r)] : bytes.size();
+        cellCount = 0;
+        csv_parser* p = reader->get();
+        // The read-through accepted these bytes; a file changed since then shows what it holds now.
+        if (csv_parse(p, bytes.data() + start, end - start, onCell, onCellRowEnd, this) != end - start ||
+            csv_fini(p, onCell, onCellRowEnd, this) != 0) {
+            csv_fini(p, nullptr, nullptr, nullptr);
+            throw Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
+                          "Internal error: " + path + " changed while it was being printed");
+        }
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c >= cellCount)
+                cells[c].clear();
+            else if (!utf8::isValid(cells[c]))
+                cells[c] = utf8::repaired(cells[c]);
+        }
+        readSinceRelease += end - start;
+        if (readSinceRelease >= ReleaseEvery) {
+            file.release(start);
+            readSinceRelease = 0;
+        }
+        cachedRow = r;
+        return cells;
+    }
+};
+
+CsvTable::CsvTable(const std::string& path, const Options& options) : impl_(std::make_unique<Impl>(path, options)) {}
+CsvTable::~CsvTable() = default;
+
+char CsvTable::separator() const { return impl_->separator; }
+const std::vector<std::string>& CsvTable::warnings() const { return impl_->warnings; }
+
+char CsvTable::detectSeparator(const std::string& path, std::string_view firstLine) {
+    const auto endsWith = [&](std::string_view suffix) {
+        return path.size() >= suffix.size() &&
+               std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(),
+                          [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b); });
+    };
+    if (endsWith(".tsv") || endsWith(".tab"))
+        return '\t';
+    constexpr std::array<char, 4> candidates{',', ';', '\t', '|'};
+    char best = ',';
+    std::ptrdiff_t bestCount = 0;
+    for (const char c : candidates) {
+        const std::ptrdiff_t n = std::count(firstLine.begin(), firstLine.end(), c);
+        if (n > bestCount) {
+            best = c;
+            bestCount = n;
+        }
+    }
+    return best;
+}
+
+std::int32_t CsvTable::columnCount() const { return impl_->columns(); }
+
+const std::string& CsvTable::header(std::int32_t column) const {
+    if (column < 1 || column > impl_->columns())
+        throw failures::indexOutOfRange("column", column, impl_->columns());
+    return impl_->headers[std::size_t(column) - 1];
+}
+
+std::int32_t CsvTable::rowCount() const { return static_cast<std::int32_t>(impl_->rowStarts.size()); }
+
+bool CsvTable::numeric(std::int32_t column) const {
+    if (column < 1 || column > impl_->columns())
+        throw failures::indexOutOfRange("column", column, impl_->columns());
+    const std::size_t c = std::size_t(column) - 1;
+    return impl_->numericSeen[c] && impl_->numberSeen[c];
+}
+
+const std::vector<std::string>& CsvTable::row(std::int32_t row) { return impl_->read(row); }
+
+} // namespace zp::table

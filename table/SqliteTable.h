@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "table/TableSource.h"
+
+namespace zp::table {
+
+// The result of one reading statement on an SQLite database, as a table. The database is opened
+// read-only and the statement must be one that SQLite itself rates read-only, so nothing can be
+// written whatever the text says. All rows are read inside one read transaction: once to count
+// them and see which columns hold only numbers, then again row by row as they are asked for, so
+// the result is never held in memory. A NULL prints as an empty cell, a blob as its size.
+//
+// A missing table, a statement that writes, is not one statement or returns no columns, and
+// SQLite's own errors fail with InputError.
+class SqliteTable final : public TableSource {
+public:
+    enum class Source { Table, Query };
+
+    // Source::Table: every row of the table or view of that name; Query: the statement as given.
+    SqliteTable(const std::string& path, Source source, const std::string& nameOrQuery);
+    ~SqliteTable() override;
+    SqliteTable(const SqliteTable&) = delete;
+    SqliteTable& operator=(const SqliteTable&) = delete;
+
+    // Name as an SQL identifier: in double quotes, each double quote inside doubled.
+    static std::string quotedIdentifier(const std::string& name);
+
+    // TableSource
+    std::int32_t columnCount() const override;
+    const std::string& header(std::int32_t column) const override;
+    std::int32_t rowCount() const override;
+    bool numeric(std::int32_t column) const override;
+    const std::vector<std::string>& row(std::int32_t row) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace zp::table

@@ -1,0 +1,356 @@
+#include "table/TableCommand.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+#include "table/ColumnWidths.h"
+#include "table/CsvTable.h"
+#include "table/InputError.h"
+#include "table/PageCountingDevice.h"
+#include "table/SqliteTable.h"
+#include "table/TableGrid.h"
+
+namespace zp::table {
+
+namespace {
+
+constexpr const char* Program = "zorvaneprint-table";
+constexpr int MaxCopies = 9999;
+
+// A usage mistake, reported with a pointer to --help.
+class UsageError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void say(const std::string& text) { std::cerr << Program << ": " << text << '\n' << std::flush; }
+
+class StderrMessageBox final : public MessageBox {
+public:
+    void show(std::string_view text, std::string_view) override { say(std::string(text)); }
+};
+
+// The report is started without asking anyone, so no dialog is ever made.
+class NoDialogs final : public SelectPrinterDialogFactory {
+public:
+    std::unique_ptr<SelectPrinterDialog> create() override {
+        throw failures::invalidArgument("a printer dialog in a command-line program");
+    }
+};
+
+std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+std::vector<std::string> splitList(const QString& text) {
+    std::vector<std::string> items;
+    for (const QString& item : text.split(QLatin1Char(',')))
+        items.push_back(utf8(item.trimmed()));
+    return items;
+}
+
+char separatorOf(const QString& value) {
+    const QString v = value.toLower();
+    if (v == QLatin1String("tab") || v == QLatin1String("\\t") || v == QLatin1String("\t"))
+        return '\t';
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.size() != 1 || bytes[0] == '"' || bytes[0] == '\n' || bytes[0] == '\r')
+        throw UsageError("--separator takes one character other than a quote or a line break, or \"tab\"");
+    return bytes[0];
+}
+
+HorizontalAlign alignOf(const std::string& word) {
+    if (word == "l" || word == "left")
+        return align::Left;
+    if (word == "c" || word == "center" || word == "centre")
+        return align::Center;
+    if (word == "r" || word == "right")
+        return align::Right;
+    throw UsageError("--align takes left, center or right (l, c, r) for each column, not \"" + word + "\"");
+}
+
+// Shows the progress on a terminal, once the job has taken more than a second.
+class Progress final {
+public:
+    Progress(bool shown, std::int32_t rows) : shown_(shown), rows_(rows) {}
+    ~Progress() {
+        if (drawn_)
+            std::fputs("\r\033[K", stderr);
+    }
+    void update(std::int32_t row, std::int32_t pages) {
+        if (!shown_ || (row % 256 != 0 && row != rows_))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200))
+            return;
+        last_ = now;
+        const int percent = rows_ > 0 ? int(std::lround(100.0 * row / rows_)) : 100;
+        std::fprintf(stderr, "\r\033[Krows %d of %d, page %d, %d%%", row, rows_, pages, percent);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+private:
+    bool shown_;
+    std::int32_t rows_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
+struct Settings {
+    QCommandLineParser parser;
+    QCommandLineOption separator{{QStringLiteral("s"), QStringLiteral("separator")},
+                                 QStringLiteral("Field separator of the CSV file (\"tab\" for TSV); detected when absent."),
+                                 QStringLiteral("char")};
+    QCommandLineOption noHeader{QStringLiteral("no-header"),
+                                QStringLiteral("The first row is data; columns are named Column 1, Column 2, ...")};
+    QCommandLineOption sqlite{QStringLiteral("sqlite"), QStringLiteral("Read from this SQLite database (read-only)."),
+                              QStringLiteral("file")};
+    QCommandLineOption table{QStringLiteral("table"), QStringLiteral("Print every row of this table or view."),
+                             QStringLiteral("name")};
+    QCommandLineOption query{QStringLiteral("query"),
+                             QStringLiteral("Print the result of this statement, which must only read."),
+                             QStringLiteral("sql")};
+    QCommandLineOption title{{QStringLiteral("t"), QStringLiteral("title")},
+                             QStringLiteral("Report title (default: the file or table name; empty for none)."),
+                             QStringLiteral("text")};
+    QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
+                               QStringLiteral("Print these columns, by header name, in this order."),
+                               QStringLiteral("a,b,c")};
+    QCommandLineOption widths{{QStringLiteral("w"), QStringLiteral("widths")},
+                              QStringLiteral("Relative widths of the printed columns (default: measured)."),
+                              QStringLiteral("n,n,n")};
+    QCommandLineOption aligns{{QStringLiteral("a"), QStringLiteral("align")},
+                              QStringLiteral("left, center or right for each printed column (default: numbers right)."),
+                              QStringLiteral("l,c,r")};
+    QCommandLineOption printer{{QStringLiteral("p"), QStringLiteral("printer")},
+                               QStringLiteral("Print on this CUPS queue."), QStringLiteral("name")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Write the report to this PDF file."), QStringLiteral("file")};
+    QCommandLineOption force{{QStringLiteral("f"), QStringLiteral("force")},
+                             QStringLiteral("Let --output replace an existing file.")};
+    QCommandLineOption landscape{{QStringLiteral("l"), QStringLiteral("landscape")},
+                                 QStringLiteral("Print in landscape orientation.")};
+    QCommandLineOption copies{{QStringLiteral("n"), QStringLiteral("copies")},
+                              QStringLiteral("Number of copies, 1 to 9999 (default 1)."), QStringLiteral("n")};
+    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                             QStringLiteral("No progress and no warnings; errors only.")};
+
+    Settings() {
+        parser.setApplicationDescription(QStringLiteral(
+            "Prints a CSV or TSV file, or an SQLite table or query, as a paginated, ruled report on a\n"
+            "CUPS printer or into a PDF file. Without --printer or --output it prints on the default\n"
+            "printer, else saves a PDF into the documents folder.\n\n"
+            "Exit status: 0 printed, 1 the print failed, 2 bad usage or bad input."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({separator, noHeader, sqlite, table, query, title, columns, widths, aligns, printer, output,
+                           force, landscape, copies, quiet});
+        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV or TSV file to print."),
+                                     QStringLiteral("[file]"));
+    }
+};
+
+std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& warnings, std::string& title) {
+    const QStringList files = s.parser.positionalArguments();
+    if (s.parser.isSet(s.sqlite)) {
+        if (!files.isEmpty())
+            throw UsageError("give either a CSV file or --sqlite, not both");
+        if (s.parser.isSet(s.table) == s.parser.isSet(s.query))
+            throw UsageError("--sqlite needs exactly one of --table and --query");
+        if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader))
+            throw UsageError("--separator and --no-header are for CSV files");
+        const std::string path = utf8(s.parser.value(s.sqlite));
+        if (!QFileInfo::exists(s.parser.value(s.sqlite)))
+            throw InputError(path, 0, "no such file");
+        if (s.parser.isSet(s.table)) {
+            title = utf8(s.parser.value(s.table));
+            return std::make_unique<SqliteTable>(path, SqliteTable::Source::Table, title);
+        }
+        title = utf8(QFileInfo(s.parser.value(s.sqlite)).completeBaseName());
+        return std::make_unique<SqliteTable>(path, SqliteTable::Source::Query, utf8(s.parser.value(s.query)));
+    }
+    if (s.parser.isSet(s.table) || s.parser.isSet(s.query))
+        throw UsageError("--table and --query need --sqlite");
+    if (files.size() != 1)
+        throw UsageError(files.isEmpty() ? "no input: give a CSV file or --sqlite" : "give one CSV file");
+    CsvTable::Options options;
+    if (s.parser.isSet(s.separator))
+        options.separator = separatorOf(s.parser.value(s.separator));
+    options.header = s.parser.isSet(s.noHeader) ? CsvTable::Header::None : CsvTable::Header::FirstRow;
+    auto csv = std::make_unique<CsvTable>(utf8(files.front()), options);
+    warnings = csv->warnings();
+    title = utf8(QFileInfo(files.front()).completeBaseName());
+    return csv;
+}
+
+std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
+    std::vector<std::int32_t> chosen;
+    if (!s.parser.isSet(s.columns)) {
+        for (std::int32_t c = 1; c <= source.columnCount(); ++c)
+            chosen.push_back(c);
+        return chosen;
+    }
+    for (const std::string& name : splitList(s.parser.value(s.columns))) {
+        std::int32_t found = 0;
+        for (std::int32_t c = 1; c <= source.columnCount() && found == 0; ++c)
+            if (source.header(c) == name)
+                found = c;
+        if (found == 0) {
+            std::string known;
+            for (std::int32_t c = 1; c <= source.columnCount(); ++c)
+                known += (c > 1 ? ", " : "") + source.header(c);
+            throw UsageError("--columns: no column \"" + name + "\" (the columns: " + known + ")");
+        }
+        for (const std::int32_t c : chosen)
+            if (c == found)
+                throw UsageError("--columns: \"" + name + "\" is listed twice");
+        chosen.push_back(found);
+    }
+    return chosen;
+}
+
+void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
+            const std::vector<std::int32_t>& chosen) {
+    grid.showColumns(chosen);
+    if (s.parser.isSet(s.widths)) {
+        const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
+        if (widths.size() != chosen.size())
+            throw UsageError("--widths needs " + std::to_string(chosen.size()) + " numbers, one per printed column");
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            bool ok = false;
+            const int w = QString::fromStdString(widths[i]).toInt(&ok);
+            if (!ok || w < 1 || w > 32767)
+                throw UsageError("--widths takes whole numbers from 1 to 32767, not \"" + widths[i] + "\"");
+            grid.setColumnWidth(chosen[i], w);
+        }
+    } else {
+        const std::vector<std::int32_t> measured = measureColumnWidths(source, chosen, printer);
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            grid.setColumnWidth(chosen[i], measured[i]);
+    }
+    if (s.parser.isSet(s.aligns)) {
+        const std::vector<std::string> aligns = splitList(s.parser.value(s.aligns));
+        if (aligns.size() != chosen.size())
+            throw UsageError("--align needs " + std::to_string(chosen.size()) + " values, one per printed column");
+        for (std::size_t i = 0; i < aligns.size(); ++i)
+            grid.setCellAlign(chosen[i], alignOf(aligns[i]));
+    } else {
+        for (const std::int32_t c : chosen)
+            grid.setCellAlign(c, source.numeric(c) ? align::Right : align::Left);
+    }
+}
+
+// Picks the printer; returns the PDF file it will write, if it is one.
+void choosePrinter(Settings& s, QtPrinterDevice& device) {
+    if (s.parser.isSet(s.printer) && s.parser.isSet(s.output))
+        throw UsageError("give either --printer or --output, not both");
+    if (s.parser.isSet(s.force) && !s.parser.isSet(s.output))
+        throw UsageError("--force is for --output");
+    if (s.parser.isSet(s.output)) {
+        const QFileInfo file(s.parser.value(s.output));
+        const std::string path = utf8(s.parser.value(s.output));
+        if (file.isDir())
+            throw InputError(path, 0, "is a folder");
+        if (!file.absoluteDir().exists())
+            throw InputError(path, 0, "its folder does not exist");
+        // Checked now to fail before the work; the file is still created exclusively at the end.
+        if (file.exists() && !s.parser.isSet(s.force))
+            throw InputError(path, 0, "the file exists (--force replaces it)");
+        device.setPdfFile(file.absoluteFilePath(),
+                          s.parser.isSet(s.force) ? PdfFileExisting::Replace : PdfFileExisting::Refuse);
+        device.setPrinter({QtPrinterDevice::PdfPrinterName});
+    } else if (s.parser.isSet(s.printer)) {
+        device.setPrinter({utf8(s.parser.value(s.printer))});
+    }
+}
+
+int copiesOf(Settings& s) {
+    if (!s.parser.isSet(s.copies))
+        return 1;
+    bool ok = false;
+    const int n = s.parser.value(s.copies).toInt(&ok);
+    if (!ok || n < 1 || n > MaxCopies)
+        throw UsageError("--copies takes a number from 1 to " + std::to_string(MaxCopies));
+    return n;
+}
+
+} // namespace
+
+int TableCommand::run(const QStringList& arguments) {
+    Settings s;
+    if (!s.parser.parse(arguments)) {
+        say(utf8(s.parser.errorText()) + " (see --help)");
+        return BadUsage;
+    }
+    if (s.parser.isSet(QStringLiteral("help"))) {
+        QString help = s.parser.helpText();
+        help.replace(arguments.value(0), QString::fromLatin1(Program)); // "Usage: zorvaneprint-table ..."
+        std::cout << utf8(help) << std::flush;
+        return Done;
+    }
+    if (s.parser.isSet(QStringLiteral("version"))) {
+        std::cout << Program << ' ' << utf8(QCoreApplication::applicationVersion()) << '\n' << std::flush;
+        return Done;
+    }
+    const bool quiet = s.parser.isSet(s.quiet);
+    try {
+        const int copies = copiesOf(s);
+        std::vector<std::string> warnings;
+        std::string title;
+        std::unique_ptr<TableSource> source = openSource(s, warnings, title);
+        if (s.parser.isSet(s.title))
+            title = utf8(s.parser.value(s.title));
+        const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
+
+        QtPrinterDevice device;
+        choosePrinter(s, device);
+        device.setJobName(title);
+        PageCountingDevice counting(device);
+        Printer& printer = counting.printer();
+        printer.setOrientation(s.parser.isSet(s.landscape) ? OrientationLandscape : OrientationPortrait);
+        printer.setCopies(static_cast<std::int16_t>(copies));
+
+        TableGrid grid(*source);
+        layOut(s, *source, grid, printer, chosen);
+        if (!quiet)
+            for (const std::string& w : warnings)
+                say("warning: " + w);
+
+        Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
+        grid.onRowRead([&](std::int32_t row) { progress.update(row, counting.pages()); });
+        StderrMessageBox messages;
+        NoDialogs dialogs;
+        modZorvanePrint report(counting, messages, dialogs);
+        if (!report.printGridReport(grid, title))
+            return PrintFailed;
+        if (!quiet && !s.parser.isSet(s.output) && device.printer().kind() == QtPrinter::Kind::PdfFile)
+            say("saved " + utf8(device.printer().lastSavedFile()));
+        return Done;
+    } catch (const UsageError& e) {
+        say(std::string(e.what()) + " (see --help)");
+        return BadUsage;
+    } catch (const InputError& e) {
+        say(e.what());
+        return BadUsage;
+    } catch (...) {
+        say(failures::ofCurrentException().messageText());
+        return PrintFailed;
+    }
+}
+
+} // namespace zp::table

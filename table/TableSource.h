@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zp::table {
+
+// Rows of named columns read from outside data, as TableGrid prints them. Rows count from 1,
+// are asked for mostly in ascending order and are read on demand, so a source need not hold
+// its data in memory. Every text is valid UTF-8. Failures are zp::Failure.
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+
+    virtual std::int32_t columnCount() const = 0;
+    virtual const std::string& header(std::int32_t column) const = 0; // column from 1
+    virtual std::int32_t rowCount() const = 0;
+    // True when every non-empty cell of the column is a number.
+    virtual bool numeric(std::int32_t column) const = 0;
+    // The cells of one row, columnCount() of them (missing ones empty). Valid until the next call.
+    virtual const std::vector<std::string>& row(std::int32_t row) = 0;
+};
+
+} // namespace zp::table
