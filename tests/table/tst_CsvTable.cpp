@@ -1,0 +1,172 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Failure.h"
+#include "table/CsvTable.h"
+#include "table/InputError.h"
+#include "table/TableGrid.h"
+
+using zp::table::CsvTable;
+using zp::table::InputError;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Header and rows as one table: the header first.
+Rows contents(CsvTable& table) {
+    Rows rows(1);
+    for (int c = 1; c <= table.columnCount(); ++c)
+        rows[0].push_back(table.header(c));
+    for (int r = 1; r <= table.rowCount(); ++r)
+        rows.push_back(table.row(r));
+    return rows;
+}
+
+QString show(const Rows& rows) {
+    QStringList lines;
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const std::string& cell : row)
+            cells << QString::fromStdString(cell).toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        lines << QLatin1Char('[') + cells.join(QLatin1String("|")) + QLatin1Char(']');
+    }
+    return lines.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_CsvTable : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    std::string write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir_.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+        return f.fileName().toStdString();
+    }
+
+private slots:
+    // What each input holds, header first, cell by cell: separators, quotes and line breaks in
+    // quotes, line ends, the byte-order mark, blanks kept, ragged rows filled, repairs.
+    void cells_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<char>("separator");
+        QTest::newRow("quotes") << "a.csv" << QByteArray("a,b\n\"x, y\",\"say \"\"hi\"\"\"\n")
+                                << R"([a|b] [x, y|say &quot;hi&quot;])" << ',';
+        QTest::newRow("line breaks in quotes")
+            << "a.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"3\r\n4\",w\n") << R"([a|b] [one\ntwo|z] [3)"
+                                                                                "\r"
+                                                                                R"(\n4|w])"
+            << ',';
+        QTest::newRow("CRLF") << "a.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << "[a|b] [1|2] [3|4]" << ',';
+        QTest::newRow("CR only") << "a.csv" << QByteArray("a,b\r1,2\r3,4") << "[a|b] [1|2] [3|4]" << ',';
+        QTest::newRow("no final line end") << "a.csv" << QByteArray("a,b\n1,2") << "[a|b] [1|2]" << ',';
+        QTest::newRow("byte-order mark") << "a.csv" << QByteArray("\xEF\xBB\xBFname,v\nx,1\n") << "[name|v] [x|1]"
+                                         << ',';
+        QTest::newRow("empty fields and blanks kept")
+            << "a.csv" << QByteArray("a,b,c\n,, x \n\"\",,\n") << "[a|b|c] [|| x ] [||]" << ',';
+        QTest::newRow("blank lines skipped") << "a.csv" << QByteArray("a\n\n1\n\r\n2\n\n") << "[a] [1] [2]" << ',';
+        QTest::newRow("short rows filled") << "a.csv" << QByteArray("a,b,c\n1\n1,2\n") << "[a|b|c] [1||] [1|2|]"
+                                           << ',';
+        QTest::newRow("header only") << "a.csv" << QByteArray("a,b\n") << "[a|b]" << ',';
+        QTest::newRow("invalid UTF-8 repaired")
+            << "a.csv" << QByteArray("h\xff\n\xc3(ok\n") << QString::fromUtf8("[h\uFFFD] [\uFFFD(ok]") << ',';
+        QTest::newRow("semicolons detected") << "a.csv" << QByteArray("a;b;c,d\n1;2;3,4\n") << "[a|b|c,d] [1|2|3,4]" << ';';
+        QTest::newRow("tab by name") << "a.tsv" << QByteArray("a,b\tc\n1,2\t3\n") << "[a,b|c] [1,2|3]" << '\t';
+    }
+    void cells() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QFETCH(char, separator);
+        CsvTable table(write(name, bytes), {});
+        QCOMPARE(show(contents(table)), expected);
+        QCOMPARE(table.separator(), separator);
+    }
+
+    void givenSeparatorAndNoHeader() {
+        CsvTable table(write("b.csv", "1|2\n3|4\n"), {'|', CsvTable::Header::None});
+        QCOMPARE(show(contents(table)), QStringLiteral("[Column 1|Column 2] [1|2] [3|4]"));
+    }
+
+    // Malformed input names the line, counting physical lines, also inside quoted fields.
+    void malformed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unterminated quote") << QByteArray("a,b\n1,2\n\"open,3\n4,5\n")
+                                            << ":3: unterminated quoted field";
+        QTest::newRow("stray quote") << QByteArray("a\n\"x\ny\"\nb\"c\n") << ":4: malformed quotes";
+        QTest::newRow("text after closing quote") << QByteArray("a\n\"x\"y\n") << ":2: malformed quotes";
+        QTest::newRow("too many fields, counted")
+            << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n")
+            << ":3: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first here)";
+        QTest::newRow("empty file") << QByteArray() << ": no rows to print";
+        QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << ": no rows to print";
+    }
+    void malformed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const std::string path = write("bad.csv", bytes);
+        try {
+            CsvTable table(path, {});
+            QFAIL("accepted");
+        } catch (const InputError& e) {
+            QCOMPARE(QString::fromStdString(e.what()).left(int(path.size())), QString::fromStdString(path));
+            QVERIFY2(QString::fromStdString(e.what()).mid(int(path.size())).startsWith(message), e.what());
+        }
+    }
+
+    void invalidUtf8NamesTheFirstLines() {
+        QByteArray bytes("a\n");
+        for (int i = 0; i < 6; ++i)
+            bytes += "ok\n\xfe\n";
+        CsvTable table(write("u.csv", bytes), {});
+        QCOMPARE(table.warnings().size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(table.warnings().front()).endsWith(":3: invalid UTF-8 repaired (lines 3, 5, 7 and 3 more lines)"),
+                 table.warnings().front().c_str());
+    }
+
+    // Only columns whose non-empty cells are all numbers count as numeric.
+    void numericColumns() {
+        CsvTable table(write("n.csv", "i,f,mixed,empty,text\n1,-2.5e3,1,,x\n,+.5,1a,,\n42,7.,3,,y\n"), {});
+        QCOMPARE(table.numeric(1), true);
+        QCOMPARE(table.numeric(2), true);
+        QCOMPARE(table.numeric(3), false);
+        QCOMPARE(table.numeric(4), false);
+        QCOMPARE(table.numeric(5), false);
+    }
+
+    // Rows read in any order and again give the same cells; a 1-MB field comes back whole.
+    void readsOnDemand() {
+        const QByteArray big(1 << 20, 'x');
+        CsvTable table(write("big.csv", "a,b\n1,\"" + big + "\"\n2,z\n"), {});
+        QCOMPARE(table.row(2)[1], std::string("z"));
+        QCOMPARE(table.row(1)[1].size(), std::size_t(1) << 20);
+        QCOMPARE(table.row(2)[0], std::string("2"));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(3));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(0));
+    }
+
+    // Repeated headers still give every column its own key.
+    void gridKeysUnique() {
+        CsvTable table(write("k.csv", "a,a,b\n1,2,3\n"), {});
+        zp::table::TableGrid grid(table);
+        QCOMPARE(grid.columnKey(2), std::string("a (2)"));
+        grid.setColumnVisible(std::string_view("a (2)"), false);
+        QCOMPARE(grid.columnVisible(2), false);
+        QCOMPARE(grid.cellValue(1, 3).toText(), std::string("3"));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setCellValue(1, 1, zp::CellValue::text("x")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CsvTable)
+#include "tst_CsvTable.moc"
