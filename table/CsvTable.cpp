@@ -13,6 +13,7 @@
 #include "table/InputError.h"
 #include "table/MappedFile.h"
 #include "table/NumberText.h"
+#include "table/RepairWarning.h"
 
 namespace zp::table {
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t ReleaseEvery = std::size_t(16) << 20; // bytes read before used pages go back
-constexpr std::size_t WarnedLines = 3;
 
 // RFC 4180 keeps blanks around fields; libcsv trims them unless told that nothing is a blank.
 int noBlanks(unsigned char) { return 0; }
@@ -49,15 +49,6 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string lineList(const std::vector<std::int64_t>& lines, std::int64_t total) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
-    if (total > std::int64_t(lines.size()))
-        text += " and " + plural(total - std::int64_t(lines.size()), "more line", "more lines");
-    return text;
-}
-
 } // namespace
 
 struct CsvTable::Impl {
@@ -80,8 +71,7 @@ struct CsvTable::Impl {
         std::int64_t line = 1; // where the current row starts
         std::int64_t tooLong = 0, tooLongFirstLine = 0;
         std::size_t tooLongFields = 0;
-        std::int64_t invalid = 0;
-        std::vector<std::int64_t> invalidLines;
+        RepairWarning repaired;
         std::vector<std::string> firstRow;
     } scan;
 
@@ -146,8 +136,8 @@ struct CsvTable::Impl {
                 s.tooLongFields = s.field;
             }
         }
-        if (s.invalidUtf8 && s.invalid++ < std::int64_t(WarnedLines))
-            s.invalidLines.push_back(s.line);
+        if (s.invalidUtf8)
+            s.repaired.note(s.line);
         s.invalidUtf8 = false;
         s.field = 0;
         ++s.rowsEnded;
@@ -219,9 +209,8 @@ struct CsvTable::Impl {
                              "row has " + plural(std::int64_t(scan.tooLongFields), "field", "fields") +
                                  ", the first row " + plural(std::int64_t(headers.size()), "field", "fields") + " (" +
                                  plural(scan.tooLong, "row", "rows") + " with too many fields, the first here)");
-        if (scan.invalid > 0)
-            warnings.push_back(path + ":" + std::to_string(scan.invalidLines.front()) +
-                               ": invalid UTF-8 repaired (lines " + lineList(scan.invalidLines, scan.invalid) + ")");
+        if (!scan.repaired.empty())
+            warnings.push_back(scan.repaired.text(path, RepairWarning::Unit::Line));
         numericSeen.resize(headers.size(), 1);
         numberSeen.resize(headers.size(), 0);
         cells.resize(headers.size());

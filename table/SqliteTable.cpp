@@ -9,6 +9,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
 #include "table/InputError.h"
+#include "table/RepairWarning.h"
 
 namespace zp::table {
 
@@ -46,6 +47,7 @@ struct SqliteTable::Impl {
     std::int32_t rows = 0;
     std::int32_t position = 0; // the row the statement stands on, 0 before the first
     std::vector<std::string> cells;
+    std::vector<std::string> warnings;
 
     ~Impl() {
         sqlite3_finalize(stmt);
@@ -118,6 +120,7 @@ struct SqliteTable::Impl {
     }
 
     void count() {
+        RepairWarning repaired;
         for (;;) {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE)
@@ -127,6 +130,7 @@ struct SqliteTable::Impl {
             if (rows == std::numeric_limits<std::int32_t>::max())
                 throw InputError(path, 0, "more rows than a report can hold");
             ++rows;
+            bool invalid = false;
             for (std::size_t c = 0; c < cells.size(); ++c) {
                 switch (sqlite3_column_type(stmt, int(c))) {
                 case SQLITE_INTEGER:
@@ -134,13 +138,21 @@ struct SqliteTable::Impl {
                     numberSeen[c] = 1;
                     break;
                 case SQLITE_NULL:
+                case SQLITE_BLOB:
                     break;
                 default:
                     numericSeen[c] = 0;
+                    invalid = invalid || !utf8::isValid(std::string_view(
+                                             reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(c))),
+                                             std::size_t(sqlite3_column_bytes(stmt, int(c)))));
                 }
             }
+            if (invalid)
+                repaired.note(rows);
         }
         sqlite3_reset(stmt);
+        if (!repaired.empty())
+            warnings.push_back(repaired.text(path, RepairWarning::Unit::Row));
     }
 
     std::string text(int c) {
@@ -222,6 +234,8 @@ bool SqliteTable::numeric(std::int32_t column) const {
         throw failures::indexOutOfRange("column", column, columnCount());
     return impl_->numericSeen[std::size_t(column) - 1] && impl_->numberSeen[std::size_t(column) - 1];
 }
+
+const std::vector<std::string>& SqliteTable::warnings() const { return impl_->warnings; }
 
 const std::vector<std::string>& SqliteTable::row(std::int32_t row) { return impl_->read(row); }
 

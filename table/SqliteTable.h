@@ -13,7 +13,8 @@ namespace zp::table {
 // read-only and the statement must be one that SQLite itself rates read-only, so nothing can be
 // written whatever the text says. All rows are read inside one read transaction: once to count
 // them and see which columns hold only numbers, then again row by row as they are asked for, so
-// the result is never held in memory. A NULL prints as an empty cell, a blob as its size.
+// the result is never held in memory. A NULL prints as an empty cell, a blob as its size,
+// invalid UTF-8 repaired with a warning.
 //
 // A missing table, a statement that writes, is not one statement or returns no columns, and
 // SQLite's own errors fail with InputError.
@@ -29,6 +30,9 @@ public:
 
     // Name as an SQL identifier: in double quotes, each double quote inside doubled.
     static std::string quotedIdentifier(const std::string& name);
+
+    // "file: reason" texts about data that was printed with a repair.
+    const std::vector<std::string>& warnings() const;
 
     // TableSource
     std::int32_t columnCount() const override;

@@ -177,12 +177,16 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
             throw InputError(path, 0, "no such file");
+        std::unique_ptr<SqliteTable> db;
         if (s.parser.isSet(s.table)) {
             title = utf8(s.parser.value(s.table));
-            return std::make_unique<SqliteTable>(path, SqliteTable::Source::Table, title);
+            db = std::make_unique<SqliteTable>(path, SqliteTable::Source::Table, title);
+        } else {
+            title = utf8(QFileInfo(s.parser.value(s.sqlite)).completeBaseName());
+            db = std::make_unique<SqliteTable>(path, SqliteTable::Source::Query, utf8(s.parser.value(s.query)));
         }
-        title = utf8(QFileInfo(s.parser.value(s.sqlite)).completeBaseName());
-        return std::make_unique<SqliteTable>(path, SqliteTable::Source::Query, utf8(s.parser.value(s.query)));
+        warnings = db->warnings();
+        return db;
     }
     if (s.parser.isSet(s.table) || s.parser.isSet(s.query))
         throw UsageError("--table and --query need --sqlite");

@@ -157,7 +157,8 @@ private slots:
         }
     }
 
-    // Invalid UTF-8 prints repaired, with one warning naming the first lines; --quiet drops it.
+    // Invalid UTF-8 prints repaired, with one warning naming the first lines (or rows of a
+    // query); --quiet drops it.
     void invalidUtf8Warns() {
         const QString csv = write(QStringLiteral("bad-utf8.csv"), "a\nok \xff\nfine\n\xfe\n");
         const QString pdf = path(QStringLiteral("bad-utf8.pdf"));
@@ -169,6 +170,11 @@ private slots:
         r = run({csv, QStringLiteral("-o"), pdf, QStringLiteral("--quiet")});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
+        QFile::remove(pdf);
+        r = run({QStringLiteral("--sqlite"), db_, QStringLiteral("--query"),
+                 QStringLiteral("SELECT 'fine' AS t UNION ALL SELECT CAST(X'6F6BFF' AS TEXT)"), QStringLiteral("-o"), pdf});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: warning: %1: invalid UTF-8 repaired (row 2)\n").arg(db_));
     }
 
     // A column of numbers is aligned right: the right edges of its cells line up.
