@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # target:weight, the report engine gets the largest share: its input space is the widest.
-targets=(fuzz_report:2 fuzz_column_layout:1 fuzz_column_layout_widget:1)
+targets=(fuzz_report:2 fuzz_column_layout:1 fuzz_column_layout_widget:1 fuzz_csv_table:1)
 names=()
 total=0
 for entry in "${targets[@]}"; do

@@ -11,7 +11,19 @@ namespace zp::table {
 class InputError final : public std::runtime_error {
 public:
     InputError(const std::string& file, std::int64_t line, const std::string& reason)
-        : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason) {}
+        : std::runtime_error(message(file, line, reason)) {}
+
+private:
+    static std::string message(const std::string& file, std::int64_t line, const std::string& reason) {
+        std::string text = file;
+        if (line > 0) {
+            text += ':';
+            text += std::to_string(line);
+        }
+        text += ": ";
+        text += reason;
+        return text;
+    }
 };
 
 } // namespace zp::table

@@ -164,7 +164,7 @@ struct SqliteTable::Impl {
         case SQLITE_FLOAT:
             return CellValue::number(sqlite3_column_double(stmt, c)).toText();
         case SQLITE_BLOB:
-            return "(" + std::to_string(sqlite3_column_bytes(stmt, c)) + " bytes)";
+            return std::string("(").append(std::to_string(sqlite3_column_bytes(stmt, c))).append(" bytes)");
         default: {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
             const int n = sqlite3_column_bytes(stmt, c);

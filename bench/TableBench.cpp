@@ -1,0 +1,247 @@
+// zp_bench_table: the command-line program's CSV path against the in-memory grid. Prints the
+// sample texts from a CSV file (mapped, indexed, read row by row) and from a MemoryGrid with the
+// same columns, widths and alignments, alternately, each run a fresh child process; then prints
+// a large CSV file with zorvaneprint-table itself and takes its peak memory; and, where
+// LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "bench/EngineRun.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/SampleGrid.h"
+#include "table/CsvTable.h"
+#include "table/TableGrid.h"
+
+namespace {
+
+using namespace zp;
+
+constexpr double SpeedTarget = 1.15;   // CSV / in-memory grid
+constexpr double MemoryTargetMiB = 150; // a million rows through the program
+constexpr double OfficeTarget = 0.33;   // ours / LibreOffice's conversion
+const std::string Title = "Zorvane Print Demo";
+
+struct Measured {
+    int status = -1;
+    double wall = 0;   // seconds, the whole process
+    double timed = -1; // seconds, what the child timed itself ("timed=<s>" on its output)
+    double peakMiB = 0;
+};
+
+// Runs a program to its end and reads its output; wall time and peak memory are the child's
+// own (wait4).
+Measured measure(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    std::fflush(stdout);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::perror(args[0]);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Measured m;
+    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (const auto at = out.find("timed="); at != std::string::npos)
+        m.timed = std::stod(out.substr(at + 6));
+    return m;
+}
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string selfPath() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+}
+
+// The sample grid's rows as a CSV file: the same texts the in-memory grid holds.
+void writeSampleCsv(const std::string& path, std::int32_t rows) {
+    MemoryGrid columns;
+    sample::addSampleColumns(columns);
+    std::ofstream out(path, std::ios::binary);
+    for (std::int32_t c = 1; c <= columns.columnCount(); ++c)
+        out << (c > 1 ? "," : "") << columns.columnHeader(c);
+    out << '\n';
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        out << r;
+        for (std::int32_t c = 2; c <= columns.columnCount(); ++c)
+            out << ',' << sample::sampleText(columns.columnKey(c), r);
+        out << '\n';
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+// One report in this process: from the filled grid, or from opening the CSV file, to the saved
+// PDF.
+int child(const std::string& mode, const std::string& arg, const std::string& folder) {
+    bench::EngineRun engine(QString::fromStdString(folder));
+    MemoryGrid memory;
+    const auto timed = [](auto&& work) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        std::printf("timed=%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        return 0;
+    };
+    if (mode == "memory") {
+        sample::fillSampleGrid(memory, std::int32_t(std::stol(arg)), sample::CellTexts::Sample);
+        return timed([&] { engine.print(memory, Title); });
+    }
+    // The same layout as the in-memory grid, so both print the same boxes and texts.
+    sample::addSampleColumns(memory);
+    memory.setRowCount(1);
+    return timed([&] {
+        table::CsvTable csv(arg, {});
+        table::TableGrid grid(csv);
+        for (std::int32_t c = 1; c <= grid.columnCount(); ++c) {
+            grid.setColumnWidth(c, memory.columnWidth(c));
+            grid.setCellAlign(c, memory.cellAlign(1, c));
+        }
+        engine.print(grid, Title);
+    });
+}
+
+std::string findOffice() {
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found.toStdString();
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 4 && args[0] == "--child") {
+            QGuiApplication app(argc, argv);
+            return child(args[1], args[2], args[3]);
+        }
+        std::int32_t rows = 100000, bigRows = 1000000;
+        int runs = 3;
+        for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--rows")
+                rows = std::int32_t(std::stol(args[i + 1]));
+            else if (args[i] == "--big-rows")
+                bigRows = std::int32_t(std::stol(args[i + 1]));
+            else if (args[i] == "--runs")
+                runs = std::stoi(args[i + 1]);
+            else
+                throw std::invalid_argument("unknown argument " + args[i]);
+        }
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string csv = folder + "/sample.csv";
+        writeSampleCsv(csv, rows);
+        const std::string self = selfPath();
+        int failed = 0;
+        const auto verdict = [&](bool pass, const std::string& text) {
+            std::printf("%s  %s\n", pass ? "PASS" : "FAIL", text.c_str());
+            failed += pass ? 0 : 1;
+        };
+
+        std::vector<double> memoryWall, csvWall, pairs, memoryPeak, csvPeak;
+        for (int run = 0; run < runs; ++run) {
+            const Measured m = measure({self, "--child", "memory", std::to_string(rows), folder});
+            const Measured c = measure({self, "--child", "csv", csv, folder});
+            if (m.status != 0 || c.status != 0 || m.timed <= 0 || c.timed <= 0)
+                throw std::runtime_error("a benchmark run failed");
+            memoryWall.push_back(m.timed);
+            csvWall.push_back(c.timed);
+            pairs.push_back(c.timed / m.timed);
+            memoryPeak.push_back(m.peakMiB);
+            csvPeak.push_back(c.peakMiB);
+        }
+        std::printf("Sample texts, %d rows, %d paired runs (medians)\n", rows, runs);
+        std::printf("  %-14s %8s %10s   (wall: printing from the filled grid, or from opening the file)\n", "",
+                    "wall s", "peak MiB");
+        std::printf("  %-14s %8.3f %10.1f\n", "memory grid", medianOf(memoryWall), medianOf(memoryPeak));
+        std::printf("  %-14s %8.3f %10.1f\n", "CSV file", medianOf(csvWall), medianOf(csvPeak));
+        const double ratio = medianOf(pairs);
+        char line[256];
+        std::snprintf(line, sizeof line, "speed: %d CSV rows print in %.3fx the in-memory grid's time (median of pairs; target <= %.2fx)",
+                      rows, ratio, SpeedTarget);
+        verdict(ratio <= SpeedTarget, line);
+
+        const std::string program = ZP_TABLE_BINARY;
+        if (bigRows > 0) {
+            const std::string big = folder + "/big.csv";
+            writeSampleCsv(big, bigRows);
+            const std::string pdf = folder + "/big.pdf";
+            const Measured m = measure({program, big, "--output", pdf, "--quiet"});
+            std::snprintf(line, sizeof line,
+                          "memory: %d rows (%.0f MiB of CSV) print with zorvaneprint-table in %.1f s, peak %.1f MiB (target <= %.0f MiB)",
+                          bigRows, double(QFileInfo(QString::fromStdString(big)).size()) / 1048576.0, m.wall,
+                          m.peakMiB, MemoryTargetMiB);
+            verdict(m.status == 0 && m.peakMiB <= MemoryTargetMiB, line);
+            QFile::remove(QString::fromStdString(big));
+            QFile::remove(QString::fromStdString(pdf));
+        }
+
+        const std::string office = findOffice();
+        if (office.empty()) {
+            std::printf("SKIP  LibreOffice comparison: soffice is not installed\n");
+        } else {
+            std::vector<double> ratios;
+            for (int run = 0; run < runs; ++run) {
+                const std::string pdf = folder + "/ours-" + std::to_string(run) + ".pdf";
+                const Measured ours = measure({program, csv, "--output", pdf, "--quiet"});
+                const Measured theirs = measure({office, "--headless", "--convert-to", "pdf", "--outdir", folder + "/office", csv});
+                if (ours.status != 0 || theirs.status != 0)
+                    throw std::runtime_error("a LibreOffice comparison run failed");
+                ratios.push_back(ours.wall / theirs.wall);
+            }
+            std::snprintf(line, sizeof line, "LibreOffice: %d rows print in %.3fx the time of its headless conversion (target <= %.2fx)",
+                          rows, medianOf(ratios), OfficeTarget);
+            verdict(medianOf(ratios) <= OfficeTarget, line);
+        }
+        std::printf("\n%d failed\n", failed);
+        return failed == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zp_bench_table: %s\n", e.what());
+        return 2;
+    }
+}
