@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
@@ -65,9 +68,12 @@ class tst_zorvaneprintTable : public QObject {
         return f.fileName();
     }
 
-    Run run(const QStringList& args) {
+    // stderrFd: where the program's stderr goes instead of a pipe (a terminal, say).
+    Run run(const QStringList& args, int stderrFd = -1) {
         QProcess p;
         p.setProcessEnvironment(env_);
+        if (stderrFd >= 0)
+            p.setChildProcessModifier([stderrFd] { ::dup2(stderrFd, STDERR_FILENO); });
         p.setWorkingDirectory(dir_.path());
         p.start(QStringLiteral(ZP_TABLE_BINARY), args);
         Run r;
@@ -329,6 +335,66 @@ private slots:
         r = run({QStringLiteral("--version")});
         QCOMPARE(r.status, 0);
         QVERIFY(QRegularExpression(QStringLiteral("^zorvaneprint-table \\d+\\.\\d+\\.\\d+\n$")).match(r.out).hasMatch());
+    }
+
+    // With neither --printer nor --output and no printer at all, the PDF printer saves into the
+    // documents folder, never over an earlier report, and says where.
+    void defaultsToDocumentsFolder() {
+        const QString home = path(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        env_.insert(QStringLiteral("HOME"), home);
+        env_.insert(QStringLiteral("CUPS_SERVER"), path(QStringLiteral("no-server.sock")));
+        const QString csv = write(QStringLiteral("Weekly.csv"), "a\n1\n");
+        const Run first = run({csv});
+        const Run second = run({csv});
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const QString docs = home + QStringLiteral("/Documents/");
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.err, QStringLiteral("zorvaneprint-table: saved %1Weekly.pdf\n").arg(docs));
+        QCOMPARE(second.err, QStringLiteral("zorvaneprint-table: saved %1Weekly (2).pdf\n").arg(docs));
+        QCOMPARE(PdfFile(docs + QStringLiteral("Weekly (2).pdf")).pageCount(), 1);
+    }
+
+    // On a terminal a job longer than a second shows its progress, and clears the line at the
+    // end; --quiet shows none. (On a pipe nothing shows: every other test reads stderr empty.)
+    void progressOnTerminal_data() {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("shown") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void progressOnTerminal() {
+        QFETCH(bool, quiet);
+        // Long enough to take more than a second anywhere: 240,000 cells.
+        QByteArray rows("n,a,b,c,d,e,f,g\n");
+        for (int r = 1; r <= 30000; ++r)
+            rows += QByteArray::number(r) + ",a,b,c,d,e,f,g\n";
+        const QString csv = write(QStringLiteral("long.csv"), rows);
+        const QString pdf = path(QStringLiteral("long.pdf"));
+        QFile::remove(pdf);
+        int master = -1, slave = -1;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        QStringList args{csv, QStringLiteral("-o"), pdf};
+        if (quiet)
+            args << QStringLiteral("--quiet");
+        const Run r = run(args, slave);
+        ::close(slave);
+        QByteArray terminal;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, n);
+        ::close(master);
+        QCOMPARE(r.status, 0);
+        if (quiet) {
+            QCOMPARE(terminal, QByteArray());
+            return;
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("rows \\d+ of 30000, page \\d+, \\d+%"))
+                     .match(QString::fromUtf8(terminal))
+                     .hasMatch(),
+                 terminal.constData());
+        QVERIFY(terminal.endsWith("\r\033[K"));
     }
 
     // A private CUPS queue prints the report; a missing or refusing queue is a failed print (1)
