@@ -43,6 +43,8 @@ MappedFile::~MappedFile() {
 void MappedFile::release(std::size_t offset) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t end = std::min(offset, size_) / page * page;
+    if (end < released_)
+        released_ = 0; // a new pass from the start, which has read those pages in again
     if (end <= released_)
         return;
     ::madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);

@@ -19,7 +19,8 @@ public:
     std::string_view bytes() const { return {data_, size_}; }
 
     // Drops the pages wholly before offset from this process's memory; reading them again reads
-    // them back from the file (or the page cache).
+    // them back from the file (or the page cache). Meant for passes from the start to the end:
+    // an offset before the last one begins a new pass.
     void release(std::size_t offset);
 
 private:
