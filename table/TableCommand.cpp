@@ -342,7 +342,7 @@ int TableCommand::run(const QStringList& arguments) {
         modZorvanePrint report(counting, messages, dialogs);
         if (!report.printGridReport(grid, title))
             return PrintFailed;
-        if (!quiet && !s.parser.isSet(s.output) && device.printer().kind() == QtPrinter::Kind::PdfFile)
+        if (!quiet && !s.parser.isSet(s.output) && device.printer().deviceName() == QtPrinterDevice::PdfPrinterName)
             say("saved " + utf8(device.printer().lastSavedFile()));
         return Done;
     } catch (const UsageError& e) {
