@@ -25,7 +25,7 @@
 
 #include "bench/EngineRun.h"
 #include "platform/testing/MemoryGrid.h"
-#include "platform/testing/SampleGrid.h"
+#include "app/SampleGrid.h"
 #include "table/CsvTable.h"
 #include "table/TableGrid.h"
 
@@ -98,7 +98,7 @@ std::string selfPath() {
 // The sample grid's rows as a CSV file: the same texts the in-memory grid holds.
 void writeSampleCsv(const std::string& path, std::int32_t rows) {
     MemoryGrid columns;
-    sample::addSampleColumns(columns);
+    sample::addSampleColumns(columns, sample::FittedDescriptionWidth);
     std::ofstream out(path, std::ios::binary);
     for (std::int32_t c = 1; c <= columns.columnCount(); ++c)
         out << (c > 1 ? "," : "") << columns.columnHeader(c);
@@ -129,7 +129,7 @@ int child(const std::string& mode, const std::string& arg, const std::string& fo
         return timed([&] { engine.print(memory, Title); });
     }
     // The same layout as the in-memory grid, so both print the same boxes and texts.
-    sample::addSampleColumns(memory);
+    sample::addSampleColumns(memory, sample::FittedDescriptionWidth);
     memory.setRowCount(1);
     return timed([&] {
         table::CsvTable csv(arg, {});
