@@ -34,8 +34,7 @@ PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
         fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            tempName_ = QStringLiteral(".zorvaneprint-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                   QLatin1Char('0'));
+            tempName_ = hiddenName();
             fd_ = ::openat(dirFd_, QFile::encodeName(tempName_).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
                            0644);
             if (fd_ < 0 && errno != EEXIST)
@@ -75,69 +74,68 @@ void PdfOutputFile::discard() {
     fd_ = dirFd_ = -1;
 }
 
-QString PdfOutputFile::commitAs(const QString& fileName, PdfFileExisting existing) {
-    const QString path = QDir(QDir(folder_).absolutePath()).filePath(fileName);
+QString PdfOutputFile::hiddenName() {
+    return QStringLiteral(".zorvaneprint-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+void PdfOutputFile::makeDurable(const QString& path) {
     if (!file_.flush() || file_.error() != QFileDevice::NoError)
         throw failures::fileNotWritable(path.toStdString(), file_.errorString().toStdString());
     if (::fsync(fd_) != 0)
         throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
-    const QByteArray encoded = QFile::encodeName(fileName);
-    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd_);
-    if (existing == PdfFileExisting::Replace) {
-        // rename() replaces atomically, so it needs a name; an unnamed file gets one first.
-        if (tempName_.isEmpty()) {
-            const QString named = QStringLiteral(".zorvaneprint-%1.part")
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            if (::linkat(AT_FDCWD, procPath.constData(), dirFd_, QFile::encodeName(named).constData(),
-                         AT_SYMLINK_FOLLOW) != 0)
-                throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
-            tempName_ = named;
-        }
-        if (::renameat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData()) != 0)
-            throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
-    } else {
-        const int rc = tempName_.isEmpty()
-                           ? ::linkat(AT_FDCWD, procPath.constData(), dirFd_, encoded.constData(), AT_SYMLINK_FOLLOW)
-                           : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
-        if (rc != 0)
-            throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
-        if (!tempName_.isEmpty())
-            ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
+}
+
+int PdfOutputFile::linkAs(const QString& name) {
+    const QByteArray encoded = QFile::encodeName(name);
+    // link() never replaces an existing name.
+    const int rc = tempName_.isEmpty()
+                       ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd_)).constData(), dirFd_,
+                                  encoded.constData(), AT_SYMLINK_FOLLOW)
+                       : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
+    if (rc != 0)
+        return errno;
+    if (!tempName_.isEmpty())
+        ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
+    tempName_.clear();
+    committed_ = true;
+    return 0;
+}
+
+QString PdfOutputFile::commitAs(const QString& fileName, PdfFileExisting existing) {
+    const QString path = QDir(QDir(folder_).absolutePath()).filePath(fileName);
+    makeDurable(path);
+    if (existing == PdfFileExisting::Refuse) {
+        if (const int error = linkAs(fileName))
+            throw failures::fileNotWritable(path.toStdString(), reasonOf(error));
+        return path;
     }
+    // rename() replaces in one step but needs a name to move; an unnamed file gets one first.
+    if (tempName_.isEmpty()) {
+        const QString named = hiddenName();
+        if (const int error = linkAs(named))
+            throw failures::fileNotWritable(path.toStdString(), reasonOf(error));
+        committed_ = false; // named, not yet in place: a failure below still discards it
+        tempName_ = named;
+    }
+    if (::renameat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, QFile::encodeName(fileName).constData()) !=
+        0)
+        throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
     tempName_.clear();
     committed_ = true;
     return path;
 }
 
 QString PdfOutputFile::commit(const QString& baseName) {
-    auto fail = [&](const QString& path, int error) {
-        return failures::fileNotWritable(path.toStdString(), reasonOf(error));
-    };
     const QString folderPath = QDir(folder_).absolutePath();
-    if (!file_.flush() || file_.error() != QFileDevice::NoError)
-        throw failures::fileNotWritable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
-                                        file_.errorString().toStdString());
-    if (::fsync(fd_) != 0)
-        throw fail(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")), errno);
-
-    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd_);
+    makeDurable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")));
     for (int n = 1; n <= MaxNumbered; ++n) {
         const QString name = n == 1 ? baseName + QStringLiteral(".pdf")
                                     : QStringLiteral("%1 (%2).pdf").arg(baseName).arg(n);
-        const QByteArray encoded = QFile::encodeName(name);
-        // link() never replaces an existing name: EEXIST means try the next number.
-        const int rc = tempName_.isEmpty()
-                           ? ::linkat(AT_FDCWD, procPath.constData(), dirFd_, encoded.constData(), AT_SYMLINK_FOLLOW)
-                           : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
-        if (rc == 0) {
-            if (!tempName_.isEmpty())
-                ::unlinkat(dirFd_, QFile::encodeName(tempName_).constData(), 0);
-            tempName_.clear();
-            committed_ = true;
+        const int error = linkAs(name);
+        if (error == 0)
             return QDir(folderPath).filePath(name);
-        }
-        if (errno != EEXIST)
-            throw fail(QDir(folderPath).filePath(name), errno);
+        if (error != EEXIST) // taken: try the next number
+            throw failures::fileNotWritable(QDir(folderPath).filePath(name).toStdString(), reasonOf(error));
     }
     throw failures::fileNotWritable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
                                     "every numbered name is taken");

@@ -31,6 +31,9 @@ public:
 
 private:
     void discard();
+    static QString hiddenName();                 // for a file that cannot be left unnamed
+    void makeDurable(const QString& path);       // path names the file in failures
+    int linkAs(const QString& name);             // 0 once named (and committed), else errno
 
     QString folder_;
     int dirFd_ = -1;
