@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks of the release preset and runs them: the micro
-# benchmarks, then the report on 100,000 and 10,000 rows and a long-notes variant against the
+# benchmarks, the command-line program's CSV path against the in-memory grid and its memory on a
+# million rows, then the report on 100,000 and 10,000 rows and a long-notes variant against the
 # bare QPainter program, 3 paired runs each. Extra arguments go to zp_bench_report. Exits
 # non-zero when a target is missed.
 set -euo pipefail
@@ -8,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh --test
 cmake --preset release >/dev/null
-cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid
+cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid zp_bench_table
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
@@ -18,6 +19,9 @@ build/release/bench/zp_bench_grid
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
+echo
+echo "== zorvaneprint-table: CSV against the in-memory grid, a million rows' memory"
+build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --runs 3
 echo
 echo "== report against the bare program"
 build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 "$@"
