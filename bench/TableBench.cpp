@@ -33,7 +33,7 @@ namespace {
 
 using namespace zp;
 
-constexpr double SpeedTarget = 1.15;   // CSV / in-memory grid
+constexpr double SpeedTarget = 1.15;    // CSV / in-memory grid
 constexpr double MemoryTargetMiB = 150; // a million rows through the program
 constexpr double OfficeTarget = 0.33;   // ours / LibreOffice's conversion
 const std::string Title = "Zorvane Print Demo";
@@ -121,7 +121,8 @@ int child(const std::string& mode, const std::string& arg, const std::string& fo
     const auto timed = [](auto&& work) {
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        std::printf("timed=%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        std::printf("timed=%.6f\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         return 0;
     };
     if (mode == "memory") {
@@ -196,14 +197,16 @@ int main(int argc, char** argv) {
             csvPeak.push_back(c.peakMiB);
         }
         std::printf("Sample texts, %d rows, %d paired runs (medians)\n", rows, runs);
-        std::printf("  %-14s %8s %10s   (wall: printing from the filled grid, or from opening the file)\n", "",
-                    "wall s", "peak MiB");
+        std::printf("  %-14s %8s %10s   (wall: printing from the filled grid, or from opening the file)\n",
+                    "", "wall s", "peak MiB");
         std::printf("  %-14s %8.3f %10.1f\n", "memory grid", medianOf(memoryWall), medianOf(memoryPeak));
         std::printf("  %-14s %8.3f %10.1f\n", "CSV file", medianOf(csvWall), medianOf(csvPeak));
         const double ratio = medianOf(pairs);
         char line[256];
-        std::snprintf(line, sizeof line, "speed: %d CSV rows print in %.3fx the in-memory grid's time (median of pairs; target <= %.2fx)",
-                      rows, ratio, SpeedTarget);
+        std::snprintf(
+            line, sizeof line,
+            "speed: %d CSV rows print in %.3fx the in-memory grid's time (median of pairs; target <= %.2fx)",
+            rows, ratio, SpeedTarget);
         verdict(ratio <= SpeedTarget, line);
 
         const std::string program = ZP_TABLE_BINARY;
@@ -213,7 +216,8 @@ int main(int argc, char** argv) {
             const std::string pdf = folder + "/big.pdf";
             const Measured m = measure({program, big, "--output", pdf, "--quiet"});
             std::snprintf(line, sizeof line,
-                          "memory: %d rows (%.0f MiB of CSV) print with zorvaneprint-table in %.1f s, peak %.1f MiB (target <= %.0f MiB)",
+                          "memory: %d rows (%.0f MiB of CSV) print with zorvaneprint-table in %.1f s, peak "
+                          "%.1f MiB (target <= %.0f MiB)",
                           bigRows, double(QFileInfo(QString::fromStdString(big)).size()) / 1048576.0, m.wall,
                           m.peakMiB, MemoryTargetMiB);
             verdict(m.status == 0 && m.peakMiB <= MemoryTargetMiB, line);
@@ -229,13 +233,16 @@ int main(int argc, char** argv) {
             for (int run = 0; run < runs; ++run) {
                 const std::string pdf = folder + "/ours-" + std::to_string(run) + ".pdf";
                 const Measured ours = measure({program, csv, "--output", pdf, "--quiet"});
-                const Measured theirs = measure({office, "--headless", "--convert-to", "pdf", "--outdir", folder + "/office", csv});
+                const Measured theirs = measure(
+                    {office, "--headless", "--convert-to", "pdf", "--outdir", folder + "/office", csv});
                 if (ours.status != 0 || theirs.status != 0)
                     throw std::runtime_error("a LibreOffice comparison run failed");
                 ratios.push_back(ours.wall / theirs.wall);
             }
-            std::snprintf(line, sizeof line, "LibreOffice: %d rows print in %.3fx the time of its headless conversion (target <= %.2fx)",
-                          rows, medianOf(ratios), OfficeTarget);
+            std::snprintf(
+                line, sizeof line,
+                "LibreOffice: %d rows print in %.3fx the time of its headless conversion (target <= %.2fx)",
+                rows, medianOf(ratios), OfficeTarget);
             verdict(medianOf(ratios) <= OfficeTarget, line);
         }
         std::printf("\n%d failed\n", failed);

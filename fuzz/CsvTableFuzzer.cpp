@@ -20,7 +20,8 @@ namespace {
 // The file lives in memory; its path goes through /proc like any other.
 class MemoryFile final {
 public:
-    MemoryFile(const std::uint8_t* data, std::size_t size) : fd_(memfd_create("csv", MFD_CLOEXEC)) {
+    MemoryFile(const std::uint8_t* data, std::size_t size)
+        : fd_(memfd_create("csv", MFD_CLOEXEC)) {
         ZP_FUZZ_CHECK(fd_ >= 0, "memfd_create failed");
         for (std::size_t done = 0; done < size;) {
             const ssize_t n = write(fd_, data + done, size - done);
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr char separators[] = {',', ';', '\t', '|'};
     if (data[0] & 4)
         options.separator = separators[data[0] & 3];
-    options.header = (data[0] & 8) ? zp::table::CsvTable::Header::None : zp::table::CsvTable::Header::FirstRow;
+    options.header =
+        (data[0] & 8) ? zp::table::CsvTable::Header::None : zp::table::CsvTable::Header::FirstRow;
     const MemoryFile file(data + 1, size - 1);
     const std::string path = file.path();
     try {
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             forward.push_back(cells);
         }
         for (std::int32_t r = table.rowCount(); r >= 1; --r)
-            ZP_FUZZ_CHECK(table.row(r) == forward[std::size_t(r) - 1], "row " + std::to_string(r) + " reads differently");
+            ZP_FUZZ_CHECK(table.row(r) == forward[std::size_t(r) - 1],
+                          "row " + std::to_string(r) + " reads differently");
         try {
             table.row(table.rowCount() + 1);
             ZP_FUZZ_CHECK(false, "a row past the end was read");

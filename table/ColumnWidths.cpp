@@ -42,8 +42,8 @@ std::vector<std::int32_t> measureColumnWidths(TableSource& source, const std::ve
     }
     std::vector<std::int32_t> pixels;
     for (const double w : twips)
-        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels, MinPixels,
-                                    MaxPixels));
+        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels,
+                                    MinPixels, MaxPixels));
     return pixels;
 }
 

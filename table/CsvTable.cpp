@@ -58,8 +58,8 @@ struct CsvTable::Impl {
     Header headerMode = Header::FirstRow;
     std::vector<std::string> headers;
     std::vector<std::uint64_t> rowStarts; // data rows only
-    std::vector<char> numericSeen;         // per column: every non-empty cell a number so far
-    std::vector<char> numberSeen;          // per column: at least one number
+    std::vector<char> numericSeen;        // per column: every non-empty cell a number so far
+    std::vector<char> numberSeen;         // per column: at least one number
     std::vector<std::string> warnings;
 
     // The read-through's state, used by the callbacks.
@@ -82,19 +82,25 @@ struct CsvTable::Impl {
     std::size_t readSinceRelease = 0;
     std::optional<Parser> reader;
 
-    Impl(const std::string& p, const Options& options) : path(p), file(p), headerMode(options.header) {
+    Impl(const std::string& p, const Options& options)
+        : path(p)
+        , file(p)
+        , headerMode(options.header) {
         std::string_view bytes = file.bytes();
         std::size_t begin = bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
         const std::string_view body = bytes.substr(begin);
-        separator = options.separator ? *options.separator
-                                      : detectSeparator(path, body.substr(0, std::min(body.find('\n'), body.size())));
+        separator = options.separator
+                        ? *options.separator
+                        : detectSeparator(path, body.substr(0, std::min(body.find('\n'), body.size())));
         readThrough(begin);
         reader.emplace(separator);
     }
 
     std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
 
-    std::size_t columnsKnown() const { return scan.rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size(); }
+    std::size_t columnsKnown() const {
+        return scan.rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size();
+    }
 
     static void onField(void* text, std::size_t length, void* data) {
         Scan& s = *static_cast<Scan*>(data);
@@ -129,7 +135,7 @@ struct CsvTable::Impl {
             t.headers.clear();
             for (std::size_t c = 0; c < s.firstRow.size(); ++c)
                 t.headers.push_back(t.headerMode == Header::FirstRow ? utf8::repaired(s.firstRow[c])
-                                                                      : "Column " + std::to_string(c + 1));
+                                                                     : "Column " + std::to_string(c + 1));
         } else if (s.field > t.headers.size()) {
             if (s.tooLong++ == 0) {
                 s.tooLongFirstLine = s.line;
@@ -153,8 +159,9 @@ struct CsvTable::Impl {
         }
         if (atEnd)
             throw InputError(path, line, "unterminated quoted field: its closing quote is missing");
-        throw InputError(path, line,
-                         "malformed quotes: a field with quotes must be quoted whole, each quote inside it doubled");
+        throw InputError(
+            path, line,
+            "malformed quotes: a field with quotes must be quoted whole, each quote inside it doubled");
     }
 
     void readThrough(std::size_t begin) {
@@ -205,10 +212,11 @@ struct CsvTable::Impl {
         if (scan.rowsEnded == 0)
             throw InputError(path, 0, "no rows to print (the file is empty)");
         if (scan.tooLong > 0)
-            throw InputError(path, scan.tooLongFirstLine,
-                             "row has " + plural(std::int64_t(scan.tooLongFields), "field", "fields") +
-                                 ", the first row " + plural(std::int64_t(headers.size()), "field", "fields") + " (" +
-                                 plural(scan.tooLong, "row", "rows") + " with too many fields, the first here)");
+            throw InputError(
+                path, scan.tooLongFirstLine,
+                "row has " + plural(std::int64_t(scan.tooLongFields), "field", "fields") +
+                    ", the first row " + plural(std::int64_t(headers.size()), "field", "fields") + " (" +
+                    plural(scan.tooLong, "row", "rows") + " with too many fields, the first here)");
         if (!scan.repaired.empty())
             warnings.push_back(scan.repaired.text(path, RepairWarning::Unit::Line));
         numericSeen.resize(headers.size(), 1);
@@ -266,7 +274,8 @@ struct CsvTable::Impl {
     }
 };
 
-CsvTable::CsvTable(const std::string& path, const Options& options) : impl_(std::make_unique<Impl>(path, options)) {}
+CsvTable::CsvTable(const std::string& path, const Options& options)
+    : impl_(std::make_unique<Impl>(path, options)) {}
 CsvTable::~CsvTable() = default;
 
 char CsvTable::separator() const { return impl_->separator; }
@@ -275,8 +284,9 @@ const std::vector<std::string>& CsvTable::warnings() const { return impl_->warni
 char CsvTable::detectSeparator(const std::string& path, std::string_view firstLine) {
     const auto endsWith = [&](std::string_view suffix) {
         return path.size() >= suffix.size() &&
-               std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(),
-                          [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b); });
+               std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+               });
     };
     if (endsWith(".tsv") || endsWith(".tab"))
         return '\t';

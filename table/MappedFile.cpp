@@ -19,7 +19,10 @@ MappedFile::MappedFile(const std::string& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int e = errno;
         ::close(fd);
-        throw InputError(path, 0, S_ISDIR(st.st_mode) ? "is a folder" : e ? std::strerror(e) : "not a regular file");
+        throw InputError(path, 0,
+                         S_ISDIR(st.st_mode) ? "is a folder"
+                         : e                 ? std::strerror(e)
+                                             : "not a regular file");
     }
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ > 0) {

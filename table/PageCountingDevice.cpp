@@ -25,7 +25,9 @@ public:
     float currentY() override { return inner->currentY(); }
     float textWidth(std::string_view t) override { return inner->textWidth(t); }
     float textHeight(std::string_view t) override { return inner->textHeight(t); }
-    float widthShrinkBound(std::string_view t, std::string_view e) override { return inner->widthShrinkBound(t, e); }
+    float widthShrinkBound(std::string_view t, std::string_view e) override {
+        return inner->widthShrinkBound(t, e);
+    }
     void print(std::string_view t) override {
         pages = pages == 0 ? 1 : pages;
         inner->print(t);
@@ -52,7 +54,8 @@ public:
 };
 
 PageCountingDevice::PageCountingDevice(PrinterDevice& device)
-    : device_(device), printer_(std::make_unique<CountingPrinter>()) {}
+    : device_(device)
+    , printer_(std::make_unique<CountingPrinter>()) {}
 
 PageCountingDevice::~PageCountingDevice() = default;
 

@@ -89,7 +89,8 @@ struct SqliteTable::Impl {
         if (tail && !onlyBlanksAndComments(tail))
             throw InputError(path, 0, "the query holds more than one statement; give one SELECT");
         if (!sqlite3_stmt_readonly(stmt))
-            throw InputError(path, 0, "the query would change the database; only a statement that reads is run");
+            throw InputError(path, 0,
+                             "the query would change the database; only a statement that reads is run");
         const int columns = sqlite3_column_count(stmt);
         if (columns == 0)
             throw InputError(path, 0, "the statement returns no columns; give a SELECT");
@@ -189,9 +190,10 @@ struct SqliteTable::Impl {
             if (rc != SQLITE_ROW) {
                 position = 0;
                 sqlite3_reset(stmt);
-                throw Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
-                              "Internal error: reading " + path + " failed: " +
-                                  (rc == SQLITE_DONE ? std::string("fewer rows than counted") : sqlite3_errmsg(db)));
+                throw Failure(
+                    static_cast<std::int32_t>(ErrorNumber::InternalError),
+                    "Internal error: reading " + path + " failed: " +
+                        (rc == SQLITE_DONE ? std::string("fewer rows than counted") : sqlite3_errmsg(db)));
             }
             ++position;
         }

@@ -85,7 +85,9 @@ HorizontalAlign alignOf(const std::string& word) {
 // Shows the progress on a terminal, once the job has taken more than a second.
 class Progress final {
 public:
-    Progress(bool shown, std::int32_t rows) : shown_(shown), rows_(rows) {}
+    Progress(bool shown, std::int32_t rows)
+        : shown_(shown)
+        , rows_(rows) {}
     ~Progress() {
         if (drawn_)
             std::fputs("\r\033[K", stderr);
@@ -113,40 +115,49 @@ private:
 
 struct Settings {
     QCommandLineParser parser;
-    QCommandLineOption separator{{QStringLiteral("s"), QStringLiteral("separator")},
-                                 QStringLiteral("Field separator of the CSV file (\"tab\" for TSV); detected when absent."),
-                                 QStringLiteral("char")};
-    QCommandLineOption noHeader{QStringLiteral("no-header"),
-                                QStringLiteral("The first row is data; columns are named Column 1, Column 2, ...")};
-    QCommandLineOption sqlite{QStringLiteral("sqlite"), QStringLiteral("Read from this SQLite database (read-only)."),
+    QCommandLineOption separator{
+        {QStringLiteral("s"), QStringLiteral("separator")},
+        QStringLiteral("Field separator of the CSV file (\"tab\" for TSV); detected when absent."),
+        QStringLiteral("char")};
+    QCommandLineOption noHeader{
+        QStringLiteral("no-header"),
+        QStringLiteral("The first row is data; columns are named Column 1, Column 2, ...")};
+    QCommandLineOption sqlite{QStringLiteral("sqlite"),
+                              QStringLiteral("Read from this SQLite database (read-only)."),
                               QStringLiteral("file")};
-    QCommandLineOption table{QStringLiteral("table"), QStringLiteral("Print every row of this table or view."),
+    QCommandLineOption table{QStringLiteral("table"),
+                             QStringLiteral("Print every row of this table or view."),
                              QStringLiteral("name")};
     QCommandLineOption query{QStringLiteral("query"),
                              QStringLiteral("Print the result of this statement, which must only read."),
                              QStringLiteral("sql")};
-    QCommandLineOption title{{QStringLiteral("t"), QStringLiteral("title")},
-                             QStringLiteral("Report title (default: the file or table name; empty for none)."),
-                             QStringLiteral("text")};
+    QCommandLineOption title{
+        {QStringLiteral("t"), QStringLiteral("title")},
+        QStringLiteral("Report title (default: the file or table name; empty for none)."),
+        QStringLiteral("text")};
     QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
                                QStringLiteral("Print these columns, by header name, in this order."),
                                QStringLiteral("a,b,c")};
     QCommandLineOption widths{{QStringLiteral("w"), QStringLiteral("widths")},
                               QStringLiteral("Relative widths of the printed columns (default: measured)."),
                               QStringLiteral("n,n,n")};
-    QCommandLineOption aligns{{QStringLiteral("a"), QStringLiteral("align")},
-                              QStringLiteral("left, center or right for each printed column (default: numbers right)."),
-                              QStringLiteral("l,c,r")};
+    QCommandLineOption aligns{
+        {QStringLiteral("a"), QStringLiteral("align")},
+        QStringLiteral("left, center or right for each printed column (default: numbers right)."),
+        QStringLiteral("l,c,r")};
     QCommandLineOption printer{{QStringLiteral("p"), QStringLiteral("printer")},
-                               QStringLiteral("Print on this CUPS queue."), QStringLiteral("name")};
+                               QStringLiteral("Print on this CUPS queue."),
+                               QStringLiteral("name")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              QStringLiteral("Write the report to this PDF file."), QStringLiteral("file")};
+                              QStringLiteral("Write the report to this PDF file."),
+                              QStringLiteral("file")};
     QCommandLineOption force{{QStringLiteral("f"), QStringLiteral("force")},
                              QStringLiteral("Let --output replace an existing file.")};
     QCommandLineOption landscape{{QStringLiteral("l"), QStringLiteral("landscape")},
                                  QStringLiteral("Print in landscape orientation.")};
     QCommandLineOption copies{{QStringLiteral("n"), QStringLiteral("copies")},
-                              QStringLiteral("Number of copies, 1 to 9999 (default 1)."), QStringLiteral("n")};
+                              QStringLiteral("Number of copies, 1 to 9999 (default 1)."),
+                              QStringLiteral("n")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no warnings; errors only.")};
 
@@ -158,8 +169,8 @@ struct Settings {
             "Exit status: 0 printed, 1 the print failed, 2 bad usage or bad input."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({separator, noHeader, sqlite, table, query, title, columns, widths, aligns, printer, output,
-                           force, landscape, copies, quiet});
+        parser.addOptions({separator, noHeader, sqlite, table, query, title, columns, widths, aligns, printer,
+                           output, force, landscape, copies, quiet});
         parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV or TSV file to print."),
                                      QStringLiteral("[file]"));
     }
@@ -183,7 +194,8 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
             db = std::make_unique<SqliteTable>(path, SqliteTable::Source::Table, title);
         } else {
             title = utf8(QFileInfo(s.parser.value(s.sqlite)).completeBaseName());
-            db = std::make_unique<SqliteTable>(path, SqliteTable::Source::Query, utf8(s.parser.value(s.query)));
+            db = std::make_unique<SqliteTable>(path, SqliteTable::Source::Query,
+                                               utf8(s.parser.value(s.query)));
         }
         warnings = db->warnings();
         return db;
@@ -234,7 +246,8 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
     if (s.parser.isSet(s.widths)) {
         const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
         if (widths.size() != chosen.size())
-            throw UsageError("--widths needs " + std::to_string(chosen.size()) + " numbers, one per printed column");
+            throw UsageError("--widths needs " + std::to_string(chosen.size()) +
+                             " numbers, one per printed column");
         for (std::size_t i = 0; i < widths.size(); ++i) {
             bool ok = false;
             const int w = QString::fromStdString(widths[i]).toInt(&ok);
@@ -250,7 +263,8 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
     if (s.parser.isSet(s.aligns)) {
         const std::vector<std::string> aligns = splitList(s.parser.value(s.aligns));
         if (aligns.size() != chosen.size())
-            throw UsageError("--align needs " + std::to_string(chosen.size()) + " values, one per printed column");
+            throw UsageError("--align needs " + std::to_string(chosen.size()) +
+                             " values, one per printed column");
         for (std::size_t i = 0; i < aligns.size(); ++i)
             grid.setCellAlign(chosen[i], alignOf(aligns[i]));
     } else {
@@ -342,7 +356,8 @@ int TableCommand::run(const QStringList& arguments) {
         modZorvanePrint report(counting, messages, dialogs);
         if (!report.printGridReport(grid, title))
             return PrintFailed;
-        if (!quiet && !s.parser.isSet(s.output) && device.printer().deviceName() == QtPrinterDevice::PdfPrinterName)
+        if (!quiet && !s.parser.isSet(s.output) &&
+            device.printer().deviceName() == QtPrinterDevice::PdfPrinterName)
             say("saved " + utf8(device.printer().lastSavedFile()));
         return Done;
     } catch (const UsageError& e) {

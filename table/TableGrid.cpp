@@ -36,7 +36,9 @@ struct TableGrid::Impl {
     std::int32_t lastRow = 0;
     NoScrollBar scrollBar;
 
-    explicit Impl(TableSource& s) : source(s), columns(std::size_t(s.columnCount())) {
+    explicit Impl(TableSource& s)
+        : source(s)
+        , columns(std::size_t(s.columnCount())) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             columns[c].position = std::int32_t(c + 1);
             std::string key = source.header(std::int32_t(c + 1));
@@ -75,7 +77,8 @@ struct TableGrid::Impl {
     }
 };
 
-TableGrid::TableGrid(TableSource& source) : impl_(std::make_unique<Impl>(source)) {}
+TableGrid::TableGrid(TableSource& source)
+    : impl_(std::make_unique<Impl>(source)) {}
 TableGrid::~TableGrid() = default;
 
 void TableGrid::showColumns(const std::vector<std::int32_t>& shown) {
@@ -99,7 +102,9 @@ void TableGrid::showColumns(const std::vector<std::int32_t>& shown) {
 
 void TableGrid::setCellAlign(std::int32_t column, HorizontalAlign align) { impl_->at(column).cells = align; }
 
-void TableGrid::onRowRead(std::function<void(std::int32_t)> observer) { impl_->observer = std::move(observer); }
+void TableGrid::onRowRead(std::function<void(std::int32_t)> observer) {
+    impl_->observer = std::move(observer);
+}
 
 void TableGrid::addColumn(std::string_view, std::string_view, std::optional<std::int16_t>,
                           std::optional<HorizontalAlign>) {

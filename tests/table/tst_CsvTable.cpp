@@ -32,7 +32,8 @@ QString show(const Rows& rows) {
     for (const auto& row : rows) {
         QStringList cells;
         for (const std::string& cell : row)
-            cells << QString::fromStdString(cell).toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            cells << QString::fromStdString(cell).toHtmlEscaped().replace(QLatin1Char('\n'),
+                                                                          QLatin1String("\\n"));
         lines << QLatin1Char('[') + cells.join(QLatin1String("|")) + QLatin1Char(']');
     }
     return lines.join(QLatin1Char(' '));
@@ -62,26 +63,29 @@ private slots:
         QTest::addColumn<char>("separator");
         QTest::newRow("quotes") << "a.csv" << QByteArray("a,b\n\"x, y\",\"say \"\"hi\"\"\"\n")
                                 << R"([a|b] [x, y|say &quot;hi&quot;])" << ',';
-        QTest::newRow("line breaks in quotes")
-            << "a.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"3\r\n4\",w\n") << R"([a|b] [one\ntwo|z] [3)"
-                                                                                "\r"
-                                                                                R"(\n4|w])"
-            << ',';
+        QTest::newRow("line breaks in quotes") << "a.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"3\r\n4\",w\n")
+                                               << R"([a|b] [one\ntwo|z] [3)"
+                                                  "\r"
+                                                  R"(\n4|w])"
+                                               << ',';
         QTest::newRow("CRLF") << "a.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << "[a|b] [1|2] [3|4]" << ',';
         QTest::newRow("CR only") << "a.csv" << QByteArray("a,b\r1,2\r3,4") << "[a|b] [1|2] [3|4]" << ',';
         QTest::newRow("no final line end") << "a.csv" << QByteArray("a,b\n1,2") << "[a|b] [1|2]" << ',';
-        QTest::newRow("byte-order mark") << "a.csv" << QByteArray("\xEF\xBB\xBFname,v\nx,1\n") << "[name|v] [x|1]"
-                                         << ',';
+        QTest::newRow("byte-order mark")
+            << "a.csv" << QByteArray("\xEF\xBB\xBFname,v\nx,1\n") << "[name|v] [x|1]" << ',';
         QTest::newRow("empty fields and blanks kept")
             << "a.csv" << QByteArray("a,b,c\n,, x \n\"\",,\n") << "[a|b|c] [|| x ] [||]" << ',';
-        QTest::newRow("blank lines skipped") << "a.csv" << QByteArray("a\n\n1\n\r\n2\n\n") << "[a] [1] [2]" << ',';
-        QTest::newRow("short rows filled") << "a.csv" << QByteArray("a,b,c\n1\n1,2\n") << "[a|b|c] [1||] [1|2|]"
-                                           << ',';
+        QTest::newRow("blank lines skipped")
+            << "a.csv" << QByteArray("a\n\n1\n\r\n2\n\n") << "[a] [1] [2]" << ',';
+        QTest::newRow("short rows filled")
+            << "a.csv" << QByteArray("a,b,c\n1\n1,2\n") << "[a|b|c] [1||] [1|2|]" << ',';
         QTest::newRow("header only") << "a.csv" << QByteArray("a,b\n") << "[a|b]" << ',';
         QTest::newRow("invalid UTF-8 repaired")
             << "a.csv" << QByteArray("h\xff\n\xc3(ok\n") << QString::fromUtf8("[h\uFFFD] [\uFFFD(ok]") << ',';
-        QTest::newRow("semicolons detected") << "a.csv" << QByteArray("a;b;c,d\n1;2;3,4\n") << "[a|b|c,d] [1|2|3,4]" << ';';
-        QTest::newRow("tab by name") << "a.tsv" << QByteArray("a,b\tc\n1,2\t3\n") << "[a,b|c] [1,2|3]" << '\t';
+        QTest::newRow("semicolons detected")
+            << "a.csv" << QByteArray("a;b;c,d\n1;2;3,4\n") << "[a|b|c,d] [1|2|3,4]" << ';';
+        QTest::newRow("tab by name") << "a.tsv" << QByteArray("a,b\tc\n1,2\t3\n") << "[a,b|c] [1,2|3]"
+                                     << '\t';
     }
     void cells() {
         QFETCH(QString, name);
@@ -102,8 +106,8 @@ private slots:
     void malformed_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unterminated quote") << QByteArray("a,b\n1,2\n\"open,3\n4,5\n")
-                                            << ":3: unterminated quoted field";
+        QTest::newRow("unterminated quote")
+            << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << ":3: unterminated quoted field";
         QTest::newRow("stray quote") << QByteArray("a\n\"x\ny\"\nb\"c\n") << ":4: malformed quotes";
         QTest::newRow("text after closing quote") << QByteArray("a\n\"x\"y\n") << ":2: malformed quotes";
         QTest::newRow("too many fields, counted")
@@ -131,7 +135,8 @@ private slots:
             bytes += "ok\n\xfe\n";
         CsvTable table(write("u.csv", bytes), {});
         QCOMPARE(table.warnings().size(), std::size_t(1));
-        QVERIFY2(QString::fromStdString(table.warnings().front()).endsWith(":3: invalid UTF-8 repaired (lines 3, 5, 7 and 3 more lines)"),
+        QVERIFY2(QString::fromStdString(table.warnings().front())
+                     .endsWith(":3: invalid UTF-8 repaired (lines 3, 5, 7 and 3 more lines)"),
                  table.warnings().front().c_str());
     }
 

@@ -97,7 +97,8 @@ private slots:
         QCOMPARE(sqlite3_open(db_.toUtf8().constData(), &db), SQLITE_OK);
         exec(db, "CREATE TABLE items(name TEXT, price REAL, stock INTEGER);"
                  "INSERT INTO items VALUES ('apple', 1.25, 10), ('pear', NULL, 3), ('plum', 0.5, NULL);"
-                 "CREATE TABLE \"odd \"\"name\"\"\"(x TEXT); INSERT INTO \"odd \"\"name\"\"\" VALUES ('inside odd');");
+                 "CREATE TABLE \"odd \"\"name\"\"\"(x TEXT); INSERT INTO \"odd \"\"name\"\"\" VALUES "
+                 "('inside odd');");
         sqlite3_close(db);
     }
 
@@ -110,38 +111,46 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected"); // the texts printed; for a failure, the message
         const QStringList none;
-        QTest::newRow("quotes") << "q.csv" << QByteArray("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n") << none
-                                << 0 << "q Name Note Smith, J said \"hi\" Page 1";
+        QTest::newRow("quotes") << "q.csv" << QByteArray("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n")
+                                << none << 0 << "q Name Note Smith, J said \"hi\" Page 1";
         QTest::newRow("line breaks in quotes")
             << "n.csv" << QByteArray("a,b\n\"one\ntwo\",z\n") << none << 0 << "a b onetwo z";
-        QTest::newRow("CRLF") << "c.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << none << 0 << "a b 1 2 3 4 Page 1";
-        QTest::newRow("byte-order mark") << "bom.csv" << QByteArray("\xEF\xBB\xBFname\nx\n") << none << 0
-                                         << "bom name x";
-        QTest::newRow("empty fields") << "e.csv" << QByteArray("a,b,c\n,,x\ny,,\n") << none << 0 << "a b c x y";
+        QTest::newRow("CRLF") << "c.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << none << 0
+                              << "a b 1 2 3 4 Page 1";
+        QTest::newRow("byte-order mark")
+            << "bom.csv" << QByteArray("\xEF\xBB\xBFname\nx\n") << none << 0 << "bom name x";
+        QTest::newRow("empty fields")
+            << "e.csv" << QByteArray("a,b,c\n,,x\ny,,\n") << none << 0 << "a b c x y";
         QTest::newRow("short rows") << "r.csv" << QByteArray("a,b,c\n1\n2,3\n") << none << 0 << "a b c 1 2 3";
-        QTest::newRow("header only") << "h.csv" << QByteArray("Only,Header\n") << none << 0 << "h Only Header Page 1";
+        QTest::newRow("header only") << "h.csv" << QByteArray("Only,Header\n") << none << 0
+                                     << "h Only Header Page 1";
         QTest::newRow("no header") << "nh.csv" << QByteArray("1,2\n") << QStringList{"--no-header"} << 0
                                    << "Column 1 Column 2 1 2";
         QTest::newRow("TSV") << "t.tsv" << QByteArray("a b\tc\n1,5\t2\n") << none << 0 << "a b c 1,5 2";
-        QTest::newRow("separator given") << "s.csv" << QByteArray("a:b\n1:2\n") << QStringList{"--separator", ":"}
-                                         << 0 << "a b 1 2";
+        QTest::newRow("separator given")
+            << "s.csv" << QByteArray("a:b\n1:2\n") << QStringList{"--separator", ":"} << 0 << "a b 1 2";
         QTest::newRow("columns chosen and ordered")
             << "o.csv" << QByteArray("a,b,c\n1,2,3\n") << QStringList{"--columns", "c,a", "--title", "T"} << 0
             << "T c a 3 1 Page 1";
-        QTest::newRow("a 1-MB field is shortened") << "big.csv" << QByteArray("a,b\n\"" + QByteArray(1 << 20, 'x') + "\",tail\n")
-                                                   << none << 0 << "x...tail Page 1";
+        QTest::newRow("a 1-MB field is shortened")
+            << "big.csv" << QByteArray("a,b\n\"" + QByteArray(1 << 20, 'x') + "\",tail\n") << none << 0
+            << "x...tail Page 1";
         QTest::newRow("ragged: too many fields")
             << "bad.csv" << QByteArray("a,b\n1,2,3\n4,5\n6,7,8,9\n") << none << 2
-            << "bad.csv:2: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first here)";
-        QTest::newRow("unterminated quote") << "u.csv" << QByteArray("a\n1\n\"open\n2\n") << none << 2
-                                            << "u.csv:3: unterminated quoted field: its closing quote is missing";
-        QTest::newRow("stray quote") << "sq.csv" << QByteArray("a\nx\"y\n") << none << 2
-                                     << "sq.csv:2: malformed quotes: a field with quotes must be quoted whole, each "
-                                        "quote inside it doubled";
+            << "bad.csv:2: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first "
+               "here)";
+        QTest::newRow("unterminated quote")
+            << "u.csv" << QByteArray("a\n1\n\"open\n2\n") << none << 2
+            << "u.csv:3: unterminated quoted field: its closing quote is missing";
+        QTest::newRow("stray quote")
+            << "sq.csv" << QByteArray("a\nx\"y\n") << none << 2
+            << "sq.csv:2: malformed quotes: a field with quotes must be quoted whole, each "
+               "quote inside it doubled";
         QTest::newRow("empty file") << "empty.csv" << QByteArray() << none << 2
                                     << "empty.csv: no rows to print (the file is empty)";
-        QTest::newRow("unknown column") << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "a,z"} << 2
-                                        << "--columns: no column \"z\" (the columns: a, b) (see --help)";
+        QTest::newRow("unknown column")
+            << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "a,z"} << 2
+            << "--columns: no column \"z\" (the columns: a, b) (see --help)";
     }
     void csvInputs() {
         QFETCH(QString, name);
@@ -158,7 +167,9 @@ private slots:
             QCOMPARE(r.err, QString());
             QVERIFY2(allText(pdf).contains(squeezed(expected)), qPrintable(allText(pdf)));
         } else {
-            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: ") + (expected.startsWith(QLatin1String("--")) ? expected : path(expected)) + QLatin1Char('\n'));
+            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: ") +
+                                (expected.startsWith(QLatin1String("--")) ? expected : path(expected)) +
+                                QLatin1Char('\n'));
             QVERIFY(!QFile::exists(pdf));
         }
     }
@@ -170,7 +181,9 @@ private slots:
         const QString pdf = path(QStringLiteral("bad-utf8.pdf"));
         Run r = run({csv, QStringLiteral("-o"), pdf});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: warning: %1:2: invalid UTF-8 repaired (lines 2, 4)\n").arg(csv));
+        QCOMPARE(r.err,
+                 QStringLiteral("zorvaneprint-table: warning: %1:2: invalid UTF-8 repaired (lines 2, 4)\n")
+                     .arg(csv));
         QVERIFY(allText(pdf).contains(QStringLiteral("fine")));
         QFile::remove(pdf);
         r = run({csv, QStringLiteral("-o"), pdf, QStringLiteral("--quiet")});
@@ -178,15 +191,20 @@ private slots:
         QCOMPARE(r.err, QString());
         QFile::remove(pdf);
         r = run({QStringLiteral("--sqlite"), db_, QStringLiteral("--query"),
-                 QStringLiteral("SELECT 'fine' AS t UNION ALL SELECT CAST(X'6F6BFF' AS TEXT)"), QStringLiteral("-o"), pdf});
+                 QStringLiteral("SELECT 'fine' AS t UNION ALL SELECT CAST(X'6F6BFF' AS TEXT)"),
+                 QStringLiteral("-o"), pdf});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: warning: %1: invalid UTF-8 repaired (row 2)\n").arg(db_));
+        QCOMPARE(
+            r.err,
+            QStringLiteral("zorvaneprint-table: warning: %1: invalid UTF-8 repaired (row 2)\n").arg(db_));
     }
 
     // A column of numbers is aligned right: the right edges of its cells line up.
     void numbersAlignRight() {
         const QString pdf = path(QStringLiteral("align.pdf"));
-        QCOMPARE(run({write(QStringLiteral("al.csv"), "Qty,Item\n7,a\n12345,b\n"), QStringLiteral("-o"), pdf}).status, 0);
+        QCOMPARE(run({write(QStringLiteral("al.csv"), "Qty,Item\n7,a\n12345,b\n"), QStringLiteral("-o"), pdf})
+                     .status,
+                 0);
         // Cells printed edge to edge may join into one word: digits and these letters are equally wide.
         const auto rightOfDigits = [&](const QString& digits) {
             for (const PdfFile::Word& w : PdfFile(pdf).words(1))
@@ -197,7 +215,8 @@ private slots:
         const double right7 = rightOfDigits(QStringLiteral("7"));
         const double right12345 = rightOfDigits(QStringLiteral("12345"));
         QVERIFY(right7 > 0 && right12345 > 0);
-        QVERIFY2(qAbs(right7 - right12345) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(right7).arg(right12345)));
+        QVERIFY2(qAbs(right7 - right12345) < 1.0,
+                 qPrintable(QStringLiteral("%1 %2").arg(right7).arg(right12345)));
     }
 
     void landscapeAndCopies() {
@@ -217,19 +236,23 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("table") << QStringList{"--table", "items"} << 0
                                << "items name price stock apple 1.25 10 pear 3 plum 0.5 Page 1";
-        QTest::newRow("table with quotes in its name") << QStringList{"--table", "odd \"name\""} << 0 << "inside odd";
-        QTest::newRow("query") << QStringList{"--query", "SELECT name FROM items WHERE stock > 5 ORDER BY name"} << 0
-                               << "shop name apple Page 1";
+        QTest::newRow("table with quotes in its name")
+            << QStringList{"--table", "odd \"name\""} << 0 << "inside odd";
+        QTest::newRow("query") << QStringList{"--query",
+                                              "SELECT name FROM items WHERE stock > 5 ORDER BY name"}
+                               << 0 << "shop name apple Page 1";
         QTest::newRow("query with a trailing semicolon and comment")
             << QStringList{"--query", "SELECT count(*) AS n FROM items; -- all"} << 0 << "n 3";
-        QTest::newRow("missing table") << QStringList{"--table", "nothing"} << 2 << ": no table or view named \"nothing\"";
+        QTest::newRow("missing table")
+            << QStringList{"--table", "nothing"} << 2 << ": no table or view named \"nothing\"";
         QTest::newRow("table name that is SQL") << QStringList{"--table", "items; DROP TABLE items"} << 2
                                                 << ": no table or view named \"items; DROP TABLE items\"";
         QTest::newRow("bad SQL") << QStringList{"--query", "SELEKT 1"} << 2 << ": the query cannot be run: ";
         QTest::newRow("no columns") << QStringList{"--query", "ATTACH ':memory:' AS m"} << 2
                                     << ": the statement returns no columns; give a SELECT";
-        QTest::newRow("both table and query") << QStringList{"--table", "items", "--query", "SELECT 1"} << 2
-                                              << "--sqlite needs exactly one of --table and --query (see --help)";
+        QTest::newRow("both table and query")
+            << QStringList{"--table", "items", "--query", "SELECT 1"} << 2
+            << "--sqlite needs exactly one of --table and --query (see --help)";
     }
     void sqlite() {
         QFETCH(QStringList, args);
@@ -253,22 +276,23 @@ private slots:
     void writingStatementsRefused_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
-        const QString writes = QStringLiteral("the query would change the database; only a statement that reads is run");
+        const QString writes =
+            QStringLiteral("the query would change the database; only a statement that reads is run");
         QTest::newRow("delete") << "DELETE FROM items" << writes;
         QTest::newRow("update") << "UPDATE items SET price = 0" << writes;
         QTest::newRow("insert returning") << "INSERT INTO items VALUES ('x', 1, 1) RETURNING *" << writes;
         QTest::newRow("drop") << "DROP TABLE items" << writes;
         QTest::newRow("pragma that writes") << "PRAGMA user_version = 7" << writes;
-        QTest::newRow("second statement")
-            << "SELECT * FROM items; DELETE FROM items"
-            << "the query holds more than one statement; give one SELECT";
+        QTest::newRow("second statement") << "SELECT * FROM items; DELETE FROM items"
+                                          << "the query holds more than one statement; give one SELECT";
     }
     void writingStatementsRefused() {
         QFETCH(QString, sql);
         QFETCH(QString, message);
         const QByteArray before = digest(db_);
         const QString pdf = path(QStringLiteral("refused.pdf"));
-        const Run r = run({QStringLiteral("--sqlite"), db_, QStringLiteral("--query"), sql, QStringLiteral("-o"), pdf});
+        const Run r =
+            run({QStringLiteral("--sqlite"), db_, QStringLiteral("--query"), sql, QStringLiteral("-o"), pdf});
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: %1: %2\n").arg(db_, message));
         QCOMPARE(digest(db_), before);
@@ -281,7 +305,8 @@ private slots:
         const QString pdf = write(QStringLiteral("taken.pdf"), "precious");
         Run r = run({csv, QStringLiteral("--output"), pdf});
         QCOMPARE(r.status, 2);
-        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: %1: the file exists (--force replaces it)\n").arg(pdf));
+        QCOMPARE(r.err,
+                 QStringLiteral("zorvaneprint-table: %1: the file exists (--force replaces it)\n").arg(pdf));
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("precious"));
@@ -295,27 +320,34 @@ private slots:
 
         r = run({csv, QStringLiteral("--output"), path(QStringLiteral("no/such/folder.pdf"))});
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.endsWith(QStringLiteral("folder.pdf: its folder does not exist\n")), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QStringLiteral("folder.pdf: its folder does not exist\n")),
+                 qPrintable(r.err));
     }
 
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no input") << QStringList{} << "no input: give a CSV file or --sqlite (see --help)";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate", "x.csv"} << "Unknown option 'frobnicate'. (see --help)";
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate", "x.csv"} << "Unknown option 'frobnicate'. (see --help)";
         QTest::newRow("printer and output") << QStringList{"x.csv", "-p", "q", "-o", "x.pdf"}
                                             << "give either --printer or --output, not both (see --help)";
-        QTest::newRow("copies 0") << QStringList{"x.csv", "--copies", "0"} << "--copies takes a number from 1 to 9999 (see --help)";
-        QTest::newRow("two-letter separator") << QStringList{"x.csv", "--separator", "ab"}
-                                              << "--separator takes one character other than a quote or a line break, "
-                                                 "or \"tab\" (see --help)";
-        QTest::newRow("table without sqlite") << QStringList{"--table", "t"} << "--table and --query need --sqlite (see --help)";
+        QTest::newRow("copies 0") << QStringList{"x.csv", "--copies", "0"}
+                                  << "--copies takes a number from 1 to 9999 (see --help)";
+        QTest::newRow("two-letter separator")
+            << QStringList{"x.csv", "--separator", "ab"}
+            << "--separator takes one character other than a quote or a line break, "
+               "or \"tab\" (see --help)";
+        QTest::newRow("table without sqlite")
+            << QStringList{"--table", "t"} << "--table and --query need --sqlite (see --help)";
         QTest::newRow("widths miscounted") << QStringList{"x.csv", "--widths", "1"}
                                            << "--widths needs 2 numbers, one per printed column (see --help)";
-        QTest::newRow("bad alignment") << QStringList{"x.csv", "--align", "l,middle"}
-                                       << "--align takes left, center or right (l, c, r) for each column, not "
-                                          "\"middle\" (see --help)";
-        QTest::newRow("missing file") << QStringList{"missing.csv"} << "missing.csv: No such file or directory";
+        QTest::newRow("bad alignment")
+            << QStringList{"x.csv", "--align", "l,middle"}
+            << "--align takes left, center or right (l, c, r) for each column, not "
+               "\"middle\" (see --help)";
+        QTest::newRow("missing file")
+            << QStringList{"missing.csv"} << "missing.csv: No such file or directory";
     }
     void usage() {
         QFETCH(QStringList, args);
@@ -334,7 +366,9 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("--output <file>")));
         r = run({QStringLiteral("--version")});
         QCOMPARE(r.status, 0);
-        QVERIFY(QRegularExpression(QStringLiteral("^zorvaneprint-table \\d+\\.\\d+\\.\\d+\n$")).match(r.out).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^zorvaneprint-table \\d+\\.\\d+\\.\\d+\n$"))
+                    .match(r.out)
+                    .hasMatch());
     }
 
     // With neither --printer nor --output and no printer at all, the PDF printer saves into the
@@ -413,7 +447,8 @@ private slots:
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
         QVERIFY2(server.waitForOutput(QStringLiteral("tables"), output), qPrintable(server.errorLog()));
-        QVERIFY2(allText(output).contains(squeezed(QStringLiteral("Cities City People Oslo 700000 Bergen 290000"))),
+        QVERIFY2(allText(output).contains(
+                     squeezed(QStringLiteral("Cities City People Oslo 700000 Bergen 290000"))),
                  qPrintable(allText(output)));
 
         r = run({csv, QStringLiteral("--printer"), QStringLiteral("gone")});

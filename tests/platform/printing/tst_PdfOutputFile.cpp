@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("new name") << false << PdfFileExisting::Refuse << QByteArray("new") << false;
         QTest::newRow("taken, refused") << true << PdfFileExisting::Refuse << QByteArray("old") << true;
         QTest::newRow("taken, replaced") << true << PdfFileExisting::Replace << QByteArray("new") << false;
-        QTest::newRow("new name, replace allowed") << false << PdfFileExisting::Replace << QByteArray("new") << false;
+        QTest::newRow("new name, replace allowed")
+            << false << PdfFileExisting::Replace << QByteArray("new") << false;
     }
     void commitAs() {
         QFETCH(bool, exists);
@@ -55,12 +56,14 @@ private slots:
             } catch (const zp::Failure& failure) {
                 QVERIFY2(fails, failure.what());
                 QCOMPARE(failure.number(), 75);
-                QVERIFY2(QString::fromStdString(failure.description()).contains(QStringLiteral("File exists")),
-                         failure.what());
+                QVERIFY2(
+                    QString::fromStdString(failure.description()).contains(QStringLiteral("File exists")),
+                    failure.what());
             }
         }
         QCOMPARE(contents(target), after);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("report.pdf")});
     }
 };
 
