@@ -199,24 +199,61 @@ private slots:
             QStringLiteral("zorvaneprint-table: warning: %1: invalid UTF-8 repaired (row 2)\n").arg(db_));
     }
 
-    // A column of numbers is aligned right: the right edges of its cells line up.
-    void numbersAlignRight() {
-        const QString pdf = path(QStringLiteral("align.pdf"));
-        QCOMPARE(run({write(QStringLiteral("al.csv"), "Qty,Item\n7,a\n12345,b\n"), QStringLiteral("-o"), pdf})
-                     .status,
-                 0);
-        // Cells printed edge to edge may join into one word: digits and these letters are equally wide.
-        const auto rightOfDigits = [&](const QString& digits) {
-            for (const PdfFile::Word& w : PdfFile(pdf).words(1))
-                if (w.text.startsWith(digits) && w.text.size() <= digits.size() + 1)
-                    return w.box.left() + w.box.width() * double(digits.size()) / double(w.text.size());
-            return 0.0;
+    // Where cells and captions land: a column of numbers aligned right unless --align says
+    // otherwise; measured widths, or the relative ones --widths gives.
+    void layout_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("numbers right") << QStringList{} << "right edges";
+        QTest::newRow("--align left") << QStringList{"--align", "l,l"} << "left edges";
+        QTest::newRow("--widths 1,3") << QStringList{"--widths", "1,3", "--align", "l,l"} << "quarter";
+        QTest::newRow("--widths 3,1") << QStringList{"--widths", "3,1", "--align", "l,l"} << "three quarters";
+    }
+    void layout() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, check);
+        const QString pdf = path(QStringLiteral("layout.pdf"));
+        QFile::remove(pdf);
+        const QString csv = write(QStringLiteral("al.csv"), "Qty,Item\n7,a\n12345,b\n");
+        QCOMPARE(run(QStringList{csv, QStringLiteral("-o"), pdf} + args).status, 0);
+        const QList<PdfFile::Word> words = PdfFile(pdf).words(1);
+        // Cells printed edge to edge may join into one word: digits and these letters are equally
+        // wide, so a word's share of its width tells where its digits end.
+        const auto digits = [&](const QString& number) {
+            for (const PdfFile::Word& w : words)
+                if (w.text.startsWith(number) && w.text.size() <= number.size() + 1)
+                    return QPair<double, double>(w.box.left(), w.box.left() + w.box.width() *
+                                                                                double(number.size()) /
+                                                                                double(w.text.size()));
+            return QPair<double, double>(-1, -1);
         };
-        const double right7 = rightOfDigits(QStringLiteral("7"));
-        const double right12345 = rightOfDigits(QStringLiteral("12345"));
-        QVERIFY(right7 > 0 && right12345 > 0);
-        QVERIFY2(qAbs(right7 - right12345) < 1.0,
-                 qPrintable(QStringLiteral("%1 %2").arg(right7).arg(right12345)));
+        const auto seven = digits(QStringLiteral("7")), big = digits(QStringLiteral("12345"));
+        QVERIFY(seven.first >= 0 && big.first >= 0);
+        const QString where = QStringLiteral("7 at %1-%2, 12345 at %3-%4")
+                                  .arg(seven.first)
+                                  .arg(seven.second)
+                                  .arg(big.first)
+                                  .arg(big.second);
+        if (check == QLatin1String("right edges")) {
+            QVERIFY2(qAbs(seven.second - big.second) < 1.0, qPrintable(where));
+            QVERIFY2(seven.first - big.first > 5.0, qPrintable(where));
+        } else if (check == QLatin1String("left edges")) {
+            QVERIFY2(qAbs(seven.first - big.first) < 1.0, qPrintable(where));
+        } else {
+            // The caption "Item" starts where the first column ends; the content keeps equal
+            // margins left and right.
+            double item = -1, qty = -1;
+            for (const PdfFile::Word& w : words) {
+                if (w.text.startsWith(QLatin1String("Item")))
+                    item = w.box.left();
+                if (w.text.startsWith(QLatin1String("Qty")))
+                    qty = w.box.left();
+            }
+            QVERIFY(item > 0 && qty > 0);
+            const double share = (item - qty) / (PdfFile(pdf).pageSize(1).width() - 2.0 * qty);
+            const double expected = check == QLatin1String("quarter") ? 0.25 : 0.75;
+            QVERIFY2(qAbs(share - expected) < 0.03, qPrintable(QString::number(share)));
+        }
     }
 
     void landscapeAndCopies() {
@@ -432,7 +469,7 @@ private slots:
     }
 
     // A private CUPS queue prints the report; a missing or refusing queue is a failed print (1)
-    // with the failure's number and description.
+    // with the failure's number and description; without --printer the default queue prints.
     void printsToCupsQueue() {
         PrintServer server;
         ZP_START_PRINT_SERVER(server);
@@ -458,6 +495,15 @@ private slots:
         r = run({csv, QStringLiteral("--printer"), QStringLiteral("refusing")});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: 482  ")), qPrintable(r.err));
+
+        // Neither --printer nor --output: the server's default queue.
+        server.setDefault(QStringLiteral("tables"));
+        server.clearOutput(output);
+        r = run({csv, QStringLiteral("--landscape")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QVERIFY2(server.waitForOutput(QStringLiteral("tables"), output), qPrintable(server.errorLog()));
+        QVERIFY(allText(output).contains(QStringLiteral("Bergen290000")));
         env_.remove(QStringLiteral("CUPS_SERVER"));
     }
 };
