@@ -235,8 +235,10 @@ private slots:
                                   .arg(big.first)
                                   .arg(big.second);
         if (check == QLatin1String("right edges")) {
-            QVERIFY2(qAbs(seven.second - big.second) < 1.0, qPrintable(where));
-            QVERIFY2(seven.first - big.first > 5.0, qPrintable(where));
+            // Within two points; left-aligned, the right edges would be four digits (22 points)
+            // apart.
+            QVERIFY2(qAbs(seven.second - big.second) < 2.0, qPrintable(where));
+            QVERIFY2(seven.first - big.first > 15.0, qPrintable(where));
         } else if (check == QLatin1String("left edges")) {
             QVERIFY2(qAbs(seven.first - big.first) < 1.0, qPrintable(where));
         } else {
