@@ -315,7 +315,7 @@ int TableCommand::run(const QStringList& arguments) {
         say(utf8(s.parser.errorText()) + " (see --help)");
         return BadUsage;
     }
-    if (s.parser.isSet(QStringLiteral("help"))) {
+    if (s.parser.isSet(QStringLiteral("help")) || s.parser.isSet(QStringLiteral("help-all"))) {
         QString help = s.parser.helpText();
         help.replace(arguments.value(0), QString::fromLatin1(Program)); // "Usage: zorvaneprint-table ..."
         std::cout << utf8(help) << std::flush;

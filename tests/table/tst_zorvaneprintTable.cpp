@@ -399,10 +399,13 @@ private slots:
     }
 
     void helpAndVersion() {
-        Run r = run({QStringLiteral("--help")});
-        QCOMPARE(r.status, 0);
-        QVERIFY(r.out.startsWith(QStringLiteral("Usage: zorvaneprint-table [options] [file]")));
-        QVERIFY(r.out.contains(QStringLiteral("--output <file>")));
+        Run r;
+        for (const char* help : {"--help", "-h", "--help-all"}) {
+            r = run({QString::fromLatin1(help)});
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: zorvaneprint-table [options] [file]")));
+            QVERIFY(r.out.contains(QStringLiteral("--output <file>")));
+        }
         r = run({QStringLiteral("--version")});
         QCOMPARE(r.status, 0);
         QVERIFY(QRegularExpression(QStringLiteral("^zorvaneprint-table \\d+\\.\\d+\\.\\d+\n$"))
