@@ -16,6 +16,7 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/core/Notifier.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 #include "table/ColumnWidths.h"
@@ -43,6 +44,37 @@ void say(const std::string& text) { std::cerr << Program << ": " << text << '\n'
 class StderrMessageBox final : public MessageBox {
 public:
     void show(std::string_view text, std::string_view) override { say(std::string(text)); }
+};
+
+// What became of the document, on stderr: where the PDF printer saved it when the user did not
+// name the file, and a job left waiting in a stopped queue (printed later, so not a failure).
+class StderrNotifier final : public Notifier {
+public:
+    enum class SavedFile { Tell, Known };
+    explicit StderrNotifier(SavedFile saved)
+        : saved_(saved) {}
+
+    void documentSaved(const std::string& path) noexcept override {
+        if (saved_ == SavedFile::Tell)
+            quietly([&] { say("saved " + path); });
+    }
+    void jobWaiting(const std::string& printer, const std::string& jobName,
+                    const std::string& reason) noexcept override {
+        quietly([&] {
+            say("warning: \"" + jobName + "\" waits on the printer " + printer + (reason.empty() ? "" : ": ") +
+                reason);
+        });
+    }
+
+private:
+    // Telling is informative only: a failure to tell is dropped.
+    template <typename Work> static void quietly(Work work) noexcept {
+        try {
+            work();
+        } catch (...) {
+        }
+    }
+    SavedFile saved_;
 };
 
 // The report is started without asking anyone, so no dialog is ever made.
@@ -335,7 +367,11 @@ int TableCommand::run(const QStringList& arguments) {
             title = utf8(s.parser.value(s.title));
         const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
 
+        StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
+                                                          : StderrNotifier::SavedFile::Tell);
         QtPrinterDevice device;
+        if (!quiet)
+            device.setNotifier(&notifier);
         choosePrinter(s, device);
         device.setJobName(title);
         PageCountingDevice counting(device);
@@ -354,12 +390,7 @@ int TableCommand::run(const QStringList& arguments) {
         StderrMessageBox messages;
         NoDialogs dialogs;
         modZorvanePrint report(counting, messages, dialogs);
-        if (!report.printGridReport(grid, title))
-            return PrintFailed;
-        if (!quiet && !s.parser.isSet(s.output) &&
-            device.printer().deviceName() == QtPrinterDevice::PdfPrinterName)
-            say("saved " + utf8(device.printer().lastSavedFile()));
-        return Done;
+        return report.printGridReport(grid, title) ? Done : PrintFailed;
     } catch (const UsageError& e) {
         say(std::string(e.what()) + " (see --help)");
         return BadUsage;

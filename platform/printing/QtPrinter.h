@@ -64,9 +64,6 @@ public:
     // An open document is dropped.
     void reset(Setup setup, std::int32_t hdc);
     std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
-    // Where the PDF printer saved the last ended document (empty before the first), for telling
-    // the user, who cannot know which numbered name it took.
-    QString lastSavedFile() const;
 
     // Printer
     std::string deviceName() override;
@@ -98,10 +95,12 @@ public:
     void abandonDoc() override;
 
 private:
-    // What only tests ask, through test::QtPrinterProbe: whether a document is open, the print
-    // server's id of the last job sent (0 before the first).
+    // What only tests ask, through test::QtPrinterProbe: whether a document is open, where the
+    // PDF printer saved the last ended one (empty before the first), the print server's id of
+    // the last job sent (0 before the first).
     friend class test::QtPrinterProbe;
     bool hasDocument() const;
+    QString lastSavedFile() const;
     int lastJobId() const;
 
     class Document;

@@ -474,7 +474,8 @@ private slots:
     }
 
     // A private CUPS queue prints the report; a missing or refusing queue is a failed print (1)
-    // with the failure's number and description; without --printer the default queue prints.
+    // with the failure's number and description, a stopped one a warning; without --printer the
+    // default queue prints.
     void printsToCupsQueue() {
         PrintServer server;
         ZP_START_PRINT_SERVER(server);
@@ -500,6 +501,14 @@ private slots:
         r = run({csv, QStringLiteral("--printer"), QStringLiteral("refusing")});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: 482  ")), qPrintable(r.err));
+
+        // A stopped queue keeps the job for later: printed, with a warning.
+        server.addPdfQueue(QStringLiteral("stopped"));
+        server.disable(QStringLiteral("stopped"));
+        r = run({csv, QStringLiteral("--printer"), QStringLiteral("stopped")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: warning: \"cups\" waits on the printer stopped")),
+                 qPrintable(r.err));
 
         // Neither --printer nor --output: the server's default queue.
         server.setDefault(QStringLiteral("tables"));
