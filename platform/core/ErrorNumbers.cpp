@@ -80,4 +80,12 @@ Failure fileNotWritable(std::string_view path, std::string_view reason) {
                 "Path/File access error: cannot write " + quoted(path) + ": " + std::string(reason));
 }
 
+Failure readOnlyProperty(std::string_view property) {
+    return make(ErrorNumber::ReadOnlyProperty, "Property is read-only: " + std::string(property));
+}
+
+Failure gridChanged(std::string_view what) {
+    return make(ErrorNumber::GridChanged, "The table changed while it was being printed: " + std::string(what));
+}
+
 } // namespace zp::failures

@@ -29,6 +29,8 @@ namespace zp {
 // |     51 | InternalError         | any other exception that is not a Failure                    |
 // |    449 | ArgumentNotOptional   | an operation gets an argument it cannot work with (an empty  |
 // |        |                       | key, an unknown device context handle or capability index)   |
+// |    383 | ReadOnlyProperty      | a read-only grid (an application's table model) is written   |
+// |  35610 | GridChanged           | a table model changed shape or went away while it was read   |
 enum class ErrorNumber : std::int32_t {
     Overflow = 6,
     OutOfMemory = 7,
@@ -42,6 +44,8 @@ enum class ErrorNumber : std::int32_t {
     PrintJobRefused = 482,
     PrinterNotAvailable = 483,
     ColumnKeyNotFound = 35601,
+    ReadOnlyProperty = 383,
+    GridChanged = 35610,
 };
 
 namespace failures {
@@ -56,6 +60,8 @@ Failure invalidArgument(std::string_view what);
 Failure printerNotAvailable(std::string_view printer);
 Failure printJobRefused(std::string_view printer, std::string_view reason);
 Failure fileNotWritable(std::string_view path, std::string_view reason);
+Failure readOnlyProperty(std::string_view property);
+Failure gridChanged(std::string_view what);
 
 // The exception being handled, as the failure the user is shown: a Failure as it is, bad_alloc as
 // 7 "Out of memory", anything else as 51 "Internal error". Call only inside a catch block.

@@ -1,0 +1,223 @@
+#include "platform/models/ModelGrid.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QVariant>
+
+#include <vector>
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ColumnLayout.h"
+#include "platform/core/ErrorNumbers.h"
+
+namespace zp {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+
+HorizontalAlign fromQt(Qt::Alignment alignment) {
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignHCenter)
+        return align::Center;
+    if (h & (Qt::AlignRight | Qt::AlignTrailing))
+        return align::Right;
+    return align::Left;
+}
+
+std::optional<HorizontalAlign> alignmentOf(const QVariant& value) {
+    if (!value.isValid())
+        return std::nullopt;
+    return fromQt(Qt::Alignment(value.toInt()));
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+} // namespace
+
+class ModelGrid::ReadOnlyColumn final : public GridColumn {
+public:
+    void setAlign(HorizontalAlign) override { throw failures::readOnlyProperty("GridColumn.Align"); }
+};
+
+class ModelGrid::NoScrollBar final : public GridScrollBar {
+public:
+    bool visible() const override { return false; }
+    std::int32_t width() const override { return 0; }
+};
+
+ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFetch fetch)
+    : model_(&model)
+    , header_(header)
+    , hasHeader_(header != nullptr)
+    , watch_(std::make_unique<QObject>())
+    , column_(std::make_unique<ReadOnlyColumn>())
+    , scrollBar_(std::make_unique<NoScrollBar>()) {
+    if (header && header->model() != &model)
+        throw failures::invalidArgument("the header view shows another model than the one to print");
+    if (header && header->orientation() != Qt::Horizontal)
+        throw failures::invalidArgument("the header view of the columns must be horizontal");
+    if (fetch == RowFetch::AllRows) {
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+    }
+    // From here on the report's plan (columns, positions, rows) must stay true to the model.
+    auto changed = [this](const char* what) {
+        return [this, what] {
+            if (!change_)
+                change_ = what;
+        };
+    };
+    QAbstractItemModel* m = &model;
+    QObject* w = watch_.get();
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, w, changed("rows were inserted"));
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, w, changed("rows were removed"));
+    QObject::connect(m, &QAbstractItemModel::rowsMoved, w, changed("rows were moved"));
+    QObject::connect(m, &QAbstractItemModel::columnsInserted, w, changed("columns were inserted"));
+    QObject::connect(m, &QAbstractItemModel::columnsRemoved, w, changed("columns were removed"));
+    QObject::connect(m, &QAbstractItemModel::columnsMoved, w, changed("columns were moved"));
+    QObject::connect(m, &QAbstractItemModel::modelReset, w, changed("the model was reset"));
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, w, changed("the model's layout changed"));
+    QObject::connect(m, &QObject::destroyed, w, changed("the model was destroyed"));
+    if (header) {
+        QObject::connect(header, &QHeaderView::sectionMoved, w, changed("a column was moved"));
+        QObject::connect(header, &QHeaderView::sectionCountChanged, w, changed("the number of columns changed"));
+        QObject::connect(header, &QObject::destroyed, w, changed("the header view was destroyed"));
+    }
+}
+
+ModelGrid::~ModelGrid() = default;
+
+QAbstractItemModel& ModelGrid::model() {
+    if (!change_ && (!model_ || (hasHeader_ && !header_)))
+        change_ = "the model or its header view was destroyed";
+    if (change_)
+        throw failures::gridChanged(*change_);
+    return *model_;
+}
+
+int ModelGrid::section(std::int32_t column) {
+    const std::int32_t count = columnCount();
+    if (column < 1 || column > count)
+        throw failures::indexOutOfRange("column", column, count);
+    return column - 1;
+}
+
+void ModelGrid::beginUpdate() {}
+void ModelGrid::endUpdate() {}
+void ModelGrid::setSelectionMode(SelectionMode) { throw failures::readOnlyProperty("SelectionMode"); }
+void ModelGrid::setGridLines(GridLines) { throw failures::readOnlyProperty("GridLines"); }
+void ModelGrid::setColumnDragging(bool) { throw failures::readOnlyProperty("ColumnDragging"); }
+void ModelGrid::setCellEditing(bool) { throw failures::readOnlyProperty("CellEditing"); }
+
+void ModelGrid::addColumn(std::string_view, std::string_view, std::optional<std::int16_t>,
+                          std::optional<HorizontalAlign>) {
+    throw failures::readOnlyProperty("Columns");
+}
+
+std::int32_t ModelGrid::columnCount() { return model().columnCount(); }
+std::int32_t ModelGrid::rowCount() { return model().rowCount(); }
+void ModelGrid::setRowCount(std::int32_t) { throw failures::readOnlyProperty("RowCount"); }
+
+std::string ModelGrid::columnKey(std::int32_t column) { return columnHeader(column); }
+
+std::string ModelGrid::columnHeader(std::int32_t column) {
+    const int s = section(column);
+    return utf8(model().headerData(s, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+bool ModelGrid::columnVisible(std::int32_t column) {
+    const int s = section(column);
+    return !hasHeader_ || !header_->isSectionHidden(s);
+}
+
+bool ModelGrid::columnVisible(std::string_view key) { return columnVisible(columnOfKey(key)); }
+void ModelGrid::setColumnVisible(std::int32_t, bool) { throw failures::readOnlyProperty("ColumnVisible"); }
+void ModelGrid::setColumnVisible(std::string_view, bool) { throw failures::readOnlyProperty("ColumnVisible"); }
+
+std::int32_t ModelGrid::columnOfKey(std::string_view key) {
+    if (key.empty())
+        throw failures::invalidArgument("an empty column key");
+    const std::int32_t count = columnCount();
+    for (std::int32_t c = 1; c <= count; ++c)
+        if (columnKey(c) == key)
+            return c;
+    throw failures::columnKeyNotFound(key);
+}
+
+std::int32_t ModelGrid::columnPosition(std::int32_t column) {
+    const int s = section(column);
+    return hasHeader_ ? checked::add32(header_->visualIndex(s), 1) : column;
+}
+
+std::int32_t ModelGrid::columnWidth(std::int32_t column) {
+    const int s = section(column);
+    if (hasHeader_)
+        return header_->sectionSize(s);
+    const QVariant hint = model().headerData(s, Qt::Horizontal, Qt::SizeHintRole);
+    const int hinted = hint.toSize().width();
+    return hinted > 0 ? hinted : DefaultColumnWidth;
+}
+
+void ModelGrid::setColumnWidth(std::int32_t, std::int32_t) { throw failures::readOnlyProperty("ColumnWidth"); }
+
+HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {
+    const int s = section(column);
+    if (const auto own = alignmentOf(model().headerData(s, Qt::Horizontal, Qt::TextAlignmentRole)))
+        return *own;
+    return hasHeader_ ? fromQt(header_->defaultAlignment()) : align::Left;
+}
+
+CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
+    QAbstractItemModel& m = model();
+    const QModelIndex index = m.index(row - 1, section(column));
+    if (!index.isValid())
+        throw failures::indexOutOfRange("row", row, m.rowCount());
+    const QVariant value = m.data(index, Qt::DisplayRole);
+    if (!value.isValid() || value.isNull())
+        return {};
+    return CellValue::text(utf8(value.toString()));
+}
+
+void ModelGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) {
+    throw failures::readOnlyProperty("CellValue");
+}
+
+HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {
+    QAbstractItemModel& m = model();
+    const QModelIndex index = m.index(row - 1, section(column));
+    if (!index.isValid())
+        throw failures::indexOutOfRange("row", row, m.rowCount());
+    return alignmentOf(m.data(index, Qt::TextAlignmentRole)).value_or(align::Left);
+}
+
+std::string ModelGrid::columnLayout() {
+    const std::int32_t count = columnCount();
+    std::vector<ColumnLayoutEntry> entries;
+    entries.reserve(std::size_t(count));
+    for (std::int32_t c = 1; c <= count; ++c)
+        entries.push_back({columnKey(c), columnWidth(c), columnVisible(c), columnPosition(c)});
+    return columnlayout::format(entries);
+}
+
+void ModelGrid::setColumnLayout(std::string_view) { throw failures::readOnlyProperty("ColumnLayout"); }
+
+GridColumn& ModelGrid::columnByKey(std::string_view key) {
+    columnOfKey(key);
+    return *column_;
+}
+
+const GridScrollBar& ModelGrid::verticalScrollBar() { return *scrollBar_; }
+
+float ModelGrid::width() {
+    model();
+    if (hasHeader_)
+        return static_cast<float>(header_->width() * TwipsPerInch / header_->logicalDpiX());
+    const std::int32_t count = columnCount();
+    std::int32_t pixels = 0;
+    for (std::int32_t c = 1; c <= count; ++c)
+        pixels = checked::add32(pixels, columnWidth(c));
+    return static_cast<float>(pixels * 15.0); // 96 dpi
+}
+
+} // namespace zp

@@ -1,0 +1,302 @@
+#include <QDate>
+#include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/models/ModelGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
+
+using namespace zp;
+
+namespace {
+
+const QString LongNote = QString(5000, QLatin1Char('x')) + QStringLiteral(" end");
+
+// Four columns as a user left them in a table view: "Note" dragged to the front, "Hidden"
+// hidden, sections resized; amounts right-aligned, codes centred.
+struct TableFixture {
+    QStandardItemModel model{3, 5};
+    QTableView view;
+
+    TableFixture() {
+        const QStringList captions{"ID", "Name", "Amount", "Hidden", "Note"};
+        model.setHorizontalHeaderLabels(captions);
+        model.setHeaderData(2, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+        model.setHeaderData(0, Qt::Horizontal, int(Qt::AlignLeft), Qt::TextAlignmentRole);
+        for (int r = 0; r < 3; ++r) {
+            auto* id = new QStandardItem;
+            id->setData(r + 1, Qt::DisplayRole);
+            id->setTextAlignment(Qt::AlignHCenter);
+            model.setItem(r, 0, id);
+            model.setItem(r, 1, new QStandardItem(QStringLiteral("Name %1").arg(r + 1)));
+            auto* amount = new QStandardItem;
+            amount->setData(r == 2 ? QVariant(1234.5) : QVariant(QDate(2024, 2, 29)), Qt::DisplayRole);
+            amount->setTextAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+            model.setItem(r, 2, amount);
+            model.setItem(r, 3, new QStandardItem(QStringLiteral("secret")));
+            model.setItem(r, 4, new QStandardItem(r == 0 ? QString() : LongNote));
+        }
+        view.setModel(&model);
+        QHeaderView* h = view.horizontalHeader();
+        h->setSectionsMovable(true);
+        h->moveSection(4, 0); // visual order: Note, ID, Name, Amount, Hidden
+        h->setSectionHidden(3, true);
+        h->resizeSection(0, 40);
+        h->resizeSection(1, 150);
+        h->resizeSection(2, 90);
+        h->resizeSection(4, 300);
+    }
+};
+
+std::int32_t failureNumber(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Failure& f) {
+        return f.number();
+    }
+    return 0;
+}
+
+constexpr auto GridChanged = static_cast<std::int32_t>(ErrorNumber::GridChanged);
+constexpr auto ReadOnly = static_cast<std::int32_t>(ErrorNumber::ReadOnlyProperty);
+constexpr auto OutOfRange = static_cast<std::int32_t>(ErrorNumber::IndexOutOfRange);
+
+} // namespace
+
+class tst_ModelGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columnsFollowTheHeader_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("headerAlign");
+        QTest::newRow("ID, own left caption") << 1 << "ID" << 2 << true << 40 << align::Left;
+        QTest::newRow("Name, header's default") << 2 << "Name" << 3 << true << 150 << align::Center;
+        QTest::newRow("Amount, right caption") << 3 << "Amount" << 4 << true << 90 << align::Right;
+        QTest::newRow("Hidden") << 4 << "Hidden" << 5 << false << 0 << align::Center;
+        QTest::newRow("Note, moved to the front") << 5 << "Note" << 1 << true << 300 << align::Center;
+    }
+    void columnsFollowTheHeader() {
+        QFETCH(int, column);
+        QFETCH(QString, caption);
+        QFETCH(int, position);
+        QFETCH(bool, visible);
+        QFETCH(int, width);
+        QFETCH(int, headerAlign);
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        QCOMPARE(grid.columnCount(), 5);
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(QString::fromStdString(grid.columnHeader(column)), caption);
+        QCOMPARE(grid.columnPosition(column), position);
+        QCOMPARE(grid.columnVisible(column), visible);
+        if (visible)
+            QCOMPARE(grid.columnWidth(column), width);
+        QCOMPARE(grid.columnHeaderAlign(column), headerAlign);
+    }
+
+    void cellsAreTheDisplayText_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("number, centred") << 2 << 1 << "2" << align::Center;
+        QTest::newRow("text, no alignment given") << 1 << 2 << "Name 1" << align::Left;
+        QTest::newRow("date, trailing") << 1 << 3 << "2024-02-29" << align::Right;
+        QTest::newRow("double") << 3 << 3 << "1234.5" << align::Right;
+        QTest::newRow("empty") << 1 << 5 << "" << align::Left;
+        QTest::newRow("very long") << 2 << 5 << LongNote << align::Left;
+    }
+    void cellsAreTheDisplayText() {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, alignment);
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        QCOMPARE(QString::fromStdString(grid.cellValue(row, column).toText()), text);
+        QCOMPARE(grid.cellAlign(row, column), alignment);
+    }
+
+    void withoutHeaderEveryColumnInModelOrder() {
+        QStandardItemModel model(1, 2);
+        model.setHeaderData(1, Qt::Horizontal, QSize(250, 20), Qt::SizeHintRole);
+        ModelGrid grid(model);
+        QCOMPARE(grid.columnPosition(1), 1);
+        QCOMPARE(grid.columnPosition(2), 2);
+        QVERIFY(grid.columnVisible(1) && grid.columnVisible(2));
+        QCOMPARE(grid.columnWidth(1), ModelGrid::DefaultColumnWidth);
+        QCOMPARE(grid.columnWidth(2), 250);
+        QCOMPARE(grid.columnHeaderAlign(1), align::Left);
+    }
+
+    void headerOfAnotherModelOrVerticalIsRefused() {
+        TableFixture t;
+        QStandardItemModel other(1, 1);
+        const auto invalid = static_cast<std::int32_t>(ErrorNumber::ArgumentNotOptional);
+        QCOMPARE(failureNumber([&] { ModelGrid g(other, t.view.horizontalHeader()); }), invalid);
+        QCOMPARE(failureNumber([&] { ModelGrid g(t.model, t.view.verticalHeader()); }), invalid);
+    }
+
+    void indexesOutsideTheModelFail() {
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        QCOMPARE(failureNumber([&] { grid.cellValue(4, 1); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.cellAlign(0, 1); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.columnWidth(6); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.columnHeader(0); }), OutOfRange);
+    }
+
+    void neverWritesToTheModel() {
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        QSignalSpy data(&t.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy header(&t.model, &QAbstractItemModel::headerDataChanged);
+        const std::vector<std::function<void()>> writes{
+            [&] { grid.setCellValue(1, 1, CellValue::text("x")); },
+            [&] { grid.setRowCount(0); },
+            [&] { grid.setColumnVisible(4, true); },
+            [&] { grid.setColumnVisible("Hidden", true); },
+            [&] { grid.setColumnWidth(1, 5); },
+            [&] { grid.setColumnLayout(grid.columnLayout()); },
+            [&] { grid.addColumn("k", "k"); },
+            [&] { grid.columnByKey("Name").setAlign(align::Right); },
+            [&] { grid.setCellEditing(true); },
+        };
+        for (const auto& write : writes)
+            QCOMPARE(failureNumber(write), ReadOnly);
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(header.count(), 0);
+        QVERIFY(t.view.horizontalHeader()->isSectionHidden(3));
+        QCOMPARE(t.model.item(0, 0)->text(), QStringLiteral("1"));
+    }
+
+    void aChangeOfShapeFailsEveryRead_data() {
+        QTest::addColumn<std::function<void(TableFixture&)>>("change");
+        QTest::newRow("row inserted") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.insertRow(0); });
+        QTest::newRow("row removed") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.removeRow(2); });
+        QTest::newRow("column removed")
+            << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.removeColumn(1); });
+        QTest::newRow("sorted") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.sort(1); });
+        QTest::newRow("reset") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.clear(); });
+        QTest::newRow("section moved") << std::function<void(TableFixture&)>(
+            [](TableFixture& t) { t.view.horizontalHeader()->moveSection(0, 2); });
+        QTest::newRow("model replaced in the view")
+            << std::function<void(TableFixture&)>([](TableFixture& t) { t.view.setModel(nullptr); });
+    }
+    void aChangeOfShapeFailsEveryRead() {
+        QFETCH(std::function<void(TableFixture&)>, change);
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("Name 1"));
+        change(t);
+        QCOMPARE(failureNumber([&] { grid.cellValue(1, 2); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.rowCount(); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.columnPosition(1); }), GridChanged);
+    }
+
+    void aDestroyedModelOrHeaderFailsInsteadOfCrashing() {
+        {
+            auto model = std::make_unique<QStandardItemModel>(2, 2);
+            ModelGrid grid(*model);
+            model.reset();
+            QCOMPARE(failureNumber([&] { grid.cellValue(1, 1); }), GridChanged);
+        }
+        TableFixture t;
+        auto view = std::make_unique<QTableView>();
+        view->setModel(&t.model);
+        ModelGrid grid(t.model, view->horizontalHeader());
+        view.reset();
+        QCOMPARE(failureNumber([&] { grid.columnWidth(1); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.width(); }), GridChanged);
+    }
+
+    // The report reads the columns in the view's order, leaves out the hidden one and aligns as
+    // the model says.
+    void reportPrintsWhatTheViewShows() {
+        TableFixture t;
+        ModelGrid grid(t.model, t.view.horizontalHeader());
+        RecordingPrinterDevice device;
+        RecordingMessageBox messages;
+        test::NoDialogs dialogs;
+        modZorvanePrint module(device, messages, dialogs);
+        QVERIFY(module.printGridReport(grid, "Table"));
+        const QString log = QString::fromStdString(device.logText());
+        QStringList captions;
+        for (const QString& line : log.split('\n'))
+            if (line.startsWith(QLatin1String("Print \"")))
+                captions << line.section('"', 1, 1);
+        QCOMPARE(captions.mid(1, 4), (QStringList{"Note", "ID", "Name", "Amount"}));
+        QVERIFY(!log.contains(QLatin1String("secret")));
+        QVERIFY(log.contains(QLatin1String("Print \"2024-02-29\"")));
+    }
+
+    // A lazy SQL model: every row is printed, not only the ones loaded so far, and the database
+    // file is left as it was.
+    void sqlTableOnSqlite() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("orders.sqlite"));
+        const QString connection = QStringLiteral("tst_ModelGrid");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, total REAL)")));
+            QVERIFY(db.transaction());
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO orders (id, customer, total) VALUES (?, ?, ?)")));
+            for (int i = 1; i <= 600; ++i) {
+                q.addBindValue(i);
+                q.addBindValue(i == 7 ? QVariant() : QVariant(QStringLiteral("Customer %1").arg(i)));
+                q.addBindValue(i * 1.25);
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(db.commit());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray before = file.readAll();
+
+            QSqlTableModel model(nullptr, db);
+            model.setTable(QStringLiteral("orders"));
+            QVERIFY(model.select());
+            QVERIFY(model.rowCount() < 600); // loaded lazily
+            {
+                ModelGrid loaded(model, nullptr, ModelGrid::RowFetch::LoadedRows);
+                QVERIFY(loaded.rowCount() < 600);
+            }
+            ModelGrid grid(model);
+            QCOMPARE(grid.rowCount(), 600);
+            QCOMPARE(grid.columnHeader(2), std::string("customer"));
+            QCOMPARE(grid.cellValue(600, 1).toText(), std::string("600"));
+            QCOMPARE(grid.cellValue(7, 2).toText(), std::string()); // NULL
+            QCOMPARE(grid.cellValue(2, 3).toText(), std::string("2.5"));
+            QCOMPARE(grid.cellValue(600, 2).toText(), std::string("Customer 600"));
+            QVERIFY(!model.isDirty());
+            file.seek(0);
+            QCOMPARE(file.readAll(), before);
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+};
+
+QTEST_MAIN(tst_ModelGrid)
+#include "tst_ModelGrid.moc"
