@@ -328,8 +328,8 @@ private:
     std::int32_t pageNumber_ = 0;
 };
 
-// The end of every failed report: the failure is shown once, whatever else fails meanwhile.
-void reportFailure(PrinterDevice& device, MessageBox& messages, const Failure& failure) noexcept {
+// The end of every failed report, whatever else fails meanwhile.
+void cleanUpAfterFailure(PrinterDevice& device) noexcept {
     // Nothing of a failed report may reach paper, nor ride along with the next document.
     try {
         device.printer().abandonDoc();
@@ -340,6 +340,10 @@ void reportFailure(PrinterDevice& device, MessageBox& messages, const Failure& f
         device.screen().setMousePointer(MousePointer::Default);
     } catch (...) {
     }
+}
+
+// The failure is shown once.
+void showFailure(MessageBox& messages, const Failure& failure) noexcept {
     try {
         messages.show(failure.messageText(), ApplicationTitle);
     } catch (...) {
@@ -371,6 +375,13 @@ bool modZorvanePrint::printGrid(GridComponent& grid, const std::string& title) {
 }
 
 bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
+    const std::optional<Failure> failure = printGridReportQuietly(grid, std::move(title));
+    if (failure)
+        showFailure(messages_, *failure);
+    return !failure;
+}
+
+std::optional<Failure> modZorvanePrint::printGridReportQuietly(GridComponent& grid, std::string title) noexcept {
     std::optional<Failure> failure;
     try {
         device_.screen().setMousePointer(MousePointer::Hourglass);
@@ -382,13 +393,13 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
         run.printRows();
         printer.endDoc();
         device_.screen().setMousePointer(MousePointer::Default);
-        return true;
+        return std::nullopt;
     } catch (...) {
-        // Whatever stopped the report, the user is told once; exceptions of other kinds too.
+        // Whatever stopped the report is the one failure told; exceptions of other kinds too.
         failure = failures::ofCurrentException();
     }
-    reportFailure(device_, messages_, *failure);
-    return false;
+    cleanUpAfterFailure(device_);
+    return failure;
 }
 
 void modZorvanePrint::calcPageMetrics() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/core/Failure.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
@@ -28,6 +30,11 @@ public:
     // ended; False after a failure, which has then been shown to the user and the unfinished
     // document abandoned.
     bool printGridReport(GridComponent& grid, std::string title);
+
+    // The same report for a caller with no user to tell, or its own way of telling: the failure
+    // comes back (the unfinished document abandoned) and nothing is shown; empty when the document
+    // was ended. Never throws.
+    std::optional<Failure> printGridReportQuietly(GridComponent& grid, std::string title) noexcept;
 
     // Recomputes the page metrics of the current printer and sets its scale mode to twips.
     void calcPageMetrics();

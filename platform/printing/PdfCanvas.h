@@ -6,11 +6,16 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <optional>
+
+#include "platform/printing/PaintCanvas.h"
+
 namespace zp {
 
 // One document being drawn as PDF, in canvas pixels of the given resolution with the origin at
-// the top-left of the printable area (the page margins). The printer's device pixel, in canvas
-// pixels, is the width of every outline. RAII: the painter ends with the object.
+// the top-left of the printable area (the page margins), through the printers' one drawing path
+// (PaintCanvas). The printer's device pixel, in canvas pixels, is the width of every outline.
+// RAII: the painter ends with the object.
 //
 // Every drawing call of a document comes through fill, outline, glyphs and newPage, in the
 // order the PDF shows them; the canvas keeps no state between them but the pen colour.
@@ -23,20 +28,20 @@ public:
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
     bool isActive() const { return painter_.isActive(); }
-    QSizeF devicePixel() const { return pixel_; }
-    void fill(const QRectF& box, const QColor& colour);
-    void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs);
+    QSizeF devicePixel() const { return canvas_->devicePixel(); }
+    QRectF boxThrough(double left, double top, double right, double bottom) const {
+        return canvas_->boxThrough(left, top, right, bottom);
+    }
+    void fill(const QRectF& box, const QColor& colour) { canvas_->fill(box, colour); }
+    void outline(const QRectF& box, const QColor& colour) { canvas_->outline(box, colour); }
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) { canvas_->glyphs(topLeft, runs); }
     bool newPage();
     bool finish(); // writes the end of the PDF
 
 private:
-    void usePen(const QColor& colour);
-
     QPdfWriter writer_;
-    QSizeF pixel_;
     QPainter painter_;
-    QColor penColour_;
+    std::optional<PaintCanvas> canvas_;
 };
 
 } // namespace zp

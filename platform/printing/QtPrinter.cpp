@@ -361,10 +361,7 @@ void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Co
     const double ux = s_->unitsPerCanvasX(), uy = s_->unitsPerCanvasY();
     const double l = std::min(x1, x2) / ux, r = std::max(x1, x2) / ux;
     const double t = std::min(y1, y2) / uy, b = std::max(y1, y2) / uy;
-    // Both corners are inside the box: it reaches to the far edge of the second corner's device
-    // pixel.
-    const QSizeF pixel = doc.canvas().devicePixel();
-    const QRectF box(QPointF(l, t), QPointF(r + pixel.width(), b + pixel.height()));
+    const QRectF box = doc.canvas().boxThrough(l, t, r, b);
     if (style == LineStyle::BoxFilled)
         doc.canvas().fill(box, c);
     else

@@ -20,13 +20,14 @@ set(include "${prefix}/${INCLUDEDIR}/zorvaneprint")
 foreach(path IN ITEMS "${prefix}/${LIBDIR}/cmake/ZorvanePrint/ZorvanePrintConfig.cmake"
                       "${prefix}/${LIBDIR}/cmake/ZorvanePrint/ZorvanePrintConfigVersion.cmake"
                       "${prefix}/${LIBDIR}/pkgconfig/zorvaneprint.pc"
-                      "${include}/report/modZorvanePrint.h")
+                      "${include}/report/modZorvanePrint.h" "${include}/tableprint/TablePrint.h"
+                      "${include}/platform/models/ModelGrid.h" "${include}/platform/printing/PagedDevicePrinter.h")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 foreach(path IN ITEMS "${include}/platform/core/CheckedMath.h" "${include}/platform/testing"
-                      "${include}/platform/printing/CupsConnection.h" "${prefix}/${LIBDIR}/libplatform_testing.a"
+                      "${include}/platform/printing/CupsConnection.h" "${include}/platform/printing/TextShaper.h" "${prefix}/${LIBDIR}/libplatform_testing.a"
                       "${prefix}/${LIBDIR}/libzorvaneprint_testing.a")
   if(EXISTS "${path}")
     message(FATAL_ERROR "installed although private: ${path}")

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Printer.h"
+
+class QPagedPaintDevice;
+
+namespace zp {
+
+// A Printer over a paged paint device that the application set up: a QPrinter (after
+// QPrintDialog chose printer, paper, orientation and copies, or the one QPrintPreviewDialog
+// hands to paintRequested) or a QPdfWriter (over a file or a QBuffer). Text and lines are drawn
+// the way the built-in printers draw them: shaped by the same text shaper on the same fine canvas
+// (the painter is scaled to the device), outlines one device pixel wide, boxes reaching to the
+// far edge of their second corner's device pixel.
+//
+// Geometry comes from the device's page layout and resolution at the time of asking: Width and
+// Height are the paper (the page size as defined, turned) in twips, the physical offsets are the
+// left and top edges of the paint rectangle in the device's whole pixels, where its engine starts
+// painting (the margins; 0 in full-page mode), and twips per pixel are 1440 / the device's
+// resolution across and down.
+//
+// The first output begins a QPainter on the device, EndDoc ends it (the QPrinter prints, the
+// QPdfWriter writes its end); the device is borrowed and must outlive the document. setOrientation
+// sets the device's page orientation; copies are the device's own (QPrinter's copy count), so
+// setCopies only checks its value (1 to 9999). On AbandonDoc the abandon action runs (for a
+// QPrinter, its abort()) before the painter ends; what a QPdfWriter already received stays in its
+// output. Failures are zp::Failure: 482 when the painter cannot begin, a page cannot be added or
+// the document cannot be ended, 380 for values the properties do not take. Use on the device's
+// thread only; one document at a time.
+class PagedDevicePrinter final : public Printer {
+public:
+    PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {});
+    ~PagedDevicePrinter() override; // ends an open document's painter
+    PagedDevicePrinter(const PagedDevicePrinter&) = delete;
+    PagedDevicePrinter& operator=(const PagedDevicePrinter&) = delete;
+
+    bool hasDocument() const;
+    std::int32_t physicalOffset(std::int32_t index); // PHYSICALOFFSETX/Y, device pixels; else 449
+
+    // Printer
+    std::string deviceName() override;
+    void setOrientation(std::int16_t orientation) override;
+    void setCopies(std::int16_t copies) override;
+    void setScaleMode(ScaleMode mode) override;
+    std::int32_t hDC() override;
+    float scaleX(float value, ScaleMode from, ScaleMode to) override;
+    float scaleY(float value, ScaleMode from, ScaleMode to) override;
+    std::int32_t width() override;
+    std::int32_t height() override;
+    float fontSize() override;
+    void setFontSize(float points) override;
+    void setFontBold(bool bold) override;
+    void setFontUnderline(bool underline) override;
+    void setCurrentX(float x) override;
+    void setCurrentY(float y) override;
+    float currentY() override;
+    float textWidth(std::string_view text) override;
+    float textHeight(std::string_view text) override;
+    float widthShrinkBound(std::string_view text, std::string_view ending) override;
+    void print(std::string_view text) override;
+    void setDrawMode(std::int16_t mode) override;
+    float twipsPerPixelX() override;
+    float twipsPerPixelY() override;
+    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override;
+    void newPage() override;
+    void endDoc() override;
+    void abandonDoc() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace zp

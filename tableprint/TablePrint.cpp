@@ -1,0 +1,78 @@
+#include "tableprint/TablePrint.h"
+
+#include <QHeaderView>
+#include <QPrinter>
+#include <QTableView>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/models/ModelGrid.h"
+#include "platform/printing/PagedPrinterDevice.h"
+#include "report/modZorvanePrint.h"
+
+namespace zp {
+
+namespace {
+
+// The quiet report shows nothing and asks for no printer.
+class NoMessages final : public MessageBox {
+public:
+    void show(std::string_view, std::string_view) override {}
+};
+
+class NoDialogs final : public SelectPrinterDialogFactory {
+public:
+    std::unique_ptr<SelectPrinterDialog> create() override {
+        throw std::logic_error("a table print asks for no printer");
+    }
+};
+
+PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description()}; }
+
+std::string printerName(QPagedPaintDevice& device) {
+    if (const auto* printer = dynamic_cast<const QPrinter*>(&device)) {
+        if (printer->outputFormat() == QPrinter::PdfFormat)
+            return "PDF";
+        return printer->printerName().toStdString();
+    }
+    return "PDF";
+}
+
+} // namespace
+
+std::string PrintResult::messageText() const {
+    return succeeded() ? std::string() : Failure(number, description).messageText();
+}
+
+PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept {
+    QAbstractItemModel* model = view.model();
+    if (!model)
+        return resultOf(failures::invalidArgument("the table view has no model"));
+    return printTable(*model, title, device, view.horizontalHeader());
+}
+
+PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
+                       const QHeaderView* header) noexcept {
+    try {
+        auto* printer = dynamic_cast<QPrinter*>(&device);
+        PagedPrinterDevice target(device, printerName(device), [printer] {
+            if (printer)
+                printer->abort();
+        });
+        NoMessages messages;
+        NoDialogs dialogs;
+        modZorvanePrint module(target, messages, dialogs);
+        ModelGrid grid(model, header);
+        if (const std::optional<Failure> failure = module.printGridReportQuietly(grid, title.toStdString()))
+            return resultOf(*failure);
+        return {};
+    } catch (...) {
+        return resultOf(failures::ofCurrentException());
+    }
+}
+
+} // namespace zp

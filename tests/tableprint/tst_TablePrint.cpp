@@ -1,0 +1,219 @@
+#include <QBuffer>
+#include <QHeaderView>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/models/ModelGrid.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "report/modZorvanePrint.h"
+#include "report/testing/NoDialogs.h"
+#include "tableprint/TablePrint.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/QtPrinterProbe.h"
+
+using namespace zp;
+using zp::test::PdfFile;
+
+namespace {
+
+constexpr int Rows = 120;
+
+// The demo's kind of table: six columns, a few notes far too long for their cells.
+void fill(QStandardItemModel& model) {
+    model.setColumnCount(6);
+    model.setHorizontalHeaderLabels({"ID", "Name", "Phone Mobile", "Phone", "Email", "Description"});
+    model.setRowCount(Rows);
+    for (int r = 0; r < Rows; ++r) {
+        const QString n = QString::number(r + 1);
+        auto* id = new QStandardItem(n);
+        id->setTextAlignment(Qt::AlignRight);
+        model.setItem(r, 0, id);
+        model.setItem(r, 1, new QStandardItem(QStringLiteral("Name ") + n));
+        model.setItem(r, 2, new QStandardItem(QStringLiteral("0171 555 ") + n));
+        auto* phone = new QStandardItem(QStringLiteral("030 12 ") + n);
+        phone->setTextAlignment(Qt::AlignHCenter);
+        model.setItem(r, 3, phone);
+        model.setItem(r, 4, new QStandardItem(QStringLiteral("name%1@example.org").arg(n)));
+        model.setItem(r, 5, new QStandardItem(r % 10 == 9 ? QStringLiteral("Description %1 goes on and on well past "
+                                                                            "the right edge of its cell")
+                                                                .arg(n)
+                                                          : QStringLiteral("Description ") + n));
+    }
+}
+
+// A model whose rows go away while the report reads them, as a model fed from elsewhere might.
+class ShrinkingModel final : public QStandardItemModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.row() == 60 && role == Qt::DisplayRole && rowCount() == Rows)
+            const_cast<ShrinkingModel*>(this)->removeRows(100, 20);
+        return QStandardItemModel::data(index, role);
+    }
+};
+
+// The words of a page without the title and the footer, which are centred from the printable
+// area's edge and so move with the margins.
+QList<PdfFile::Word> bandWords(const QList<PdfFile::Word>& words) {
+    QList<PdfFile::Word> kept;
+    double footerTop = -1;
+    for (const PdfFile::Word& w : words)
+        if (w.text == QLatin1String("Page"))
+            footerTop = w.box.top();
+    for (const PdfFile::Word& w : words)
+        if (std::abs(w.box.top() - words.front().box.top()) > 1 && std::abs(w.box.top() - footerTop) > 1)
+            kept << w;
+    return kept;
+}
+
+} // namespace
+
+class tst_TablePrint : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // The preview's way: a PDF in memory, from the view as the user arranged it.
+    void viewIntoPdfInMemory() {
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        view.horizontalHeader()->moveSection(5, 1);
+        view.horizontalHeader()->setSectionHidden(2, true);
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            const PrintResult result = printTable(view, QStringLiteral("Contacts"), writer);
+            QVERIFY2(result.succeeded(), result.messageText().c_str());
+            QCOMPARE(result.messageText(), std::string());
+        }
+        QVERIFY(buffer.data().startsWith("%PDF"));
+        const QString path = dir_.filePath(QStringLiteral("memory.pdf"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(buffer.data()) == buffer.data().size());
+        out.close();
+        const PdfFile pdf(path);
+        QCOMPARE(pdf.pageCount(), 3);
+        const QString first = pdf.text(1).simplified();
+        QVERIFY2(first.startsWith(QLatin1String("Contacts ID Description Name Phone Email")), qPrintable(first));
+        QVERIFY(!first.contains(QLatin1String("0171")));
+        QVERIFY(pdf.text(3).contains(QLatin1String("Page 3")));
+    }
+
+    void failuresComeBackWithoutMessage_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("no model") << int(ErrorNumber::ArgumentNotOptional);
+        QTest::newRow("rows removed while printing") << int(ErrorNumber::GridChanged);
+        QTest::newRow("output cannot be written") << int(ErrorNumber::PrintJobRefused);
+    }
+    void failuresComeBackWithoutMessage() {
+        QFETCH(int, number);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(tag.startsWith(QLatin1String("output")) ? dir_.filePath(QStringLiteral("none/x.pdf"))
+                                                                         : dir_.filePath(tag + QStringLiteral(".pdf")));
+        ShrinkingModel model;
+        fill(model);
+        QTableView view;
+        if (tag != QLatin1String("no model"))
+            view.setModel(&model);
+        const PrintResult result = printTable(view, QStringLiteral("Broken"), printer);
+        QCOMPARE(result.number, number);
+        QVERIFY(!result.description.empty());
+        QCOMPARE(result.messageText(), std::to_string(number) + "  " + result.description);
+        QVERIFY(QApplication::topLevelWidgets().size() <= 1); // the view only: no message box
+    }
+
+    // The same report through a QPrinter writing PDF, with margins, and through the built-in
+    // "Save as PDF" printer: the same pages with the same texts in the same places on the paper.
+    void qprinterMatchesTheBuiltInPdfPrinter_data() {
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::addColumn<QMarginsF>("margins"); // millimetres, within the report's own
+        QTest::newRow("portrait") << QPageLayout::Portrait << QMarginsF(10, 0, 8, 4);
+        QTest::newRow("landscape") << QPageLayout::Landscape << QMarginsF(12, 0, 6, 5);
+        // The report's rows per page depend on the top offset (bands are counted from the
+        // printable area's edge), so with a top margin only the placement is compared.
+        QTest::newRow("top margin") << QPageLayout::Portrait << QMarginsF(10, 5, 8, 4);
+    }
+    void qprinterMatchesTheBuiltInPdfPrinter() {
+        QFETCH(QPageLayout::Orientation, orientation);
+        QFETCH(QMarginsF, margins);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        view.horizontalHeader()->resizeSection(5, 260);
+        const QString title = QStringLiteral("Contacts ") + tag;
+
+        QtPrinterDevice builtIn(dir_.path());
+        builtIn.setPrinter({QtPrinterDevice::PdfPrinterName});
+        builtIn.setJobName(title.toStdString());
+        QtPrinter& pdfPrinter = builtIn.printer();
+        const QSizeF paperMm(pdfPrinter.width() / 1440.0 * 25.4, pdfPrinter.height() / 1440.0 * 25.4);
+        const int dpi = int(std::lround(1440.0 / double(pdfPrinter.twipsPerPixelX())));
+        pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape : OrientationPortrait);
+        RecordingMessageBox messages;
+        test::NoDialogs dialogs;
+        modZorvanePrint module(builtIn, messages, dialogs);
+        {
+            ModelGrid grid(model, view.horizontalHeader());
+            QVERIFY(module.printGridReport(grid, title.toStdString()));
+        }
+        const PdfFile expected(test::QtPrinterProbe::lastSavedFile(pdfPrinter));
+
+        const QString path = dir_.filePath(QStringLiteral("qprinter-") + tag + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setResolution(dpi);
+        QVERIFY(printer.setPageLayout(QPageLayout(
+            QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), orientation, margins,
+            QPageLayout::Millimeter)));
+        const PrintResult result = printTable(view, title, printer);
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        const PdfFile actual(path);
+
+        QVERIFY(expected.pageCount() >= 3);
+        QCOMPARE(actual.pageSize(1), expected.pageSize(1));
+        if (margins.top() == 0) {
+            QCOMPARE(actual.pageCount(), expected.pageCount());
+            for (int page = 1; page <= expected.pageCount(); ++page)
+                QCOMPARE(actual.text(page).simplified(), expected.text(page).simplified());
+        }
+        QVERIFY(expected.text(1).contains(QLatin1String("goes on and on")));
+        QVERIFY(expected.text(1).contains(QLatin1String("...")));
+        // The physical offsets put the bands where the margin-less printer has them on the paper,
+        // to a device pixel.
+        const QList<PdfFile::Word> want = bandWords(expected.words(1));
+        const QList<PdfFile::Word> got = bandWords(actual.words(1));
+        QVERIFY(want.size() > 100);
+        QVERIFY(got.size() >= want.size());
+        for (const PdfFile::Word& w : want) {
+            const bool placed = std::any_of(got.begin(), got.end(), [&](const PdfFile::Word& g) {
+                return g.text == w.text && std::abs(g.box.left() - w.box.left()) < 0.25 &&
+                       std::abs(g.box.top() - w.box.top()) < 0.25;
+            });
+            QVERIFY2(placed, qPrintable(QStringLiteral("%1 at %2,%3").arg(w.text).arg(w.box.left()).arg(w.box.top())));
+        }
+    }
+};
+
+QTEST_MAIN(tst_TablePrint)
+#include "tst_TablePrint.moc"
