@@ -1,4 +1,5 @@
 # -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -DCONSUMER_DIR=<the outside program>
+# -DEXAMPLE_DIR=<the example, a project of its own>
 # -DCXX=<compiler> -DCXX_FLAGS=<extra flags> -DLIBDIR=... -DINCLUDEDIR=... (as GNUInstallDirs gives them)
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -50,6 +51,12 @@ run("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/cmake" -G Ninja -DCM
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake")
 run("${WORK_DIR}/cmake/zp_consumer" "${WORK_DIR}/cmake.pdf")
 message(STATUS "find_package consumer: ${run_output}")
+
+# The example, built like any outside application.
+run("${CMAKE_COMMAND}" -S "${EXAMPLE_DIR}" -B "${WORK_DIR}/example" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/example")
+run("${WORK_DIR}/example/zorvaneprint-sqltable" --help)
 
 # pkg-config, the way any other build uses it.
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
