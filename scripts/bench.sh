@@ -9,13 +9,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh --test
 cmake --preset release >/dev/null
-cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid zp_bench_table
+cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid zp_bench_table zp_bench_tableprint
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 echo "== loading 100,000 rows into the grid widget"
 build/release/bench/zp_bench_grid
+echo
+echo "== an application's table: model adapter and paint-device printer"
+build/release/bench/zp_bench_tableprint --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
