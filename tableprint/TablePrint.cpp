@@ -1,6 +1,7 @@
 #include "tableprint/TablePrint.h"
 
 #include <QHeaderView>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QTableView>
 
@@ -11,6 +12,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
+#include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PagedPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 
@@ -42,6 +44,36 @@ std::string printerName(QPagedPaintDevice& device) {
     return "PDF";
 }
 
+// The title names the document (print job, PDF title) while it prints, by the built-in printers'
+// rule, unless the application named it itself; afterwards the device is as it was.
+class DocumentName final {
+public:
+    DocumentName(QPagedPaintDevice& device, const QString& title)
+        : printer_(dynamic_cast<QPrinter*>(&device)), writer_(dynamic_cast<QPdfWriter*>(&device)) {
+        const QString name = DocumentTitle(title.toStdString()).metadataTitle();
+        if (printer_ && printer_->docName().isEmpty())
+            printer_->setDocName(name);
+        else
+            printer_ = nullptr;
+        if (writer_ && writer_->title().isEmpty())
+            writer_->setTitle(name);
+        else
+            writer_ = nullptr;
+    }
+    ~DocumentName() {
+        if (printer_)
+            printer_->setDocName(QString());
+        if (writer_)
+            writer_->setTitle(QString());
+    }
+    DocumentName(const DocumentName&) = delete;
+    DocumentName& operator=(const DocumentName&) = delete;
+
+private:
+    QPrinter* printer_;
+    QPdfWriter* writer_;
+};
+
 } // namespace
 
 std::string PrintResult::messageText() const {
@@ -67,6 +99,7 @@ PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPa
         NoDialogs dialogs;
         modZorvanePrint module(target, messages, dialogs);
         ModelGrid grid(model, header);
+        const DocumentName name(device, title);
         if (const std::optional<Failure> failure = module.printGridReportQuietly(grid, title.toStdString()))
             return resultOf(*failure);
         return {};

@@ -36,7 +36,8 @@ struct PrintResult {
 // the model's top level, all of them (a lazy model fetches the rest first).
 //
 // Synchronous, on the GUI thread; shows the busy cursor meanwhile and no message box, ever.
-// Nothing is written to the model. On failure the unfinished document is abandoned (a QPrinter
+// Nothing is written to the model. A device the application left unnamed (QPrinter::docName,
+// QPdfWriter::title) carries the title as the document's name while it prints. On failure the unfinished document is abandoned (a QPrinter
 // aborts its job) and the failure comes back; a model that changes shape while it prints fails
 // with 35610. Never throws.
 PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept;

@@ -98,7 +98,7 @@ private slots:
             QPdfWriter writer(&buffer);
             writer.setResolution(300);
             writer.setPageSize(QPageSize(QPageSize::A4));
-            const PrintResult result = printTable(view, QStringLiteral("Contacts"), writer);
+            const PrintResult result = printTable(view, QStringLiteral(" Contacts\u202E "), writer);
             QVERIFY2(result.succeeded(), result.messageText().c_str());
             QCOMPARE(result.messageText(), std::string());
         }
@@ -109,8 +109,10 @@ private slots:
         out.close();
         const PdfFile pdf(path);
         QCOMPARE(pdf.pageCount(), 3);
+        QCOMPARE(pdf.title(), QStringLiteral("Contacts")); // named by the built-in printers' rule
         const QString first = pdf.text(1).simplified();
-        QVERIFY2(first.startsWith(QLatin1String("Contacts ID Description Name Phone Email")), qPrintable(first));
+        QVERIFY2(first.contains(QLatin1String("ID Description Name Phone Email 1 Description 1 Name 1")),
+                 qPrintable(first));
         QVERIFY(!first.contains(QLatin1String("0171")));
         QVERIFY(pdf.text(3).contains(QLatin1String("Page 3")));
     }
