@@ -28,6 +28,7 @@ public:
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
     bool isActive() const { return painter_.isActive(); }
+    PaintCanvas& paint() { return *canvas_; }
     QSizeF devicePixel() const { return canvas_->devicePixel(); }
     QRectF boxThrough(double left, double top, double right, double bottom) const {
         return canvas_->boxThrough(left, top, right, bottom);

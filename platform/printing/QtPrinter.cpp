@@ -8,18 +8,17 @@
 #include <QPageSize>
 #include <QTemporaryFile>
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"
+#include "platform/printing/CanvasPen.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
-#include "platform/printing/PrintPalette.h"
 
 namespace zp {
 
@@ -27,29 +26,11 @@ namespace {
 
 constexpr double MmPerInch = 25.4;
 constexpr double CanvasDpi = QtPrinter::CanvasDotsPerInch;
-constexpr float DefaultFontSize = 10.0f;
-constexpr float MaxFontSize = 2048.0f;
 constexpr int MaxCopies = 9999;
-
-// Units of a scale mode in one inch, for a device of the given resolution.
-double unitsPerInch(ScaleMode mode, double dotsPerInch) {
-    return mode == ScaleMode::Twips ? TwipsPerInch : dotsPerInch;
-}
 
 // The resolution across and down the page as it is turned: landscape swaps the paper's axes.
 PrinterResolution turned(const PrinterResolution& r, QPageLayout::Orientation orientation) {
     return orientation == QPageLayout::Landscape ? PrinterResolution{r.y, r.x} : r;
-}
-
-void checkScaleMode(ScaleMode mode) {
-    if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels)
-        throw failures::invalidPropertyValue("ScaleMode", std::to_string(static_cast<int>(mode)));
-}
-
-float convert(float value, ScaleMode from, ScaleMode to, double dotsPerInch) {
-    checkScaleMode(from);
-    checkScaleMode(to);
-    return static_cast<float>(double(value) * unitsPerInch(to, dotsPerInch) / unitsPerInch(from, dotsPerInch));
 }
 
 QMarginsF marginsFor(const PaperSpec& paper, QPageLayout::Orientation orientation) {
@@ -188,21 +169,13 @@ struct QtPrinter::State {
     std::int32_t hdc = 0;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     int copies = 1;
-    ScaleMode scaleMode = ScaleMode::Twips;
-    FontState font;
-    float currentX = 0, currentY = 0;
-    TextShaper shaper{CanvasDotsPerInch};
+    CanvasPen pen{[this] { return dpi(); }};
     std::unique_ptr<Document> document;
     QString lastSaved;
     int lastJob = 0;
 
-    State(const PrintJobContext& c, Setup s, std::int32_t h) : context(c), setup(std::move(s)), hdc(h) {
-        font.size = DefaultFontSize;
-    }
+    State(const PrintJobContext& c, Setup s, std::int32_t h) : context(c), setup(std::move(s)), hdc(h) {}
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
-    // Units of the scale mode in one canvas pixel, across and down.
-    double unitsPerCanvasX() const { return unitsPerInch(scaleMode, dpi().x) / CanvasDpi; }
-    double unitsPerCanvasY() const { return unitsPerInch(scaleMode, dpi().y) / CanvasDpi; }
 };
 
 QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc)
@@ -237,15 +210,12 @@ void QtPrinter::setCopies(std::int16_t copies) {
     s_->copies = copies;
 }
 
-void QtPrinter::setScaleMode(ScaleMode mode) {
-    checkScaleMode(mode);
-    s_->scaleMode = mode;
-}
+void QtPrinter::setScaleMode(ScaleMode mode) { s_->pen.setScaleMode(mode); }
 
 std::int32_t QtPrinter::hDC() { return s_->hdc; }
 
-float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) { return convert(value, from, to, s_->dpi().x); }
-float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return convert(value, from, to, s_->dpi().y); }
+float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleX(value, from, to); }
+float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleY(value, from, to); }
 
 std::int32_t QtPrinter::width() {
     const PaperSpec& p = s_->setup.paper;
@@ -269,36 +239,18 @@ std::int32_t QtPrinter::physicalOffset(std::int32_t index) {
                                     " is not supported");
 }
 
-float QtPrinter::fontSize() { return s_->font.size; }
-
-void QtPrinter::setFontSize(float points) {
-    if (!(points > 0.0f) || points > MaxFontSize)
-        throw failures::invalidPropertyValue("Font.Size", std::to_string(points));
-    s_->font.size = points;
-}
-
-void QtPrinter::setFontBold(bool bold) { s_->font.bold = bold; }
-void QtPrinter::setFontUnderline(bool underline) { s_->font.underline = underline; }
-void QtPrinter::setCurrentX(float x) { s_->currentX = x; }
-void QtPrinter::setCurrentY(float y) { s_->currentY = y; }
-float QtPrinter::currentY() { return s_->currentY; }
-
-float QtPrinter::textWidth(std::string_view text) {
-    return static_cast<float>(s_->shaper.shape(s_->font, text).widthPx * s_->unitsPerCanvasX());
-}
-
-// Texts laid out straight from the face are checked; shaped ones (joining scripts, marks,
-// fallback fonts) can narrow as they grow, but shaping only changes the forms of the last few
-// letters before the cut, which three line heights cover with room to spare.
+float QtPrinter::fontSize() { return s_->pen.font().size; }
+void QtPrinter::setFontSize(float points) { s_->pen.setFontSize(points); }
+void QtPrinter::setFontBold(bool bold) { s_->pen.setFontBold(bold); }
+void QtPrinter::setFontUnderline(bool underline) { s_->pen.setFontUnderline(underline); }
+void QtPrinter::setCurrentX(float x) { s_->pen.setCurrentX(x); }
+void QtPrinter::setCurrentY(float y) { s_->pen.setCurrentY(y); }
+float QtPrinter::currentY() { return s_->pen.currentY(); }
+float QtPrinter::textWidth(std::string_view text) { return s_->pen.textWidth(text); }
 float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending) {
-    if (s_->shaper.prefixesNeverNarrow(s_->font, text, ending))
-        return 0.0f;
-    return 3.0f * textHeight(text);
+    return s_->pen.widthShrinkBound(text, ending);
 }
-
-float QtPrinter::textHeight(std::string_view) {
-    return static_cast<float>(s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
-}
+float QtPrinter::textHeight(std::string_view text) { return s_->pen.textHeight(text); }
 
 QtPrinter::Document& QtPrinter::document() {
     if (s_->document)
@@ -329,47 +281,22 @@ QtPrinter::Document& QtPrinter::document() {
 
 void QtPrinter::print(std::string_view text) {
     Document& doc = document();
-    const TextShaper::Shaped& shaped = s_->shaper.shape(s_->font, text);
-    const QPointF at(double(s_->currentX) / s_->unitsPerCanvasX(),
-                     double(s_->currentY) / s_->unitsPerCanvasY());
-    doc.canvas().glyphs(at, shaped.runs);
+    const FontState font = s_->pen.font();
+    const QPointF at = s_->pen.print(doc.canvas().paint(), text);
     if (doc.journal())
-        doc.journal()->text(s_->font, at, text);
-    s_->currentX = 0;
-    s_->currentY =
-        static_cast<float>(double(s_->currentY) + s_->shaper.lineHeightPx(s_->font) * s_->unitsPerCanvasY());
+        doc.journal()->text(font, at, text);
 }
 
-void QtPrinter::setDrawMode(std::int16_t mode) {
-    // PDF has no raster operations; the copy pen is the one mode a document can show.
-    if (mode != DrawModeCopyPen)
-        throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
-}
-
-float QtPrinter::twipsPerPixelX() {
-    return static_cast<float>(TwipsPerInch / s_->dpi().x);
-}
-float QtPrinter::twipsPerPixelY() {
-    return static_cast<float>(TwipsPerInch / s_->dpi().y);
-}
+void QtPrinter::setDrawMode(std::int16_t mode) { CanvasPen::checkDrawMode(mode); }
+float QtPrinter::twipsPerPixelX() { return s_->pen.twipsPerPixelX(); }
+float QtPrinter::twipsPerPixelY() { return s_->pen.twipsPerPixelY(); }
 
 void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
-    if (style != LineStyle::BoxFilled && style != LineStyle::BoxOutline)
-        throw failures::invalidPropertyValue("Line flags", std::to_string(static_cast<int>(style)));
-    const QColor c = PrintPalette::colour(colour);
+    const CanvasPen::Box box = s_->pen.box(style, x1, y1, x2, y2, colour);
     Document& doc = document();
-    const double ux = s_->unitsPerCanvasX(), uy = s_->unitsPerCanvasY();
-    const double l = std::min(x1, x2) / ux, r = std::max(x1, x2) / ux;
-    const double t = std::min(y1, y2) / uy, b = std::max(y1, y2) / uy;
-    const QRectF box = doc.canvas().boxThrough(l, t, r, b);
-    if (style == LineStyle::BoxFilled)
-        doc.canvas().fill(box, c);
-    else
-        doc.canvas().outline(box, c);
+    const QRectF drawn = s_->pen.draw(doc.canvas().paint(), box);
     if (doc.journal())
-        doc.journal()->box(style == LineStyle::BoxFilled ? Journal::Op::Fill : Journal::Op::Outline, box, c);
-    s_->currentX = x2;
-    s_->currentY = y2;
+        doc.journal()->box(box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
 }
 
 void QtPrinter::newPage() {
@@ -378,8 +305,7 @@ void QtPrinter::newPage() {
         throw failures::printJobRefused(s_->setup.name, "a new page cannot be started");
     if (doc.journal())
         doc.journal()->page();
-    s_->currentX = 0;
-    s_->currentY = 0;
+    s_->pen.home();
 }
 
 void QtPrinter::endDoc() {
@@ -387,8 +313,7 @@ void QtPrinter::endDoc() {
         return;
     // Whatever happens below, this document is finished: the next output starts a new one.
     const std::unique_ptr<Document> doc = std::move(s_->document);
-    s_->currentX = 0;
-    s_->currentY = 0;
+    s_->pen.home();
     const std::string name = s_->setup.name;
     if (doc->journal()) {
         for (int copy = 2; copy <= doc->copies(); ++copy) {
@@ -398,7 +323,7 @@ void QtPrinter::endDoc() {
                                        const QColor& c, std::string_view text) {
                 switch (op) {
                 case Journal::Op::Text:
-                    doc->canvas().glyphs(at, s_->shaper.shape(f, text).runs);
+                    doc->canvas().glyphs(at, s_->pen.shaper().shape(f, text).runs);
                     break;
                 case Journal::Op::Fill:
                     doc->canvas().fill(r, c);
@@ -440,8 +365,7 @@ void QtPrinter::endDoc() {
 
 void QtPrinter::abandonDoc() {
     s_->document.reset();
-    s_->currentX = 0;
-    s_->currentY = 0;
+    s_->pen.home();
 }
 
 } // namespace zp

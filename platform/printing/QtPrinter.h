@@ -12,7 +12,7 @@
 #include "platform/printing/PaperSpec.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PrinterResolution.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/printing/CanvasPen.h"
 
 namespace zp {
 
@@ -55,7 +55,7 @@ public:
         PrinterResolution resolution; // portrait
     };
 
-    static constexpr int CanvasDotsPerInch = 1440; // one canvas pixel per twip
+    static constexpr int CanvasDotsPerInch = CanvasPen::CanvasDotsPerInch;
 
     QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc);
     ~QtPrinter() override; // an unfinished document is dropped, never printed
