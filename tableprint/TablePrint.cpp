@@ -35,13 +35,12 @@ public:
 
 PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description()}; }
 
+// How failures name the device.
 std::string printerName(QPagedPaintDevice& device) {
-    if (const auto* printer = dynamic_cast<const QPrinter*>(&device)) {
-        if (printer->outputFormat() == QPrinter::PdfFormat)
-            return "PDF";
-        return printer->printerName().toStdString();
-    }
-    return "PDF";
+    const auto* printer = dynamic_cast<const QPrinter*>(&device);
+    if (!printer || printer->outputFormat() == QPrinter::PdfFormat)
+        return "PDF";
+    return printer->printerName().isEmpty() ? std::string("Printer") : printer->printerName().toStdString();
 }
 
 // The title names the document (print job, PDF title) while it prints, by the built-in printers'
@@ -82,9 +81,13 @@ std::string PrintResult::messageText() const {
 
 PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept {
     QAbstractItemModel* model = view.model();
-    if (!model)
+    if (model)
+        return printTable(*model, title, device, view.horizontalHeader());
+    try {
         return resultOf(failures::invalidArgument("the table view has no model"));
-    return printTable(*model, title, device, view.horizontalHeader());
+    } catch (...) {
+        return resultOf(failures::ofCurrentException());
+    }
 }
 
 PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
