@@ -147,15 +147,19 @@ private slots:
     void qprinterMatchesTheBuiltInPdfPrinter_data() {
         QTest::addColumn<QPageLayout::Orientation>("orientation");
         QTest::addColumn<QMarginsF>("margins"); // millimetres, within the report's own
-        QTest::newRow("portrait") << QPageLayout::Portrait << QMarginsF(10, 0, 8, 4);
-        QTest::newRow("landscape") << QPageLayout::Landscape << QMarginsF(12, 0, 6, 5);
+        QTest::addColumn<bool>("fullPage");
+        QTest::newRow("portrait") << QPageLayout::Portrait << QMarginsF(10, 0, 8, 4) << false;
+        QTest::newRow("landscape") << QPageLayout::Landscape << QMarginsF(12, 0, 6, 5) << false;
         // The report's rows per page depend on the top offset (bands are counted from the
         // printable area's edge), so with a top margin only the placement is compared.
-        QTest::newRow("top margin") << QPageLayout::Portrait << QMarginsF(10, 5, 8, 4);
+        QTest::newRow("top margin") << QPageLayout::Portrait << QMarginsF(10, 5, 8, 4) << false;
+        // Painting from the paper's corner: no offsets, whatever the margins say.
+        QTest::newRow("full page") << QPageLayout::Portrait << QMarginsF(10, 5, 8, 4) << true;
     }
     void qprinterMatchesTheBuiltInPdfPrinter() {
         QFETCH(QPageLayout::Orientation, orientation);
         QFETCH(QMarginsF, margins);
+        QFETCH(bool, fullPage);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QStandardItemModel model;
         fill(model);
@@ -188,13 +192,14 @@ private slots:
         QVERIFY(printer.setPageLayout(QPageLayout(
             QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), orientation, margins,
             QPageLayout::Millimeter)));
+        printer.setFullPage(fullPage);
         const PrintResult result = printTable(view, title, printer);
         QVERIFY2(result.succeeded(), result.messageText().c_str());
         const PdfFile actual(path);
 
         QVERIFY(expected.pageCount() >= 3);
         QCOMPARE(actual.pageSize(1), expected.pageSize(1));
-        if (margins.top() == 0) {
+        if (margins.top() == 0 || fullPage) {
             QCOMPARE(actual.pageCount(), expected.pageCount());
             for (int page = 1; page <= expected.pageCount(); ++page)
                 QCOMPARE(actual.text(page).simplified(), expected.text(page).simplified());
