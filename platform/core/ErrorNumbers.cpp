@@ -58,6 +58,20 @@ Failure printJobRefused(std::string_view printer, std::string_view reason) {
                 "Printer error: " + quoted(printer) + " did not accept the job: " + std::string(reason));
 }
 
+Failure printJobCancelled(std::string_view printer, int jobId, std::string_view reason) {
+    return make(ErrorNumber::PrintJobRefused, "Printer error: the job for " + quoted(printer) + " failed: " +
+                                                  std::string(reason) + "; job " + std::to_string(jobId) +
+                                                  " was cancelled and will not print");
+}
+
+Failure printJobUncertain(std::string_view printer, int jobId, std::string_view reason,
+                          std::string_view cancelReason) {
+    return make(ErrorNumber::PrintJobRefused,
+                "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) + "; job " +
+                    std::to_string(jobId) + " could not be cancelled (" + std::string(cancelReason) +
+                    ") and may still print");
+}
+
 Failure ofCurrentException() noexcept {
     try {
         throw;

@@ -20,8 +20,9 @@ namespace zp {
 // |    380 | InvalidPropertyValue  | a property is given a value it does not take (copies 0,      |
 // |        |                       | orientation 3, scale mode 7, a malformed column layout)      |
 // |    381 | IndexOutOfRange       | a row or column index outside 1..count                       |
-// |    482 | PrintJobRefused       | the print server refused or dropped a job, or a document     |
-// |        |                       | could not be started                                         |
+// |    482 | PrintJobRefused       | the print server refused or dropped a job, a job failed      |
+// |        |                       | part-way (then cancelled, or said to be uncertain), or a     |
+// |        |                       | document could not be started                                |
 // |    483 | PrinterNotAvailable   | the named printer is not (or no longer) installed            |
 // |     75 | FileNotWritable       | the PDF printer cannot write its output file                 |
 // |  35601 | ColumnKeyNotFound     | no column has the given key                                  |
@@ -59,6 +60,12 @@ Failure columnKeyNotFound(std::string_view key);
 Failure invalidArgument(std::string_view what);
 Failure printerNotAvailable(std::string_view printer);
 Failure printJobRefused(std::string_view printer, std::string_view reason);
+// A job the print server had already created failed part-way. Cancelled: the server confirmed
+// the cancel, so nothing of it prints. Uncertain: the cancel could not be confirmed, so the user
+// is told that the job (by its id) may still print.
+Failure printJobCancelled(std::string_view printer, int jobId, std::string_view reason);
+Failure printJobUncertain(std::string_view printer, int jobId, std::string_view reason,
+                          std::string_view cancelReason);
 Failure fileNotWritable(std::string_view path, std::string_view reason);
 Failure readOnlyProperty(std::string_view property);
 Failure gridChanged(std::string_view what);

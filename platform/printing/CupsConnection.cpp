@@ -9,12 +9,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/printing/CupsTestSeam.h"
 
 namespace zp {
 
+namespace test_seam {
+
 namespace {
+CupsStepHook& stepHook() {
+    static CupsStepHook hook;
+    return hook;
+}
+} // namespace
+
+void setCupsStepHook(CupsStepHook hook) { stepHook() = std::move(hook); }
+
+} // namespace test_seam
+
+namespace {
+
+using test_seam::CupsStep;
+
+void beforeStep(CupsStep step, int jobId) {
+    if (const test_seam::CupsStepHook& hook = test_seam::stepHook())
+        hook(step, jobId);
+}
 
 // Stop waiting once a request has stalled for the connection's timeout.
 int giveUp(http_t*, void* timedOut) {
@@ -61,6 +85,23 @@ PrinterResolution resolutionOf(ipp_attribute_t* a) {
     return {int(dpiX), int(dpiY)};
 }
 
+// libcups reports every failed connect as EHOSTDOWN; a local server that is gone is better told
+// by the system's own reason ("Connection refused", "No such file or directory").
+int localSocketError(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_LOCAL;
+    if (path.size() >= sizeof(address.sun_path))
+        return ENAMETOOLONG;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return errno;
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const int e = rc == 0 ? 0 : errno;
+    ::close(fd);
+    return e == EAGAIN || e == EINPROGRESS ? EHOSTDOWN : e; // it listens but cannot take us now
+}
+
 } // namespace
 
 std::string CupsConnection::printerUri(const std::string& queue) {
@@ -70,7 +111,9 @@ std::string CupsConnection::printerUri(const std::string& queue) {
     return uri.data();
 }
 
-CupsConnection::CupsConnection() {
+CupsConnection::CupsConnection() : CupsConnection(Timeouts{ConnectTimeoutMs, IoTimeoutSeconds}) {}
+
+CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts) {
     const char* server = cupsServer();
     server_ = server ? server : "";
     int port = ippPort();
@@ -83,13 +126,20 @@ CupsConnection::CupsConnection() {
             host.resize(colon);
         }
     }
-    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
-    if (!http_) {
-        const int e = errno;
+    // Set up first, connected second: then libcups keeps the connect's errno, which it otherwise
+    // overwrites while cleaning up.
+    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+    int e = !http_ ? errno : httpReconnect2(http_, timeouts_.connectMs, nullptr) != 0 ? httpError(http_) : 0;
+    if (!http_ || e != 0) {
+        if (http_)
+            httpClose(http_);
+        http_ = nullptr;
+        if (host.front() == '/')
+            e = localSocketError(host);
         error_ = "the print server " + server_ + " is not reachable (" + (e ? std::strerror(e) : "no answer") + ")";
         return;
     }
-    httpSetTimeout(http_, IoTimeoutSeconds, giveUp, &timedOut_);
+    httpSetTimeout(http_, timeouts_.ioSeconds, giveUp, &timedOut_);
 }
 
 CupsConnection::~CupsConnection() {
@@ -100,7 +150,7 @@ CupsConnection::~CupsConnection() {
 std::string CupsConnection::lastError() const {
     if (timedOut_)
         return "the print server " + server_ + " did not answer within " +
-               std::to_string(int(IoTimeoutSeconds)) + " seconds";
+               std::to_string(int(timeouts_.ioSeconds)) + " seconds";
     const char* s = cupsLastErrorString();
     // After a broken connection libcups may hold only errno's text, which can read "Success".
     std::string text = s && *s && std::strcmp(s, std::strerror(0)) != 0 ? s : ippErrorString(cupsLastError());
@@ -166,9 +216,57 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
     return Lookup::Found;
 }
 
-void CupsConnection::cancel(const std::string& queueName, int jobId) {
-    if (http_ && jobId > 0)
-        cupsCancelJob2(http_, queueName.c_str(), jobId, 0);
+Failure CupsConnection::abandonJob(const std::string& queueName, int jobId, const std::string& reason) {
+    // The connection that failed may be stalled in the middle of a request: the cancel goes
+    // over a new one.
+    httpClose(http_);
+    http_ = nullptr;
+    beforeStep(CupsStep::CancelJob, jobId);
+    CupsConnection fresh(CancelTimeouts);
+    std::string whyNot = fresh.error();
+    if (fresh.connected() && fresh.cancelJob(queueName, jobId, whyNot))
+        return failures::printJobCancelled(queueName, jobId, reason);
+    return failures::printJobUncertain(queueName, jobId, reason, whyNot);
+}
+
+bool CupsConnection::cancelJob(const std::string& queueName, int jobId, std::string& whyNot) {
+    if (cupsCancelJob2(http_, queueName.c_str(), jobId, 0) == IPP_STATUS_OK)
+        return true;
+    const bool notPossible = cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE;
+    whyNot = lastError();
+    // The server refuses to cancel a job that has ended; ended without printing is as good.
+    if (notPossible) {
+        std::string ignored;
+        const int state = jobState(queueName, jobId, ignored);
+        return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    }
+    return false;
+}
+
+// The job's IPP state, 0 when it cannot be read (then lastError() says why); message receives
+// why the server ended it, if it did.
+int CupsConnection::jobState(const std::string& queueName, int jobId, std::string& message) {
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
+    IppPtr response(cupsDoRequest(http_, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        return 0;
+    ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+    const int jobState = state ? ippGetInteger(state, 0) : IPP_JSTATE_PENDING;
+    if (jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED) {
+        message = jobState == IPP_JSTATE_CANCELED ? "the job was cancelled" : "the job was aborted";
+        if (ipp_attribute_t* m = ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
+            if (const char* text = ippGetString(m, 0, nullptr); text && *text)
+                message += std::string(": ") + text;
+        if (ipp_attribute_t* r = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD))
+            if (const char* keyword = ippGetString(r, 0, nullptr))
+                message += std::string(" (") + keyword + ")";
+    }
+    return jobState;
 }
 
 int CupsConnection::submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
@@ -196,58 +294,46 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
         throw failures::printJobRefused(queueName, refused);
     }
 
-    auto refuse = [&](const std::string& reason) {
-        cancel(queueName, jobId);
-        return failures::printJobRefused(queueName, reason);
-    };
-
+    // From here on the job exists on the server, and every failure cancels it. The reason is
+    // taken at once: a later call on a broken connection would only add "Bad file descriptor".
     std::FILE* file = std::fopen(pdfPath.c_str(), "rb");
-    if (!file)
-        throw refuse("cannot read the spooled document: " + std::string(std::strerror(errno)));
+    if (!file) {
+        const int e = errno;
+        throw abandonJob(queueName, jobId, "cannot read the spooled document " + pdfPath + ": " + std::strerror(e));
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
 
+    beforeStep(CupsStep::StartDocument, jobId);
     if (cupsStartDocument(http_, queueName.c_str(), jobId, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-        throw refuse(lastError());
+        throw abandonJob(queueName, jobId, lastError());
+    beforeStep(CupsStep::SendData, jobId);
     std::array<char, 65536> buffer{};
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (got > 0 && cupsWriteRequestData(http_, buffer.data(), got) != HTTP_STATUS_CONTINUE) {
-            cupsFinishDocument(http_, queueName.c_str());
-            throw refuse(lastError());
-        }
+        if (got > 0 && cupsWriteRequestData(http_, buffer.data(), got) != HTTP_STATUS_CONTINUE)
+            throw abandonJob(queueName, jobId, lastError());
         if (got < buffer.size()) {
             if (std::ferror(file)) {
-                cupsFinishDocument(http_, queueName.c_str());
-                throw refuse("cannot read the spooled document");
+                const int e = errno;
+                throw abandonJob(queueName, jobId,
+                                 "cannot read the spooled document " + pdfPath + ": " + std::strerror(e));
             }
             break;
         }
     }
+    beforeStep(CupsStep::FinishDocument, jobId);
     if (cupsFinishDocument(http_, queueName.c_str()) > IPP_STATUS_OK_CONFLICTING)
-        throw refuse(lastError());
+        throw abandonJob(queueName, jobId, lastError());
 
     // The server may still drop an accepted job (a filter that fails at once, a queue deleted
     // meanwhile); read its state back. Pending, held and processing jobs count as sent.
-    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
-                  nullptr, wanted);
-    IppPtr response(cupsDoRequest(http_, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-        throw failures::printJobRefused(queueName, "the job's state cannot be read: " + lastError());
-    ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
-    const int jobState = state ? ippGetInteger(state, 0) : IPP_JSTATE_PENDING;
-    if (jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED) {
-        std::string reason = jobState == IPP_JSTATE_CANCELED ? "the job was cancelled" : "the job was aborted";
-        if (ipp_attribute_t* m = ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
-            if (const char* text = ippGetString(m, 0, nullptr); text && *text)
-                reason += std::string(": ") + text;
-        if (ipp_attribute_t* r = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD))
-            reason += std::string(" (") + ippGetString(r, 0, nullptr) + ")";
-        throw failures::printJobRefused(queueName, reason);
-    }
+    beforeStep(CupsStep::ReadJobState, jobId);
+    std::string ended;
+    const int state = jobState(queueName, jobId, ended);
+    if (state == 0)
+        throw abandonJob(queueName, jobId, "the job's state cannot be read: " + lastError());
+    if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+        throw failures::printJobRefused(queueName, ended);
     return jobId;
 }
 

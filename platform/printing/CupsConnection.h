@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Failure.h"
 #include "platform/printing/PaperSpec.h"
 #include "platform/printing/PrinterResolution.h"
 
@@ -21,7 +22,15 @@ public:
     static constexpr int ConnectTimeoutMs = 3000;
     static constexpr double IoTimeoutSeconds = 5.0;
 
+    struct Timeouts {
+        int connectMs;
+        double ioSeconds;
+    };
+    // Cancelling a failed job must not double the user's wait on a server that already stalled.
+    static constexpr Timeouts CancelTimeouts{2000, 2.0};
+
     CupsConnection(); // never throws; see connected()
+    explicit CupsConnection(Timeouts timeouts);
     ~CupsConnection();
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
@@ -61,17 +70,24 @@ public:
         bool landscape = false;
         std::string media;
     };
-    // Sends a PDF file as one job and checks that the server took it. Throws
-    // failures::printJobRefused (or printerNotAvailable when the queue is gone) with the
-    // server's reason; a job created but not completely sent is cancelled.
+    // Sends a PDF file as one job and checks that the server took it; returns the job id.
+    // Before the server has created the job, a failure is failures::printJobRefused (or
+    // printerNotAvailable when the queue is gone) with the server's reason. Once the job exists,
+    // every failure cancels it on a new connection (the failed one may be stalled mid-request)
+    // and is printJobCancelled when the server confirmed the cancel, else printJobUncertain,
+    // which names the job that may still print. A job the server itself aborted after taking it
+    // is printJobRefused. After a failed job this connection is closed.
     int submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
                   const JobOptions& options);
 
 private:
     std::string lastError() const;
-    void cancel(const std::string& queueName, int jobId);
+    Failure abandonJob(const std::string& queueName, int jobId, const std::string& reason);
+    bool cancelJob(const std::string& queueName, int jobId, std::string& whyNot);
+    int jobState(const std::string& queueName, int jobId, std::string& message);
 
     http_t* http_ = nullptr;
+    Timeouts timeouts_{ConnectTimeoutMs, IoTimeoutSeconds};
     std::string server_;
     std::string error_;
     bool timedOut_ = false;

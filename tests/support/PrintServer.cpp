@@ -271,6 +271,14 @@ void PrintServer::resume() {
         ::kill(pid_t(process_->processId()), SIGCONT);
 }
 
+void PrintServer::kill() {
+    if (!isRunning())
+        return;
+    ::kill(pid_t(process_->processId()), SIGKILL);
+    process_->waitForFinished(StopTimeoutMs);
+    process_.reset();
+}
+
 QString PrintServer::addQueue(const QString& name, const QStringList& driverArgs) {
     const QString output = QDir(root_).filePath(QStringLiteral("out/") + name + QStringLiteral(".pdf"));
     QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),

@@ -39,6 +39,8 @@ public:
     // lets it go on (SIGCONT).
     void pause();
     void resume();
+    // Kills the scheduler at once (SIGKILL), as a crash would; start() brings it back.
+    void kill();
     QString socketPath() const;
 
     // A queue with the generic PDF driver on A4 whose jobs land, as PDF, in the returned file

@@ -1,0 +1,166 @@
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+#include "platform/core/Failure.h"
+#include "platform/printing/CupsTestSeam.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PrintServer.h"
+#include "tests/support/QtPrinterProbe.h"
+
+using namespace zp;
+using test_seam::CupsStep;
+using zp::test::PrintServer;
+
+Q_DECLARE_METATYPE(CupsStep)
+
+namespace {
+
+constexpr const char* Queue = "stalling";
+
+// Enough pages that the document outgrows the socket's buffers, so that a server stopped while
+// the data goes out stalls the writing itself, not only the answer after it.
+void drawLongDocument(Printer& p) {
+    p.setScaleMode(ScaleMode::Twips);
+    for (int page = 0; page < 120; ++page) {
+        for (int line = 0; line < 45; ++line)
+            p.print("Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages");
+        p.newPage();
+    }
+}
+
+// The job's IPP state as the server tells it on a connection of our own; 0 when unreadable.
+int jobStateOnServer(int jobId) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
+                                nullptr);
+    if (!http)
+        return 0;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    int state = 0;
+    if (response)
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = ippGetInteger(a, 0);
+    ippDelete(response);
+    httpClose(http);
+    return state;
+}
+
+int jobIdIn(const QString& description) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("job (\\d+)")).match(description);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+struct HookReset {
+    ~HookReset() { test_seam::setCupsStepHook({}); }
+};
+
+} // namespace
+
+// A print server that stalls or dies while a job is being sent: the job the user is told failed
+// must not print behind their back, and the message must say whether it was cancelled.
+class CupsSubmissionTest final : public QObject {
+    Q_OBJECT
+
+    PrintServer server_;
+    QTemporaryDir docs_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(docs_.isValid());
+        ZP_START_PRINT_SERVER(server_);
+        server_.addPdfQueue(QLatin1String(Queue));
+        // Held jobs: what happens to a job is up to the submission and its cancel, never a race
+        // with the filters printing it meanwhile.
+        server_.disable(QLatin1String(Queue));
+    }
+
+    void stalledServer_data() {
+        QTest::addColumn<CupsStep>("stalledAt");
+        QTest::addColumn<bool>("answersTheCancel");
+        QTest::newRow("start of the document") << CupsStep::StartDocument << true;
+        QTest::newRow("document data") << CupsStep::SendData << true;
+        QTest::newRow("end of the document") << CupsStep::FinishDocument << true;
+        QTest::newRow("job state read") << CupsStep::ReadJobState << true;
+        QTest::newRow("end of the document, cancel unanswered") << CupsStep::FinishDocument << false;
+    }
+
+    void stalledServer() {
+        QFETCH(CupsStep, stalledAt);
+        QFETCH(bool, answersTheCancel);
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({Queue});
+        drawLongDocument(device.printer());
+        const HookReset resetHook;
+        test_seam::setCupsStepHook([&](CupsStep step, int) {
+            if (step == stalledAt)
+                server_.pause();
+            else if (step == CupsStep::CancelJob && answersTheCancel)
+                server_.resume();
+        });
+        QString description;
+        int number = 0;
+        try {
+            device.printer().endDoc();
+        } catch (const Failure& f) {
+            description = QString::fromStdString(f.description());
+            number = f.number();
+        }
+        test_seam::setCupsStepHook({});
+        server_.resume();
+        qInfo("%s", qPrintable(description));
+        QCOMPARE(number, 482);
+        QVERIFY2(!description.contains(QLatin1String("did not accept")), qPrintable(description));
+        QVERIFY2(description.contains(QLatin1String("did not answer")), qPrintable(description));
+        const int jobId = jobIdIn(description);
+        QVERIFY2(jobId > 0, qPrintable(description));
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
+        if (answersTheCancel) {
+            QVERIFY2(description.endsWith(QLatin1String("was cancelled and will not print")), qPrintable(description));
+            QCOMPARE(jobStateOnServer(jobId), int(IPP_JSTATE_CANCELED));
+            QCOMPARE(server_.activeJobs(QLatin1String(Queue)), 0);
+        } else {
+            QVERIFY2(description.endsWith(QLatin1String("may still print")), qPrintable(description));
+            // The server resumed with the whole document: the user was warned it may print.
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue, jobId, 0);
+        }
+    }
+
+    // A server that dies mid-job: the reason is the system's own, not a later "Bad file
+    // descriptor" from using the broken connection.
+    void killedServer() {
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({Queue});
+        drawLongDocument(device.printer());
+        const HookReset resetHook;
+        test_seam::setCupsStepHook([&](CupsStep step, int) {
+            if (step == CupsStep::SendData)
+                server_.kill();
+        });
+        QString description;
+        try {
+            device.printer().endDoc();
+        } catch (const Failure& f) {
+            description = QString::fromStdString(f.description());
+        }
+        test_seam::setCupsStepHook({});
+        qInfo("%s", qPrintable(description));
+        QString whyNot;
+        QVERIFY2(server_.start(&whyNot), qPrintable(whyNot));
+        QVERIFY2(description.endsWith(QLatin1String("may still print")), qPrintable(description));
+        QVERIFY2(jobIdIn(description) > 0, qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("Bad file descriptor")), qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("Success")), qPrintable(description));
+    }
+};
+
+QTEST_MAIN(CupsSubmissionTest)
+#include "tst_CupsSubmission.moc"
