@@ -56,7 +56,12 @@ private:
         bold_ = bold;
         ++counts_.fontChanges;
     }
-    void setFontUnderline(bool) override { ++counts_.fontChanges; }
+    void setFontUnderline(bool underline) override {
+        underline_ = underline;
+        ++counts_.fontChanges;
+    }
+    bool fontBold() override { return bold_; }
+    bool fontUnderline() override { return underline_; }
     void setCurrentX(float x) override { x_ = x; }
     void setCurrentY(float y) override { y_ = y; }
     float currentY() override { return y_; }
@@ -98,6 +103,7 @@ private:
     Counts counts_;
     float size_ = 10.0f;
     bool bold_ = false;
+    bool underline_ = false;
     float x_ = 0;
     float y_ = 0;
 };

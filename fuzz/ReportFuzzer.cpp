@@ -659,6 +659,13 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     }
 }
 
+// What a failed report does after its failure: drop the document, put the font back as the
+// report found it, reset the pointer.
+bool isCleanUp(const std::string& operation) {
+    return operation == "AbandonDoc" || operation == "Pointer 0" || operation.starts_with("FontSize ") ||
+           operation.starts_with("Bold ") || operation.starts_with("Underline ");
+}
+
 void checkFailure(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages) {
     ZP_FUZZ_CHECK(messages.messages().size() == 1, std::to_string(messages.messages().size()) + " messages");
     const RecordingMessageBox::Message& message = messages.messages().front();
@@ -682,14 +689,14 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
     if (failed && message.text == input.injected.messageText()) {
         // The injected failure stopped the report: only the clean-up may follow it.
         for (std::size_t i = *failed + 1; i < log.size(); ++i) {
-            ZP_FUZZ_CHECK(log[i] == "AbandonDoc" || log[i] == "Pointer 0", "after the failure: " + where(i, log[i]));
+            ZP_FUZZ_CHECK(isCleanUp(log[i]), "after the failure: " + where(i, log[i]));
         }
     } else {
         // The report failed for a reason of its own or at the grid; an injected printer failure
         // can then only have hit its clean-up, which must not hide the first failure.
         ZP_FUZZ_CHECK(own || fromGrid, message.text);
         if (failed) {
-            ZP_FUZZ_CHECK(log[*failed] == "!AbandonDoc" || log[*failed] == "!Pointer 0", where(*failed, log[*failed]));
+            ZP_FUZZ_CHECK(log[*failed].starts_with("!") && isCleanUp(log[*failed].substr(1)), where(*failed, log[*failed]));
             abandonFailed = log[*failed] == "!AbandonDoc";
         }
     }

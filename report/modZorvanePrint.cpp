@@ -33,13 +33,22 @@ constexpr std::string_view Ellipsis = "...";
 
 float single(double value) { return static_cast<float>(value); }
 
+// The printer's font as a report found it, so that a failed report leaves the next one the same
+// base font; empty until the report first reads it, before its first change.
+struct StartFont {
+    float size = 0;
+    bool bold = false;
+    bool underline = false;
+};
+
 // One report on one printer: the working values of a single call, nothing that outlives it.
 class ReportRun {
 public:
-    ReportRun(Printer& printer, GridComponent& grid, const PageMetrics& metrics)
+    ReportRun(Printer& printer, GridComponent& grid, const PageMetrics& metrics, std::optional<StartFont>& startFont)
         : printer_(printer)
         , grid_(grid)
-        , m_(metrics) {}
+        , m_(metrics)
+        , startFont_(startFont) {}
 
     void planColumnsAndScale() {
         planColumns();
@@ -52,6 +61,7 @@ public:
 
     void printTitleAndHeader(const std::string& title) {
         const float savedFontSize = printer_.fontSize();
+        startFont_ = StartFont{savedFontSize, printer_.fontBold(), printer_.fontUnderline()};
         if (!title.empty()) {
             printTitle(title, savedFontSize);
         }
@@ -315,6 +325,7 @@ private:
     Printer& printer_;
     GridComponent& grid_;
     const PageMetrics& m_;
+    std::optional<StartFont>& startFont_;
 
     std::vector<std::int32_t> printColumns_;
     double widthScale_ = 0;
@@ -329,12 +340,23 @@ private:
 };
 
 // The end of every failed report, whatever else fails meanwhile.
-void cleanUpAfterFailure(PrinterDevice& device) noexcept {
+void cleanUpAfterFailure(PrinterDevice& device, const std::optional<StartFont>& startFont) noexcept {
     // Nothing of a failed report may reach paper, nor ride along with the next document.
     try {
         device.printer().abandonDoc();
     } catch (...) {
         // The user hears about the failure that stopped the report, not about its clean-up.
+    }
+    // A report stopped while its title or header font was set would otherwise hand that font to
+    // every later report as its base font.
+    if (startFont) {
+        try {
+            Printer& printer = device.printer();
+            printer.setFontSize(startFont->size);
+            printer.setFontBold(startFont->bold);
+            printer.setFontUnderline(startFont->underline);
+        } catch (...) {
+        }
     }
     try {
         device.screen().setMousePointer(MousePointer::Default);
@@ -383,11 +405,12 @@ bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
 
 std::optional<Failure> modZorvanePrint::printGridReportQuietly(GridComponent& grid, std::string title) noexcept {
     std::optional<Failure> failure;
+    std::optional<StartFont> startFont;
     try {
         device_.screen().setMousePointer(MousePointer::Hourglass);
         calcPageMetrics();
         Printer& printer = device_.printer();
-        ReportRun run(printer, grid, metrics_);
+        ReportRun run(printer, grid, metrics_, startFont);
         run.planColumnsAndScale();
         run.printTitleAndHeader(title);
         run.printRows();
@@ -398,7 +421,7 @@ std::optional<Failure> modZorvanePrint::printGridReportQuietly(GridComponent& gr
         // Whatever stopped the report is the one failure told; exceptions of other kinds too.
         failure = failures::ofCurrentException();
     }
-    cleanUpAfterFailure(device_);
+    cleanUpAfterFailure(device_, startFont);
     return failure;
 }
 

@@ -20,6 +20,8 @@ public:
     void setFontSize(float p) override { inner->setFontSize(p); }
     void setFontBold(bool b) override { inner->setFontBold(b); }
     void setFontUnderline(bool u) override { inner->setFontUnderline(u); }
+    bool fontBold() override { return inner->fontBold(); }
+    bool fontUnderline() override { return inner->fontUnderline(); }
     void setCurrentX(float x) override { inner->setCurrentX(x); }
     void setCurrentY(float y) override { inner->setCurrentY(y); }
     float currentY() override { return inner->currentY(); }

@@ -39,6 +39,10 @@ public:
     virtual void setFontSize(float points) = 0;
     virtual void setFontBold(bool bold) = 0;
     virtual void setFontUnderline(bool underline) = 0;
+    // Read back so that a report can put the font back as it found it. Not output operations;
+    // they never fail.
+    virtual bool fontBold() = 0;
+    virtual bool fontUnderline() = 0;
 
     virtual void setCurrentX(float x) = 0;
     virtual void setCurrentY(float y) = 0;

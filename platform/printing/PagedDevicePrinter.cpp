@@ -135,6 +135,8 @@ float PagedDevicePrinter::fontSize() { return s_->pen.font().size; }
 void PagedDevicePrinter::setFontSize(float points) { s_->pen.setFontSize(points); }
 void PagedDevicePrinter::setFontBold(bool bold) { s_->pen.setFontBold(bold); }
 void PagedDevicePrinter::setFontUnderline(bool underline) { s_->pen.setFontUnderline(underline); }
+bool PagedDevicePrinter::fontBold() { return s_->pen.font().bold; }
+bool PagedDevicePrinter::fontUnderline() { return s_->pen.font().underline; }
 void PagedDevicePrinter::setCurrentX(float x) { s_->pen.setCurrentX(x); }
 void PagedDevicePrinter::setCurrentY(float y) { s_->pen.setCurrentY(y); }
 float PagedDevicePrinter::currentY() { return s_->pen.currentY(); }

@@ -57,6 +57,8 @@ public:
     void setFontSize(float points) override;
     void setFontBold(bool bold) override;
     void setFontUnderline(bool underline) override;
+    bool fontBold() override;
+    bool fontUnderline() override;
     void setCurrentX(float x) override;
     void setCurrentY(float y) override;
     float currentY() override;

@@ -243,6 +243,8 @@ float QtPrinter::fontSize() { return s_->pen.font().size; }
 void QtPrinter::setFontSize(float points) { s_->pen.setFontSize(points); }
 void QtPrinter::setFontBold(bool bold) { s_->pen.setFontBold(bold); }
 void QtPrinter::setFontUnderline(bool underline) { s_->pen.setFontUnderline(underline); }
+bool QtPrinter::fontBold() { return s_->pen.font().bold; }
+bool QtPrinter::fontUnderline() { return s_->pen.font().underline; }
 void QtPrinter::setCurrentX(float x) { s_->pen.setCurrentX(x); }
 void QtPrinter::setCurrentY(float y) { s_->pen.setCurrentY(y); }
 float QtPrinter::currentY() { return s_->pen.currentY(); }

@@ -277,6 +277,10 @@ public:
         s_.underline = underline;
     }
 
+    // Not logged and never failing, as the interface promises.
+    bool fontBold() override { return s_.bold; }
+    bool fontUnderline() override { return s_.underline; }
+
     void setCurrentX(float x) override {
         s_.operation("X " + number(x));
         s_.currentX = x;

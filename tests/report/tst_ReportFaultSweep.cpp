@@ -38,18 +38,26 @@ std::unique_ptr<ReportFixture> threePageReport() {
     return f;
 }
 
-// The log a clean run prints on a device whose font was left as given.
-std::vector<std::string> cleanLog(const RecordingPrinterDevice::FontState& font) {
+// The log a clean run prints on a fresh device.
+std::vector<std::string> cleanLog() {
     auto f = threePageReport();
-    auto& p = f->device.printer();
-    p.setFontSize(font.size);
-    p.setFontBold(font.bold);
-    p.setFontUnderline(font.underline);
-    f->device.clearLog();
     if (!f->print(Title)) {
         return {"clean run failed"};
     }
     return f->device.log();
+}
+
+// What follows a failure: the document is dropped and, once the report has read the font, that
+// font is put back before the pointer.
+std::vector<std::string> cleanUpAfter(const std::vector<std::string>& log) {
+    if (std::find(log.begin(), log.end(), "FontSize?") == log.end()) {
+        return {"AbandonDoc", "Pointer 0"};
+    }
+    return {"AbandonDoc", "FontSize 10", "Bold 0", "Underline 0", "Pointer 0"};
+}
+
+bool endsWith(const std::vector<std::string>& log, const std::vector<std::string>& tail) {
+    return log.size() >= tail.size() && std::equal(tail.begin(), tail.end(), log.end() - std::ptrdiff_t(tail.size()));
 }
 
 } // namespace
@@ -69,7 +77,8 @@ private slots:
 
     // Make each device operation, then each grid member call of the report fail in turn, every
     // one of them: one message with that failure, False, the normal pointer, the document
-    // dropped, and the next report on the same device prints as a clean run does.
+    // dropped, the font as the report found it, and the next report on the same device prints
+    // as a clean run does.
     void everyFailureIsReportedOnceAndLeavesNothingBehind_data() {
         QTest::addColumn<bool>("inGrid");
         QTest::newRow("device operations") << false;
@@ -79,7 +88,7 @@ private slots:
     void everyFailureIsReportedOnceAndLeavesNothingBehind() {
         QFETCH(bool, inGrid);
         const auto defaultFont = RecordingPrinterDevice::FontState{};
-        const std::vector<std::string> clean = cleanLog(defaultFont);
+        const std::vector<std::string> clean = cleanLog();
         const std::size_t endDocAt =
             static_cast<std::size_t>(std::find(clean.begin(), clean.end(), "EndDoc") - clean.begin()) + 1;
 
@@ -119,12 +128,15 @@ private slots:
             QVERIFY2(f->device.mousePointer() == zp::MousePointer::Default, where);
             const auto& log = f->device.log();
             const auto tail = zp::test::logFromFailure(log);
+            std::vector<std::string> cleanUp = cleanUpAfter(log);
             if (inGrid) {
                 QVERIFY2(tail.empty(), where);
-                QVERIFY2(log.size() >= 2 && log[log.size() - 2] == "AbandonDoc" && log.back() == "Pointer 0", where);
+                QVERIFY2(endsWith(log, cleanUp), where);
             } else {
-                QVERIFY2(tail == (std::vector<std::string>{"!" + clean[i - 1], "AbandonDoc", "Pointer 0"}), where);
+                cleanUp.insert(cleanUp.begin(), "!" + clean[i - 1]);
+                QVERIFY2(tail == cleanUp, where);
             }
+            QVERIFY2(f->device.font() == defaultFont, where);
             const auto state = f->device.documentState();
             if (!inGrid && i > endDocAt) {
                 // Only the pointer reset comes after EndDoc: the document had been sent already.
@@ -136,16 +148,13 @@ private slots:
             }
             const std::int32_t endedBefore = f->device.endedDocuments();
 
-            const auto font = f->device.font();
             f->device.clearLog();
             f->messages.clear();
             QVERIFY2(f->print(Title), where);
             QVERIFY2(f->messages.messages().empty(), where);
-            QVERIFY2(f->device.log() == (font == defaultFont ? clean : cleanLog(font)), where);
-            // The document holds this report's pages only (three, unless the font left behind is
-            // larger), nothing of the failed one.
-            const auto pages = std::count(f->device.log().begin(), f->device.log().end(), "NewPage") + 1;
-            QVERIFY2(f->device.pagesInDocument() == pages, where);
+            QVERIFY2(f->device.log() == clean, where);
+            // The document holds this report's three pages only, nothing of the failed one.
+            QVERIFY2(f->device.pagesInDocument() == 3, where);
             QVERIFY2(f->device.endedDocuments() == endedBefore + 1, where);
         }
     }

@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("lastLogBeforeCleanUp");
-        QTest::addColumn<QString>("fontAfter"); // size/bold/underline as the failure left them
+        QTest::addColumn<QString>("fontAfter"); // size/bold/underline after the failure
         QTest::newRow("a failure on page 2")
             << Setup([](ReportFixture& f) { f.device.failOn("Line 22", Failure(482, "Printer error: out of paper"), 11); })
             << "482  Printer error: out of paper" << "!Line 22 100,408 1000,468 #1" << "10/0/0";
@@ -160,12 +160,12 @@ private slots:
         QTest::newRow("EndDoc fails after every page was drawn")
             << Setup([](ReportFixture& f) { f.device.failOn("EndDoc", Failure(482, "Printer error: job refused")); })
             << "482  Printer error: job refused" << "!EndDoc" << "10/0/0";
-        QTest::newRow("in the title block the font stays at 12 points, underlined")
+        QTest::newRow("in the title block the 12-point underlined font is put back")
             << Setup([](ReportFixture& f) { f.device.failOn("Print \"T\"", Failure(482, "Printer error: gone")); })
-            << "482  Printer error: gone" << "!Print \"T\" @840,40" << "12/0/1";
-        QTest::newRow("in the header band the font stays bold")
+            << "482  Printer error: gone" << "!Print \"T\" @840,40" << "10/0/0";
+        QTest::newRow("in the header band the bold font is put back")
             << Setup([](ReportFixture& f) { f.grid.failOn("columnHeader", Failure(35601, "Element not found"), 2); })
-            << "35601  Element not found" << "Line 38 1002,410 1898,466 #8000000F" << "10/1/0";
+            << "35601  Element not found" << "Line 38 1002,410 1898,466 #8000000F" << "10/0/0";
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"
@@ -200,11 +200,12 @@ private slots:
         // Abandoned, or never opened when the failure came before the first output.
         QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Open);
         QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Ended);
+        // The document goes first, then the font the report found, then the pointer.
+        const std::vector<std::string> cleanUp{"AbandonDoc", "FontSize 10", "Bold 0", "Underline 0", "Pointer 0"};
         const auto& log = f.device.log();
-        QCOMPARE(log.size() >= 3, true);
-        QCOMPARE(log[log.size() - 2], std::string("AbandonDoc"));
-        QCOMPARE(log[log.size() - 1], std::string("Pointer 0"));
-        QCOMPARE(QString::fromStdString(log[log.size() - 3]), lastLogBeforeCleanUp);
+        QVERIFY(log.size() > cleanUp.size());
+        QCOMPARE(std::vector<std::string>(log.end() - std::ptrdiff_t(cleanUp.size()), log.end()), cleanUp);
+        QCOMPARE(QString::fromStdString(log[log.size() - cleanUp.size() - 1]), lastLogBeforeCleanUp);
         const auto font = f.device.font();
         QCOMPARE(QStringLiteral("%1/%2/%3").arg(font.size).arg(int(font.bold)).arg(int(font.underline)), fontAfter);
     }
