@@ -197,6 +197,9 @@ void frmSelectPrinter::formLoad() {
     cboCopies_->setCurrentIndex(0);
     optOrientation_[Portrait]->setChecked(true);
     cboPrinters_->setFocus(Qt::OtherFocusReason);
+    // The dialog opens with what could be listed; the user hears why the rest is missing.
+    if (const std::string why = device_.printersIncompleteReason(); !why.empty())
+        messages_.show(why, ApplicationTitle);
 }
 
 void frmSelectPrinter::cboPrintersClick() {

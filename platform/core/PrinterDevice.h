@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Printer.h"
@@ -17,6 +18,10 @@ public:
 
     // Installed printers in the print system's order.
     virtual std::vector<PrinterInfo> printers() = 0;
+
+    // Why the last printers() may miss installed printers (a print server that did not answer
+    // in time), as a sentence for the user; empty when the list is complete.
+    virtual std::string printersIncompleteReason() { return {}; }
 
     // The printer of the next job; at start the system default.
     virtual Printer& printer() = 0;

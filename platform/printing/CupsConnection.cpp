@@ -113,9 +113,12 @@ std::string CupsConnection::printerUri(const std::string& queue) {
 
 CupsConnection::CupsConnection() : CupsConnection(Timeouts{ConnectTimeoutMs, IoTimeoutSeconds}) {}
 
-CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts) {
+std::string CupsConnection::configuredServer() {
     const char* server = cupsServer();
-    server_ = server ? server : "";
+    return server ? server : "";
+}
+
+CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts), server_(configuredServer()) {
     int port = ippPort();
     std::string host = server_;
     // "host:port" (not a socket path, not a bracketed IPv6 address without a port).
@@ -134,7 +137,7 @@ CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts) {
         if (http_)
             httpClose(http_);
         http_ = nullptr;
-        if (host.front() == '/')
+        if (!host.empty() && host.front() == '/')
             e = localSocketError(host);
         error_ = "the print server " + server_ + " is not reachable (" + (e ? std::strerror(e) : "no answer") + ")";
         return;
@@ -171,6 +174,8 @@ CupsConnection::Listing CupsConnection::queues() {
             listing.defaultName = dests[i].name;
     }
     cupsFreeDests(count, dests);
+    if (timedOut_)
+        listing.stalled = lastError();
     return listing;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // The ipp: URI of a queue on the server.
     static std::string printerUri(const std::string& queue);
+    // The server libcups' configuration names; asks nothing of it.
+    static std::string configuredServer();
 
     bool connected() const { return http_ != nullptr; }
     // Why the connection failed, naming the server.
@@ -57,7 +59,9 @@ public:
     struct Listing {
         std::vector<std::string> names; // the server's order
         std::string defaultName;         // empty when there is none
+        std::string stalled;             // why not, when the server took the request but did not answer
     };
+    // An unreachable server (no print server on this machine) lists nothing and is no problem.
     Listing queues();
 
     enum class Lookup { Found, NotFound, ServerError };

@@ -14,6 +14,25 @@ namespace {
 
 constexpr std::int32_t FirstHandle = 0x5A500000; // any nonzero value; printers count up from it
 
+// The busy cursor while the GUI thread waits for the print server, unless it shows already.
+class BusyCursor final {
+public:
+    explicit BusyCursor(QtScreen& screen) : screen_(screen), set_(!screen.busy()) {
+        if (set_)
+            screen_.setMousePointer(MousePointer::Hourglass);
+    }
+    ~BusyCursor() {
+        if (set_)
+            screen_.setMousePointer(MousePointer::Default);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    QtScreen& screen_;
+    bool set_;
+};
+
 QString documentsFolder() {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return docs.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation) : docs;
@@ -23,17 +42,24 @@ QString documentsFolder() {
 
 QtPrinterDevice::QtPrinterDevice() : QtPrinterDevice(documentsFolder()) {}
 
-QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder) {
+QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
+    : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
     context_.pdfFolder = pdfFolder;
     printer_ = std::make_unique<QtPrinter>(context_, pdfSetup(), nextHandle());
-    CupsConnection cups;
-    const CupsConnection::Listing listing = cups.queues();
-    if (!listing.defaultName.empty()) {
-        CupsConnection::Queue queue;
-        std::string reason;
-        if (cups.queue(listing.defaultName, queue, reason) == CupsConnection::Lookup::Found)
-            printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution},
-                            nextHandle());
+}
+
+void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadline) {
+    if (!startup_)
+        return;
+    const std::unique_ptr<CupsQueueListing> startup = std::move(startup_);
+    std::optional<CupsQueueListing::Result> found;
+    {
+        const BusyCursor busy(screen_);
+        found = startup->waitUntil(deadline);
+    }
+    if (found && found->defaultQueue) {
+        const CupsConnection::Queue& queue = *found->defaultQueue;
+        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
     }
 }
 
@@ -67,16 +93,35 @@ QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
 
 std::vector<PrinterInfo> QtPrinterDevice::printers() {
     std::vector<PrinterInfo> result;
-    CupsConnection cups; // an unreachable server lists no queues
-    const CupsConnection::Listing listing = cups.queues();
-    const CupsQueueStatus status(cups);
-    for (const std::string& name : listing.names) {
-        PrinterInfo queue = status.describe(name);
-        queue.isDefault = name == listing.defaultName;
-        result.push_back(std::move(queue));
+    incomplete_.clear();
+    const auto deadline = std::chrono::steady_clock::now() + ListingBudget;
+    std::optional<CupsQueueListing::Result> found;
+    if (listing_ && !listing_->finished()) {
+        // The last listing is still waiting for the server: asking again would only wait again.
+        incomplete_ = "the print server " + CupsConnection::configuredServer() + " is still not answering";
+    } else {
+        listing_ = std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::Names);
+        const BusyCursor busy(screen_);
+        found = listing_->waitUntil(deadline);
+        if (!found)
+            incomplete_ = "the print server " + CupsConnection::configuredServer() + " did not answer within " +
+                          std::to_string(ListingBudget.count() / 1000) + " seconds";
+        else if (!found->listing.stalled.empty())
+            incomplete_ = found->listing.stalled;
     }
-    result.push_back(pdfPrinterInfo(!listing.defaultName.empty()));
+    // The default asked for at start shares this wait; a server that did not answer now is not
+    // waited for again.
+    settleDefault(found && incomplete_.empty() ? deadline : std::chrono::steady_clock::now());
+    if (found)
+        result = std::move(found->queues);
+    result.push_back(pdfPrinterInfo(found && !found->listing.defaultName.empty()));
     return result;
+}
+
+std::string QtPrinterDevice::printersIncompleteReason() {
+    if (incomplete_.empty())
+        return {};
+    return "Not every printer can be listed: " + incomplete_ + ". \"" + PdfPrinterName + "\" still works.";
 }
 
 PrinterInfo QtPrinterDevice::pdfPrinterInfo(bool systemHasDefault) const {
@@ -90,9 +135,13 @@ PrinterInfo QtPrinterDevice::pdfPrinterInfo(bool systemHasDefault) const {
     return pdf;
 }
 
-QtPrinter& QtPrinterDevice::printer() { return *printer_; }
+QtPrinter& QtPrinterDevice::printer() {
+    settleDefault(std::chrono::steady_clock::now() + ListingBudget);
+    return *printer_;
+}
 
 void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
+    startup_.reset(); // the user's choice wins over a default that comes late
     if (info.deviceName == PdfPrinterName) {
         printer_->reset(pdfSetup(), nextHandle());
         return;

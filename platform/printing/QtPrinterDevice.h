@@ -2,12 +2,14 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/PrinterDevice.h"
+#include "platform/printing/CupsQueueListing.h"
 #include "platform/printing/QtPrinter.h"
 #include "platform/printing/QtScreen.h"
 
@@ -15,15 +17,21 @@ namespace zp {
 
 // The printers of this machine: the print server's queues, in its order, then the built-in
 // "Save as PDF" printer, which saves each document into the documents folder under a name made
-// from the job name. At start the current printer is the system default, else the PDF printer.
+// from the job name. The current printer is the system default, else the PDF printer; the
+// default is asked for in the background at construction, which never waits for the print
+// server, and settled at the first use of printer().
 // Resolutions (TwipsPerPixel, physical offsets): a queue reports its default resolution as the
 // print server states it from its driver, 300 dpi where the driver names none; the PDF printer
 // is a 300-dpi device (see QtPrinter).
 // The list tells each queue's description, location and state as the print server gives them.
-// Every print server request is bounded in time (see CupsConnection).
+// Every print server request is bounded in time (see CupsConnection), and listing the printers
+// (with settling the default) waits at most ListingBudget in all, with the busy cursor showing:
+// a server that does not answer by then leaves only the PDF printer listed, with
+// printersIncompleteReason() saying why.
 class QtPrinterDevice final : public PrinterDevice {
 public:
     static constexpr const char* PdfPrinterName = "Save as PDF";
+    static constexpr std::chrono::milliseconds ListingBudget{3000};
 
     QtPrinterDevice();                              // saves PDF files to the documents folder
     explicit QtPrinterDevice(const QString& pdfFolder);
@@ -43,6 +51,7 @@ public:
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;
+    std::string printersIncompleteReason() override;
     QtPrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
     std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
@@ -52,11 +61,15 @@ private:
     QtPrinter::Setup pdfSetup() const;
     PrinterInfo pdfPrinterInfo(bool systemHasDefault) const;
     std::int32_t nextHandle();
+    void settleDefault(std::chrono::steady_clock::time_point deadline);
 
     PrintJobContext context_;
     std::int32_t handles_ = 0;
     std::unique_ptr<QtPrinter> printer_;
     QtScreen screen_;
+    std::unique_ptr<CupsQueueListing> startup_; // until the default printer is settled
+    std::unique_ptr<CupsQueueListing> listing_; // the last one printers() started
+    std::string incomplete_;
 };
 
 } // namespace zp

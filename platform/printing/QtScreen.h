@@ -15,6 +15,7 @@ public:
     QtScreen& operator=(const QtScreen&) = delete;
 
     void setMousePointer(MousePointer pointer) override;
+    bool busy() const { return busy_; } // the busy cursor is ours and showing
     float twipsPerPixelX() override;
     float twipsPerPixelY() override;
 

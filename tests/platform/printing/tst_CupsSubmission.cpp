@@ -134,6 +134,36 @@ private slots:
         }
     }
 
+    // A server that takes connections but never answers: the printers can still be listed, with
+    // what is known and why the rest is missing; once it answers again its queues come back and
+    // the default is found as before.
+    void stalledServerListing() {
+        server_.setDefault(QLatin1String(Queue));
+        server_.pause();
+        std::vector<PrinterInfo> listed;
+        std::string why;
+        std::string current;
+        {
+            QtPrinterDevice device(docs_.path());
+            listed = device.printers();
+            why = device.printersIncompleteReason();
+            current = device.printer().deviceName();
+            QCOMPARE(device.printers(), listed); // asked again, not waited for again
+        }
+        server_.resume();
+        qInfo("%s", why.c_str());
+        const std::vector<PrinterInfo> pdfOnly{{QtPrinterDevice::PdfPrinterName}};
+        QCOMPARE(listed, pdfOnly);
+        QCOMPARE(current, std::string(QtPrinterDevice::PdfPrinterName));
+        QVERIFY2(QString::fromStdString(why).contains(QLatin1String("did not answer")), why.c_str());
+        QVERIFY2(QString::fromStdString(why).contains(QLatin1String("Save as PDF")), why.c_str());
+
+        QtPrinterDevice device(docs_.path());
+        QCOMPARE(device.printer().deviceName(), std::string(Queue));
+        QTRY_VERIFY_WITH_TIMEOUT(device.printers().size() == 2, 20000);
+        QCOMPARE(device.printersIncompleteReason(), std::string());
+    }
+
     // A server that dies mid-job: the reason is the system's own, not a later "Bad file
     // descriptor" from using the broken connection.
     void killedServer() {
