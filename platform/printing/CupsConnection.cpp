@@ -196,7 +196,7 @@ CupsConnection::Lookup CupsConnection::queue(const std::string& name, Queue& out
     const ipp_status_t status = cupsLastError();
     if (status == IPP_STATUS_ERROR_NOT_FOUND)
         return Lookup::NotFound;
-    if (!response || status > IPP_STATUS_OK_CONFLICTING) {
+    if (!response || status > IPP_STATUS_OK_CONFLICTING || timedOut_) {
         reason = lastError();
         return Lookup::ServerError;
     }
@@ -235,7 +235,7 @@ Failure CupsConnection::abandonJob(const std::string& queueName, int jobId, cons
 }
 
 bool CupsConnection::cancelJob(const std::string& queueName, int jobId, std::string& whyNot) {
-    if (cupsCancelJob2(http_, queueName.c_str(), jobId, 0) == IPP_STATUS_OK)
+    if (cupsCancelJob2(http_, queueName.c_str(), jobId, 0) == IPP_STATUS_OK && !timedOut_)
         return true;
     const bool notPossible = cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE;
     whyNot = lastError();
@@ -251,6 +251,8 @@ bool CupsConnection::cancelJob(const std::string& queueName, int jobId, std::str
 // The job's IPP state, 0 when it cannot be read (then lastError() says why); message receives
 // why the server ended it, if it did.
 int CupsConnection::jobState(const std::string& queueName, int jobId, std::string& message) {
+    if (timedOut_)
+        return 0;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
@@ -258,7 +260,7 @@ int CupsConnection::jobState(const std::string& queueName, int jobId, std::strin
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                   nullptr, wanted);
     IppPtr response(cupsDoRequest(http_, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING || timedOut_)
         return 0;
     ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
     const int jobState = state ? ippGetInteger(state, 0) : IPP_JSTATE_PENDING;
@@ -309,13 +311,16 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
 
     beforeStep(CupsStep::StartDocument, jobId);
-    if (cupsStartDocument(http_, queueName.c_str(), jobId, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+    // libcups may report a request it gave up on (the timeout) as answered: a stalled
+    // connection counts as failed whatever the status says.
+    if (cupsStartDocument(http_, queueName.c_str(), jobId, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
+        timedOut_)
         throw abandonJob(queueName, jobId, lastError());
     beforeStep(CupsStep::SendData, jobId);
     std::array<char, 65536> buffer{};
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (got > 0 && cupsWriteRequestData(http_, buffer.data(), got) != HTTP_STATUS_CONTINUE)
+        if (got > 0 && (cupsWriteRequestData(http_, buffer.data(), got) != HTTP_STATUS_CONTINUE || timedOut_))
             throw abandonJob(queueName, jobId, lastError());
         if (got < buffer.size()) {
             if (std::ferror(file)) {
@@ -327,7 +332,7 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
         }
     }
     beforeStep(CupsStep::FinishDocument, jobId);
-    if (cupsFinishDocument(http_, queueName.c_str()) > IPP_STATUS_OK_CONFLICTING)
+    if (cupsFinishDocument(http_, queueName.c_str()) > IPP_STATUS_OK_CONFLICTING || timedOut_)
         throw abandonJob(queueName, jobId, lastError());
 
     // The server may still drop an accepted job (a filter that fails at once, a queue deleted

@@ -1,0 +1,116 @@
+// How long the user waits on a print server that takes connections but never answers (stopped
+// with SIGSTOP): until the window is shown, until the printer dialog is open, until the failure
+// of a print is shown. Figures only, no targets: scripts/reliability.sh prints them.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/frmPrintGridDemo.h"
+#include "dialogs/frmSelectPrinter.h"
+#include "dialogs/frmSelectPrinterFactory.h"
+#include "platform/printing/CupsTestSeam.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/SampleGrid.h"
+#include "report/modZorvanePrint.h"
+#include "tests/support/PrintServer.h"
+
+using namespace zp;
+using test_seam::CupsStep;
+
+namespace {
+
+constexpr const char* Queue = "stalled";
+
+void row(const char* what, qint64 ms, const std::string& message) {
+    std::printf("  %-52s %7.2f s\n", what, double(ms) / 1000.0);
+    if (!message.empty())
+        std::printf("      message: %s\n", message.c_str());
+}
+
+std::string lastMessage(const RecordingMessageBox& messages) {
+    return messages.messages().empty() ? std::string() : messages.messages().back().text;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    test::PrintServer server;
+    QString whyNot;
+    if (!server.start(&whyNot)) {
+        std::fprintf(stderr, "the private print server did not start: %s\n", qPrintable(whyNot));
+        return EXIT_FAILURE;
+    }
+    server.addPdfQueue(QLatin1String(Queue));
+    server.setDefault(QLatin1String(Queue));
+    QTemporaryDir docs;
+    RecordingMessageBox messages;
+    MemoryGrid grid;
+    sample::fillSampleGrid(grid, 120, sample::CellTexts::Sample);
+
+    std::printf("A print server that takes connections but never answers (SIGSTOP):\n");
+    server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    QtPrinterDevice device(docs.path());
+    frmSelectPrinterFactory dialogs(device, messages);
+    modZorvanePrint printing(device, messages, dialogs);
+    frmPrintGridDemo window(printing, device.screen(), messages);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "the window was not exposed\n");
+    row("window shown (from start)", clock.elapsed(), {});
+
+    {
+        frmSelectPrinter dialog(device, messages);
+        qint64 openedAfter = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            if (dialog.isVisible() && openedAfter < 0) {
+                openedAfter = clock.elapsed();
+                dialog.reject();
+            }
+        });
+        poll.start(5);
+        clock.restart();
+        messages.clear();
+        dialog.showModal();
+        row("printer dialog open (first time)", openedAfter, lastMessage(messages));
+    }
+
+    server.resume();
+    device.setPrinter({Queue});
+    auto printFailure = [&](const char* what) {
+        messages.clear();
+        clock.restart();
+        printing.printGridReport(grid, "Stalled");
+        row(what, clock.elapsed(), lastMessage(messages));
+        server.resume();
+    };
+    server.pause();
+    printFailure("print failure shown (stalled before printing)");
+
+    test_seam::setCupsStepHook([&](CupsStep step, int) {
+        if (step == CupsStep::FinishDocument)
+            server.pause();
+        else if (step == CupsStep::CancelJob)
+            server.resume();
+    });
+    printFailure("print failure shown (stalled at the end of the job)");
+    test_seam::setCupsStepHook([&](CupsStep step, int) {
+        if (step == CupsStep::FinishDocument)
+            server.pause();
+    });
+    printFailure("print failure shown (stalled, cancel unanswered)");
+    test_seam::setCupsStepHook({});
+    return EXIT_SUCCESS;
+}
