@@ -23,6 +23,9 @@ std::string reasonOf(int error) { return std::strerror(error); }
 } // namespace
 
 PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
+    if (folder.isEmpty())
+        throw failures::fileNotWritable("Documents", "no home folder can be found for this user (HOME is not set and "
+                                                     "the account has none)");
     if (!QDir().mkpath(folder))
         throw failures::fileNotWritable(folder.toStdString(), "the folder cannot be created");
     const QByteArray dir = QFile::encodeName(folder);

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QStandardPaths>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsQueueStatus.h"
+#include "platform/printing/HomeFolder.h"
 
 namespace zp {
 
@@ -33,14 +33,9 @@ private:
     bool set_;
 };
 
-QString documentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation) : docs;
-}
-
 } // namespace
 
-QtPrinterDevice::QtPrinterDevice() : QtPrinterDevice(documentsFolder()) {}
+QtPrinterDevice::QtPrinterDevice() : QtPrinterDevice(HomeFolder::documents()) {}
 
 QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {

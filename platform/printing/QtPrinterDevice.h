@@ -33,7 +33,7 @@ public:
     static constexpr const char* PdfPrinterName = "Save as PDF";
     static constexpr std::chrono::milliseconds ListingBudget{3000};
 
-    QtPrinterDevice();                              // saves PDF files to the documents folder
+    QtPrinterDevice(); // saves PDF files to the documents folder (see HomeFolder)
     explicit QtPrinterDevice(const QString& pdfFolder);
     ~QtPrinterDevice() override;
     QtPrinterDevice(const QtPrinterDevice&) = delete;
