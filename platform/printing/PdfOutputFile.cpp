@@ -1,6 +1,7 @@
 #include "platform/printing/PdfOutputFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -50,24 +51,21 @@ PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
             throw failures::fileNotWritable(folder.toStdString(), reasonOf(e));
         }
     }
-    if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        discard();
-        throw failures::fileNotWritable(folder.toStdString(), file_.errorString().toStdString());
-    }
+    file_ = std::make_unique<DescriptorWriter>(fd_);
 }
 
 PdfOutputFile::~PdfOutputFile() {
     if (!committed_)
         discard();
     else {
-        file_.close();
+        file_.reset();
         ::close(fd_);
         ::close(dirFd_);
     }
 }
 
 void PdfOutputFile::discard() {
-    file_.close();
+    file_.reset();
     if (fd_ >= 0)
         ::close(fd_);
     if (!tempName_.isEmpty() && dirFd_ >= 0)
@@ -81,9 +79,14 @@ QString PdfOutputFile::hiddenName() {
     return QStringLiteral(".zorvaneprint-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+Failure PdfOutputFile::writeFailure(const QString& fileName) const {
+    return failures::fileNotWritable(QDir(QDir(folder_).absolutePath()).filePath(fileName).toStdString(),
+                                     reasonOf(file_->failure()));
+}
+
 void PdfOutputFile::makeDurable(const QString& path) {
-    if (!file_.flush() || file_.error() != QFileDevice::NoError)
-        throw failures::fileNotWritable(path.toStdString(), file_.errorString().toStdString());
+    if (!file_->flush())
+        throw failures::fileNotWritable(path.toStdString(), reasonOf(file_->failure()));
     if (::fsync(fd_) != 0)
         throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
 }

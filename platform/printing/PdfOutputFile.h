@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
+
+#include <memory>
+
+#include "platform/core/Failure.h"
+#include "platform/printing/DescriptorWriter.h"
 
 namespace zp {
 
@@ -20,7 +24,7 @@ public:
     PdfOutputFile(const PdfOutputFile&) = delete;
     PdfOutputFile& operator=(const PdfOutputFile&) = delete;
 
-    QIODevice& device() { return file_; }
+    QIODevice& device() { return *file_; }
 
     // Makes the written data durable and gives it its name, a stem from DocumentTitle; returns
     // the full path.
@@ -28,6 +32,11 @@ public:
     // The same under exactly fileName in the folder: an existing file fails the commit and stays
     // untouched unless existing is Replace, which swaps it for the new one in a single step.
     QString commitAs(const QString& fileName, PdfFileExisting existing);
+
+    // Whether a write failed (a full disk); then the failure, naming the file the document was
+    // to become (a name in the folder) and the system's reason.
+    bool writeFailed() const { return file_ && file_->failure() != 0; }
+    Failure writeFailure(const QString& fileName) const;
 
 private:
     void discard();
@@ -39,7 +48,7 @@ private:
     int dirFd_ = -1;
     int fd_ = -1;
     QString tempName_; // empty for an unnamed file
-    QFile file_;
+    std::unique_ptr<DescriptorWriter> file_;
     bool committed_ = false;
 };
 

@@ -69,7 +69,10 @@ public:
 
     template <typename Visit>
     void replay(Visit&& visit) {
-        if (out_.status() != QDataStream::Ok || !file_.flush() || !file_.seek(0))
+        // Flushed before anything else is asked: the flush is what tells the system's reason
+        // ("No space left on device") for data the stream could not write.
+        const bool flushed = file_.flush();
+        if (!flushed || out_.status() != QDataStream::Ok || !file_.seek(0))
             throw failures::fileNotWritable(file_.fileName().toStdString(), file_.errorString().toStdString());
         QDataStream in(&file_);
         const qint64 end = file_.size();
@@ -146,6 +149,18 @@ public:
     }
 
     const DocumentTitle& title() const { return title_; }
+
+    // Why the canvas stopped: a write that failed (a full disk) with the file and the system's
+    // reason, else what the canvas could not do.
+    Failure stopped(const std::string& printer, const PrintJobContext& context, std::string_view what) const {
+        if (pdf_ && pdf_->writeFailed())
+            return pdf_->writeFailure(context.pdfFile.isEmpty() ? title_.fileBaseName() + QStringLiteral(".pdf")
+                                                                : QFileInfo(context.pdfFile).fileName());
+        if (!pdf_ && spool_.error() != QFileDevice::NoError)
+            return failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
+        return failures::printJobRefused(printer, what);
+    }
+
     PdfCanvas& canvas() { return *canvas_; }
     std::optional<Journal>& journal() { return journal_; }
     QPageLayout::Orientation orientation() const { return orientation_; }
@@ -304,7 +319,7 @@ void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Co
 void QtPrinter::newPage() {
     Document& doc = document();
     if (!doc.canvas().newPage())
-        throw failures::printJobRefused(s_->setup.name, "a new page cannot be started");
+        throw doc.stopped(s_->setup.name, s_->context, "a new page cannot be started");
     if (doc.journal())
         doc.journal()->page();
     s_->pen.home();
@@ -320,7 +335,7 @@ void QtPrinter::endDoc() {
     if (doc->journal()) {
         for (int copy = 2; copy <= doc->copies(); ++copy) {
             if (!doc->canvas().newPage())
-                throw failures::printJobRefused(name, "a new page cannot be started");
+                throw doc->stopped(name, s_->context, "a new page cannot be started");
             doc->journal()->replay([&](Journal::Op op, const FontState& f, const QPointF& at, const QRectF& r,
                                        const QColor& c, std::string_view text) {
                 switch (op) {
@@ -335,14 +350,14 @@ void QtPrinter::endDoc() {
                     break;
                 case Journal::Op::Page:
                     if (!doc->canvas().newPage())
-                        throw failures::printJobRefused(name, "a new page cannot be started");
+                        throw doc->stopped(name, s_->context, "a new page cannot be started");
                     break;
                 }
             });
         }
     }
     if (!doc->canvas().finish())
-        throw failures::printJobRefused(name, "the document cannot be completed");
+        throw doc->stopped(name, s_->context, "the document cannot be completed");
     if (doc->pdf()) {
         s_->lastSaved = s_->context.pdfFile.isEmpty()
                             ? doc->pdf()->commit(doc->title().fileBaseName())

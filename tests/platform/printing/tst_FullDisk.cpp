@@ -1,0 +1,93 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+#include "platform/core/Failure.h"
+#include "platform/printing/QtPrinterDevice.h"
+
+using namespace zp;
+
+namespace {
+
+// A report of many pages of text, far more than the small file system below can hold.
+void drawManyPages(Printer& p) {
+    p.setScaleMode(ScaleMode::Twips);
+    for (int page = 0; page < 150; ++page) {
+        for (int line = 0; line < 45; ++line)
+            p.print("Line " + std::to_string(page * 100 + line) + " of a report that does not fit on the disk");
+        p.newPage();
+    }
+}
+
+} // namespace
+
+// A full disk: the failure names the file and keeps the system's reason. The disk is a small
+// tmpfs mounted in a mount namespace of this test's own, so nothing outside the test sees it;
+// that needs root (which CI has), the test is skipped otherwise.
+class FullDiskTest final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir base_;
+    QString full_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(base_.isValid());
+        if (::unshare(CLONE_NEWNS) != 0)
+            QSKIP("a private mount namespace needs root");
+        QCOMPARE(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        full_ = base_.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkdir(full_));
+        QCOMPARE(::mount("zp-full", QFile::encodeName(full_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         "size=64k,mode=0777"),
+                 0);
+    }
+
+    void cleanupTestCase() {
+        if (!full_.isEmpty())
+            ::umount2(QFile::encodeName(full_).constData(), MNT_DETACH);
+    }
+
+    void pdfOnAFullDisk_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("where"); // "documents" or "temporary"
+        QTest::newRow("one copy") << 1 << "documents";
+        QTest::newRow("three copies") << 3 << "documents";
+        QTest::newRow("three copies, full temporary folder") << 3 << "temporary";
+    }
+
+    void pdfOnAFullDisk() {
+        QFETCH(int, copies);
+        QFETCH(QString, where);
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const QString docs = where == QLatin1String("documents") ? full_ : base_.filePath(QStringLiteral("docs"));
+        if (where == QLatin1String("temporary"))
+            qputenv("TMPDIR", QFile::encodeName(full_));
+        QString description;
+        int number = 0;
+        {
+            QtPrinterDevice device(docs);
+            device.setJobName("Full");
+            device.printer().setCopies(std::int16_t(copies));
+            try {
+                drawManyPages(device.printer());
+                device.printer().endDoc();
+            } catch (const Failure& f) {
+                description = QString::fromStdString(f.description());
+                number = f.number();
+            }
+        }
+        qputenv("TMPDIR", tmp);
+        qInfo("%s", qPrintable(description));
+        QCOMPARE(number, 75);
+        QVERIFY2(description.contains(QLatin1String("No space left on device")), qPrintable(description));
+        QVERIFY2(description.contains(full_), qPrintable(description));
+        QVERIFY(QDir(full_).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+};
+
+QTEST_MAIN(FullDiskTest)
+#include "tst_FullDisk.moc"
