@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/printing/ScratchFiles.h"
 
 namespace zp {
 
@@ -44,6 +45,8 @@ PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
+        if (fd_ >= 0)
+            ScratchFiles::hold(fd_);
         if (fd_ < 0) {
             const int e = errno;
             ::close(dirFd_);
@@ -75,9 +78,7 @@ void PdfOutputFile::discard() {
     fd_ = dirFd_ = -1;
 }
 
-QString PdfOutputFile::hiddenName() {
-    return QStringLiteral(".zorvaneprint-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-}
+QString PdfOutputFile::hiddenName() { return ScratchFiles::partialName(QRandomGenerator::global()->generate()); }
 
 Failure PdfOutputFile::writeFailure(const QString& fileName) const {
     return failures::fileNotWritable(QDir(QDir(folder_).absolutePath()).filePath(fileName).toStdString(),

@@ -15,7 +15,8 @@ enum class PdfFileExisting { Refuse, Replace };
 // The file the PDF printer writes one document into. It is written without a name (or under a
 // hidden temporary name where the file system cannot do that) and appears under its final name
 // only when complete, created exclusively: "Title.pdf", else "Title (2).pdf", and so on, so no
-// existing file is ever replaced and no partial file stays behind. Failures are
+// existing file is ever replaced and no partial file stays behind (a hidden one that a killed
+// process left is removed by the next run, see ScratchFiles). Failures are
 // failures::fileNotWritable naming the path and the reason.
 class PdfOutputFile final {
 public:

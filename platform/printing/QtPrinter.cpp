@@ -19,6 +19,7 @@
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
+#include "platform/printing/ScratchFiles.h"
 
 namespace zp {
 
@@ -55,9 +56,10 @@ public:
     enum class Op : quint8 { Text, Fill, Outline, Page };
 
     Journal() {
-        file_.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("zorvaneprint-XXXXXX.ops")));
+        file_.setFileTemplate(ScratchFiles::temporaryTemplate("ops"));
         if (!file_.open())
             throw failures::fileNotWritable(file_.fileTemplate().toStdString(), file_.errorString().toStdString());
+        ScratchFiles::hold(int(file_.handle()));
         out_.setDevice(&file_);
     }
     void text(const FontState& f, const QPointF& at, std::string_view utf8) {
@@ -136,9 +138,10 @@ public:
             if (copies > 1)
                 journal_.emplace();
         } else {
-            spool_.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("zorvaneprint-XXXXXX.pdf")));
+            spool_.setFileTemplate(ScratchFiles::temporaryTemplate("pdf"));
             if (!spool_.open())
                 throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
+            ScratchFiles::hold(int(spool_.handle()));
             out = &spool_;
         }
         const PrinterResolution dpi = turned(setup.resolution, orientation);

@@ -7,6 +7,7 @@
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/HomeFolder.h"
+#include "platform/printing/ScratchFiles.h"
 
 namespace zp {
 
@@ -41,6 +42,10 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
     context_.pdfFolder = pdfFolder;
     printer_ = std::make_unique<QtPrinter>(context_, pdfSetup(), nextHandle());
+    // What an earlier run killed mid-print left behind.
+    ScratchFiles::removeStale(QDir::tempPath(), ScratchFiles::Folder::Temporary);
+    if (!pdfFolder.isEmpty())
+        ScratchFiles::removeStale(pdfFolder, ScratchFiles::Folder::PdfPrinter);
 }
 
 void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadline) {
