@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/frmPrintGridDemo.h"
+#include "app/ApplicationAssembly.h"
+#include "app/SampleGrid.h"
 #include "dialogs/frmSelectPrinter.h"
 #include "dialogs/frmSelectPrinterFactory.h"
 #include "platform/printing/CupsTestSeam.h"
-#include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/SampleGrid.h"
 #include "report/modZorvanePrint.h"
 #include "tests/support/PrintServer.h"
 
@@ -61,12 +60,10 @@ int main(int argc, char* argv[]) {
     server.pause();
     QElapsedTimer clock;
     clock.start();
-    QtPrinterDevice device(docs.path());
-    frmSelectPrinterFactory dialogs(device, messages);
-    modZorvanePrint printing(device, messages, dialogs);
-    frmPrintGridDemo window(printing, device.screen(), messages);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    ApplicationAssembly application(messages, docs.path());
+    QtPrinterDevice& device = application.device();
+    application.window().show();
+    if (!QTest::qWaitForWindowExposed(&application.window()))
         std::fprintf(stderr, "the window was not exposed\n");
     row("window shown (from start)", clock.elapsed(), {});
 
@@ -89,6 +86,8 @@ int main(int argc, char* argv[]) {
 
     server.resume();
     device.setPrinter({Queue});
+    frmSelectPrinterFactory dialogs(device, messages);
+    modZorvanePrint printing(device, messages, dialogs);
     auto printFailure = [&](const char* what) {
         messages.clear();
         clock.restart();
