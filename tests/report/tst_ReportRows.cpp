@@ -31,8 +31,11 @@ class tst_ReportRows : public QObject {
 
 private slots:
     // contentHeight 900 and rowHeight 60 (TextHeight("W") 40): the limit is 720, the footer's
-    // top at 840. With the title the header band starts at 140 (40 + 20 + 2 * 40).
+    // top at 840. With the title the header band starts at 140 (40 + 20 + 2 * 40). A content
+    // top above 0 moves the title and with it the header band, but the limit and the footer go
+    // by contentHeight, not by contentBottom (which is then larger).
     void pagination_data() {
+        QTest::addColumn<int>("contentTop");
         QTest::addColumn<int>("contentHeight");
         QTest::addColumn<bool>("withTitle");
         QTest::addColumn<int>("rows");
@@ -40,24 +43,29 @@ private slots:
         QTest::addColumn<QString>("firstBandTops");
         QTest::addColumn<int>("lastBottomOnPage1");
         QTest::newRow("no title: 11 rows on page 1, 12 on later pages, three pages for 32")
-            << 900 << false << 32 << "11,12,9" << "60,0,0" << 720;
+            << 0 << 900 << false << 32 << "11,12,9" << "60,0,0" << 720;
         QTest::newRow("title: later rows start where the header band stood")
-            << 900 << true << 32 << "9,10,10,3" << "200,140,140,140" << 740;
-        QTest::newRow("no rows: one page with the header and Page 1") << 900 << false << 0 << "0" << "" << 0;
-        QTest::newRow("page 1 full") << 900 << false << 11 << "11" << "60" << 720;
-        QTest::newRow("one row more breaks") << 900 << false << 12 << "11,1" << "60,0" << 720;
+            << 0 << 900 << true << 32 << "9,10,10,3" << "200,140,140,140" << 740;
+        QTest::newRow("no rows: one page with the header and Page 1") << 0 << 900 << false << 0 << "0" << "" << 0;
+        QTest::newRow("page 1 full") << 0 << 900 << false << 11 << "11" << "60" << 720;
+        QTest::newRow("one row more breaks") << 0 << 900 << false << 12 << "11,1" << "60,0" << 720;
         QTest::newRow("band reaches the limit at once: a page per row")
-            << 240 << false << 3 << "0,1,1,1" << ",0,0,0" << 0;
+            << 0 << 240 << false << 3 << "0,1,1,1" << ",0,0,0" << 0;
+        QTest::newRow("content top 100, no title: the same pages")
+            << 100 << 900 << false << 32 << "11,12,9" << "60,0,0" << 720;
+        QTest::newRow("content top 100, title: the bands start 100 lower, the limit stays")
+            << 100 << 900 << true << 32 << "7,8,8,8,1" << "300,240,240,240,240" << 720;
     }
 
     void pagination() {
+        QFETCH(int, contentTop);
         QFETCH(int, contentHeight);
         QFETCH(bool, withTitle);
         QFETCH(int, rows);
         QFETCH(QString, rowsPerPage);
         QFETCH(QString, firstBandTops);
         QFETCH(int, lastBottomOnPage1);
-        ReportFixture f(Content{100, 0, 900, contentHeight});
+        ReportFixture f(Content{100, contentTop, 900, contentHeight});
         f.device.setTextHeight("W", 40);
         f.device.setTextHeight("T", 20);
         f.addColumns({50});

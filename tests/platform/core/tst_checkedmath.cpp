@@ -36,6 +36,9 @@ void tst_CheckedMath::roundsHalfToEven_data() {
     QTest::newRow("0.5") << 0.5 << 0;
     QTest::newRow("int16 max") << 32767.4 << 32767;
     QTest::newRow("int16 min") << -32768.0 << -32768;
+    // The range is checked after rounding: values that round onto a limit still fit.
+    QTest::newRow("int16 min - 0.4") << -32768.4 << -32768;
+    QTest::newRow("int16 min - 0.5, to even") << -32768.5 << -32768;
 }
 
 void tst_CheckedMath::roundsHalfToEven() {

@@ -287,6 +287,9 @@ void tst_ZorvaneGrid::scrollBarReport_data() {
     QTest::addColumn<bool>("scrollBar");
     QTest::newRow("120 rows need it") << 120 << true;
     QTest::newRow("3 rows do not") << 3 << false;
+    // On a grid the rows fill exactly (rows given as -1), and with one row more (-2).
+    QTest::newRow("rows that fill the grid exactly do not") << -1 << false;
+    QTest::newRow("one row more needs it") << -2 << true;
 }
 
 // What the demo window's fit relies on: the report is right before the grid was ever shown, the
@@ -298,6 +301,15 @@ void tst_ZorvaneGrid::scrollBarReport() {
     placeLikeTheDemo(grid);
     grid.beginUpdate();
     sample::addSampleColumns(grid, std::nullopt);
+    if (rows < 0) {
+        grid.setColumnWidth(6, 20); // no horizontal bar to take room from the rows
+        const int rowHeight = grid.QTableView::verticalHeader()->defaultSectionSize();
+        const int inner =
+            grid.QWidget::height() - 2 * grid.frameWidth() - grid.horizontalHeader()->sizeHint().height();
+        const int fit = inner / rowHeight;
+        grid.resize(grid.QWidget::width(), grid.QWidget::height() - (inner - fit * rowHeight));
+        rows = fit + (rows == -2 ? 1 : 0);
+    }
     grid.setRowCount(rows);
     grid.endUpdate();
     QCOMPARE(qRound(grid.width()), 6615);
