@@ -191,6 +191,57 @@ private slots:
         QVERIFY2(measurements <= 30, qPrintable(QString::number(measurements)));
     }
 
+    // The search's edges and its fallbacks, one column of contentWidth, pixelX 2: the limit is
+    // contentWidth - 10; 100 per character unless overridden ("text=width"). A bound of -1 is the
+    // device's own (none once a width is overridden).
+    void searchEdgesAndFallbacks_data() {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<QString>("text"); // "long": "abcdefghij" 200 times
+        QTest::addColumn<QStringList>("widths");
+        QTest::addColumn<double>("bound");
+        QTest::addColumn<QString>("shown"); // "300": the first 300 characters and "..."
+        QTest::newRow("no bound: a prefix exactly at the limit does not fit")
+            << 900 << "abcdefghij" << QStringList{"abcdefgh...=890"} << -1.0 << "abcde...";
+        QTest::newRow("no bound: just under the limit fits")
+            << 900 << "abcdefghij" << QStringList{"abcdefgh...=889.5"} << -1.0 << "abcdefgh...";
+        QTest::newRow("a longer prefix narrower than a shorter fit breaks the bound: every prefix is tried")
+            << 900 << "abcdefghij" << QStringList{"abcdefg...=700", "abcdefghi...=850"} << 0.0 << "abcdefghi...";
+        QTest::newRow("a shorter prefix wider than a longer miss breaks the bound: every prefix is tried")
+            << 900 << "abcdefghij" << QStringList{"abcde...=950", "abcd...=1000", "abcdefgh...=850"} << 0.0
+            << "abcdefgh...";
+        QTest::newRow("a head within the bound of the limit: the next head is searched")
+            << 30360 << "long" << QStringList{} << 150.0 << "300";
+    }
+
+    void searchEdgesAndFallbacks() {
+        QFETCH(int, contentWidth);
+        QFETCH(QString, text);
+        QFETCH(QStringList, widths);
+        QFETCH(double, bound);
+        QFETCH(QString, shown);
+        ReportFixture f(zp::test::Content{100, 0, contentWidth, 9000});
+        for (const QString& w : widths) {
+            const auto parts = w.split(QLatin1Char('='));
+            f.device.setTextWidth(parts[0].toStdString(), parts[1].toFloat());
+        }
+        if (bound >= 0) {
+            f.device.setWidthShrinkBound(static_cast<float>(bound));
+        }
+        std::string full = text.toStdString();
+        if (text == QLatin1String("long")) {
+            full.clear();
+            for (int i = 0; i < 200; ++i) {
+                full += "abcdefghij";
+            }
+        }
+        f.grid.addColumn("A", "A", 1);
+        f.grid.setRowCount(1);
+        f.grid.setCellValue(1, 1, CellValue::text(full));
+        QVERIFY(f.print());
+        const std::string expected = shown == QLatin1String("300") ? full.substr(0, 300) + "..." : shown.toStdString();
+        QCOMPARE(cellsOf(f.device.log()).at(0).text, expected);
+    }
+
     // A very long cell costs a few dozen measurements, not one per character.
     void longTextNeedsFewMeasurements_data() {
         QTest::addColumn<QString>("character");
