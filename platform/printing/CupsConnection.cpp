@@ -237,8 +237,12 @@ Failure CupsConnection::abandonJob(const std::string& queueName, int jobId, cons
 bool CupsConnection::cancelJob(const std::string& queueName, int jobId, std::string& whyNot) {
     if (cupsCancelJob2(http_, queueName.c_str(), jobId, 0) == IPP_STATUS_OK && !timedOut_)
         return true;
-    const bool notPossible = cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE;
+    const ipp_status_t status = cupsLastError();
     whyNot = lastError();
+    // A job the server no longer has (its queue was deleted) cannot print either.
+    if (status == IPP_STATUS_ERROR_NOT_FOUND && !timedOut_)
+        return true;
+    const bool notPossible = status == IPP_STATUS_ERROR_NOT_POSSIBLE;
     // The server refuses to cancel a job that has ended; ended without printing is as good.
     if (notPossible) {
         std::string ignored;

@@ -6,16 +6,19 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/Failure.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
 
 using namespace zp;
 using test_seam::CupsStep;
+using zp::test::PdfFile;
 using zp::test::PrintServer;
 
 Q_DECLARE_METATYPE(CupsStep)
@@ -23,6 +26,7 @@ Q_DECLARE_METATYPE(CupsStep)
 namespace {
 
 constexpr const char* Queue = "stalling";
+constexpr const char* Printing = "printing";
 
 // Enough pages that the document outgrows the socket's buffers, so that a server stopped while
 // the data goes out stalls the writing itself, not only the answer after it.
@@ -54,6 +58,25 @@ int jobStateOnServer(int jobId) {
     return state;
 }
 
+// A text attribute of the job, as the server keeps it.
+QString jobAttribute(int jobId, const char* name) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
+                                nullptr);
+    if (!http)
+        return {};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    QString value;
+    if (response)
+        if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_NAME))
+            value = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    ippDelete(response);
+    httpClose(http);
+    return value;
+}
+
 int jobIdIn(const QString& description) {
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("job (\\d+)")).match(description);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
@@ -72,6 +95,7 @@ class CupsSubmissionTest final : public QObject {
 
     PrintServer server_;
     QTemporaryDir docs_;
+    QString printedOut_;
 
 private slots:
     void initTestCase() {
@@ -81,6 +105,53 @@ private slots:
         // Held jobs: what happens to a job is up to the submission and its cancel, never a race
         // with the filters printing it meanwhile.
         server_.disable(QLatin1String(Queue));
+        printedOut_ = server_.addPdfQueue(QLatin1String(Printing));
+    }
+
+    // What the server makes of the job: its name is the title, cut between characters as the
+    // title rule cuts it (200 bytes, within IPP's 255), and landscape turns the page a quarter anticlockwise (not the
+    // reverse landscape's clockwise turn). The text stands one inch from the printable area's
+    // left and two inches from its top; the generic driver's margins are 18 pt left and right,
+    // 36 pt top and bottom. Turned onto the portrait paper, landscape's (x, y) is (y, 842 - x).
+    void jobAsTheServerShowsIt_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("jobName");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QPointF>("textAt"); // top-left of "Second" on page 2 of the printed paper
+        const QString longTitle = QString(198, QLatin1Char('x')) + QString::fromUtf8("\u00e9\u00e9\u00e9");
+        QTest::newRow("portrait, plain title") << "Quarterly" << "Quarterly" << 1 << QPointF(90, 180);
+        QTest::newRow("landscape, long title cut between characters")
+            << longTitle << QString(198, QLatin1Char('x')) + QString::fromUtf8("\u00e9") << 2 << QPointF(162, 700);
+    }
+
+    void jobAsTheServerShowsIt() {
+        QFETCH(QString, title);
+        QFETCH(QString, jobName);
+        QFETCH(int, orientation);
+        QFETCH(QPointF, textAt);
+        QtPrinterDevice device(docs_.path());
+        device.setJobName(title.toStdString());
+        device.setPrinter({Printing});
+        QtPrinter& p = device.printer();
+        p.setOrientation(std::int16_t(orientation));
+        server_.clearOutput(printedOut_);
+        p.setScaleMode(ScaleMode::Twips);
+        p.print("Page one");
+        p.newPage();
+        p.setCurrentX(1440);
+        p.setCurrentY(2880);
+        p.print("Second page text");
+        p.endDoc();
+        const int jobId = test::QtPrinterProbe::lastJobId(p);
+        QCOMPARE(jobAttribute(jobId, "job-name"), jobName);
+        QVERIFY2(server_.waitForOutput(QLatin1String(Printing), printedOut_), qPrintable(server_.errorLog()));
+        const QList<PdfFile::Word> words = PdfFile(printedOut_).words(2);
+        QVERIFY(!words.isEmpty());
+        QCOMPARE(words.front().text, QStringLiteral("Second"));
+        const QPointF at = words.front().box.topLeft();
+        qInfo("\"Second\" at %.1f, %.1f, %.1f x %.1f", at.x(), at.y(), words.front().box.width(), words.front().box.height());
+        QVERIFY2(qAbs(at.x() - textAt.x()) < 2 && qAbs(at.y() - textAt.y()) < 2,
+                 qPrintable(QStringLiteral("at %1, %2").arg(at.x()).arg(at.y())));
     }
 
     void stalledServer_data() {
@@ -160,8 +231,53 @@ private slots:
 
         QtPrinterDevice device(docs_.path());
         QCOMPARE(device.printer().deviceName(), std::string(Queue));
-        QTRY_VERIFY_WITH_TIMEOUT(device.printers().size() == 2, 20000);
+        const PrinterInfo stalling{Queue};
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::count(device.printers(), stalling) == 1, 20000);
         QCOMPARE(device.printersIncompleteReason(), std::string());
+    }
+
+    // The server drops a job it has taken: cancelled by someone else before the state is read,
+    // or its queue deleted before the end of the document. Never reported as sent.
+    void serverDropsTheJob_data() {
+        QTest::addColumn<CupsStep>("at");
+        QTest::addColumn<QString>("inDescription");
+        QTest::newRow("cancelled before the state read") << CupsStep::ReadJobState << "the job was cancelled";
+        QTest::newRow("queue deleted before the end of the document") << CupsStep::FinishDocument << "will not print";
+    }
+
+    void serverDropsTheJob() {
+        QFETCH(CupsStep, at);
+        QFETCH(QString, inDescription);
+        const QString queue = QStringLiteral("dropping");
+        server_.addPdfQueue(queue);
+        server_.disable(queue);
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({queue.toStdString()});
+        device.printer().print("Dropped");
+        const HookReset resetHook;
+        test_seam::setCupsStepHook([&](CupsStep step, int jobId) {
+            if (step != at)
+                return;
+            if (at == CupsStep::ReadJobState)
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, "dropping", jobId, 0);
+            else
+                server_.remove(queue);
+        });
+        QString description;
+        int number = 0;
+        try {
+            device.printer().endDoc();
+        } catch (const Failure& f) {
+            description = QString::fromStdString(f.description());
+            number = f.number();
+        }
+        test_seam::setCupsStepHook({});
+        qInfo("%s", qPrintable(description));
+        if (at == CupsStep::ReadJobState)
+            server_.remove(queue);
+        QCOMPARE(number, 482);
+        QVERIFY2(description.contains(inDescription), qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("may still print")), qPrintable(description));
     }
 
     // A server that dies mid-job: the reason is the system's own, not a later "Bad file
