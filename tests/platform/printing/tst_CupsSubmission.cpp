@@ -39,47 +39,56 @@ void drawLongDocument(Printer& p) {
     }
 }
 
-// The job's IPP state as the server tells it on a connection of our own; 0 when unreadable.
-int jobStateOnServer(int jobId) {
+// The job's attributes as the server keeps them, asked on a connection of our own; null when
+// they cannot be read.
+std::unique_ptr<ipp_t, void (*)(ipp_t*)> jobOnServer(int jobId) {
+    std::unique_ptr<ipp_t, void (*)(ipp_t*)> none(nullptr, &ippDelete);
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
                                 nullptr);
     if (!http)
-        return 0;
+        return none;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    int state = 0;
-    if (response)
-        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-            state = ippGetInteger(a, 0);
-    ippDelete(response);
+    std::unique_ptr<ipp_t, void (*)(ipp_t*)> response(cupsDoRequest(http, request, "/"), &ippDelete);
     httpClose(http);
-    return state;
+    return response;
 }
 
-// A text attribute of the job, as the server keeps it.
-QString jobAttribute(int jobId, const char* name) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
-                                nullptr);
-    if (!http)
-        return {};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    QString value;
-    if (response)
-        if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_NAME))
-            value = QString::fromUtf8(ippGetString(a, 0, nullptr));
-    ippDelete(response);
-    httpClose(http);
-    return value;
+int jobStateOnServer(int jobId) {
+    const auto job = jobOnServer(jobId);
+    ipp_attribute_t* a = job ? ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
+    return a ? ippGetInteger(a, 0) : 0;
+}
+
+QString jobNameOnServer(int jobId) {
+    const auto job = jobOnServer(jobId);
+    ipp_attribute_t* a = job ? ippFindAttribute(job.get(), "job-name", IPP_TAG_NAME) : nullptr;
+    return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
 }
 
 int jobIdIn(const QString& description) {
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("job (\\d+)")).match(description);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// How ending the document failed; number 0 when it did not. The hook is removed before
+// anything else happens, so that what the test does next is not stalled by it.
+struct Ending {
+    int number = 0;
+    QString description;
+};
+
+Ending endDocument(Printer& printer) {
+    Ending ending;
+    try {
+        printer.endDoc();
+    } catch (const Failure& f) {
+        ending = {f.number(), QString::fromStdString(f.description())};
+    }
+    test_seam::setCupsStepHook({});
+    qInfo("%s", qPrintable(ending.description));
+    return ending;
 }
 
 struct HookReset {
@@ -143,7 +152,7 @@ private slots:
         p.print("Second page text");
         p.endDoc();
         const int jobId = test::QtPrinterProbe::lastJobId(p);
-        QCOMPARE(jobAttribute(jobId, "job-name"), jobName);
+        QCOMPARE(jobNameOnServer(jobId), jobName);
         QVERIFY2(server_.waitForOutput(QLatin1String(Printing), printedOut_), qPrintable(server_.errorLog()));
         const QList<PdfFile::Word> words = PdfFile(printedOut_).words(2);
         QVERIFY(!words.isEmpty());
@@ -177,17 +186,8 @@ private slots:
             else if (step == CupsStep::CancelJob && answersTheCancel)
                 server_.resume();
         });
-        QString description;
-        int number = 0;
-        try {
-            device.printer().endDoc();
-        } catch (const Failure& f) {
-            description = QString::fromStdString(f.description());
-            number = f.number();
-        }
-        test_seam::setCupsStepHook({});
+        const auto [number, description] = endDocument(device.printer());
         server_.resume();
-        qInfo("%s", qPrintable(description));
         QCOMPARE(number, 482);
         QVERIFY2(!description.contains(QLatin1String("did not accept")), qPrintable(description));
         QVERIFY2(description.contains(QLatin1String("did not answer")), qPrintable(description));
@@ -263,16 +263,7 @@ private slots:
             else
                 server_.remove(queue);
         });
-        QString description;
-        int number = 0;
-        try {
-            device.printer().endDoc();
-        } catch (const Failure& f) {
-            description = QString::fromStdString(f.description());
-            number = f.number();
-        }
-        test_seam::setCupsStepHook({});
-        qInfo("%s", qPrintable(description));
+        const auto [number, description] = endDocument(device.printer());
         if (at == CupsStep::ReadJobState)
             server_.remove(queue);
         QCOMPARE(number, 482);
@@ -291,14 +282,7 @@ private slots:
             if (step == CupsStep::SendData)
                 server_.kill();
         });
-        QString description;
-        try {
-            device.printer().endDoc();
-        } catch (const Failure& f) {
-            description = QString::fromStdString(f.description());
-        }
-        test_seam::setCupsStepHook({});
-        qInfo("%s", qPrintable(description));
+        const QString description = endDocument(device.printer()).description;
         QString whyNot;
         QVERIFY2(server_.start(&whyNot), qPrintable(whyNot));
         QVERIFY2(description.endsWith(QLatin1String("may still print")), qPrintable(description));
