@@ -10,6 +10,9 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,6 +105,33 @@ void expectFailure(const std::function<void()>& action, const Expected& expected
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+// The folder bound read-only onto itself, in a mount namespace of this test's own (root only),
+// for as long as the object lives.
+class ReadOnlyMount final {
+public:
+    explicit ReadOnlyMount(const QString& folder) : path_(QFile::encodeName(folder)) {
+        static const bool privateMounts =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        mounted_ = privateMounts && ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ &&
+            ::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ::umount2(path_.constData(), MNT_DETACH);
+            mounted_ = false;
+        }
+    }
+    ~ReadOnlyMount() {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
 
 } // namespace
 
@@ -707,11 +737,16 @@ private slots:
         QFETCH(QString, setup);
         QTemporaryDir base;
         QString folder = base.filePath(QStringLiteral("docs"));
+        std::optional<ReadOnlyMount> readOnly;
         if (setup == QLatin1String("read-only")) {
-            if (::geteuid() == 0)
-                QSKIP("root writes into read-only folders");
             QVERIFY(QDir().mkdir(folder));
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (::geteuid() == 0) {
+                // Root writes into folders whatever their mode; not into a read-only mount.
+                readOnly.emplace(folder);
+                if (!readOnly->mounted())
+                    QSKIP("root writes into read-only folders, and no private read-only mount can be made");
+            }
         } else {
             QFile file(base.filePath(QStringLiteral("docs")));
             QVERIFY(file.open(QIODevice::WriteOnly));
