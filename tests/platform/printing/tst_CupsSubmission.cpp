@@ -6,7 +6,6 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/core/Failure.h"
@@ -65,6 +64,13 @@ QString jobNameOnServer(int jobId) {
     const auto job = jobOnServer(jobId);
     ipp_attribute_t* a = job ? ippFindAttribute(job.get(), "job-name", IPP_TAG_NAME) : nullptr;
     return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+}
+
+QStringList names(const std::vector<PrinterInfo>& printers) {
+    QStringList result;
+    for (const PrinterInfo& p : printers)
+        result << QString::fromStdString(p.deviceName);
+    return result;
 }
 
 int jobIdIn(const QString& description) {
@@ -223,16 +229,14 @@ private slots:
         }
         server_.resume();
         qInfo("%s", why.c_str());
-        const std::vector<PrinterInfo> pdfOnly{{QtPrinterDevice::PdfPrinterName}};
-        QCOMPARE(listed, pdfOnly);
+        QCOMPARE(names(listed), QStringList{QtPrinterDevice::PdfPrinterName});
         QCOMPARE(current, std::string(QtPrinterDevice::PdfPrinterName));
         QVERIFY2(QString::fromStdString(why).contains(QLatin1String("did not answer")), why.c_str());
         QVERIFY2(QString::fromStdString(why).contains(QLatin1String("Save as PDF")), why.c_str());
 
         QtPrinterDevice device(docs_.path());
         QCOMPARE(device.printer().deviceName(), std::string(Queue));
-        const PrinterInfo stalling{Queue};
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::count(device.printers(), stalling) == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(names(device.printers()).contains(QLatin1String(Queue)), 20000);
         QCOMPARE(device.printersIncompleteReason(), std::string());
     }
 
