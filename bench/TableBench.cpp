@@ -1,5 +1,5 @@
 // zp_bench_table: the command-line program's CSV path against the in-memory grid. Prints the
-// sample texts from a CSV file (mapped, indexed, read row by row) and from a MemoryGrid with the
+// sample texts from a CSV file (indexed, read row by row) and from a MemoryGrid with the
 // same columns, widths and alignments, alternately, each run a fresh child process; then prints
 // a large CSV file with zorvaneprint-table itself and takes its peak memory; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.

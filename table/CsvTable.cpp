@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
 #include "table/InputError.h"
-#include "table/MappedFile.h"
 #include "table/NumberText.h"
 #include "table/RepairWarning.h"
 
@@ -20,7 +24,11 @@ namespace zp::table {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t ReleaseEvery = std::size_t(16) << 20; // bytes read before used pages go back
+// Bytes the index pass reads at a time; the separator is detected from the first line's part
+// in the first of them.
+constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
+
+CsvTable::IndexedHookForTesting indexedHook = nullptr;
 
 // RFC 4180 keeps blanks around fields; libcsv trims them unless told that nothing is a blank.
 int noBlanks(unsigned char) { return 0; }
@@ -45,6 +53,64 @@ private:
     csv_parser p_{};
 };
 
+// The file, open read-only, and what it was when opened: another process may truncate or
+// rewrite it while we print, and reads tell that apart from the file we indexed.
+class InputFile final {
+public:
+    explicit InputFile(const std::string& path)
+        : path_(path)
+        , fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            throw InputError(path, 0, std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int e = errno;
+            ::close(fd_);
+            throw InputError(path, 0,
+                             S_ISDIR(st.st_mode) ? "is a folder"
+                             : e                 ? std::strerror(e)
+                                                 : "not a regular file");
+        }
+        size_ = static_cast<std::size_t>(st.st_size);
+        modified_ = st.st_mtim;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~InputFile() { ::close(fd_); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::size_t size() const { return size_; }
+
+    // Fills to with length bytes from offset; false when the file ends before.
+    bool read(char* to, std::size_t length, std::uint64_t offset) const {
+        for (std::size_t done = 0; done < length;) {
+            const ssize_t n = ::pread(fd_, to + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw InputError(path_, 0, std::strerror(errno));
+            if (n == 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+
+    // The same size and modification time as when opened. A rewrite within the file system's
+    // time step to the same size passes; the row parse still catches most of those.
+    bool unchanged() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ &&
+               st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec;
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    std::size_t size_ = 0;
+    timespec modified_{};
+};
+
 std::string plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -53,7 +119,7 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
 
 struct CsvTable::Impl {
     std::string path;
-    MappedFile file;
+    InputFile file;
     char separator = ',';
     Header headerMode = Header::FirstRow;
     std::vector<std::string> headers;
@@ -79,21 +145,35 @@ struct CsvTable::Impl {
     std::int32_t cachedRow = 0;
     std::vector<std::string> cells;
     std::size_t cellCount = 0;
-    std::size_t readSinceRelease = 0;
+    std::size_t rowEnds = 0;
+    std::string rowBytes;
     std::optional<Parser> reader;
 
     Impl(const std::string& p, const Options& options)
         : path(p)
         , file(p)
         , headerMode(options.header) {
-        std::string_view bytes = file.bytes();
-        std::size_t begin = bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
-        const std::string_view body = bytes.substr(begin);
+        std::vector<char> chunk(std::min(ChunkBytes, file.size()));
+        if (!file.read(chunk.data(), chunk.size(), 0))
+            throw changed();
+        const std::string_view first(chunk.data(), chunk.size());
+        const std::size_t begin =
+            first.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+        const std::string_view body = first.substr(begin);
         separator = options.separator
                         ? *options.separator
                         : detectSeparator(path, body.substr(0, std::min(body.find('\n'), body.size())));
-        readThrough(begin);
+        readThrough(chunk, begin);
+        if (!file.unchanged())
+            throw changed();
         reader.emplace(separator);
+        if (indexedHook)
+            indexedHook(path);
+    }
+
+    Failure changed() const {
+        return Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
+                       "Internal error: " + path + " changed while it was being printed");
     }
 
     std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
@@ -164,50 +244,64 @@ struct CsvTable::Impl {
             "malformed quotes: a field with quotes must be quoted whole, each quote inside it doubled");
     }
 
-    void readThrough(std::size_t begin) {
-        const std::string_view bytes = file.bytes();
+    // chunk holds the file's first bytes; the rest is read into it as the parse goes on.
+    void readThrough(std::vector<char>& chunk, std::size_t begin) {
         Parser parser(separator);
         scan.self = this;
+        std::uint64_t chunkAt = 0; // where in the file chunk starts
+        std::size_t chunkLength = chunk.size();
         std::size_t pos = begin;
-        std::size_t rowStart = begin;
+        std::uint64_t rowStart = begin;
         std::int64_t line = 1;
-        bool rowOpen = false; // bytes of a row fed since the last row ended
-        std::size_t released = 0;
-        while (pos < bytes.size()) {
-            std::size_t end = pos;
-            while (end < bytes.size() && !isTerminator(bytes[end]))
-                ++end;
-            const bool terminated = end < bytes.size();
-            const std::size_t next = terminated ? end + 1 : end;
-            if (!rowOpen && end > pos) {
-                rowOpen = true;
-                scan.line = line;
+        bool rowOpen = false;   // bytes of a row fed since the last row ended
+        bool crPending = false; // a CR ended the last piece: a line unless an LF follows
+        for (;;) {
+            const std::string_view bytes(chunk.data(), chunkLength);
+            while (pos < bytes.size()) {
+                if (crPending && bytes[pos] != '\n')
+                    ++line;
+                crPending = false;
+                std::size_t end = pos;
+                while (end < bytes.size() && !isTerminator(bytes[end]))
+                    ++end;
+                const bool terminated = end < bytes.size();
+                const std::size_t next = terminated ? end + 1 : end;
+                if (!rowOpen && end > pos) {
+                    rowOpen = true;
+                    scan.line = line;
+                }
+                const std::int64_t before = scan.rowsEnded;
+                const std::size_t length = next - pos;
+                if (csv_parse(parser.get(), bytes.data() + pos, length, onField, onRowEnd, &scan) != length)
+                    failParse(parser.get(), line, false);
+                if (terminated) {
+                    if (bytes[end] == '\n')
+                        ++line;
+                    else
+                        crPending = true;
+                }
+                if (scan.rowsEnded != before) {
+                    record(before, rowStart);
+                    rowStart = chunkAt + next;
+                    rowOpen = false;
+                } else if (!rowOpen) {
+                    rowStart = chunkAt + next;
+                }
+                pos = next;
             }
-            const std::int64_t before = scan.rowsEnded;
-            const std::size_t length = next - pos;
-            if (csv_parse(parser.get(), bytes.data() + pos, length, onField, onRowEnd, &scan) != length)
-                failParse(parser.get(), line, false);
-            if (terminated && (bytes[end] == '\n' || end + 1 >= bytes.size() || bytes[end + 1] != '\n'))
-                ++line;
-            if (scan.rowsEnded != before) {
-                record(before, rowStart);
-                rowStart = next;
-                rowOpen = false;
-            } else if (!rowOpen) {
-                rowStart = next;
-            }
-            pos = next;
-            if (pos - released >= ReleaseEvery) {
-                file.release(pos);
-                released = pos;
-            }
+            chunkAt += chunkLength;
+            if (chunkAt >= file.size())
+                break;
+            chunkLength = std::min<std::uint64_t>(chunk.size(), file.size() - chunkAt);
+            if (!file.read(chunk.data(), chunkLength, chunkAt))
+                throw changed();
+            pos = 0;
         }
         const std::int64_t before = scan.rowsEnded;
         if (csv_fini(parser.get(), onField, onRowEnd, &scan) != 0)
             failParse(parser.get(), scan.line, true);
         if (scan.rowsEnded != before)
             record(before, rowStart);
-        file.release(bytes.size());
 
         if (scan.rowsEnded == 0)
             throw InputError(path, 0, "no rows to print (the file is empty)");
@@ -238,7 +332,7 @@ struct CsvTable::Impl {
             t.cells[t.cellCount].assign(static_cast<const char*>(text), text ? length : 0);
         ++t.cellCount;
     }
-    static void onCellRowEnd(int, void*) {}
+    static void onCellRowEnd(int, void* data) { ++static_cast<Impl*>(data)->rowEnds; }
 
     const std::vector<std::string>& read(std::int32_t r) {
         if (r < 1 || r > std::int32_t(rowStarts.size()))
@@ -246,28 +340,27 @@ struct CsvTable::Impl {
         if (r == cachedRow)
             return cells;
         cachedRow = 0;
-        const std::string_view bytes = file.bytes();
-        const std::size_t start = rowStarts[std::size_t(r) - 1];
-        const std::size_t end = std::size_t(r) < rowStarts.size() ? rowStarts[std::size_t(r)] : bytes.size();
+        const std::uint64_t start = rowStarts[std::size_t(r) - 1];
+        const std::uint64_t end = std::size_t(r) < rowStarts.size() ? rowStarts[std::size_t(r)] : file.size();
+        const std::size_t length = std::size_t(end - start);
+        rowBytes.resize(length);
+        if (!file.unchanged() || !file.read(rowBytes.data(), length, start))
+            throw changed();
         cellCount = 0;
+        rowEnds = 0;
         csv_parser* p = reader->get();
-        // The read-through accepted these bytes; a file changed since then shows what it holds now.
-        if (csv_parse(p, bytes.data() + start, end - start, onCell, onCellRowEnd, this) != end - start ||
-            csv_fini(p, onCell, onCellRowEnd, this) != 0) {
-            csv_fini(p, nullptr, nullptr, nullptr);
-            throw Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
-                          "Internal error: " + path + " changed while it was being printed");
+        // The index pass found one row of at most columnCount() fields in these bytes; anything
+        // else is a file rewritten since.
+        if (csv_parse(p, rowBytes.data(), length, onCell, onCellRowEnd, this) != length ||
+            csv_fini(p, onCell, onCellRowEnd, this) != 0 || rowEnds != 1 || cellCount > cells.size()) {
+            reader.emplace(separator); // one left mid-field would spoil the next row
+            throw changed();
         }
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c >= cellCount)
                 cells[c].clear();
             else if (!utf8::isValid(cells[c]))
                 cells[c] = utf8::repaired(cells[c]);
-        }
-        readSinceRelease += end - start;
-        if (readSinceRelease >= ReleaseEvery) {
-            file.release(start);
-            readSinceRelease = 0;
         }
         cachedRow = r;
         return cells;
@@ -277,6 +370,8 @@ struct CsvTable::Impl {
 CsvTable::CsvTable(const std::string& path, const Options& options)
     : impl_(std::make_unique<Impl>(path, options)) {}
 CsvTable::~CsvTable() = default;
+
+void CsvTable::setIndexedHookForTesting(IndexedHookForTesting hook) { indexedHook = hook; }
 
 char CsvTable::separator() const { return impl_->separator; }
 const std::vector<std::string>& CsvTable::warnings() const { return impl_->warnings; }

@@ -161,6 +161,75 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(0));
     }
 
+    // A file truncated, rewritten or grown after the index pass fails the row's read with the
+    // changed-file failure: never a signal (a page wholly past the new end), nor the new bytes.
+    void changedAfterIndexing_data() {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("row");
+        const QByteArray before("a,b\n1,2\n3,4\n");
+        QTest::newRow("truncated mid-row") << before.left(9) << 2;
+        QTest::newRow("emptied") << QByteArray() << 1;
+        QTest::newRow("rewritten longer") << QByteArray("a,b\n10,20\n30,40\n") << 1;
+        // Same size, maybe the same modification time: the row's bytes no longer hold one row.
+        QTest::newRow("rewritten, same size") << QByteArray("a,b\n\"12\n3,4\n") << 1;
+        QTest::newRow("appended") << before + "5,6\n" << 2;
+    }
+    void changedAfterIndexing() {
+        QFETCH(QByteArray, after);
+        QFETCH(int, row);
+        const std::string path = write("changed.csv", "a,b\n1,2\n3,4\n");
+        CsvTable table(path, {});
+        QCOMPARE(table.rowCount(), 2);
+        QFile f(QString::fromStdString(path));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(0));
+        QCOMPARE(f.write(after), after.size());
+        f.close();
+        try {
+            table.row(row);
+            QFAIL("read a changed file");
+        } catch (const zp::Failure& e) {
+            QCOMPARE(e.number(), 51);
+            QCOMPARE(e.description(), "Internal error: " + path + " changed while it was being printed");
+        }
+    }
+
+    // The index pass reads a mebibyte at a time: a CRLF split by a chunk's end is one line end,
+    // in quotes or not, and rows past the first chunk read back whole.
+    void rowsAcrossChunks_data() {
+        QTest::addColumn<int>("at"); // where the CR of the CRLF in question lands
+        QTest::addColumn<bool>("quoted");
+        QTest::newRow("in one chunk") << 5000 << false;
+        QTest::newRow("line end split") << (1 << 20) - 1 << false;
+        QTest::newRow("quoted line break split") << (1 << 20) - 1 << true;
+    }
+    void rowsAcrossChunks() {
+        QFETCH(int, at);
+        QFETCH(bool, quoted);
+        QByteArray bytes("n,text\n");
+        int fillers = 0;
+        for (; bytes.size() + 200 < at; ++fillers)
+            bytes += "f," + QByteArray(97, 'y') + "\n";
+        const QByteArray head = quoted ? "2,\"z" : "1,";
+        const QByteArray pad(at - int(bytes.size()) - int(head.size()), 'x');
+        bytes += head + pad + (quoted ? "\r\nw\"\r\n" : "\r\n");
+        QCOMPARE(bytes.indexOf("\r\n"), at);
+        bytes += "3,v\n";
+        try {
+            CsvTable table(write("chunks.csv", bytes + "\"open\n"), {});
+            QFAIL("accepted an unterminated quote");
+        } catch (const InputError& e) {
+            const int line = 1 + fillers + (quoted ? 2 : 1) + 1 + 1;
+            QVERIFY2(QString::fromStdString(e.what()).contains(".csv:" + QString::number(line) + ": unterminated"),
+                     e.what());
+        }
+        CsvTable table(write("chunks.csv", bytes), {});
+        QCOMPARE(table.rowCount(), fillers + 2);
+        QCOMPARE(table.row(fillers + 1)[1], (quoted ? "z" + pad + "\r\nw" : pad).toStdString());
+        QCOMPARE(table.row(fillers + 2)[1], std::string("v"));
+        QCOMPARE(table.row(fillers)[1], std::string(97, 'y'));
+    }
+
     // Repeated headers still give every column its own key.
     void gridKeysUnique() {
         CsvTable table(write("k.csv", "a,a,b\n1,2,3\n"), {});
