@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,7 +18,9 @@
 
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
+#include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PrintPalette.h"
+#include "platform/printing/TextShaper.h"
 
 namespace zp::bench {
 
@@ -43,44 +48,105 @@ struct Fitted {
     double width = 0; // twips
 };
 
+// A printer font as both drawings need it: the QFont drawText uses and the device's state of it.
+struct BareFont {
+    QFont font;
+    FontState state;
+};
+
 // The drawing calls, as the device makes them: twips to canvas pixels, boxes reaching to the far
 // edge of their second corner's device pixel, outlines one device pixel wide inside the box,
-// texts by their top-left corner. Texts are drawn with QPainter::drawText, which lays each one
-// out again.
+// texts by their top-left corner. DrawText draws on its own painter and lays each text out
+// again; the glyph-run drawings shape with the device's shaper and draw on the device's canvas.
 class Bare {
 public:
-    Bare(QPdfWriter& writer, QPainter& painter, int dotsPerInch, int pixelDotsPerInch)
-        : writer_(writer)
-        , painter_(painter)
-        , twipsPerPixel_(1440.0 / dotsPerInch)
-        , devicePixel_(double(dotsPerInch) / pixelDotsPerInch) {
-        base_ = deviceFont(10, false, false, &writer);
-        bold_ = deviceFont(10, true, false, &writer);
-        title_ = deviceFont(12, false, true, &writer);
+    Bare(QFile& file, const PdfDeviceSettings& settings, const QString& title, BareDrawing drawing)
+        : drawing_(drawing)
+        , twipsPerPixel_(1440.0 / settings.dotsPerInch)
+        , devicePixel_(double(settings.dotsPerInch) / settings.pixelDotsPerInch)
+        , shaper_(settings.dotsPerInch) {
+        metrics_.setResolution(settings.dotsPerInch);
+        if (drawing == BareDrawing::DrawText) {
+            writer_.emplace(&file);
+            writer_->setResolution(settings.dotsPerInch);
+            writer_->setPageLayout(settings.layout);
+            writer_->setTitle(title);
+            writer_->setCreator(QStringLiteral("ZorvanePrint"));
+            if (!painter_.begin(&*writer_)) {
+                throw std::runtime_error("cannot start the PDF");
+            }
+            painter_.setRenderHint(QPainter::Antialiasing, false);
+            painter_.setBrush(Qt::NoBrush);
+        } else {
+            canvas_.emplace(file, settings.layout, settings.dotsPerInch, QSizeF(devicePixel_, devicePixel_), title);
+            if (!canvas_->isActive()) {
+                throw std::runtime_error("cannot start the PDF");
+            }
+        }
+        QPaintDevice* device = writer_ ? static_cast<QPaintDevice*>(&*writer_) : &metrics_;
+        base_ = {deviceFont(10, false, false, device), FontState{10, false, false}};
+        bold_ = {deviceFont(10, true, false, device), FontState{10, true, false}};
+        title_ = {deviceFont(12, false, true, device), FontState{12, false, true}};
     }
 
     double px(double twips) const { return twips / twipsPerPixel_; }
     double twips(double pixels) const { return pixels * twipsPerPixel_; }
 
-    double textWidth(const QFont& font, const QString& text) const {
-        return twips(QFontMetricsF(font, &writer_).horizontalAdvance(text));
+    QFontMetricsF metrics(const BareFont& font) const {
+        return writer_ ? QFontMetricsF(font.font, &*writer_) : QFontMetricsF(font.font, &metrics_);
+    }
+
+    double textWidth(const BareFont& font, const QString& text) {
+        if (writer_) {
+            return twips(metrics(font).horizontalAdvance(text));
+        }
+        const QByteArray utf8 = text.toUtf8();
+        return twips(shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).widthPx);
     }
 
     void fill(double x1, double y1, double x2, double y2, const QColor& colour) {
-        painter_.fillRect(box(x1, y1, x2, y2), colour);
+        if (canvas_) {
+            canvas_->fill(box(x1, y1, x2, y2), colour);
+        } else {
+            painter_.fillRect(box(x1, y1, x2, y2), colour);
+        }
     }
     void outline(double x1, double y1, double x2, double y2, const QColor& colour) {
+        if (canvas_) {
+            canvas_->outline(box(x1, y1, x2, y2), colour);
+            return;
+        }
         usePen(colour);
         const double half = devicePixel_ / 2;
         painter_.drawRect(box(x1, y1, x2, y2).adjusted(half, half, -half, -half));
     }
-    void text(const QFont& font, double ascentTwips, double x, double y, const QString& s) {
+    void text(const BareFont& font, double ascentTwips, double x, double y, const QString& s) {
+        if (canvas_) {
+            const QByteArray utf8 = s.toUtf8();
+            canvas_->glyphs(QPointF(px(x), px(y)),
+                            shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).runs);
+            return;
+        }
         usePen(Qt::black);
         if (&font != currentFont_) {
-            painter_.setFont(font);
+            painter_.setFont(font.font);
             currentFont_ = &font;
         }
         painter_.drawText(QPointF(px(x), px(y + ascentTwips)), s);
+    }
+    void newPage() {
+        if (canvas_) {
+            canvas_->newPage();
+        } else {
+            writer_->newPage();
+        }
+    }
+    void finish() {
+        if (canvas_) {
+            canvas_->finish();
+        } else {
+            painter_.end();
+        }
     }
 
     QRectF box(double x1, double y1, double x2, double y2) const {
@@ -94,37 +160,34 @@ public:
         }
     }
 
-    QPdfWriter& writer_;
-    QPainter& painter_;
+    BareDrawing drawing_;
     double twipsPerPixel_;
     double devicePixel_; // canvas pixels
-    QFont base_;
-    QFont bold_;
-    QFont title_;
-    const QFont* currentFont_ = nullptr;
+    TextShaper shaper_;
+    // Fonts are measured on the writer that draws them, or on a writer of the same resolution
+    // that draws nothing.
+    std::optional<QPdfWriter> writer_;
+    QPainter painter_;
+    std::optional<PdfCanvas> canvas_;
+    QBuffer nowhere_;
+    QPdfWriter metrics_{&nowhere_};
+    BareFont base_;
+    BareFont bold_;
+    BareFont title_;
+    const BareFont* currentFont_ = nullptr;
     QColor pen_;
 };
 
 } // namespace
 
-BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleText, const QString& pdfFile) {
+BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleText, const QString& pdfFile,
+                                  BareDrawing drawing) {
     const PdfDeviceSettings settings = pdfDeviceSettings();
     QFile file(pdfFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw std::runtime_error("cannot write " + pdfFile.toStdString());
     }
-    QPdfWriter writer(&file);
-    writer.setResolution(settings.dotsPerInch);
-    writer.setPageLayout(settings.layout);
-    writer.setTitle(QString::fromStdString(titleText));
-    writer.setCreator(QStringLiteral("ZorvanePrint"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        throw std::runtime_error("cannot start the PDF");
-    }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    Bare bare(writer, painter, settings.dotsPerInch, settings.pixelDotsPerInch);
+    Bare bare(file, settings, QString::fromStdString(titleText), drawing);
 
     // Page geometry: fixed margins, no unprintable border, in twips.
     const QSizeF paperMm = settings.layout.fullRect(QPageLayout::Millimeter).size();
@@ -135,9 +198,9 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     const double contentWidth = paperW - 720 - contentLeft;
     const double contentHeight = paperH - 144 - contentTop;
 
-    const QFontMetricsF baseMetrics(bare.base_, &writer);
-    const QFontMetricsF boldMetrics(bare.bold_, &writer);
-    const QFontMetricsF titleMetrics(bare.title_, &writer);
+    const QFontMetricsF baseMetrics = bare.metrics(bare.base_);
+    const QFontMetricsF boldMetrics = bare.metrics(bare.bold_);
+    const QFontMetricsF titleMetrics = bare.metrics(bare.title_);
     const double baseHeight = bare.twips(baseMetrics.height());
     const double boldHeight = bare.twips(boldMetrics.height());
     const double baseAscent = bare.twips(baseMetrics.ascent());
@@ -272,7 +335,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
             bandTop += rowHeight;
         } else {
             footer();
-            writer.newPage();
+            bare.newPage();
             bandTop = headerTop;
         }
         bandBottom = bandTop + rowHeight;
@@ -294,7 +357,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         }
     }
     footer();
-    painter.end();
+    bare.finish();
     return {pageNumber};
 }
 

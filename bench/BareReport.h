@@ -17,6 +17,16 @@ struct BareReportOutcome {
     std::int32_t pages = 0;
 };
 
-BareReportOutcome printBareReport(GridComponent& grid, const std::string& title, const QString& pdfFile);
+// How the bare program draws its texts and boxes.
+enum class BareDrawing {
+    // QPainter::drawText, which lays every text out again: the old floor, kept for information.
+    DrawText,
+    // The device's own pre-shaped glyph runs on the device's canvas, one PDF operation per call:
+    // the same PDF as the device.
+    GlyphRunsPerCall,
+};
+
+BareReportOutcome printBareReport(GridComponent& grid, const std::string& title, const QString& pdfFile,
+                                  BareDrawing drawing);
 
 } // namespace zp::bench

@@ -1,6 +1,6 @@
-// zp_bench_report: prints large grids with the report engine on the Qt PDF printer and, paired
-// with it, the same drawing done by a bare QPainter program on the same device; shows the
-// engine's time and memory as ratios to that floor. Every measured run is a fresh child process
+// zp_bench_report: prints large grids with the report engine on the Qt PDF printer and, in the
+// same rounds, the same drawing done by bare programs on the same device; shows the engine's time
+// and memory as ratios to those floors. Every measured run is a fresh child process
 // (the program runs itself with --child), so peak memory is that run's own.
 
 #include <sys/resource.h>
@@ -180,6 +180,19 @@ CellTexts textsFrom(const std::string& name) {
     return name == "long" ? CellTexts::LongNotes : CellTexts::Sample;
 }
 
+// The bare program the engine's PDF is compared with, and how close its size must be.
+const std::string PerCall = "per-call";
+constexpr long long SameFileSlack = 16;
+
+// The bare programs by the name their runs go by.
+const std::map<std::string, BareDrawing>& bareKinds() {
+    static const std::map<std::string, BareDrawing> kinds{
+        {"drawtext", BareDrawing::DrawText},
+        {"per-call", BareDrawing::GlyphRunsPerCall},
+    };
+    return kinds;
+}
+
 // One print, engine or bare, of a freshly filled grid; time, CPU and memory of the print alone.
 int childPrint(const std::string& kind, std::int32_t rows, CellTexts texts, const std::string& folder) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -206,7 +219,7 @@ int childPrint(const std::string& kind, std::int32_t rows, CellTexts texts, cons
         pdf = engine->print(grid, reportTitle);
     } else {
         pdf = QDir(QString::fromStdString(folder)).filePath(QStringLiteral("bare.pdf"));
-        pages = printBareReport(grid, reportTitle, pdf).pages;
+        pages = printBareReport(grid, reportTitle, pdf, bareKinds().at(kind)).pages;
     }
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu1 = cpuSeconds();
@@ -334,11 +347,11 @@ private:
     int serial_ = 0;
 };
 
+// Runs of each program at one size: the engine and the bare programs, in rounds.
 struct Paired {
-    std::vector<Run> engine;
-    std::vector<Run> bare;
-    Run keptEngine; // the last pair's PDFs, kept for the text checks
-    Run keptBare;
+    std::map<std::string, std::vector<Run>> runs;
+    std::map<std::string, Run> kept; // the last round's PDFs, kept for the output checks
+    const std::vector<Run>& engine() const { return runs.at("engine"); }
 };
 
 double med(const std::vector<Run>& runs, double Run::*field) {
@@ -357,54 +370,66 @@ double medianLong(const std::vector<Run>& runs, long Run::*field) {
     return median(v);
 }
 
-double pairedRatio(const Paired& p, double Run::*field) {
+// The median over rounds of the engine's figure over the bare program's of the same round.
+double pairedRatio(const Paired& p, const std::string& bare, double Run::*field) {
+    const std::vector<Run>& e = p.engine();
+    const std::vector<Run>& b = p.runs.at(bare);
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < p.engine.size() && i < p.bare.size(); ++i) {
-        ratios.push_back(p.engine[i].*field / p.bare[i].*field);
+    for (std::size_t i = 0; i < e.size() && i < b.size(); ++i) {
+        ratios.push_back(e[i].*field / b[i].*field);
     }
     return median(ratios);
 }
 
-Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, int runs) {
+// The engine and each of the given bare programs, one run each per round; the order turns by one
+// each round so that drift in the machine's load hits every program alike.
+Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, int rounds,
+                  const std::vector<std::string>& bares) {
+    std::vector<std::string> kinds{"engine"};
+    kinds.insert(kinds.end(), bares.begin(), bares.end());
     Paired p;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate the order inside each pair so that drift in the machine's load hits both.
-        const bool engineFirst = i % 2 == 0;
-        Run first = driver.print(engineFirst ? "engine" : "bare", rows, texts);
-        Run second = driver.print(engineFirst ? "bare" : "engine", rows, texts);
-        Run& e = engineFirst ? first : second;
-        Run& b = engineFirst ? second : first;
-        std::printf("  %-6s %7s rows, pair %d: engine %7.3f s (cpu %7.3f)  bare %7.3f s (cpu %7.3f)  ratio %.3f\n",
-                    texts.c_str(), withThousands(rows).c_str(), i + 1, e.wall, e.cpu, b.wall, b.cpu, e.wall / b.wall);
-        std::fflush(stdout);
-        if (i + 1 < runs) {
-            std::remove(e.file.c_str());
-            std::remove(b.file.c_str());
-        } else {
-            p.keptEngine = e;
-            p.keptBare = b;
+    for (int i = 0; i < rounds; ++i) {
+        std::map<std::string, Run> round;
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const std::string& kind = kinds[(k + std::size_t(i)) % kinds.size()];
+            round[kind] = driver.print(kind, rows, texts);
         }
-        p.engine.push_back(e);
-        p.bare.push_back(b);
+        const Run& e = round["engine"];
+        std::printf("  %-6s %9s rows, round %d: engine %7.3f s", texts.c_str(), withThousands(rows).c_str(), i + 1, e.wall);
+        for (const std::string& b : bares) {
+            std::printf("  %s %7.3f s (%.3fx)", b.c_str(), round[b].wall, e.wall / round[b].wall);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        for (auto& [kind, run] : round) {
+            p.runs[kind].push_back(run);
+            if (i + 1 < rounds) {
+                std::remove(run.file.c_str());
+            } else {
+                p.kept[kind] = run;
+            }
+        }
     }
     return p;
 }
 
 void printPairedTable(const std::string& label, std::int32_t rows, const Paired& p) {
-    const Run& e = p.keptEngine;
-    const Run& b = p.keptBare;
-    std::printf("\n%s, %s rows, %zu paired runs (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine.size());
-    std::printf("  %-8s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB", "at start MiB");
-    std::printf("  %-8s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", "engine", med(p.engine, &Run::wall),
-                med(p.engine, &Run::cpu), e.pages, withThousands(e.bytes).c_str(),
-                medianLong(p.engine, &Run::peakKb) / 1024, medianLong(p.engine, &Run::rssBeforeKb) / 1024);
-    std::printf("  %-8s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", "bare", med(p.bare, &Run::wall), med(p.bare, &Run::cpu),
-                b.pages, withThousands(b.bytes).c_str(), medianLong(p.bare, &Run::peakKb) / 1024,
-                medianLong(p.bare, &Run::rssBeforeKb) / 1024);
-    std::printf("  engine / bare: wall %.3fx (median of pairs %.3fx), cpu %.3fx, peak memory %.3fx\n",
-                med(p.engine, &Run::wall) / med(p.bare, &Run::wall), pairedRatio(p, &Run::wall),
-                med(p.engine, &Run::cpu) / med(p.bare, &Run::cpu),
-                medianLong(p.engine, &Run::peakKb) / medianLong(p.bare, &Run::peakKb));
+    std::printf("\n%s, %s rows, %zu rounds (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine().size());
+    std::printf("  %-9s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB", "at start MiB");
+    for (const auto& [kind, runs] : p.runs) {
+        const Run& k = p.kept.at(kind);
+        std::printf("  %-9s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", kind.c_str(), med(runs, &Run::wall),
+                    med(runs, &Run::cpu), k.pages, withThousands(k.bytes).c_str(),
+                    medianLong(runs, &Run::peakKb) / 1024, medianLong(runs, &Run::rssBeforeKb) / 1024);
+    }
+    for (const auto& [kind, runs] : p.runs) {
+        if (kind == "engine") {
+            continue;
+        }
+        std::printf("  engine / %-9s wall %.3fx (median of rounds), cpu %.3fx, peak memory %.3fx\n", kind.c_str(),
+                    pairedRatio(p, kind, &Run::wall), pairedRatio(p, kind, &Run::cpu),
+                    medianLong(p.engine(), &Run::peakKb) / medianLong(runs, &Run::peakKb));
+    }
 }
 
 // The page's texts: every row on it whole (all six cells), the footer, and on page 1 the title
@@ -505,6 +530,7 @@ std::string fmt(const char* format, double a, double b = 0, double c = 0) {
 struct Options {
     std::vector<std::int32_t> rows{100000, 10000};
     std::int32_t longRows = 10000;
+    std::int32_t linearRows = 0;
     int runs = 3;
     bool keep = false;
 };
@@ -525,10 +551,13 @@ int driverMain(const Options& options) {
     Driver driver(selfPath(), tmp.path().toStdString());
     Verdict verdict;
 
-    std::printf("zp_bench_report: %d paired runs per size (engine and bare alternately, each a fresh process)\n",
+    std::printf("zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
+                "a fresh process)\n",
                 options.runs);
-    std::printf("engine: modZorvanePrint::printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
-    std::printf("bare:   the same boxes and texts drawn with QPainter on the same PDF device, geometry fixed once\n\n");
+    std::printf("engine:    modZorvanePrint::printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
+    std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
+    std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
+    std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call\n\n");
 
     // Long texts on the recording device: text measurements of one cell against its length.
     std::printf("Fitting one cell (recording device): measurements of that cell's text by its length\n");
@@ -569,13 +598,21 @@ int driverMain(const Options& options) {
     }
 
     std::printf("\nPaired runs\n");
+    std::vector<std::string> bares;
+    for (const auto& [kind, drawing] : bareKinds()) {
+        bares.push_back(kind);
+    }
     std::map<std::int32_t, Paired> sample;
     for (const std::int32_t rows : options.rows) {
-        sample[rows] = pairedRuns(driver, rows, "sample", options.runs);
+        sample[rows] = pairedRuns(driver, rows, "sample", options.runs, bares);
     }
     Paired longNotes;
     if (options.longRows > 0) {
-        longNotes = pairedRuns(driver, options.longRows, "long", options.runs);
+        longNotes = pairedRuns(driver, options.longRows, "long", options.runs, {PerCall});
+    }
+    Paired linear;
+    if (options.linearRows > 0) {
+        linear = pairedRuns(driver, options.linearRows, "sample", 1, {});
     }
     for (const auto& [rows, p] : sample) {
         printPairedTable("Sample texts", rows, p);
@@ -584,23 +621,43 @@ int driverMain(const Options& options) {
         printPairedTable("Long notes (Description + " + std::to_string(longNoteLength) + " characters)",
                          options.longRows, longNotes);
     }
+    if (options.linearRows > 0) {
+        printPairedTable("Sample texts, engine alone", options.linearRows, linear);
+    }
 
     std::printf("\nTargets\n");
     const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
     const std::int32_t small = *std::min_element(options.rows.begin(), options.rows.end());
     const Paired& pb = sample[big];
     {
-        const double ratio = pairedRatio(pb, &Run::wall);
-        verdict.line(ratio <= 1.0, fmt("speed: %.0f rows print in %.3fx the bare program's time (target <= 1.0x; "
-                                       "over 1.3x is a failure)",
-                                       big, ratio) +
-                                       (ratio > 1.0 && ratio <= 1.3 ? " [within the 1.3x limit]" : ""));
+        const double ratio = pairedRatio(pb, PerCall, &Run::wall);
+        verdict.line(ratio <= 0.65, fmt("speed: %.0f rows print in %.3fx the per-call glyph-run program's time "
+                                        "(target <= 0.65x)",
+                                        big, ratio));
+        std::printf("INFO  speed: %.0f rows print in %.3fx the old drawText program's time\n", double(big),
+                    pairedRatio(pb, "drawtext", &Run::wall));
     }
     {
-        const Run& e = pb.keptEngine;
-        const Run& b = pb.keptBare;
+        // The per-call program draws what the device drew, call for call: its PDF is the same,
+        // but for the dates in it.
+        const Run& e = pb.kept.at("engine");
+        const Run& b = pb.kept.at(PerCall);
+        bool ok = std::llabs(e.bytes - b.bytes) <= SameFileSlack && e.pages == b.pages;
+        std::string detail = "engine " + withThousands(e.bytes) + " bytes, per-call " + withThousands(b.bytes) +
+                             " bytes";
+        for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
+            if (page >= 1 && pageText(e.file, page) != pageText(b.file, page)) {
+                ok = false;
+                detail += "; page " + std::to_string(page) + " reads differently";
+            }
+        }
+        verdict.line(ok, "honest floor: the per-call program writes the engine's PDF (" + detail + ")");
+    }
+    {
+        const Run& e = pb.kept.at("engine");
+        const Run& b = pb.kept.at(PerCall);
         bool ok = e.pages > 0 && e.pages == b.pages;
-        std::string detail = "pages engine " + std::to_string(e.pages) + ", bare " + std::to_string(b.pages);
+        std::string detail = "pages engine " + std::to_string(e.pages) + ", per-call " + std::to_string(b.pages);
         long lastRow = 0;
         for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
             if (page < 1) {
@@ -614,24 +671,34 @@ int driverMain(const Options& options) {
             }
             if (pageWords(e.file, page) != pageWords(b.file, page)) {
                 ok = false;
-                detail += " (differs from the bare program's page)";
+                detail += " (differs from the per-call program's page)";
             }
         }
         ok = ok && lastRow == big;
         verdict.line(ok, "texts extractable (pdftotext): " + detail);
     }
     if (options.rows.size() > 1 && small < big) {
-        const double ratio = med(sample[big].engine, &Run::wall) / med(sample[small].engine, &Run::wall);
-        const double cpuRatio = med(sample[big].engine, &Run::cpu) / med(sample[small].engine, &Run::cpu);
+        const double ratio = med(sample[big].engine(), &Run::wall) / med(sample[small].engine(), &Run::wall);
+        const double cpuRatio = med(sample[big].engine(), &Run::cpu) / med(sample[small].engine(), &Run::cpu);
         const double limit = 1.1 * big / small;
         verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", big, ratio) +
                                          fmt("the time of %.0f rows (cpu %.2fx; target <= %.1fx)", small, cpuRatio,
                                              limit));
     }
+    if (options.linearRows > big) {
+        const double ratio = med(linear.engine(), &Run::wall) / med(pb.engine(), &Run::wall);
+        const double limit = 1.1 * options.linearRows / big;
+        verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", options.linearRows, ratio) +
+                                         fmt("the time of %.0f rows (target <= %.1fx)", big, limit));
+        const double ownMiB = (medianLong(linear.engine(), &Run::peakKb) - medianLong(linear.engine(), &Run::rssBeforeKb)) / 1024;
+        verdict.line(ownMiB <= 50, fmt("memory: the print of %.0f rows takes %.1f MiB above the grid's "
+                                       "(peak less the memory at start; target <= 50 MiB)",
+                                       options.linearRows, ownMiB));
+    }
     {
-        const double ratio = medianLong(pb.engine, &Run::peakKb) / medianLong(pb.bare, &Run::peakKb);
-        verdict.line(ratio <= 1.2, fmt("memory: %.0f rows peak at %.3fx the bare program's peak (target <= 1.2x)", big,
-                                       ratio));
+        const double ratio = medianLong(pb.engine(), &Run::peakKb) / medianLong(pb.runs.at(PerCall), &Run::peakKb);
+        verdict.line(ratio <= 1.2, fmt("memory: %.0f rows peak at %.3fx the per-call program's peak (target <= 1.2x)",
+                                       big, ratio));
     }
     {
         const long m = measurements.count(100000) ? measurements[100000] : -1;
@@ -647,9 +714,10 @@ int driverMain(const Options& options) {
                              std::to_string(b.fontChanges) + " for 10,000 rows");
     }
     if (options.longRows > 0) {
-        const double ratio = pairedRatio(longNotes, &Run::wall);
-        std::printf("INFO  long notes: %s rows print in %.3fx the bare program's time\n",
-                    withThousands(options.longRows).c_str(), ratio);
+        const double ratio = pairedRatio(longNotes, PerCall, &Run::wall);
+        verdict.line(ratio <= 1.15, fmt("long notes: %.0f rows print in %.3fx the per-call program's time "
+                                        "(target <= 1.15x)",
+                                        options.longRows, ratio));
     }
     std::printf("\n%d passed, %d failed\n", verdict.passed, verdict.failed);
     if (options.keep) {
@@ -670,11 +738,12 @@ std::vector<std::int32_t> parseList(const std::string& s) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--runs K] [--keep]\n"
-                 "  --rows       grid sizes with the sample texts (default 100000,10000)\n"
-                 "  --long-rows  rows of the long-notes variant, 0 to skip (default 10000)\n"
-                 "  --runs       paired runs per size (default 3)\n"
-                 "  --keep       keep the PDFs of the last pairs\n");
+                 "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--linear-rows N] [--runs K] [--keep]\n"
+                 "  --rows         grid sizes with the sample texts (default 100000,10000)\n"
+                 "  --long-rows    rows of the long-notes variant, 0 to skip (default 10000)\n"
+                 "  --linear-rows  a larger size the engine prints once, for growth and memory (default 0: none)\n"
+                 "  --runs         rounds per size, each runs every program once (default 3)\n"
+                 "  --keep         keep the PDFs of the last rounds\n");
 }
 
 } // namespace
@@ -709,6 +778,8 @@ int main(int argc, char** argv) {
                 length = std::stoul(value());
             } else if (a == "--long-rows") {
                 options.longRows = static_cast<std::int32_t>(std::stol(value()));
+            } else if (a == "--linear-rows") {
+                options.linearRows = static_cast<std::int32_t>(std::stol(value()));
             } else if (a == "--runs") {
                 options.runs = std::stoi(value());
             } else if (a == "--keep") {
@@ -718,7 +789,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        if (child == "engine" || child == "bare") {
+        if (child == "engine" || bareKinds().count(child) != 0) {
             return childPrint(child, rows, textsFrom(texts), dir);
         }
         if (child == "count") {
