@@ -61,8 +61,7 @@ struct BareFont {
 class Bare {
 public:
     Bare(QFile& file, const PdfDeviceSettings& settings, const QString& title, BareDrawing drawing)
-        : drawing_(drawing)
-        , twipsPerPixel_(1440.0 / settings.dotsPerInch)
+        : twipsPerPixel_(1440.0 / settings.dotsPerInch)
         , devicePixel_(double(settings.dotsPerInch) / settings.pixelDotsPerInch)
         , shaper_(settings.dotsPerInch) {
         metrics_.setResolution(settings.dotsPerInch);
@@ -78,7 +77,9 @@ public:
             painter_.setRenderHint(QPainter::Antialiasing, false);
             painter_.setBrush(Qt::NoBrush);
         } else {
-            canvas_.emplace(file, settings.layout, settings.dotsPerInch, QSizeF(devicePixel_, devicePixel_), title);
+            canvas_.emplace(file, settings.layout, settings.dotsPerInch, QSizeF(devicePixel_, devicePixel_), title,
+                            drawing == BareDrawing::GlyphRunsBatched ? PdfCanvas::Batching::PerPage
+                                                                     : PdfCanvas::Batching::PerCall);
             if (!canvas_->isActive()) {
                 throw std::runtime_error("cannot start the PDF");
             }
@@ -160,7 +161,6 @@ public:
         }
     }
 
-    BareDrawing drawing_;
     double twipsPerPixel_;
     double devicePixel_; // canvas pixels
     TextShaper shaper_;

@@ -21,9 +21,12 @@ struct BareReportOutcome {
 enum class BareDrawing {
     // QPainter::drawText, which lays every text out again: the old floor, kept for information.
     DrawText,
-    // The device's own pre-shaped glyph runs on the device's canvas, one PDF operation per call:
-    // the same PDF as the device.
+    // The device's own pre-shaped glyph runs on the device's canvas, one PDF operation per call,
+    // as the device drew before it batched: the same PDF as that device.
     GlyphRunsPerCall,
+    // The same glyph runs on the canvas as the device draws them now, each page's operations
+    // batched: the floor the engine is held to.
+    GlyphRunsBatched,
 };
 
 BareReportOutcome printBareReport(GridComponent& grid, const std::string& title, const QString& pdfFile,

@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "bench/BareReport.h"
@@ -182,6 +183,7 @@ CellTexts textsFrom(const std::string& name) {
 
 // The bare program the engine's PDF is compared with, and how close its size must be.
 const std::string PerCall = "per-call";
+const std::string Batched = "batched";
 constexpr long long SameFileSlack = 16;
 
 // The bare programs by the name their runs go by.
@@ -189,6 +191,7 @@ const std::map<std::string, BareDrawing>& bareKinds() {
     static const std::map<std::string, BareDrawing> kinds{
         {"drawtext", BareDrawing::DrawText},
         {"per-call", BareDrawing::GlyphRunsPerCall},
+        {"batched", BareDrawing::GlyphRunsBatched},
     };
     return kinds;
 }
@@ -512,6 +515,47 @@ std::vector<std::string> pageWords(const std::string& file, std::int32_t page) {
     return words;
 }
 
+// Where two PDFs' renderings of a page (150 dpi, no anti-aliasing) differ by more than one pixel:
+// every dark pixel of each must have a dark pixel of the other at most one pixel away. Empty
+// when they agree.
+std::string renderingApart(const std::string& a, const std::string& b, std::int32_t page, const std::string& folder) {
+    const std::string p = std::to_string(page);
+    const auto render = [&](const std::string& file, const std::string& name) {
+        const std::string out = folder + "/" + name;
+        run({"pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-aa", "no", "-aaVector", "no", "-singlefile", file,
+             out});
+        QImage image(QString::fromStdString(out + ".pgm"));
+        std::remove((out + ".pgm").c_str());
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage ia = render(a, "render-a");
+    const QImage ib = render(b, "render-b");
+    if (ia.isNull() || ib.isNull() || ia.size() != ib.size()) {
+        return "not rendered alike";
+    }
+    const auto dark = [](const QImage& im, int x, int y) { return im.constScanLine(y)[x] < 128; };
+    const auto near = [&](const QImage& im, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < im.width() && ny < im.height() && dark(im, nx, ny)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    long off = 0;
+    for (int y = 0; y < ia.height(); ++y) {
+        for (int x = 0; x < ia.width(); ++x) {
+            if ((dark(ia, x, y) && !near(ib, x, y)) || (dark(ib, x, y) && !near(ia, x, y))) {
+                ++off;
+            }
+        }
+    }
+    return off == 0 ? std::string() : std::to_string(off) + " pixels more than one pixel apart";
+}
+
 struct Verdict {
     int passed = 0;
     int failed = 0;
@@ -549,6 +593,7 @@ int driverMain(const Options& options) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     Driver driver(selfPath(), tmp.path().toStdString());
+    const std::string folder = tmp.path().toStdString();
     Verdict verdict;
 
     std::printf("zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
@@ -557,7 +602,9 @@ int driverMain(const Options& options) {
     std::printf("engine:    modZorvanePrint::printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
-    std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call\n\n");
+    std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call (the device before "
+                "it batched)\n");
+    std::printf("  batched   the same on the canvas batching each page as the device does (the floor)\n\n");
 
     // Long texts on the recording device: text measurements of one cell against its length.
     std::printf("Fitting one cell (recording device): measurements of that cell's text by its length\n");
@@ -608,7 +655,7 @@ int driverMain(const Options& options) {
     }
     Paired longNotes;
     if (options.longRows > 0) {
-        longNotes = pairedRuns(driver, options.longRows, "long", options.runs, {PerCall});
+        longNotes = pairedRuns(driver, options.longRows, "long", options.runs, {PerCall, Batched});
     }
     Paired linear;
     if (options.linearRows > 0) {
@@ -638,12 +685,18 @@ int driverMain(const Options& options) {
                     pairedRatio(pb, "drawtext", &Run::wall));
     }
     {
-        // The per-call program draws what the device drew, call for call: its PDF is the same,
-        // but for the dates in it.
+        const double ratio = pairedRatio(pb, Batched, &Run::wall);
+        verdict.line(ratio <= 1.05, fmt("speed: %.0f rows print in %.3fx the batched glyph-run program's time "
+                                        "(target <= 1.05x)",
+                                        big, ratio));
+    }
+    {
+        // The batched program draws what the device draws, batched as the device batches: its PDF
+        // is the engine's, but for the dates in it.
         const Run& e = pb.kept.at("engine");
-        const Run& b = pb.kept.at(PerCall);
+        const Run& b = pb.kept.at(Batched);
         bool ok = std::llabs(e.bytes - b.bytes) <= SameFileSlack && e.pages == b.pages;
-        std::string detail = "engine " + withThousands(e.bytes) + " bytes, per-call " + withThousands(b.bytes) +
+        std::string detail = "engine " + withThousands(e.bytes) + " bytes, batched " + withThousands(b.bytes) +
                              " bytes";
         for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
             if (page >= 1 && pageText(e.file, page) != pageText(b.file, page)) {
@@ -651,7 +704,31 @@ int driverMain(const Options& options) {
                 detail += "; page " + std::to_string(page) + " reads differently";
             }
         }
-        verdict.line(ok, "honest floor: the per-call program writes the engine's PDF (" + detail + ")");
+        verdict.line(ok, "honest floor: the batched program writes the engine's PDF (" + detail + ")");
+    }
+    {
+        // The engine's pages against the same pages drawn one operation per call.
+        const Run& e = pb.kept.at("engine");
+        const Run& b = pb.kept.at(PerCall);
+        bool ok = e.pages == b.pages && e.bytes <= b.bytes;
+        std::string detail = "pages " + std::to_string(e.pages) + " and " + std::to_string(b.pages) + ", " +
+                             withThousands(e.bytes) + " bytes against " + withThousands(b.bytes);
+        for (const std::int32_t page : {1, 2, e.pages / 2, e.pages}) {
+            if (page < 1) {
+                continue;
+            }
+            if (pageText(e.file, page) != pageText(b.file, page)) {
+                ok = false;
+                detail += "; page " + std::to_string(page) + " reads differently";
+            }
+            const std::string apart = renderingApart(e.file, b.file, page, folder);
+            if (!apart.empty()) {
+                ok = false;
+                detail += "; page " + std::to_string(page) + ": " + apart;
+            }
+        }
+        verdict.line(ok, "output as per call: same pages, same text per page, renderings at 150 dpi within one "
+                         "pixel, file no larger (" + detail + ")");
     }
     {
         const Run& e = pb.kept.at("engine");
@@ -718,6 +795,8 @@ int driverMain(const Options& options) {
         verdict.line(ratio <= 1.15, fmt("long notes: %.0f rows print in %.3fx the per-call program's time "
                                         "(target <= 1.15x)",
                                         options.longRows, ratio));
+        std::printf("INFO  long notes: %s rows print in %.3fx the batched program's time\n",
+                    withThousands(options.longRows).c_str(), pairedRatio(longNotes, Batched, &Run::wall));
     }
     std::printf("\n%d passed, %d failed\n", verdict.passed, verdict.failed);
     if (options.keep) {

@@ -2,8 +2,8 @@
 # Installs what is missing, builds the benchmarks of the release preset and runs them: the micro
 # benchmarks, the command-line program's CSV path against the in-memory grid and its memory on a
 # million rows, then the report on 100,000 and 10,000 rows and a long-notes variant against the
-# bare QPainter program, 3 paired runs each. Extra arguments go to zp_bench_report. Exits
-# non-zero when a target is missed.
+# bare programs, 3 rounds each, and the report alone on 1,000,000 rows. Extra arguments go to
+# zp_bench_report. Exits non-zero when a target is missed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -26,5 +26,5 @@ echo
 echo "== zorvaneprint-table: CSV against the in-memory grid, a million rows' memory"
 build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --runs 3
 echo
-echo "== report against the bare program"
-build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 "$@"
+echo "== report against the bare programs"
+build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@"

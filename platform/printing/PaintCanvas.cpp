@@ -2,9 +2,18 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace zp {
 
-PaintCanvas::PaintCanvas(QPainter& painter, QSizeF devicePixel) : painter_(painter), pixel_(devicePixel) {}
+namespace {
+// Room around a glyph's origin that its ink keeps within, in ems: far more than any face's
+// ascent, descent, advance or overhang, since too wide a guess only draws what is held early.
+constexpr qreal InkReachEm = 2.0;
+}
+
+PaintCanvas::PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching)
+    : painter_(painter), pixel_(devicePixel), batching_(batching) {}
 
 void PaintCanvas::prepare(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -16,8 +25,6 @@ QRectF PaintCanvas::boxThrough(double left, double top, double right, double bot
     return {QPointF(left, top), QPointF(right + pixel_.width(), bottom + pixel_.height())};
 }
 
-void PaintCanvas::fill(const QRectF& box, const QColor& colour) { painter_.fillRect(box, colour); }
-
 void PaintCanvas::usePen(const QColor& colour) {
     if (colour != penColour_ || !penColour_.isValid()) {
         painter_.setPen(QPen(colour, pixel_.width(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -25,7 +32,47 @@ void PaintCanvas::usePen(const QColor& colour) {
     }
 }
 
+void PaintCanvas::fill(const QRectF& box, const QColor& colour) {
+    if (batching_ == Batching::PerCall) {
+        painter_.fillRect(box, colour);
+        return;
+    }
+    // Held outlines and text came first: a fill over them must cover them.
+    if (box.intersects(outlines_.bounds) || box.intersects(textBounds_))
+        flush();
+    else if (!fills_.empty() && fills_.colour != colour)
+        flushFills();
+    add(fills_, box, colour, box);
+}
+
 void PaintCanvas::outline(const QRectF& box, const QColor& colour) {
+    if (batching_ == Batching::PerCall) {
+        drawOutline(box, colour);
+        return;
+    }
+    if (!outlines_.empty() && outlines_.colour != colour) {
+        // Held fills lie under every held outline, so they go first.
+        flushFills();
+        flushOutlines();
+    }
+    const qreal w = pixel_.width(), h = pixel_.height();
+    if (qFuzzyCompare(w, h)) {
+        add(outlines_, box.adjusted(w / 2, h / 2, -w / 2, -h / 2), colour, box);
+        return;
+    }
+    const QRectF inner = box.adjusted(w, h, -w, -h);
+    if (!inner.isValid()) {
+        add(outlines_, box, colour, box);
+        return;
+    }
+    // The frame's four sides.
+    add(outlines_, QRectF(box.left(), box.top(), box.width(), h), colour, box);
+    add(outlines_, QRectF(box.left(), inner.bottom(), box.width(), h), colour, box);
+    add(outlines_, QRectF(box.left(), inner.top(), w, inner.height()), colour, box);
+    add(outlines_, QRectF(inner.right(), inner.top(), w, inner.height()), colour, box);
+}
+
+void PaintCanvas::drawOutline(const QRectF& box, const QColor& colour) {
     const qreal w = pixel_.width(), h = pixel_.height();
     if (qFuzzyCompare(w, h)) {
         usePen(colour);
@@ -41,10 +88,104 @@ void PaintCanvas::outline(const QRectF& box, const QColor& colour) {
     painter_.fillPath(frame, colour);
 }
 
+void PaintCanvas::add(Boxes& boxes, const QRectF& rect, const QColor& colour, const QRectF& covers) {
+    boxes.colour = colour;
+    boxes.rects.push_back(rect);
+    boxes.bounds = boxes.bounds.united(covers);
+}
+
 void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
+    if (batching_ == Batching::PerCall) {
+        usePen(Qt::black); // text is printed in black
+        for (const QGlyphRun& run : runs)
+            painter_.drawGlyphRun(topLeft, run);
+        return;
+    }
+    for (const QGlyphRun& run : runs) {
+        const QList<QPointF> positions = run.positions();
+        if (positions.isEmpty())
+            continue;
+        qreal left = positions.front().x(), right = left, top = positions.front().y(), bottom = top;
+        for (const QPointF& p : positions) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        const qreal reach = InkReachEm * run.rawFont().pixelSize();
+        textBounds_ = textBounds_.united(QRectF(QPointF(left, top), QPointF(right, bottom))
+                                             .adjusted(-reach, -reach, reach, reach)
+                                             .translated(topLeft));
+        // The painter draws a decoration from the run's first glyph to its last on one baseline,
+        // so a decorated run is never joined to another.
+        if (run.flags() != QGlyphRun::GlyphRunFlags()) {
+            texts_.push_back(TextRun{run.rawFont(), {}, {}, run, topLeft});
+            continue;
+        }
+        const QRawFont font = run.rawFont();
+        auto batch = std::find_if(texts_.begin(), texts_.end(), [&](const TextRun& t) {
+            return t.decorated.isEmpty() && t.font == font;
+        });
+        if (batch == texts_.end())
+            batch = texts_.insert(texts_.end(), TextRun{font, {}, {}, QGlyphRun(), QPointF()});
+        batch->glyphs.append(run.glyphIndexes());
+        for (const QPointF& p : positions)
+            batch->positions.push_back(topLeft + p);
+    }
+}
+
+void PaintCanvas::fillRects(const Boxes& boxes) {
+    // Filled rectangles overlap where neighbouring boxes share an edge; each is filled whole.
+    const QPen pen = painter_.pen();
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(boxes.colour);
+    painter_.drawRects(boxes.rects);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setPen(pen);
+}
+
+void PaintCanvas::flushFills() {
+    if (fills_.empty())
+        return;
+    fillRects(fills_);
+    fills_ = Boxes();
+}
+
+void PaintCanvas::flushOutlines() {
+    if (outlines_.empty())
+        return;
+    if (qFuzzyCompare(pixel_.width(), pixel_.height())) {
+        usePen(outlines_.colour);
+        painter_.drawRects(outlines_.rects);
+    } else {
+        fillRects(outlines_);
+    }
+    outlines_ = Boxes();
+}
+
+void PaintCanvas::flushTexts() {
+    if (texts_.empty())
+        return;
     usePen(Qt::black); // text is printed in black
-    for (const QGlyphRun& run : runs)
-        painter_.drawGlyphRun(topLeft, run);
+    for (const TextRun& t : texts_) {
+        if (!t.decorated.isEmpty()) {
+            painter_.drawGlyphRun(t.origin, t.decorated);
+            continue;
+        }
+        QGlyphRun run;
+        run.setRawFont(t.font);
+        run.setGlyphIndexes(t.glyphs);
+        run.setPositions(t.positions);
+        painter_.drawGlyphRun(QPointF(), run);
+    }
+    texts_.clear();
+    textBounds_ = QRectF();
+}
+
+void PaintCanvas::flush() {
+    flushFills();
+    flushOutlines();
+    flushTexts();
 }
 
 } // namespace zp

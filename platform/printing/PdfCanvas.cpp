@@ -3,7 +3,7 @@
 namespace zp {
 
 PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
-                     const QString& title)
+                     const QString& title, Batching batching)
     : writer_(&out) {
     writer_.setResolution(dotsPerInch);
     writer_.setPageLayout(layout);
@@ -11,16 +11,26 @@ PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch,
     writer_.setCreator(QStringLiteral("ZorvanePrint"));
     if (painter_.begin(&writer_))
         PaintCanvas::prepare(painter_);
-    canvas_.emplace(painter_, devicePixel);
+    canvas_.emplace(painter_, devicePixel, batching);
 }
 
 PdfCanvas::~PdfCanvas() {
-    if (painter_.isActive())
+    if (painter_.isActive()) {
+        canvas_->flush();
         painter_.end();
+    }
 }
 
-bool PdfCanvas::newPage() { return writer_.newPage(); }
+bool PdfCanvas::newPage() {
+    canvas_->flush();
+    return writer_.newPage();
+}
 
-bool PdfCanvas::finish() { return painter_.isActive() && painter_.end(); }
+bool PdfCanvas::finish() {
+    if (!painter_.isActive())
+        return false;
+    canvas_->flush();
+    return painter_.end();
+}
 
 } // namespace zp

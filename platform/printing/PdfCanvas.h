@@ -17,12 +17,16 @@ namespace zp {
 // (PaintCanvas). The printer's device pixel, in canvas pixels, is the width of every outline.
 // RAII: the painter ends with the object.
 //
-// Every drawing call of a document comes through fill, outline, glyphs and newPage, in the
-// order the PDF shows them; the canvas keeps no state between them but the pen colour.
+// Every drawing call of a document comes through fill, outline, glyphs (or paint()'s) and
+// newPage. By default each page is written with as few PDF operations as show it (PaintCanvas's
+// PerPage); what is held is written at a new page, at finish, and when the canvas goes (an
+// abandoned document). PerCall writes each call as its own operation, as it comes.
 class PdfCanvas final {
 public:
+    using Batching = PaintCanvas::Batching;
+
     PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
-              const QString& title);
+              const QString& title, Batching batching = Batching::PerPage);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;

@@ -441,9 +441,9 @@ private slots:
     }
     void progressOnTerminal() {
         QFETCH(bool, quiet);
-        // Long enough to take more than a second anywhere: 240,000 cells.
+        // Long enough to take more than a second anywhere: 960,000 cells.
         QByteArray rows("n,a,b,c,d,e,f,g\n");
-        for (int r = 1; r <= 30000; ++r)
+        for (int r = 1; r <= 120000; ++r)
             rows += QByteArray::number(r) + ",a,b,c,d,e,f,g\n";
         const QString csv = write(QStringLiteral("long.csv"), rows);
         const QString pdf = path(QStringLiteral("long.pdf"));
@@ -466,7 +466,7 @@ private slots:
             QCOMPARE(terminal, QByteArray());
             return;
         }
-        QVERIFY2(QRegularExpression(QStringLiteral("rows \\d+ of 30000, page \\d+, \\d+%"))
+        QVERIFY2(QRegularExpression(QStringLiteral("rows \\d+ of 120000, page \\d+, \\d+%"))
                      .match(QString::fromUtf8(terminal))
                      .hasMatch(),
                  terminal.constData());
