@@ -30,6 +30,7 @@ constexpr float TitleFontSize = 12.0f;
 constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
 constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
 constexpr std::string_view Ellipsis = "...";
+constexpr std::size_t FirstHeadBytes = 64; // of a long text, looked at before the whole
 
 float single(double value) { return static_cast<float>(value); }
 
@@ -169,17 +170,20 @@ private:
     // where shaping gives letters narrower forms in context); with that bound, bisection finds a
     // prefix no longer one can fit, and only the few characters below it are tried one by one, so
     // a text of n characters costs about log2(n) measurements. Without a bound, or once two
-    // measurements break it, every prefix is tried from the longest down. shownWidth receives the
-    // width of the result when it was measured.
+    // measurements break it, every prefix is tried from the longest down. A long text is measured
+    // whole only when its head leaves it a chance to fit. shownWidth receives the width of the
+    // result when it was measured.
     std::string fit(std::string fullText, std::int32_t cellWidth, std::optional<float>& shownWidth) {
         if (fullText.empty()) {
             return fullText;
         }
-        const float whole = printer_.textWidth(fullText);
         const double limit = checked::sub32(cellWidth, checked::mul16(5, pixelX_));
-        if (whole < limit) {
-            shownWidth = whole;
-            return fullText;
+        if (!headAloneMisses(fullText, limit)) {
+            const float whole = printer_.textWidth(fullText);
+            if (whole < limit) {
+                shownWidth = whole;
+                return fullText;
+            }
         }
         std::vector<std::size_t> ends;
         std::optional<std::size_t> kept = fitInHead(fullText, limit, ends, shownWidth);
@@ -198,6 +202,47 @@ private:
         return fullText;
     }
 
+    // Whether a long text's head alone is so wide that the whole cannot fit: wider than the limit
+    // by more than the printer's bound on how much the text can narrow as it grows, so that the
+    // whole need not be measured. Heads grow fourfold, as in the search below; false once one
+    // reaches the text's end, or when the printer promises nothing.
+    bool headAloneMisses(const std::string& fullText, double limit) {
+        if (fullText.size() <= FirstHeadBytes) {
+            return false;
+        }
+        const double shrink = printer_.widthShrinkBound(fullText, "");
+        if (!(shrink >= 0.0 && std::isfinite(shrink))) {
+            return false;
+        }
+        for (std::size_t headBytes = FirstHeadBytes; headBytes < fullText.size(); headBytes *= 4) {
+            const std::optional<std::vector<std::size_t>> ends = headEnds(fullText, headBytes);
+            if (!ends) {
+                return false;
+            }
+            // Written so that a width that is not a number settles nothing.
+            if (!ends->empty() &&
+                printer_.textWidth(std::string_view(fullText).substr(0, ends->back())) >= limit + shrink) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The character ends of the text's first headBytes bytes, but for the last character there,
+    // which may go on past the cut; none when the head reaches the text's end.
+    static std::optional<std::vector<std::size_t>> headEnds(std::string_view text, std::size_t headBytes) {
+        std::size_t cut = headBytes;
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+        if (cut >= text.size()) {
+            return std::nullopt;
+        }
+        std::vector<std::size_t> ends = utf8::characterEnds(text.substr(0, cut));
+        ends.pop_back();
+        return ends;
+    }
+
     // A cell shows a few dozen characters, so in a long note a short head already misses the
     // limit by more than the printer's bound: then no longer prefix can fit, and only that head is
     // segmented and searched, not the whole note again and again. Heads grow fourfold; empty when
@@ -205,16 +250,12 @@ private:
     std::optional<std::size_t> fitInHead(const std::string& fullText, double limit, std::vector<std::size_t>& ends,
                                          std::optional<float>& shownWidth) {
         const std::string_view text = fullText;
-        for (std::size_t headBytes = 256; headBytes < text.size(); headBytes *= 4) {
-            std::size_t cut = headBytes;
-            while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-                ++cut;
-            }
-            if (cut >= text.size()) {
+        for (std::size_t headBytes = FirstHeadBytes; headBytes < text.size(); headBytes *= 4) {
+            std::optional<std::vector<std::size_t>> head = headEnds(text, headBytes);
+            if (!head) {
                 return std::nullopt;
             }
-            ends = utf8::characterEnds(text.substr(0, cut));
-            ends.pop_back(); // the character at the cut may go on past it
+            ends = std::move(*head);
             if (ends.empty()) {
                 continue;
             }

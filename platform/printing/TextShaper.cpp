@@ -6,6 +6,8 @@
 #include <QTextOption>
 
 #include <climits>
+#include <map>
+#include <optional>
 
 namespace zp {
 
@@ -49,8 +51,8 @@ TextShaper::TextShaper(int dotsPerInch) : device_(std::make_unique<Resolution>(d
 
 TextShaper::~TextShaper() = default;
 
-const TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
-    for (const Prepared& p : fonts_)
+TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
+    for (Prepared& p : fonts_)
         if (p.state == font)
             return p;
     if (fonts_.size() >= MaxFonts)
@@ -62,7 +64,7 @@ const TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
     // Outline metrics scale linearly; hinting would make widths depend on the pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
-    Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0};
+    Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0, nullptr};
     const QFontMetricsF metrics(p.font, device_.get());
     p.heightPx = metrics.height();
     p.ascentPx = metrics.ascent();
@@ -141,12 +143,114 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
     return true;
 }
 
+// Whether any text of printable Latin-1 characters the face has, with an ending of such
+// characters after it, grows with every character: checked once per font and ending over every
+// pair of those characters, so that a long text costs a scan of its bytes, not a look-up of
+// each glyph. Where some pair of the set narrows, the text's own pairs are checked instead.
+class TextShaper::Latin1Steps final {
+public:
+    explicit Latin1Steps(const QRawFont& raw) {
+        slot_.fill(-1);
+        QString chars;
+        for (char16_t c = 0x20; c <= 0xFF; ++c)
+            if (c < 0x7F || c >= 0xA0)
+                chars.push_back(QChar(c));
+        const QList<quint32> glyphs = raw.glyphIndexesForString(chars);
+        QList<quint32> present;
+        for (qsizetype i = 0; i < glyphs.size() && i < chars.size(); ++i) {
+            if (glyphs[i] == 0)
+                continue;
+            slot_[chars[i].unicode()] = int(present.size());
+            present.push_back(glyphs[i]);
+        }
+        n_ = present.size();
+        QList<quint32> pairs;
+        pairs.reserve(2 * n_ * n_);
+        for (quint32 a : present)
+            for (quint32 b : present) {
+                pairs.push_back(a);
+                pairs.push_back(b);
+            }
+        const QList<QPointF> paired = raw.advancesForGlyphIndexes(pairs, SimpleLayout);
+        const QList<QPointF> alone = raw.advancesForGlyphIndexes(present, QRawFont::UseDesignMetrics);
+        if (paired.size() != pairs.size() || alone.size() != present.size()) {
+            n_ = 0;
+            slot_.fill(-1);
+            return;
+        }
+        kerned_.reserve(std::size_t(n_ * n_));
+        for (qsizetype i = 0; i < paired.size(); i += 2)
+            kerned_.push_back(paired[i].x());
+        for (const QPointF& a : alone)
+            alone_.push_back(a.x());
+    }
+
+    // Whether every character of utf8 is in the set; first receives the slot of its first one.
+    bool covers(std::string_view utf8, std::optional<int>& first) const {
+        first.reset();
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            unsigned code = b;
+            if (b >= 0x80) {
+                if ((b != 0xC2 && b != 0xC3) || i + 1 >= utf8.size() ||
+                    (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) != 0x80)
+                    return false;
+                code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+            }
+            if (slot_[code] < 0)
+                return false;
+            if (!first)
+                first = slot_[code];
+        }
+        return true;
+    }
+
+    // True when adding any character of the set after any other never narrows a text followed by
+    // the ending whose first character has the given slot (none: no ending). The step is the one
+    // the per-text check takes: the kerned advance of the last character, less its advance
+    // before the ending, plus the new character's advance before the ending.
+    bool steady(std::optional<int> ending) {
+        const int key = ending.value_or(-1);
+        if (const auto known = steady_.find(key); known != steady_.end())
+            return known->second;
+        const auto before = [&](qsizetype a) { return ending ? kerned_[std::size_t(a * n_ + *ending)] : alone_[std::size_t(a)]; };
+        bool steady = n_ > 0;
+        for (qsizetype a = 0; a < n_ && steady; ++a)
+            for (qsizetype b = 0; b < n_; ++b)
+                if (kerned_[std::size_t(a * n_ + b)] - before(a) + before(b) < 0) {
+                    steady = false;
+                    break;
+                }
+        steady_.emplace(key, steady);
+        return steady;
+    }
+
+private:
+    std::array<int, 256> slot_{};
+    qsizetype n_ = 0;
+    std::vector<double> kerned_; // advance of a before b, at a * n_ + b
+    std::vector<double> alone_;
+    std::map<int, bool> steady_;
+};
+
+bool TextShaper::prefixesNeverNarrow(const FontState& state, std::string_view text, std::string_view ending) {
+    Prepared& font = prepared(state);
+    if (font.raw.isValid()) {
+        if (!font.latin1)
+            font.latin1 = std::make_shared<Latin1Steps>(font.raw);
+        std::optional<int> first, endingFirst;
+        if (font.latin1->covers(text, first) && font.latin1->covers(ending, endingFirst) &&
+            font.latin1->steady(endingFirst))
+            return true;
+    }
+    return prefixesNeverNarrowByGlyphs(font, text, ending);
+}
+
 // A simple text is as wide as the sum of its kerned advances, so the growth of its prefixes can
 // be checked from two lists of advances: each glyph kerned with its successor, and each glyph
 // kerned with the ending's first glyph. Adding glyph k to a prefix changes its width by
 // kernedNext(k-1) - kernedEnd(k-1) + kernedEnd(k). Shaped texts promise nothing.
-bool TextShaper::prefixesNeverNarrow(const FontState& state, std::string_view text, std::string_view ending) {
-    const Prepared& font = prepared(state);
+bool TextShaper::prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending) {
     QList<quint32> glyphs;
     QList<quint32> tail;
     if (!simpleGlyphs(font, QString::fromUtf8(text.data(), qsizetype(text.size())), glyphs) ||

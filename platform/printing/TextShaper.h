@@ -47,12 +47,14 @@ public:
     static constexpr const char* Family = "Arial";
 
 private:
+    class Latin1Steps;
     struct Prepared {
         FontState state;
         QFont font;
         QRawFont raw; // the font's own face, for texts that need no shaping
         double heightPx = 0;
         double ascentPx = 0;
+        std::shared_ptr<Latin1Steps> latin1; // made when first asked
     };
     struct Entry {
         FontState font;
@@ -63,10 +65,11 @@ private:
     };
     class Resolution;
 
-    const Prepared& prepared(const FontState& font);
+    Prepared& prepared(const FontState& font);
     static bool simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs);
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
+    static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending);
 
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;

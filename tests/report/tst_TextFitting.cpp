@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -240,6 +242,42 @@ private slots:
         QVERIFY(f.print());
         const std::string expected = shown == QLatin1String("300") ? full.substr(0, 300) + "..." : shown.toStdString();
         QCOMPARE(cellsOf(f.device.log()).at(0).text, expected);
+    }
+
+    // A long text is measured whole only when its head leaves it a chance to fit: where the
+    // printer bounds how much the text can narrow as it grows, a head wider than the limit by
+    // more than that settles it. The cell is 10800 wide, the limit 10790.
+    void longTextMeasuredWholeOnlyWhenItMayFit_data() {
+        QTest::addColumn<float>("charWidthPerPoint"); // at 10 points a character is ten times this
+        QTest::addColumn<float>("bound");             // negative: the model's own (0)
+        QTest::addColumn<bool>("wholeMeasured");
+        QTest::addColumn<int>("shownCharacters");     // -1: the whole text
+        QTest::newRow("every head fits: measured whole, shown whole") << 1.0f << -1.0f << true << -1;
+        QTest::newRow("a head misses by more than the bound") << 10.0f << -1.0f << false << 104;
+        QTest::newRow("the first head misses by more than the bound") << 20.0f << -1.0f << false << 50;
+        QTest::newRow("every head misses by less than the bound") << 20.0f << 1e6f << true << 50;
+        QTest::newRow("no bound promised") << 20.0f << std::numeric_limits<float>::infinity() << true << 50;
+    }
+
+    void longTextMeasuredWholeOnlyWhenItMayFit() {
+        QFETCH(float, charWidthPerPoint);
+        QFETCH(float, bound);
+        QFETCH(bool, wholeMeasured);
+        QFETCH(int, shownCharacters);
+        ReportFixture f;
+        f.device.setFontModel({charWidthPerPoint, 1.0f, 24.0f});
+        if (bound >= 0) {
+            f.device.setWidthShrinkBound(bound);
+        }
+        const std::string text(1000, 'a');
+        f.grid.addColumn("A", "A", 100);
+        f.grid.setRowCount(1);
+        f.grid.setCellValue(1, 1, CellValue::text(text));
+        QVERIFY(f.print());
+        const auto whole = std::count(f.device.log().begin(), f.device.log().end(), "TextWidth \"" + text + "\"");
+        QCOMPARE(whole > 0, wholeMeasured);
+        const std::string shown = cellsOf(f.device.log()).at(0).text;
+        QCOMPARE(shown, shownCharacters < 0 ? text : std::string(std::size_t(shownCharacters), 'a') + "...");
     }
 
     // A very long cell costs a few dozen measurements, not one per character.

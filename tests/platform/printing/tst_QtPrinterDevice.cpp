@@ -472,7 +472,7 @@ private slots:
     }
 
     // A cell is fitted by bisection within the bound the device gives for how much a text, "..."
-    // attached, can narrow as it grows: 0 where it never does, more where shaping narrows it (an
+    // or nothing attached, can narrow as it grows: 0 where it never does, more where shaping narrows it (an
     // Arabic letter takes a narrower form once another letter follows). The bound must hold.
     void widthShrinkBound_data() {
         QTest::addColumn<QString>("text");
@@ -484,6 +484,13 @@ private slots:
         QTest::newRow("combining mark") << QString::fromUtf8("Café noir") << false << false;
         QTest::newRow("joining letters") << QString::fromUtf8("بيابيا") << false << true;
         QTest::newRow("lam-alef ligatures") << QString::fromUtf8("لالالا") << false << true;
+        // Long enough that the promise comes from the face's pairs, not the text's glyphs.
+        QString note;
+        while (note.size() < 2000)
+            note += QString::fromUtf8("Wavy LT-To. ÀVÅ «Yo» fi ffl ¿Té? ");
+        QTest::newRow("long latin-1 note") << note << true << false;
+        QTest::newRow("long note, one combining mark at its end") << note + QString::fromUtf8("e\u0301") << false
+                                                                  << false;
     }
 
     void widthShrinkBound() {
@@ -496,21 +503,23 @@ private slots:
         const std::string utf8 = text.toStdString();
         const std::vector<std::size_t> ends = utf8::characterEnds(utf8);
         for (const bool bold : {false, true}) {
-            p.setFontBold(bold);
-            const float bound = p.widthShrinkBound(utf8, "...");
-            QCOMPARE(bound == 0.0f, promised);
-            QVERIFY(std::isfinite(bound));
-            // The largest amount by which a longer prefix falls below a shorter one.
-            float widest = 0;
-            float deepestShrink = 0;
-            for (const std::size_t end : ends) {
-                const float width = p.textWidth(utf8.substr(0, end) + "...");
-                deepestShrink = std::max(deepestShrink, widest - width);
-                widest = std::max(widest, width);
+            for (const std::string ending : {"...", ""}) {
+                p.setFontBold(bold);
+                const float bound = p.widthShrinkBound(utf8, ending);
+                QCOMPARE(bound == 0.0f, promised);
+                QVERIFY(std::isfinite(bound));
+                // The largest amount by which a longer prefix falls below a shorter one.
+                float widest = 0;
+                float deepestShrink = 0;
+                for (const std::size_t end : ends) {
+                    const float width = p.textWidth(utf8.substr(0, end) + ending);
+                    deepestShrink = std::max(deepestShrink, widest - width);
+                    widest = std::max(widest, width);
+                }
+                QCOMPARE(deepestShrink > 0, narrows);
+                QVERIFY2(deepestShrink <= bound || deepestShrink == 0,
+                         qPrintable(QStringLiteral("shrinks by %1, bound %2").arg(deepestShrink).arg(bound)));
             }
-            QCOMPARE(deepestShrink > 0, narrows);
-            QVERIFY2(deepestShrink <= bound || deepestShrink == 0,
-                     qPrintable(QStringLiteral("shrinks by %1, bound %2").arg(deepestShrink).arg(bound)));
         }
     }
 
