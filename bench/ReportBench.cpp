@@ -657,9 +657,20 @@ int driverMain(const Options& options) {
     if (options.longRows > 0) {
         longNotes = pairedRuns(driver, options.longRows, "long", options.runs, {PerCall, Batched});
     }
+    // The large size once, between two runs of the largest sample size, so that the growth is
+    // measured in one stretch of the machine's load.
     Paired linear;
+    std::vector<Run> bracket;
     if (options.linearRows > 0) {
+        const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
+        bracket.push_back(driver.print("engine", big, "sample"));
         linear = pairedRuns(driver, options.linearRows, "sample", 1, {});
+        bracket.push_back(driver.print("engine", big, "sample"));
+        for (const Run& r : bracket) {
+            std::remove(r.file.c_str());
+        }
+        std::printf("  sample %9s rows, before and after: engine %7.3f s, %7.3f s\n", withThousands(big).c_str(),
+                    bracket.front().wall, bracket.back().wall);
     }
     for (const auto& [rows, p] : sample) {
         printPairedTable("Sample texts", rows, p);
@@ -763,10 +774,11 @@ int driverMain(const Options& options) {
                                              limit));
     }
     if (options.linearRows > big) {
-        const double ratio = med(linear.engine(), &Run::wall) / med(pb.engine(), &Run::wall);
+        const double ratio = med(linear.engine(), &Run::wall) / med(bracket, &Run::wall);
         const double limit = 1.1 * options.linearRows / big;
         verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", options.linearRows, ratio) +
-                                         fmt("the time of %.0f rows (target <= %.1fx)", big, limit));
+                                         fmt("the time of %.0f rows run just before and after (target <= %.1fx)", big,
+                                             limit));
         const double ownMiB = (medianLong(linear.engine(), &Run::peakKb) - medianLong(linear.engine(), &Run::rssBeforeKb)) / 1024;
         verdict.line(ownMiB <= 50, fmt("memory: the print of %.0f rows takes %.1f MiB above the grid's "
                                        "(peak less the memory at start; target <= 50 MiB)",
@@ -820,7 +832,8 @@ void usage() {
                  "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--linear-rows N] [--runs K] [--keep]\n"
                  "  --rows         grid sizes with the sample texts (default 100000,10000)\n"
                  "  --long-rows    rows of the long-notes variant, 0 to skip (default 10000)\n"
-                 "  --linear-rows  a larger size the engine prints once, for growth and memory (default 0: none)\n"
+                 "  --linear-rows  a larger size the engine prints once, between two runs of the largest --rows,\n"
+                 "                 for growth and memory (default 0: none)\n"
                  "  --runs         rounds per size, each runs every program once (default 3)\n"
                  "  --keep         keep the PDFs of the last rounds\n");
 }
