@@ -417,7 +417,8 @@ Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, i
 }
 
 void printPairedTable(const std::string& label, std::int32_t rows, const Paired& p) {
-    std::printf("\n%s, %s rows, %zu rounds (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine().size());
+    std::printf("\n%s, %s rows, %zu round%s (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine().size(),
+                p.engine().size() == 1 ? "" : "s");
     std::printf("  %-9s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB", "at start MiB");
     for (const auto& [kind, runs] : p.runs) {
         const Run& k = p.kept.at(kind);
