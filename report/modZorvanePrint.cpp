@@ -31,6 +31,7 @@ constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
 constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
 constexpr std::string_view Ellipsis = "...";
 constexpr std::size_t FirstHeadBytes = 64; // of a long text, looked at before the whole
+constexpr int GuessedProbes = 3;           // of the search for the longest prefix that fits, before it halves
 
 float single(double value) { return static_cast<float>(value); }
 
@@ -281,16 +282,19 @@ private:
 
     // Characters kept, for a text whose whole does not fit, knowing that no prefix longer than hi
     // characters can fit (hi is the whole, or a prefix measured hiWidth that misses the limit by
-    // more than the shrink bound). Bisects for such a prefix one character longer than lo, the
-    // longest that may still fit, and goes down from lo. Empty when two measurements break the
-    // bound.
+    // more than the shrink bound). Searches for such a prefix one character longer than lo, the
+    // longest that may still fit, and goes down from lo. Widths grow about evenly with the
+    // characters, so the first few probes go where the widths measured so far put the limit
+    // (usually two settle it), the rest halve what is left. Empty when two measurements break
+    // the bound.
     std::optional<std::size_t> bisect(const std::string& fullText, const std::vector<std::size_t>& ends,
                                       std::size_t hi, std::optional<float> hiWidth, double limit, double shrink,
                                       std::optional<float>& shownWidth) {
         std::size_t lo = 0;
         std::optional<float> loWidth;
-        while (hi - lo > 1) {
-            const std::size_t mid = lo + (hi - lo) / 2;
+        for (int probe = 0; hi - lo > 1; ++probe) {
+            const std::size_t mid = probe < GuessedProbes ? guessedProbe(lo, loWidth, hi, hiWidth, limit + shrink)
+                                                          : lo + (hi - lo) / 2;
             const float measured = prefixWidth(fullText, ends, mid);
             if ((loWidth && measured < *loWidth - shrink) || (hiWidth && measured > *hiWidth + shrink)) {
                 return std::nullopt;
@@ -305,6 +309,30 @@ private:
             }
         }
         return oneAtATime(fullText, ends, lo, loWidth, limit, shownWidth);
+    }
+
+    // The prefix strictly between lo and hi (hi - lo > 1) whose width a straight line through the
+    // widths known at both ends (0 at lo without one) puts last below target; the middle when
+    // there is no such line.
+    static std::size_t guessedProbe(std::size_t lo, std::optional<float> loWidth, std::size_t hi,
+                                    std::optional<float> hiWidth, double target) {
+        const std::size_t middle = lo + (hi - lo) / 2;
+        if (!hiWidth) {
+            return middle;
+        }
+        const double w0 = loWidth ? static_cast<double>(*loWidth) : 0.0;
+        const double perCharacter = (static_cast<double>(*hiWidth) - w0) / static_cast<double>(hi - lo);
+        const double at = static_cast<double>(lo) + (target - w0) / perCharacter;
+        if (!(perCharacter > 0.0) || !std::isfinite(at)) {
+            return middle;
+        }
+        if (!(at >= static_cast<double>(lo + 1))) {
+            return lo + 1;
+        }
+        if (at >= static_cast<double>(hi - 1)) {
+            return hi - 1;
+        }
+        return static_cast<std::size_t>(at);
     }
 
     // The longest prefix of at most `from` characters that fits, trying each from there down;
