@@ -16,6 +16,7 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
     , dialogs_(*device_, messages)
     , printing_(*device_, messages, dialogs_)
     , window_(printing_, device_->screen(), messages,
-              [this](const std::string& title) { device_->setJobName(title); }) {}
+              [this](const std::string& title) { device_->setJobName(title); },
+              [this](const std::function<bool()>& report) { return device_->preview(report); }) {}
 
 } // namespace zp

@@ -20,6 +20,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LastColumnFit.h"
 #include "app/SampleGrid.h"
+#include "dialogs/frmPrintPreview.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
 #include "platform/core/EventGuard.h"
@@ -36,13 +37,15 @@ constexpr std::int32_t SampleRows = 120;
 
 } // namespace
 
-frmPrintGridDemo::frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob)
+frmPrintGridDemo::frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
+                                   PreviewMaker makePreview)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , printing_(printing)
     , screen_(screen)
     , messages_(messages)
     , nameJob_(std::move(nameJob))
+    , makePreview_(std::move(makePreview))
     , placement_(screen) {
     setObjectName(QStringLiteral("frmPrintGridDemo"));
     setWindowTitle(QStringLiteral("Print Grid Demo"));
@@ -140,10 +143,16 @@ void frmPrintGridDemo::createMenus() {
     mnuFilePrint_->setObjectName(QStringLiteral("mnuFilePrint"));
     // A shortcut users of every desktop expect; the caption stays as it is.
     mnuFilePrint_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFilePrintPreview_ = mnuFile_->addAction(QStringLiteral("Print Pre&view..."));
+    mnuFilePrintPreview_->setObjectName(QStringLiteral("mnuFilePrintPreview"));
+    mnuFilePrintPreview_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    mnuFilePrintPreview_->setEnabled(static_cast<bool>(makePreview_));
     mnuFile_->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
     mnuFileClose_ = mnuFile_->addAction(QStringLiteral("Close"));
     mnuFileClose_->setObjectName(QStringLiteral("mnuFileClose"));
     connect(mnuFilePrint_, &QAction::triggered, this, [this] { guarded([this] { mnuFilePrint_Click(); }); });
+    connect(mnuFilePrintPreview_, &QAction::triggered, this,
+            [this] { guarded([this] { mnuFilePrintPreview_Click(); }); });
     connect(mnuFileClose_, &QAction::triggered, this, [this] { guarded([this] { mnuFileClose_Click(); }); });
 
     mnuColS_ = menuBar()->addMenu(QStringLiteral("&Columns"));
@@ -237,6 +246,39 @@ void frmPrintGridDemo::cmdClose_Click() {
 
 void frmPrintGridDemo::mnuFilePrint_Click() {
     cmdPrint_Click();
+}
+
+void frmPrintGridDemo::mnuFilePrintPreview_Click() {
+    if (!makePreview_)
+        return;
+    const std::string title = txtReportTitle_->text().toStdString();
+    if (nameJob_)
+        nameJob_(title);
+    std::optional<QByteArray> pdf = makePreview_([&] { return printing_.printGridReport(*Zorvane1_, title); });
+    if (!pdf)
+        return; // the report has shown its failure
+    bool printRequested = false;
+    {
+        // Reading thousands of pages' worth of document takes a moment too.
+        struct BusyWhileOpening {
+            Screen& screen;
+            explicit BusyWhileOpening(Screen& s) : screen(s) { screen.setMousePointer(MousePointer::Hourglass); }
+            ~BusyWhileOpening() {
+                try {
+                    screen.setMousePointer(MousePointer::Default);
+                } catch (...) {
+                    // The pointer stays busy; nothing more to do about it.
+                }
+            }
+        };
+        std::optional<BusyWhileOpening> busy(std::in_place, screen_);
+        frmPrintPreview preview(std::move(*pdf), messages_, this);
+        busy.reset();
+        preview.exec();
+        printRequested = preview.pubPrintRequested();
+    } // No preview exists while the print command runs.
+    if (printRequested)
+        cmdPrint_Click();
 }
 
 void frmPrintGridDemo::mnuFileClose_Click() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
 #include <QMainWindow>
 
 #include "platform/core/MessageBox.h"
@@ -23,7 +25,8 @@ namespace zp {
 class ZorvaneGrid;
 
 // The application's one window: the sample grid Zorvane1, the report title, Print and Close,
-// and the Columns menu that decides which columns go on paper.
+// File > Print Preview (the report's pages before they are printed), and the Columns menu that
+// decides which columns go on paper.
 //
 // Positions and sizes are twips converted with the screen's twips per pixel, each value rounded
 // on its own to the nearest pixel, halves to the even neighbour. The grid is filled when the
@@ -36,10 +39,16 @@ public:
     // Called with the report title before each print command, so that the print system can name
     // the job (and the PDF printer its file) after it.
     using JobNamer = std::function<void(const std::string& title)>;
+    // Runs report (the report on the current printer) with that printer drawing into memory, and
+    // returns the document when report returned true; nothing when it failed (report has told
+    // the user) or made no document.
+    using PreviewMaker = std::function<std::optional<QByteArray>(const std::function<bool()>& report)>;
 
     // Borrows everything; all of it must outlive the window. screen gives the twips per pixel
     // for the layout and the last-column fit; messages shows failures that nothing handled.
-    frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {});
+    // Without a preview maker, File > Print Preview is disabled.
+    frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
+                     PreviewMaker makePreview = {});
     ~frmPrintGridDemo() override;
 
     // Copies the grid's column visibility into the check marks of the five column items.
@@ -63,6 +72,7 @@ private:
     void cmdPrint_Click();
     void cmdClose_Click();
     void mnuFilePrint_Click();
+    void mnuFilePrintPreview_Click();
     void mnuFileClose_Click();
     void columnItem_Click(QAction& item, std::string_view key);
     void mnuColDefaults_Click();
@@ -72,6 +82,7 @@ private:
     Screen& screen_;
     MessageBox& messages_;
     JobNamer nameJob_;
+    PreviewMaker makePreview_;
     TwipsPlacement placement_;
     ScreenCentring centring_; // on the first showing only
     bool shownBefore_ = false;
@@ -84,6 +95,7 @@ private:
 
     QMenu* mnuFile_ = nullptr;
     QAction* mnuFilePrint_ = nullptr;
+    QAction* mnuFilePrintPreview_ = nullptr;
     QAction* mnuFileClose_ = nullptr;
     QMenu* mnuColS_ = nullptr;
     QAction* mnuColID_ = nullptr;

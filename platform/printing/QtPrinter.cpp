@@ -132,7 +132,10 @@ public:
              int copies)
         : title_(context.jobName), orientation_(orientation), copies_(copies) {
         QIODevice* out = nullptr;
-        if (setup.kind == Kind::PdfFile) {
+        if (context.previewOutput != nullptr) {
+            out = context.previewOutput;
+            previewing_ = true;
+        } else if (setup.kind == Kind::PdfFile) {
             pdf_.emplace(context.pdfFile.isEmpty() ? context.pdfFolder : QFileInfo(context.pdfFile).absolutePath());
             out = &pdf_->device();
             if (copies > 1)
@@ -168,6 +171,7 @@ public:
     std::optional<Journal>& journal() { return journal_; }
     QPageLayout::Orientation orientation() const { return orientation_; }
     int copies() const { return copies_; }
+    bool previewing() const { return previewing_; }
     std::optional<PdfOutputFile>& pdf() { return pdf_; }
     QTemporaryFile& spool() { return spool_; }
 
@@ -175,6 +179,7 @@ private:
     DocumentTitle title_;
     QPageLayout::Orientation orientation_;
     int copies_;
+    bool previewing_ = false;
     std::optional<PdfOutputFile> pdf_;
     QTemporaryFile spool_;
     std::optional<Journal> journal_;
@@ -275,7 +280,7 @@ float QtPrinter::textHeight(std::string_view text) { return s_->pen.textHeight(t
 QtPrinter::Document& QtPrinter::document() {
     if (s_->document)
         return *s_->document;
-    if (s_->setup.kind == Kind::CupsQueue) {
+    if (s_->setup.kind == Kind::CupsQueue && s_->context.previewOutput == nullptr) {
         // A queue that went away (or stopped taking jobs) since it was chosen fails here,
         // before anything is drawn.
         CupsConnection cups;
@@ -295,7 +300,9 @@ QtPrinter::Document& QtPrinter::document() {
             break;
         }
     }
-    s_->document = std::make_unique<Document>(s_->setup, s_->context, s_->orientation, s_->copies);
+    // A preview shows the pages of one copy; further copies are the same pages again.
+    const int copies = s_->context.previewOutput != nullptr ? 1 : s_->copies;
+    s_->document = std::make_unique<Document>(s_->setup, s_->context, s_->orientation, copies);
     return *s_->document;
 }
 
@@ -361,6 +368,8 @@ void QtPrinter::endDoc() {
     }
     if (!doc->canvas().finish())
         throw doc->stopped(name, s_->context, "the document cannot be completed");
+    if (doc->previewing())
+        return;
     if (doc->pdf()) {
         s_->lastSaved = s_->context.pdfFile.isEmpty()
                             ? doc->pdf()->commit(doc->title().fileBaseName())

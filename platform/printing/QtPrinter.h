@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct PrintJobContext {
     // When set, the PDF printer writes this one file instead of a name made from the job name.
     QString pdfFile;
     PdfFileExisting pdfFileExisting = PdfFileExisting::Refuse;
+    // When set, documents are drawn into this device instead, as one copy: nothing is saved,
+    // sent to the print server or told, and the print server is not asked about the queue.
+    QIODevice* previewOutput = nullptr;
 };
 
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
@@ -64,6 +68,7 @@ public:
     // An open document is dropped.
     void reset(Setup setup, std::int32_t hdc);
     std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
+    bool hasDocument() const; // between the first output and the end or abandoning of a document
 
     // Printer
     std::string deviceName() override;
@@ -97,11 +102,10 @@ public:
     void abandonDoc() override;
 
 private:
-    // What only tests ask, through test::QtPrinterProbe: whether a document is open, where the
-    // PDF printer saved the last ended one (empty before the first), the print server's id of
-    // the last job sent (0 before the first).
+    // What only tests ask, through test::QtPrinterProbe: where the PDF printer saved the last
+    // ended document (empty before the first), the print server's id of the last job sent (0
+    // before the first).
     friend class test::QtPrinterProbe;
-    bool hasDocument() const;
     QString lastSavedFile() const;
     int lastJobId() const;
 

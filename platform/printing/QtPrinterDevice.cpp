@@ -1,5 +1,6 @@
 #include "platform/printing/QtPrinterDevice.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLocale>
 
@@ -72,6 +73,25 @@ void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = noti
 void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
     context_.pdfFile = path;
     context_.pdfFileExisting = existing;
+}
+
+std::optional<QByteArray> QtPrinterDevice::preview(const std::function<bool()>& print) {
+    QBuffer memory;
+    memory.open(QIODevice::WriteOnly);
+    // Whatever print does, the printer prints again afterwards and no preview document outlives
+    // the buffer it draws into.
+    struct Restore {
+        QtPrinterDevice& device;
+        ~Restore() {
+            if (device.printer_->hasDocument())
+                device.printer_->abandonDoc();
+            device.context_.previewOutput = nullptr;
+        }
+    } restore{*this};
+    context_.previewOutput = &memory;
+    if (!print() || printer_->hasDocument() || memory.data().isEmpty())
+        return std::nullopt;
+    return memory.data();
 }
 
 std::int32_t QtPrinterDevice::nextHandle() { return FirstHandle + ++handles_; }

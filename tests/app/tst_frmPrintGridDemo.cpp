@@ -12,17 +12,21 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/frmPrintGridDemo.h"
+#include "dialogs/frmPrintPreview.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/modZorvanePrint.h"
 #include "report/testing/ScriptedDialogs.h"
+#include "tests/support/NumberedPdf.h"
 #include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
@@ -34,8 +38,14 @@ namespace {
 struct Demo {
     explicit Demo(float twipsPerPixel = 15) {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
-        window = std::make_unique<frmPrintGridDemo>(printing, device.screen(), messages,
-                                                    [this](const std::string& title) { jobNames.push_back(title); });
+        window = std::make_unique<frmPrintGridDemo>(
+            printing, device.screen(), messages, [this](const std::string& title) { jobNames.push_back(title); },
+            [this](const std::function<bool()>& report) -> std::optional<QByteArray> {
+                ++previewsMade;
+                if (!report())
+                    return std::nullopt;
+                return test::numberedPdf(device.pagesInDocument()); // as many pages as the report made
+            });
     }
 
     template <typename T> T* child(const char* name) const {
@@ -57,6 +67,7 @@ struct Demo {
     ScriptedDialogs dialogs;
     modZorvanePrint printing{device, messages, dialogs};
     std::vector<std::string> jobNames;
+    int previewsMade = 0;
     std::unique_ptr<frmPrintGridDemo> window;
 };
 
@@ -117,6 +128,9 @@ private slots:
     void closeCommands_data();
     void closeCommands();
     void unhandledFailureIsShownAndTheWindowGoesOn();
+    void printPreview_data();
+    void printPreview();
+    void previewOfAFailingReportShowsTheMessageAndNoPreview();
     void columnItems_data();
     void columnItems();
     void allFiveClearedLeavesOnlyPhoneMobile();
@@ -310,12 +324,14 @@ void tst_frmPrintGridDemo::menus() {
     QCOMPARE(bar, (QStringList{"mnuFile|&File", "mnuColS|&Columns"}));
 
     QCOMPARE(describe(demo.child<QMenu>("mnuFile")),
-             (QStringList{"mnuFilePrint|&Print...|", "mnuFileSep1||-", "mnuFileClose|Close|"}));
+             (QStringList{"mnuFilePrint|&Print...|", "mnuFilePrintPreview|Print Pre&view...|", "mnuFileSep1||-",
+                          "mnuFileClose|Close|"}));
     QCOMPARE(describe(demo.child<QMenu>("mnuColS")),
              (QStringList{"mnuColID|ID|cv", "mnuColName|Name|cv", "mnuColPhone|Phone|cv", "mnuColEmail|Email|cv",
                           "mnuColDescription|Description|cv", "mnuColSep1||-",
                           "mnuColDefaults|&Default Layout|"}));
     QCOMPARE(demo.action("mnuFilePrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(demo.action("mnuFilePrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 }
 
 void tst_frmPrintGridDemo::keys_data() {
@@ -466,6 +482,108 @@ void tst_frmPrintGridDemo::unhandledFailureIsShownAndTheWindowGoesOn() {
     demo.dialogs.answer = ScriptedDialogs::Answer::Cancel;
     demo.action("mnuFilePrint")->trigger();
     QCOMPARE(demo.dialogs.shown, 1);
+}
+
+namespace {
+
+// What a preview showed before the test closed it.
+struct PreviewSeen {
+    int pages = 0;
+    int currentPage = 0;
+    bool modal = false;
+};
+
+// Waits for the preview, notes what it shows and closes it the given way.
+void closePreviewWhenItOpens(QTimer& poll, PreviewSeen& seen, const QString& closeWith) {
+    auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget());
+    if (preview == nullptr)
+        return;
+    poll.stop();
+    seen.pages = preview->pageCount();
+    seen.currentPage = preview->currentPage();
+    seen.modal = preview->isModal();
+    if (closeWith == "Esc")
+        QTest::keyClick(preview, Qt::Key_Escape);
+    else
+        QTest::mouseClick(preview->findChild<QPushButton*>(closeWith), Qt::LeftButton);
+}
+
+} // namespace
+
+void tst_frmPrintGridDemo::printPreview_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("closeWith");
+    QTest::addColumn<int>("printerDialogs");
+    QTest::newRow("File > Print Preview, Esc") << "mnuFilePrintPreview" << "Esc" << 0;
+    QTest::newRow("Ctrl+Shift+P, Close") << "Ctrl+Shift+P" << "cmdClose" << 0;
+    QTest::newRow("File > Print Preview, Print...") << "mnuFilePrintPreview" << "cmdPrint" << 1;
+}
+
+void tst_frmPrintGridDemo::printPreview() {
+    QFETCH(QString, command);
+    QFETCH(QString, closeWith);
+    QFETCH(int, printerDialogs);
+
+    Demo demo;
+    QVERIFY(demo.showActive());
+    demo.dialogs.answer = ScriptedDialogs::Answer::Print;
+    demo.child<QLineEdit>("txtReportTitle")->setText(QStringLiteral("Quarterly list"));
+
+    PreviewSeen seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] { closePreviewWhenItOpens(poll, seen, closeWith); });
+    poll.start(20);
+    if (command == "Ctrl+Shift+P")
+        QTest::keyClick(demo.child<QLineEdit>("txtReportTitle"), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        demo.action(qPrintable(command))->trigger();
+    QTRY_VERIFY(!poll.isActive());
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    // The preview is the report's document, made without a printer dialog, opened on page 1.
+    QCOMPARE(demo.previewsMade, 1);
+    QVERIFY(seen.modal);
+    QVERIFY(seen.pages >= 2);
+    QCOMPARE(seen.currentPage, 1);
+    QCOMPARE(demo.jobNames.front(), std::string("Quarterly list"));
+    QVERIFY(demo.device.logText().find("Print \"Quarterly list\"") != std::string::npos);
+
+    // Print... closes it and runs the print command: the printer dialog, then the report again.
+    QCOMPARE(demo.dialogs.shown, printerDialogs);
+    QCOMPARE(demo.device.endedDocuments(), 1 + printerDialogs);
+    QCOMPARE(demo.device.pagesInDocument(), seen.pages);
+    QVERIFY(demo.messages.messages().empty());
+    QVERIFY(demo.window->isVisible());
+}
+
+void tst_frmPrintGridDemo::previewOfAFailingReportShowsTheMessageAndNoPreview() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    demo.device.failOn("NewPage", failures::printJobRefused("Recorder", "a new page cannot be started"));
+
+    bool previewOpened = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget())) {
+            previewOpened = true;
+            preview->reject();
+        }
+    });
+    poll.start(10);
+    demo.action("mnuFilePrintPreview")->trigger();
+    QTest::qWait(50);
+    poll.stop();
+
+    QVERIFY(!previewOpened);
+    QCOMPARE(demo.previewsMade, 1);
+    // The report's own message, as when printing, and nothing of the report kept.
+    QCOMPARE(demo.messages.messages().size(), std::size_t{1});
+    QCOMPARE(demo.messages.messages().front().title, std::string("ZorvanePrint"));
+    QVERIFY2(demo.messages.messages().front().text.rfind("482  ", 0) == 0, demo.messages.messages().front().text.c_str());
+    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
+    QCOMPARE(demo.dialogs.shown, 0);
+    QCOMPARE(demo.device.mousePointer(), MousePointer::Default);
+    QVERIFY(demo.window->isVisible());
 }
 
 void tst_frmPrintGridDemo::columnItems_data() {

@@ -1,0 +1,275 @@
+#include "dialogs/frmPrintPreview.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+#include "platform/core/Failure.h"
+
+namespace zp {
+
+namespace {
+
+// The zoom list: the two fits, then the steps.
+constexpr int FitWidthChoice = 0;
+constexpr int FitPageChoice = 1;
+constexpr int FirstStepChoice = 2;
+constexpr std::array<double, 9> ZoomSteps{0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+constexpr double PointsPerInch = 72.0;
+
+// What QPdfView takes for a zoom of 1: one point on one logical pixel of the primary screen at
+// its logical resolution.
+double screenPixelsPerPoint() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInch() / PointsPerInch : 1.0;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+frmPrintPreview::frmPrintPreview(QByteArray pdf, MessageBox& messages, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                         Qt::WindowCloseButtonHint)
+    , messages_(messages)
+    , bytes_(std::move(pdf))
+    , input_(&bytes_) {
+    setObjectName(QStringLiteral("frmPrintPreview"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    setSizeGripEnabled(true);
+
+    document_ = new QPdfDocument(this);
+    input_.open(QIODevice::ReadOnly);
+    document_->load(&input_);
+    if (document_->status() != QPdfDocument::Status::Ready || document_->pageCount() < 1)
+        throw Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
+                      "The preview cannot show the report: its document cannot be read");
+
+    createControls();
+    createKeys();
+    showCurrentPage();
+}
+
+frmPrintPreview::~frmPrintPreview() {
+    // The viewer's renderer must let go of the document before it and its bytes go.
+    pdfView_->setDocument(nullptr);
+}
+
+template <typename Handler> void frmPrintPreview::guarded(Handler&& handler) noexcept {
+    runGuarded(messages_, std::forward<Handler>(handler));
+}
+
+int frmPrintPreview::pageCount() const { return document_->pageCount(); }
+
+void frmPrintPreview::createControls() {
+    auto* bar = new QHBoxLayout;
+    cmdFirst_ = button(this, "cmdFirst", QStringLiteral("&First"), QStringLiteral("First page (Home)"));
+    cmdPrevious_ = button(this, "cmdPrevious", QStringLiteral("P&revious"), QStringLiteral("Previous page (PgUp)"));
+    spnPage_ = new QSpinBox(this);
+    spnPage_->setObjectName(QStringLiteral("spnPage"));
+    spnPage_->setRange(1, pageCount());
+    spnPage_->setKeyboardTracking(false);
+    spnPage_->setAccessibleName(QStringLiteral("Page"));
+    lblPageCount_ = new QLabel(QStringLiteral("of %1").arg(pageCount()), this);
+    lblPageCount_->setObjectName(QStringLiteral("lblPageCount"));
+    cmdNext_ = button(this, "cmdNext", QStringLiteral("&Next"), QStringLiteral("Next page (PgDn)"));
+    cmdLast_ = button(this, "cmdLast", QStringLiteral("&Last"), QStringLiteral("Last page (End)"));
+
+    cmdZoomOut_ = button(this, "cmdZoomOut", QStringLiteral("-"), QStringLiteral("Zoom out (Ctrl+minus)"));
+    cmdZoomOut_->setAccessibleName(QStringLiteral("Zoom Out"));
+    cboZoom_ = new QComboBox(this);
+    cboZoom_->setObjectName(QStringLiteral("cboZoom"));
+    cboZoom_->setAccessibleName(QStringLiteral("Zoom"));
+    cboZoom_->addItem(QStringLiteral("Fit Width"));
+    cboZoom_->addItem(QStringLiteral("Fit Page"));
+    for (const double step : ZoomSteps)
+        cboZoom_->addItem(QStringLiteral("%1%").arg(qRound(step * 100)));
+    cmdZoomIn_ = button(this, "cmdZoomIn", QStringLiteral("+"), QStringLiteral("Zoom in (Ctrl+plus)"));
+    cmdZoomIn_->setAccessibleName(QStringLiteral("Zoom In"));
+
+    cmdPrint_ = button(this, "cmdPrint", QStringLiteral("&Print..."),
+                       QStringLiteral("Close the preview and choose the printer"));
+    cmdClose_ = button(this, "cmdClose", QStringLiteral("&Close"), QStringLiteral("Close the preview (Esc)"));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst_, cmdPrevious_, spnPage_, lblPageCount_, cmdNext_,
+                                                      cmdLast_})
+        bar->addWidget(w);
+    bar->addSpacing(12);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdZoomOut_, cboZoom_, cmdZoomIn_})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(cmdPrint_);
+    bar->addWidget(cmdClose_);
+
+    pdfView_ = new QPdfView(this);
+    pdfView_->setObjectName(QStringLiteral("pdfView"));
+    pdfView_->setAccessibleName(QStringLiteral("Report pages"));
+    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
+    pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
+    pdfView_->setDocument(document_);
+    pdfView_->setFocusPolicy(Qt::StrongFocus);
+    cboZoom_->setCurrentIndex(FitPageChoice);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(pdfView_, 1);
+
+    // A page and a half of the paper high, within the screen.
+    const QSizeF paper = document_->pagePointSize(0) * screenPixelsPerPoint();
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int height = std::min(qRound(room.height() * 0.85), qRound(paper.height()));
+    const int width = std::min(qRound(room.width() * 0.9),
+                               std::max(sizeHint().width(), qRound(height * paper.width() / paper.height()) + 40));
+    resize(width, height);
+
+    connect(cmdFirst_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(0); }); });
+    connect(cmdPrevious_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ - 1); }); });
+    connect(cmdNext_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ + 1); }); });
+    connect(cmdLast_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(pageCount() - 1); }); });
+    connect(spnPage_, &QSpinBox::valueChanged, this, [this](int page) { guarded([&] { showPage(page - 1); }); });
+    connect(cmdZoomOut_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(-1); }); });
+    connect(cmdZoomIn_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(+1); }); });
+    connect(cboZoom_, &QComboBox::activated, this, [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
+    connect(pdfView_->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+            [this](int index) { guarded([&] { viewerPageChanged(index); }); });
+    connect(cmdPrint_, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            pubPrintRequested_ = true;
+            accept();
+        });
+    });
+    connect(cmdClose_, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
+}
+
+void frmPrintPreview::createKeys() {
+    // Window-wide, so that the keys page and zoom wherever the focus is; the page box keeps
+    // Home/End for its text, as a text box takes them before shortcuts.
+    const auto key = [this](const char* name, std::initializer_list<QKeySequence> sequences, auto action) {
+        for (const QKeySequence& sequence : sequences) {
+            auto* shortcut = new QShortcut(sequence, this);
+            shortcut->setObjectName(QString::fromLatin1(name));
+            connect(shortcut, &QShortcut::activated, this, [this, action] { guarded(action); });
+        }
+    };
+    key("firstPageKey", {QKeySequence(Qt::Key_Home)}, [this] { showPage(0); });
+    key("lastPageKey", {QKeySequence(Qt::Key_End)}, [this] { showPage(pageCount() - 1); });
+    key("previousPageKey", {QKeySequence(Qt::Key_PageUp)}, [this] { showPage(currentPage_ - 1); });
+    key("nextPageKey", {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage_ + 1); });
+    // Plus needs Shift on many layouts; Ctrl+= is the same key without it.
+    key("zoomInKey", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { stepZoom(+1); });
+    key("zoomOutKey", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { stepZoom(-1); });
+}
+
+void frmPrintPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownBefore_ && !event->spontaneous()) {
+        shownBefore_ = true;
+        pdfView_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmPrintPreview::showPage(int index) {
+    currentPage_ = std::clamp(index, 0, pageCount() - 1);
+    showCurrentPage();
+}
+
+void frmPrintPreview::showCurrentPage() {
+    // The view scrolls only when its navigator's page changes, so it is sent off the document
+    // first: the page is then shown at its top even if the navigator already stood on it (after
+    // a zoom, or after scrolling part of it away).
+    navigating_ = true;
+    QPdfPageNavigator* navigator = pdfView_->pageNavigator();
+    navigator->jump(-1, {}, 0);
+    navigator->jump(currentPage_, {}, 0);
+    navigating_ = false;
+    updateControls();
+}
+
+void frmPrintPreview::viewerPageChanged(int index) {
+    // The user scrolled: the page in the upper part of the view becomes the current one. While we
+    // send the view to a page it may report a neighbour (the view cannot scroll the last pages to
+    // its top), and the chosen page stays current.
+    if (navigating_ || index < 0 || index >= pageCount())
+        return;
+    currentPage_ = index;
+    updateControls();
+}
+
+void frmPrintPreview::updateControls() {
+    const QSignalBlocker quiet(spnPage_);
+    spnPage_->setValue(currentPage_ + 1);
+    cmdFirst_->setEnabled(currentPage_ > 0);
+    cmdPrevious_->setEnabled(currentPage_ > 0);
+    cmdNext_->setEnabled(currentPage_ < pageCount() - 1);
+    cmdLast_->setEnabled(currentPage_ < pageCount() - 1);
+}
+
+double frmPrintPreview::effectiveZoom() const {
+    if (pdfView_->zoomMode() == QPdfView::ZoomMode::Custom)
+        return pdfView_->zoomFactor();
+    const QSizeF page = document_->pagePointSize(currentPage_) * screenPixelsPerPoint();
+    const QMargins margins = pdfView_->documentMargins();
+    const QSize room = pdfView_->viewport()->size();
+    const double acrossWidth = (room.width() - margins.left() - margins.right()) / page.width();
+    if (pdfView_->zoomMode() == QPdfView::ZoomMode::FitToWidth)
+        return acrossWidth;
+    return std::min(acrossWidth, (room.height() - pdfView_->pageSpacing()) / page.height());
+}
+
+void frmPrintPreview::stepZoom(int direction) {
+    // From whatever the pages now measure to the next step in that direction.
+    constexpr double Tolerance = 1.001;
+    const double now = effectiveZoom();
+    int choice = -1;
+    if (direction > 0) {
+        const auto next = std::find_if(ZoomSteps.begin(), ZoomSteps.end(), [&](double s) { return s > now * Tolerance; });
+        choice = next == ZoomSteps.end() ? int(ZoomSteps.size()) - 1 : int(next - ZoomSteps.begin());
+    } else {
+        const auto next = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [&](double s) { return s < now / Tolerance; });
+        choice = next == ZoomSteps.rend() ? 0 : int(ZoomSteps.rend() - next) - 1;
+    }
+    cboZoom_->setCurrentIndex(FirstStepChoice + choice);
+    applyZoomChoice(FirstStepChoice + choice);
+}
+
+void frmPrintPreview::applyZoomChoice(int choice) {
+    if (choice == FitWidthChoice) {
+        pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    } else if (choice == FitPageChoice) {
+        pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
+    } else if (choice >= FirstStepChoice && choice < FirstStepChoice + int(ZoomSteps.size())) {
+        pdfView_->setZoomMode(QPdfView::ZoomMode::Custom);
+        pdfView_->setZoomFactor(ZoomSteps[std::size_t(choice - FirstStepChoice)]);
+    } else {
+        return;
+    }
+    showCurrentPage(); // the same page stays in view
+}
+
+} // namespace zp

@@ -1,0 +1,222 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+#include "dialogs/frmPrintPreview.h"
+#include "platform/core/Failure.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "tests/support/NumberedPdf.h"
+
+using namespace zp;
+
+namespace {
+
+struct Preview {
+    explicit Preview(int pages = 12) : dialog(std::make_unique<frmPrintPreview>(test::numberedPdf(pages), messages)) {
+        dialog->resize(700, 600);
+    }
+    template <typename T> T* child(const char* name) const {
+        auto* found = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qFatal("no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    bool showActive() {
+        dialog->show();
+        return QTest::qWaitForWindowActive(dialog.get());
+    }
+    QPdfView& view() const { return *child<QPdfView>("pdfView"); }
+    int scrolled() const { return view().verticalScrollBar()->value(); }
+
+    RecordingMessageBox messages;
+    std::unique_ptr<frmPrintPreview> dialog;
+};
+
+} // namespace
+
+class tst_frmPrintPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnTheFirstPageFittingIt();
+    void navigation_data();
+    void navigation();
+    void scrollingMakesThePageInViewCurrent();
+    void zoom_data();
+    void zoom();
+    void closing_data();
+    void closing();
+    void aDocumentItCannotReadIsAFailure();
+};
+
+void tst_frmPrintPreview::opensOnTheFirstPageFittingIt() {
+    Preview p;
+    QVERIFY(p.showActive());
+    QCOMPARE(p.dialog->pageCount(), 12);
+    QCOMPARE(p.dialog->currentPage(), 1);
+    QCOMPARE(p.child<QLabel>("lblPageCount")->text(), QStringLiteral("of 12"));
+    QCOMPARE(p.child<QSpinBox>("spnPage")->value(), 1);
+    QCOMPARE(p.child<QComboBox>("cboZoom")->currentText(), QStringLiteral("Fit Page"));
+    QCOMPARE(p.view().zoomMode(), QPdfView::ZoomMode::FitInView);
+    QVERIFY(!p.child<QPushButton>("cmdFirst")->isEnabled());
+    QVERIFY(!p.child<QPushButton>("cmdPrevious")->isEnabled());
+    QVERIFY(p.child<QPushButton>("cmdNext")->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), &p.view()); // the keys page from the start
+    QVERIFY(p.messages.messages().empty());
+}
+
+void tst_frmPrintPreview::navigation_data() {
+    QTest::addColumn<QStringList>("steps"); // a button's name, a key, or "page N" typed in the box
+    QTest::addColumn<int>("page");
+    QTest::newRow("Next") << QStringList{"cmdNext"} << 2;
+    QTest::newRow("Next, Next, Previous") << QStringList{"cmdNext", "cmdNext", "cmdPrevious"} << 2;
+    QTest::newRow("Last") << QStringList{"cmdLast"} << 12;
+    QTest::newRow("Last, First") << QStringList{"cmdLast", "cmdFirst"} << 1;
+    QTest::newRow("Previous on the first page") << QStringList{"cmdPrevious"} << 1;
+    QTest::newRow("Next on the last page") << QStringList{"cmdLast", "cmdNext"} << 12;
+    QTest::newRow("PgDn") << QStringList{"PgDn"} << 2;
+    QTest::newRow("PgDn, PgDn, PgUp") << QStringList{"PgDn", "PgDn", "PgUp"} << 2;
+    QTest::newRow("End") << QStringList{"End"} << 12;
+    QTest::newRow("End, Home") << QStringList{"End", "Home"} << 1;
+    QTest::newRow("End, PgUp") << QStringList{"End", "PgUp"} << 11;
+    QTest::newRow("page 7 typed") << QStringList{"page 7"} << 7;
+    QTest::newRow("page 12 typed") << QStringList{"page 12"} << 12;
+    QTest::newRow("page 7 typed, then Next") << QStringList{"page 7", "cmdNext"} << 8;
+}
+
+void tst_frmPrintPreview::navigation() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, page);
+
+    Preview p;
+    QVERIFY(p.showActive());
+    for (const QString& step : steps) {
+        if (step.startsWith(QStringLiteral("cmd"))) {
+            QTest::mouseClick(p.child<QPushButton>(qPrintable(step)), Qt::LeftButton);
+        } else if (step.startsWith(QStringLiteral("page "))) {
+            auto* box = p.child<QSpinBox>("spnPage");
+            box->setFocus(Qt::TabFocusReason);
+            box->selectAll();
+            QTest::keyClicks(box, step.mid(5));
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            const Qt::Key key = step == "PgDn" ? Qt::Key_PageDown
+                                : step == "PgUp" ? Qt::Key_PageUp
+                                : step == "Home" ? Qt::Key_Home
+                                                 : Qt::Key_End;
+            QTest::keyClick(&p.view(), key);
+        }
+    }
+    QCOMPARE(p.dialog->currentPage(), page);
+    QCOMPARE(p.child<QSpinBox>("spnPage")->value(), page);
+    QCOMPARE(p.child<QPushButton>("cmdFirst")->isEnabled(), page > 1);
+    QCOMPARE(p.child<QPushButton>("cmdPrevious")->isEnabled(), page > 1);
+    QCOMPARE(p.child<QPushButton>("cmdNext")->isEnabled(), page < 12);
+    QCOMPARE(p.child<QPushButton>("cmdLast")->isEnabled(), page < 12);
+    // The view shows it: one page fills the view, so each page further down is one page lower.
+    if (page > 1)
+        QVERIFY2(p.scrolled() > 0, qPrintable(QString::number(p.scrolled())));
+    else
+        QCOMPARE(p.scrolled(), 0);
+    QVERIFY(p.messages.messages().empty());
+}
+
+void tst_frmPrintPreview::scrollingMakesThePageInViewCurrent() {
+    Preview p;
+    QVERIFY(p.showActive());
+    QScrollBar* bar = p.view().verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(p.dialog->currentPage(), 12);
+    QCOMPARE(p.child<QSpinBox>("spnPage")->value(), 12);
+    QVERIFY(!p.child<QPushButton>("cmdNext")->isEnabled());
+    bar->setValue(0);
+    QTRY_COMPARE(p.dialog->currentPage(), 1);
+}
+
+void tst_frmPrintPreview::zoom_data() {
+    QTest::addColumn<QStringList>("steps"); // "in"/"out" by key, "+"/"-" by button, or a zoom list entry
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("zoom"); // 0: one of the fits
+    QTest::newRow("100%") << QStringList{"100%"} << "100%" << 1.0;
+    QTest::newRow("100%, Ctrl+plus") << QStringList{"100%", "in"} << "125%" << 1.25;
+    QTest::newRow("100%, Ctrl+minus") << QStringList{"100%", "out"} << "75%" << 0.75;
+    QTest::newRow("100%, + button, - button, - button") << QStringList{"100%", "+", "-", "-"} << "75%" << 0.75;
+    QTest::newRow("400%, Ctrl+plus stays") << QStringList{"400%", "in"} << "400%" << 4.0;
+    QTest::newRow("25%, Ctrl+minus stays") << QStringList{"25%", "out"} << "25%" << 0.25;
+    QTest::newRow("Fit Width") << QStringList{"Fit Width"} << "Fit Width" << 0.0;
+    QTest::newRow("Fit Width, back to Fit Page") << QStringList{"Fit Width", "Fit Page"} << "Fit Page" << 0.0;
+}
+
+void tst_frmPrintPreview::zoom() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(double, zoom);
+
+    Preview p;
+    QVERIFY(p.showActive());
+    auto* list = p.child<QComboBox>("cboZoom");
+    for (const QString& step : steps) {
+        if (step == "in" || step == "out") {
+            QTest::keyClick(&p.view(), step == "in" ? Qt::Key_Plus : Qt::Key_Minus, Qt::ControlModifier);
+        } else if (step == "+" || step == "-") {
+            QTest::mouseClick(p.child<QPushButton>(step == "+" ? "cmdZoomIn" : "cmdZoomOut"), Qt::LeftButton);
+        } else {
+            const int entry = list->findText(step);
+            QVERIFY2(entry >= 0, qPrintable(step));
+            list->setCurrentIndex(entry);
+            emit list->activated(entry);
+        }
+    }
+    QCOMPARE(list->currentText(), shown);
+    if (zoom > 0) {
+        QCOMPARE(p.view().zoomMode(), QPdfView::ZoomMode::Custom);
+        QCOMPARE(p.view().zoomFactor(), zoom);
+    } else {
+        QCOMPARE(p.view().zoomMode(), shown == "Fit Width" ? QPdfView::ZoomMode::FitToWidth : QPdfView::ZoomMode::FitInView);
+    }
+    QCOMPARE(p.dialog->currentPage(), 1);
+    QVERIFY(p.messages.messages().empty());
+}
+
+void tst_frmPrintPreview::closing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("printRequested");
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("Close") << "cmdClose" << false;
+    QTest::newRow("Print...") << "cmdPrint" << true;
+    QTest::newRow("Alt+P") << "Alt+P" << true;
+}
+
+void tst_frmPrintPreview::closing() {
+    QFETCH(QString, how);
+    QFETCH(bool, printRequested);
+
+    Preview p;
+    QVERIFY(p.showActive());
+    p.dialog->setModal(true);
+    if (how == "Esc")
+        QTest::keyClick(&p.view(), Qt::Key_Escape);
+    else if (how == "Alt+P")
+        QTest::keyClick(&p.view(), Qt::Key_P, Qt::AltModifier);
+    else
+        QTest::mouseClick(p.child<QPushButton>(qPrintable(how)), Qt::LeftButton);
+    QTRY_VERIFY(!p.dialog->isVisible());
+    QCOMPARE(p.dialog->pubPrintRequested(), printRequested);
+    QCOMPARE(p.dialog->result(), printRequested ? int(QDialog::Accepted) : int(QDialog::Rejected));
+}
+
+void tst_frmPrintPreview::aDocumentItCannotReadIsAFailure() {
+    RecordingMessageBox messages;
+    QVERIFY_THROWS_EXCEPTION(Failure, frmPrintPreview(QByteArray("%PDF-1.4 not really"), messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, frmPrintPreview(QByteArray(), messages));
+}
+
+QTEST_MAIN(tst_frmPrintPreview)
+#include "tst_frmPrintPreview.moc"
