@@ -10,6 +10,7 @@ cd "$root"
 bash scripts/install-deps.sh --test
 cmake --preset release >/dev/null
 cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid zp_bench_table zp_bench_tableprint
+cmake --build --preset release --target zp_bench_preview
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
@@ -19,6 +20,9 @@ build/release/bench/zp_bench_grid
 echo
 echo "== an application's table: model adapter and paint-device printer"
 build/release/bench/zp_bench_tableprint --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+echo
+echo "== print preview of 100,000 rows against printing them to the PDF printer"
+build/release/bench/zp_bench_preview --rows 100000 --runs 3
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
