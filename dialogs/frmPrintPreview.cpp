@@ -110,6 +110,8 @@ void frmPrintPreview::createControls() {
         cboZoom_->addItem(QStringLiteral("%1%").arg(qRound(step * 100)));
     cmdZoomIn_ = button(this, "cmdZoomIn", QStringLiteral("+"), QStringLiteral("Zoom in (Ctrl+plus)"));
     cmdZoomIn_->setAccessibleName(QStringLiteral("Zoom In"));
+    for (QPushButton* b : {cmdZoomOut_, cmdZoomIn_}) // one-character captions need no full-width button
+        b->setMaximumWidth(b->sizeHint().height() * 3 / 2);
 
     cmdPrint_ = button(this, "cmdPrint", QStringLiteral("&Print..."),
                        QStringLiteral("Close the preview and choose the printer"));
@@ -130,6 +132,10 @@ void frmPrintPreview::createControls() {
     pdfView_->setAccessibleName(QStringLiteral("Report pages"));
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
+    // The view fits a page into its height less the spacing between pages, not less its margins
+    // above and below: with spacing as large as both margins, a fitted page is seen whole.
+    const QMargins margins = pdfView_->documentMargins();
+    pdfView_->setPageSpacing(margins.top() + margins.bottom());
     pdfView_->setDocument(document_);
     pdfView_->setFocusPolicy(Qt::StrongFocus);
     cboZoom_->setCurrentIndex(FitPageChoice);
@@ -263,6 +269,10 @@ void frmPrintPreview::applyZoomChoice(int choice) {
         pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     } else if (choice == FitPageChoice) {
         pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
+    // The view fits a page into its height less the spacing between pages, not less its margins
+    // above and below: with spacing as large as both margins, a fitted page is seen whole.
+    const QMargins margins = pdfView_->documentMargins();
+    pdfView_->setPageSpacing(margins.top() + margins.bottom());
     } else if (choice >= FirstStepChoice && choice < FirstStepChoice + int(ZoomSteps.size())) {
         pdfView_->setZoomMode(QPdfView::ZoomMode::Custom);
         pdfView_->setZoomFactor(ZoomSteps[std::size_t(choice - FirstStepChoice)]);
