@@ -2,29 +2,38 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "app/ApplicationAssembly.h"
+#include "dialogs/frmPrintPreview.h"
 #include "dialogs/frmSelectPrinter.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
+#include "platform/widgets/ZorvaneGrid.h"
 #include "tests/support/PdfFile.h"
 
 using namespace zp;
 
 // The whole road of a print request, as a user takes it: the window, the Columns menu, the Print
-// button, the real printer dialog, the PDF printer, and the file it writes.
+// button (or the preview's Print... button), the real printer dialog, the PDF printer, and the
+// file it writes.
 class tst_PrintGridEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
     void printsExactlyTheVisibleColumnsAndEveryRow();
+    void previewShowsWhatThenPrints();
 };
 
 namespace {
@@ -51,16 +60,92 @@ void answerDialogWhenItOpens(QTimer& poll, QString& problem) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
 }
 
+
+constexpr int Dpi = 100;
+
+// Black and white, as both renderers draw without anti-aliasing here.
+QImage inked(const QImage& image) {
+    QImage white(image.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QPainter(&white).drawImage(0, 0, image);
+    QImage ink(image.size(), QImage::Format_Mono);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.setPixel(x, y, qGray(white.pixel(x, y)) < 128 ? 1 : 0);
+    return ink;
+}
+
+// Ink pixels of a with no ink in b at the same place or one pixel around it: what two
+// rasterisers of one page disagree on beyond where they put an edge.
+int strayInk(const QImage& a, const QImage& b) {
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixelIndex(x, y) == 0)
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int bx = x + dx, by = y + dy;
+                    near = bx >= 0 && by >= 0 && bx < b.width() && by < b.height() && b.pixelIndex(bx, by) == 1;
+                }
+            stray += near ? 0 : 1;
+        }
+    return stray;
+}
+
+int inkOf(const QImage& a) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixelIndex(x, y);
+    return n;
+}
+
+struct Seen {
+    int pages = 0;
+    QImage page1; // inked
+};
+
+// Notes page count and page 1 of the preview, as its own renderer draws it, then presses Print...
+bool seePreviewThenPrint(Seen& seen) {
+    auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget());
+    if (preview == nullptr)
+        return false;
+    seen.pages = preview->pageCount();
+    QPdfDocumentRenderOptions aliased;
+    aliased.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::TextAliased |
+                           QPdfDocumentRenderOptions::RenderFlag::ImageAliased |
+                           QPdfDocumentRenderOptions::RenderFlag::PathAliased);
+    const QSizeF points = preview->document().pagePointSize(0);
+    const QSize pixels(qCeil(points.width() * Dpi / 72.0), qCeil(points.height() * Dpi / 72.0));
+    seen.page1 = inked(preview->document().render(0, pixels, aliased));
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    return true;
+}
+
+// The application, its PDF printer writing into a folder of the test's own, its window shown.
+struct Running {
+    Running() : application(messages, documents.path()) {}
+    bool start() {
+        window().show();
+        return documents.isValid() && QTest::qWaitForWindowActive(&window());
+    }
+    frmPrintGridDemo& window() { return application.window(); }
+
+    QTemporaryDir documents;
+    RecordingMessageBox messages;
+    ApplicationAssembly application;
+};
+
 } // namespace
 
 void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
-    QTemporaryDir documents;
-    QVERIFY(documents.isValid());
-    RecordingMessageBox messages;
-    ApplicationAssembly application(messages, documents.path());
-    frmPrintGridDemo& window = application.window();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Running app;
+    QVERIFY(app.start());
+    frmPrintGridDemo& window = app.window();
+    const QTemporaryDir& documents = app.documents;
+    const RecordingMessageBox& messages = app.messages;
 
     window.findChild<QAction*>(QStringLiteral("mnuColPhone"))->trigger();
     window.findChild<QAction*>(QStringLiteral("mnuColEmail"))->trigger();
@@ -107,6 +192,73 @@ void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
         expected << QStringLiteral("%1 %2 %2 %2").arg(row).arg(number);
     }
     QCOMPARE(rows, expected);
+}
+
+void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
+    Running app;
+    QVERIFY(app.start());
+    frmPrintGridDemo& window = app.window();
+    const QTemporaryDir& documents = app.documents;
+    const RecordingMessageBox& messages = app.messages;
+    auto& grid = *window.findChild<ZorvaneGrid*>(QStringLiteral("Zorvane1"));
+
+    const QList<std::function<void()>> changes{
+        [] {},
+        [&] { window.findChild<QAction*>(QStringLiteral("mnuColEmail"))->trigger(); },
+        [&] { grid.horizontalHeader()->moveSection(5, 0); }, // Description first, as a drag puts it
+    };
+    QImage defaultPage1;
+    int printedBefore = 0;
+    for (int state = 0; state < changes.size(); ++state) {
+        const QString where = QStringLiteral("state %1").arg(state);
+        changes[state]();
+        Seen seen;
+        int filesWhilePreviewing = -1;
+        QTimer previewPoll, dialogPoll;
+        connect(&previewPoll, &QTimer::timeout, this, [&] {
+            if (seePreviewThenPrint(seen)) {
+                previewPoll.stop();
+                filesWhilePreviewing = int(QDir(documents.path()).entryList(QDir::Files).size());
+            }
+        });
+        QString problem;
+        connect(&dialogPoll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(dialogPoll, problem); });
+        previewPoll.start(20);
+        dialogPoll.start(20);
+        window.findChild<QAction*>(QStringLiteral("mnuFilePrintPreview"))->trigger();
+        QVERIFY2(!previewPoll.isActive() && !dialogPoll.isActive(), qPrintable(where));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(filesWhilePreviewing, printedBefore); // the preview wrote nothing
+        QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages().front().text.c_str());
+
+        const QStringList files = QDir(documents.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+        QCOMPARE(files.size(), ++printedBefore);
+        const test::PdfFile printed(documents.filePath(files.front()));
+        QCOMPARE(seen.pages, printed.pageCount());
+        QVERIFY2(seen.pages >= 2, qPrintable(where));
+
+        // Page 1 of the preview and of the print, at one resolution, both without anti-aliasing:
+        // the two rasterisers (the preview's and poppler's) may place an edge a pixel apart and
+        // disagree on a stroke thinner than a pixel (some 0.25% of the ink, single pixels in
+        // glyphs), so at most 0.5% of the ink may lie more than a pixel from ink of the other.
+        // That the pages are the same document is shown pixel for pixel with one renderer in the
+        // printer device's own tests.
+        const QImage printedPage1 = inked(printed.render(1, QRectF(QPointF(), printed.pageSize(1)), Dpi));
+        QCOMPARE(seen.page1.size(), printedPage1.size());
+        const int ink = inkOf(printedPage1);
+        const int strayPreview = strayInk(seen.page1, printedPage1), strayPrinted = strayInk(printedPage1, seen.page1);
+        qInfo("%s: %d ink pixels printed, %d of the preview's stray, %d of the print's; %d changed from the start",
+              qPrintable(where), ink, strayPreview, strayPrinted,
+              defaultPage1.isNull() ? 0 : strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1));
+        QVERIFY2(strayPreview <= ink / 200 && strayPrinted <= ink / 200, qPrintable(where));
+
+        // And the columns change both alike.
+        if (state == 0)
+            defaultPage1 = seen.page1;
+        else
+            QVERIFY2(strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1) > ink / 10,
+                     qPrintable(where));
+    }
 }
 
 QTEST_MAIN(tst_PrintGridEndToEnd)
