@@ -207,12 +207,17 @@ void frmPrintPreview::showPage(int index) {
 
 void frmPrintPreview::showCurrentPage() {
     // The view scrolls only when its navigator's page changes, so it is sent off the document
-    // first: the page is then shown at its top even if the navigator already stood on it (after
-    // a zoom, or after scrolling part of it away).
+    // (to the very top) first: the page is then shown at its top even if the navigator already
+    // stood on it (after a zoom, or after scrolling part of it away). At the top the view makes
+    // the page in its upper part current, which may be the one we want.
     navigating_ = true;
     QPdfPageNavigator* navigator = pdfView_->pageNavigator();
     navigator->jump(-1, {}, 0);
-    navigator->jump(currentPage_, {}, 0);
+    if (currentPage_ > 0) {
+        if (navigator->currentPage() == currentPage_)
+            navigator->jump(-1, {}, 0); // already at the top: nothing scrolls now
+        navigator->jump(currentPage_, {}, 0);
+    }
     navigating_ = false;
     updateControls();
 }

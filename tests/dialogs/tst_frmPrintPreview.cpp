@@ -89,6 +89,9 @@ void tst_frmPrintPreview::navigation_data() {
     QTest::newRow("page 7 typed") << QStringList{"page 7"} << 7;
     QTest::newRow("page 12 typed") << QStringList{"page 12"} << 12;
     QTest::newRow("page 7 typed, then Next") << QStringList{"page 7", "cmdNext"} << 8;
+    // Small pages: several stand in the view at once, page 3 among them when it is at the top.
+    QTest::newRow("at 25%, Next, Next") << QStringList{"25%", "cmdNext", "cmdNext"} << 3;
+    QTest::newRow("at 25%, End, Home") << QStringList{"25%", "End", "Home"} << 1;
 }
 
 void tst_frmPrintPreview::navigation() {
@@ -97,8 +100,14 @@ void tst_frmPrintPreview::navigation() {
 
     Preview p;
     QVERIFY(p.showActive());
+    int before = 0; // where the view stood before the last step
     for (const QString& step : steps) {
-        if (step.startsWith(QStringLiteral("cmd"))) {
+        before = p.scrolled();
+        if (step.endsWith(QLatin1Char('%'))) {
+            auto* list = p.child<QComboBox>("cboZoom");
+            list->setCurrentIndex(list->findText(step));
+            emit list->activated(list->currentIndex());
+        } else if (step.startsWith(QStringLiteral("cmd"))) {
             QTest::mouseClick(p.child<QPushButton>(qPrintable(step)), Qt::LeftButton);
         } else if (step.startsWith(QStringLiteral("page "))) {
             auto* box = p.child<QSpinBox>("spnPage");
@@ -120,11 +129,14 @@ void tst_frmPrintPreview::navigation() {
     QCOMPARE(p.child<QPushButton>("cmdPrevious")->isEnabled(), page > 1);
     QCOMPARE(p.child<QPushButton>("cmdNext")->isEnabled(), page < 12);
     QCOMPARE(p.child<QPushButton>("cmdLast")->isEnabled(), page < 12);
-    // The view shows it: one page fills the view, so each page further down is one page lower.
-    if (page > 1)
-        QVERIFY2(p.scrolled() > 0, qPrintable(QString::number(p.scrolled())));
-    else
+    // The view shows it: the first page from the very top, a later one scrolled to, down the
+    // document when the last step went forward.
+    if (page == 1)
         QCOMPARE(p.scrolled(), 0);
+    else
+        QVERIFY2(p.scrolled() > 0, qPrintable(QString::number(p.scrolled())));
+    if (steps.last() == "cmdNext" && page < 12)
+        QVERIFY2(p.scrolled() > before, qPrintable(QStringLiteral("%1 after %2").arg(p.scrolled()).arg(before)));
     QVERIFY(p.messages.messages().empty());
 }
 
