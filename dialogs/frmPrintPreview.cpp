@@ -144,7 +144,7 @@ void frmPrintPreview::createControls() {
     layout->addLayout(bar);
     layout->addWidget(pdfView_, 1);
 
-    // A page and a half of the paper high, within the screen.
+    // The paper at its real size, as far as the screen has room.
     const QSizeF paper = document_->pagePointSize(0) * screenPixelsPerPoint();
     const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
