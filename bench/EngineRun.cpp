@@ -5,7 +5,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
 namespace zp::bench {
@@ -17,7 +17,7 @@ struct EngineRun::Parts {
     }
     QtPrinterDevice device;
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint report;
 };
 

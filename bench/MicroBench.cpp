@@ -16,7 +16,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void BM_FitLongCell(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     long measured = 0;
     for (auto _ : state) {
         RecordingPrinterDevice device;
@@ -70,7 +70,7 @@ void BM_FitLongCellCounting(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {
@@ -90,7 +90,7 @@ void BM_EngineRows(benchmark::State& state) {
     MemoryGrid grid;
     fillSampleGrid(grid, rows, CellTexts::Sample);
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {
@@ -119,7 +119,7 @@ void BM_ColumnPlan(benchmark::State& state) {
         grid.setColumnPosition(c, columns + 1 - c);
     }
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
     modZorvanePrint report(device, messages, dialogs);
     for (auto _ : state) {

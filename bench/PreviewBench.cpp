@@ -36,7 +36,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
 namespace {
@@ -58,7 +58,7 @@ struct Report {
     }
     QtPrinterDevice device;
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint report;
 };
 

@@ -39,7 +39,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ int childCountMeasurements(std::size_t length) {
 
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint report(device, messages, dialogs);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = report.printGridReport(grid, reportTitle);
@@ -633,7 +633,7 @@ int driverMain(const Options& options) {
         fillSampleGrid(grid, rows, CellTexts::Sample);
         CountingPrinterDevice device;
         RecordingMessageBox messages;
-        test::NoDialogs dialogs;
+        NoPrinterDialogs dialogs;
         modZorvanePrint report(device, messages, dialogs);
         report.printGridReport(grid, reportTitle);
         counts[rows] = device.counts();

@@ -21,7 +21,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
 
 bool report(PrinterDevice& device, GridComponent& grid) {
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint module(device, messages, dialogs);
     return module.printGridReport(grid, "Sample report");
 }

@@ -72,7 +72,7 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/testing/TextOracle.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "report/testing/ReportProbe.h"
 
 namespace {
@@ -724,7 +724,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.setPaper(input.paper);
     device.setFontModel(input.font);
     RecordingMessageBox messages;
-    test::NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint module(device, messages, dialogs);
     device.clearLog();
     if (input.failAt) {

@@ -26,7 +26,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     device.setJobName(Title);
     device.setPrinter({zp::QtPrinterDevice::PdfPrinterName});
     zp::RecordingMessageBox messages;
-    zp::test::NoDialogs dialogs;
+    zp::NoPrinterDialogs dialogs;
     zp::modZorvanePrint module(device, messages, dialogs);
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);

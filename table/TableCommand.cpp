@@ -18,6 +18,7 @@
 #include "platform/core/Failure.h"
 #include "platform/core/Notifier.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "report/NoPrinterDialogs.h"
 #include "report/modZorvanePrint.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
@@ -75,14 +76,6 @@ private:
         }
     }
     SavedFile saved_;
-};
-
-// The report is started without asking anyone, so no dialog is ever made.
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override {
-        throw failures::invalidArgument("a printer dialog in a command-line program");
-    }
 };
 
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
@@ -388,7 +381,7 @@ int TableCommand::run(const QStringList& arguments) {
         Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
         grid.onRowRead([&](std::int32_t row) { progress.update(row, counting.pages()); });
         StderrMessageBox messages;
-        NoDialogs dialogs;
+        NoPrinterDialogs dialogs;
         modZorvanePrint report(counting, messages, dialogs);
         return report.printGridReport(grid, title) ? Done : PrintFailed;
     } catch (const UsageError& e) {

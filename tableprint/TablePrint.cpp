@@ -7,31 +7,19 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PagedPrinterDevice.h"
+#include "report/NoPrinterDialogs.h"
+#include "report/SilentMessageBox.h"
 #include "report/modZorvanePrint.h"
 
 namespace zp {
 
 namespace {
-
-// The quiet report shows nothing and asks for no printer.
-class NoMessages final : public MessageBox {
-public:
-    void show(std::string_view, std::string_view) override {}
-};
-
-class NoDialogs final : public SelectPrinterDialogFactory {
-public:
-    std::unique_ptr<SelectPrinterDialog> create() override {
-        throw std::logic_error("a table print asks for no printer");
-    }
-};
 
 PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description()}; }
 
@@ -98,8 +86,9 @@ PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPa
             if (printer)
                 printer->abort();
         });
-        NoMessages messages;
-        NoDialogs dialogs;
+        // The quiet report shows nothing and asks for no printer.
+        SilentMessageBox messages;
+        NoPrinterDialogs dialogs;
         modZorvanePrint module(target, messages, dialogs);
         ModelGrid grid(model, header);
         const DocumentName name(device, title);

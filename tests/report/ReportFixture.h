@@ -12,7 +12,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "report/testing/ReportProbe.h"
 
 namespace zp::test {
@@ -39,7 +39,7 @@ inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
 struct ReportFixture {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
-    NoDialogs dialogs;
+    NoPrinterDialogs dialogs;
     modZorvanePrint module{device, messages, dialogs};
     MemoryGrid grid;
 

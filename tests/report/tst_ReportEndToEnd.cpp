@@ -51,7 +51,7 @@ QString printSampleOnPdfPrinter(const QString& folder) {
     QtPrinterDevice device(folder);
     device.setJobName("Sample report");
     zp::RecordingMessageBox messages;
-    zp::test::NoDialogs dialogs;
+    zp::NoPrinterDialogs dialogs;
     zp::modZorvanePrint module(device, messages, dialogs);
     zp::MemoryGrid grid;
     fillSampleGrid(grid);
@@ -139,7 +139,7 @@ private slots:
         device.setPrinter({printer.toStdString()});
         device.printer().setOrientation(static_cast<std::int16_t>(orientation));
         zp::RecordingMessageBox messages;
-        zp::test::NoDialogs dialogs;
+        zp::NoPrinterDialogs dialogs;
         zp::modZorvanePrint module(device, messages, dialogs);
         zp::MemoryGrid grid;
         fillSampleGrid(grid);

@@ -15,7 +15,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 #include "tableprint/TablePrint.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -176,7 +176,7 @@ private slots:
         const int dpi = int(std::lround(1440.0 / double(pdfPrinter.twipsPerPixelX())));
         pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape : OrientationPortrait);
         RecordingMessageBox messages;
-        test::NoDialogs dialogs;
+        NoPrinterDialogs dialogs;
         modZorvanePrint module(builtIn, messages, dialogs);
         {
             ModelGrid grid(model, view.horizontalHeader());

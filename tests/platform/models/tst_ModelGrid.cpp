@@ -18,7 +18,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
-#include "report/testing/NoDialogs.h"
+#include "report/NoPrinterDialogs.h"
 
 using namespace zp;
 
@@ -236,7 +236,7 @@ private slots:
         ModelGrid grid(t.model, t.view.horizontalHeader());
         RecordingPrinterDevice device;
         RecordingMessageBox messages;
-        test::NoDialogs dialogs;
+        NoPrinterDialogs dialogs;
         modZorvanePrint module(device, messages, dialogs);
         QVERIFY(module.printGridReport(grid, "Table"));
         const QString log = QString::fromStdString(device.logText());
