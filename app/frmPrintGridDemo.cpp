@@ -21,6 +21,7 @@
 #include "app/LastColumnFit.h"
 #include "app/SampleGrid.h"
 #include "dialogs/frmPrintPreview.h"
+#include "platform/core/BusyPointer.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
 #include "platform/core/EventGuard.h"
@@ -260,18 +261,7 @@ void frmPrintGridDemo::mnuFilePrintPreview_Click() {
     bool printRequested = false;
     {
         // Reading thousands of pages' worth of document takes a moment too.
-        struct BusyWhileOpening {
-            Screen& screen;
-            explicit BusyWhileOpening(Screen& s) : screen(s) { screen.setMousePointer(MousePointer::Hourglass); }
-            ~BusyWhileOpening() {
-                try {
-                    screen.setMousePointer(MousePointer::Default);
-                } catch (...) {
-                    // The pointer stays busy; nothing more to do about it.
-                }
-            }
-        };
-        std::optional<BusyWhileOpening> busy(std::in_place, screen_);
+        std::optional<BusyPointer> busy(std::in_place, screen_);
         frmPrintPreview preview(std::move(*pdf), messages_, this);
         busy.reset();
         preview.exec();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsQueueStatus.h"
@@ -16,24 +17,10 @@ namespace {
 
 constexpr std::int32_t FirstHandle = 0x5A500000; // any nonzero value; printers count up from it
 
-// The busy cursor while the GUI thread waits for the print server, unless it shows already.
-class BusyCursor final {
-public:
-    explicit BusyCursor(QtScreen& screen) : screen_(screen), set_(!screen.busy()) {
-        if (set_)
-            screen_.setMousePointer(MousePointer::Hourglass);
-    }
-    ~BusyCursor() {
-        if (set_)
-            screen_.setMousePointer(MousePointer::Default);
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    QtScreen& screen_;
-    bool set_;
-};
+// The busy pointer while the GUI thread waits for the print server, unless it shows already.
+BusyPointer busyWhileWaiting(QtScreen& screen) {
+    return BusyPointer(screen, screen.busy() ? BusyPointer::Already::Busy : BusyPointer::Already::Normal);
+}
 
 } // namespace
 
@@ -55,7 +42,7 @@ void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadli
     const std::unique_ptr<CupsQueueListing> startup = std::move(startup_);
     std::optional<CupsQueueListing::Result> found;
     {
-        const BusyCursor busy(screen_);
+        const BusyPointer busy = busyWhileWaiting(screen_);
         found = startup->waitUntil(deadline);
     }
     if (found && found->defaultQueue) {
@@ -121,7 +108,7 @@ std::vector<PrinterInfo> QtPrinterDevice::printers() {
         incomplete_ = "the print server " + CupsConnection::configuredServer() + " is still not answering";
     } else {
         listing_ = std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::Names);
-        const BusyCursor busy(screen_);
+        const BusyPointer busy = busyWhileWaiting(screen_);
         found = listing_->waitUntil(deadline);
         if (!found)
             incomplete_ = "the print server " + CupsConnection::configuredServer() + " did not answer within " +
