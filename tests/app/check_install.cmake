@@ -3,12 +3,8 @@
 # that the entry and the metainfo pass their validators.
 # -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -DAPP_ID=<desktop id> -DBINDIR=... -DDATADIR=...
 # (the last two as GNUInstallDirs gives them)
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/CheckInstall.cmake")
+zp_install_fresh("${BUILD_DIR}" "${PREFIX}")
 
 set(share "${PREFIX}/${DATADIR}")
 set(expected
@@ -19,11 +15,7 @@ set(expected
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${share}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png")
 endforeach()
-foreach(path IN LISTS expected)
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+zp_expect_installed(${expected})
 execute_process(COMMAND test -x "${PREFIX}/${BINDIR}/zorvaneprint" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed binary is not executable")

@@ -1,19 +1,11 @@
 # Installs the build into a scratch prefix and checks that zorvaneprint-table and its manual page
 # are where man and the shell look, and that the page formats without warnings.
 # -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -DBINDIR=... -DMANDIR=... (GNUInstallDirs)
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/CheckInstall.cmake")
+zp_install_fresh("${BUILD_DIR}" "${PREFIX}")
 set(binary "${PREFIX}/${BINDIR}/zorvaneprint-table")
 set(page "${PREFIX}/${MANDIR}/man1/zorvaneprint-table.1")
-foreach(path IN ITEMS "${binary}" "${page}")
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+zp_expect_installed("${binary}" "${page}")
 find_program(MAN man)
 if(MAN)
   execute_process(COMMAND "${MAN}" --warnings -l "${page}" RESULT_VARIABLE result OUTPUT_QUIET

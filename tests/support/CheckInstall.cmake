@@ -1,0 +1,21 @@
+# The steps the install checks share, for scripts run with cmake -P.
+
+# zp_install_fresh(<build tree> <prefix>): installs the build into an emptied scratch prefix, so
+# that only what this install put there is found.
+function(zp_install_fresh build_dir prefix)
+  file(REMOVE_RECURSE "${prefix}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${build_dir}" --prefix "${prefix}"
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+  endif()
+endfunction()
+
+# zp_expect_installed(<path>...): fails on the first path that is missing.
+function(zp_expect_installed)
+  foreach(path IN LISTS ARGN)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "not installed: ${path}")
+    endif()
+  endforeach()
+endfunction()
