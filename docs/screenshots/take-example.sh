@@ -4,30 +4,21 @@
 # convert), xwininfo and python3.
 #   docs/screenshots/take-example.sh build/default/examples/sqltable/zorvaneprint-sqltable
 set -eu
+. "$(dirname "$0")/session.sh"
 if [ "${1:-}" = "--inside" ]; then
   binary=$2 out=$3 work=$4
-  openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
+  session_start_wm
   "$binary" "$work/shop.sqlite" orders >/dev/null 2>&1 &
   app=$!
   sleep 3
   xdotool key ctrl+shift+p
   sleep 4
-  id=$(xwininfo -root -tree | awk '/"Print Preview"/ {print $1; exit}')
-  frame=$(xwininfo -children -id "$id" | awk '/Parent window id/ {print $4}')
-  geometry=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-                                           /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
-  import -window root "$work/root.png"
-  convert "$work/root.png" -crop "$geometry" +repage -strip "$out/example-preview.png"
+  shoot "Print Preview" example-preview.png
   kill "$app" "$wm"
   exit 0
 fi
 
-binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-out=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+session_prepare "$1"
 python3 - "$work/shop.sqlite" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
@@ -40,11 +31,5 @@ for i in range(1, 201):
                 round(i * 13.75, 2), note))
 db.commit()
 PY
-cat > "$work/rc.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <theme><name>Clearlooks</name><titleLayout>NLC</titleLayout></theme>
-</openbox_config>
-XML
 HOME="$work" CUPS_SERVER=/nonexistent XDG_RUNTIME_DIR="$work" \
   xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$binary" "$out" "$work"
