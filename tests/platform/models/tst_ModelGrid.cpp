@@ -19,8 +19,10 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/modZorvanePrint.h"
 #include "report/NoPrinterDialogs.h"
+#include "tests/support/FailureNumber.h"
 
 using namespace zp;
+using zp::test::failureNumber;
 
 namespace {
 
@@ -61,15 +63,6 @@ struct TableFixture {
         h->resizeSection(4, 300);
     }
 };
-
-std::int32_t failureNumber(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& f) {
-        return f.number();
-    }
-    return 0;
-}
 
 constexpr auto GridChanged = static_cast<std::int32_t>(ErrorNumber::GridChanged);
 constexpr auto ReadOnly = static_cast<std::int32_t>(ErrorNumber::ReadOnlyProperty);

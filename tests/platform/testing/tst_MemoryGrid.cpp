@@ -1,26 +1,18 @@
 #include <QTest>
 
-#include <functional>
 #include <new>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
+#include "tests/support/FailureNumber.h"
 #include "tests/support/GridContract.h"
 
 using zp::CellValue;
 using zp::Failure;
 using zp::MemoryGrid;
+using zp::test::failureNumber;
 
 namespace {
-
-std::int32_t failureNumber(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const Failure& f) {
-        return f.number();
-    }
-    return 0;
-}
 
 void addThree(MemoryGrid& grid) {
     grid.addColumn("ID", "ID", 45, zp::align::Right);

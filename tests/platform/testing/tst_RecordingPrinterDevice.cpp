@@ -2,24 +2,13 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingPrinterDevice.h"
+#include "tests/support/FailureNumber.h"
 
 using zp::Failure;
 using zp::LineStyle;
 using zp::RecordingPrinterDevice;
 using zp::ScaleMode;
-
-namespace {
-
-std::int32_t failureNumber(auto&& operation) {
-    try {
-        operation();
-    } catch (const Failure& f) {
-        return f.number();
-    }
-    return 0;
-}
-
-} // namespace
+using zp::test::failureNumber;
 
 class tst_RecordingPrinterDevice : public QObject {
     Q_OBJECT
