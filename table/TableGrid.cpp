@@ -71,10 +71,6 @@ struct TableGrid::Impl {
             throw failures::columnKeyNotFound(key);
         return at(c);
     }
-
-    [[noreturn]] static void readOnly(std::string_view what) {
-        throw failures::invalidPropertyValue(what, "a change (the table is read-only)");
-    }
 };
 
 TableGrid::TableGrid(TableSource& source)
@@ -108,12 +104,12 @@ void TableGrid::onRowRead(std::function<void(std::int32_t)> observer) {
 
 void TableGrid::addColumn(std::string_view, std::string_view, std::optional<std::int16_t>,
                           std::optional<HorizontalAlign>) {
-    Impl::readOnly("Columns");
+    throw failures::readOnlyProperty("Columns");
 }
 
 std::int32_t TableGrid::columnCount() { return impl_->count(); }
 std::int32_t TableGrid::rowCount() { return impl_->source.rowCount(); }
-void TableGrid::setRowCount(std::int32_t) { Impl::readOnly("Rows"); }
+void TableGrid::setRowCount(std::int32_t) { throw failures::readOnlyProperty("RowCount"); }
 
 std::string TableGrid::columnKey(std::int32_t column) { return impl_->at(column).key; }
 
@@ -146,7 +142,7 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
     return CellValue::text(impl_->source.row(row)[std::size_t(column) - 1]);
 }
 
-void TableGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) { Impl::readOnly("Cell"); }
+void TableGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) { throw failures::readOnlyProperty("CellValue"); }
 
 HorizontalAlign TableGrid::cellAlign(std::int32_t row, std::int32_t column) {
     if (row < 1 || row > rowCount())
