@@ -23,6 +23,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/EventGuard.h"
 #include "platform/core/Failure.h"
+#include "platform/core/Twips.h"
 
 namespace zp {
 
@@ -33,7 +34,6 @@ constexpr int FitWidthChoice = 0;
 constexpr int FitPageChoice = 1;
 constexpr int FirstStepChoice = 2;
 constexpr std::array<double, 9> ZoomSteps{0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
-constexpr double PointsPerInch = 72.0;
 
 // What QPdfView takes for a zoom of 1: one point on one logical pixel of the primary screen at
 // its logical resolution.

@@ -17,6 +17,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/PrinterTypes.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/modZorvanePrint.h"
@@ -32,7 +33,6 @@ namespace zp::table {
 namespace {
 
 constexpr const char* Program = "zorvaneprint-table";
-constexpr int MaxCopies = 9999;
 
 // A usage mistake, reported with a pointer to --help.
 class UsageError final : public std::runtime_error {

@@ -19,6 +19,9 @@ enum class MousePointer : std::int16_t { Default = 0, Hourglass = 11 };
 inline constexpr std::int16_t OrientationPortrait = 1;
 inline constexpr std::int16_t OrientationLandscape = 2;
 
+// The most copies a printer accepts in one job; more is an invalid property value.
+inline constexpr std::int16_t MaxCopies = 9999;
+
 // Capability indices of GetDeviceCaps.
 inline constexpr std::int32_t PHYSICALOFFSETX = 112;
 inline constexpr std::int32_t PHYSICALOFFSETY = 113;

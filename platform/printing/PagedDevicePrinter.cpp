@@ -16,11 +16,8 @@ namespace zp {
 
 namespace {
 
-constexpr double PointsPerInch = 72.0;
-constexpr double MmPerInch = 25.4;
 constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
 constexpr double CanvasDpi = CanvasPen::CanvasDotsPerInch;
-constexpr int MaxCopies = 9999;
 constexpr std::int32_t Handle = 0x5A510001; // any nonzero value
 
 // Twips in one unit of a page layout: the paper is read in the units it was given in, because

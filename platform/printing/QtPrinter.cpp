@@ -25,9 +25,7 @@ namespace zp {
 
 namespace {
 
-constexpr double MmPerInch = 25.4;
 constexpr double CanvasDpi = QtPrinter::CanvasDotsPerInch;
-constexpr int MaxCopies = 9999;
 
 // The resolution across and down the page as it is turned: landscape swaps the paper's axes.
 PrinterResolution turned(const PrinterResolution& r, QPageLayout::Orientation orientation) {
