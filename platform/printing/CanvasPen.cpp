@@ -86,6 +86,17 @@ void CanvasPen::checkDrawMode(std::int16_t mode) {
         throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
 }
 
+QPageLayout::Orientation CanvasPen::pageOrientation(std::int16_t orientation) {
+    if (orientation != OrientationPortrait && orientation != OrientationLandscape)
+        throw failures::invalidPropertyValue("Orientation", std::to_string(orientation));
+    return orientation == OrientationLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+void CanvasPen::checkCopies(std::int16_t copies) {
+    if (copies < 1 || copies > MaxCopies)
+        throw failures::invalidPropertyValue("Copies", std::to_string(copies));
+}
+
 QPointF CanvasPen::print(PaintCanvas& canvas, std::string_view text) {
     const TextShaper::Shaped& shaped = shaper_.shape(font_, text);
     const QPointF at(double(x_) / unitsPerCanvasX(), double(y_) / unitsPerCanvasY());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 
@@ -50,6 +51,9 @@ public:
     float textHeight(std::string_view text);
     float widthShrinkBound(std::string_view text, std::string_view ending);
     static void checkDrawMode(std::int16_t mode); // the copy pen only; 380 otherwise
+    // Portrait or landscape as Qt's page layout names them; 380 for any other value.
+    static QPageLayout::Orientation pageOrientation(std::int16_t orientation);
+    static void checkCopies(std::int16_t copies); // 1 to MaxCopies; 380 otherwise
 
     // Draws text with its top-left at the current position, then CurrentX = 0 and CurrentY one
     // line down; returns where it was drawn, in canvas pixels.

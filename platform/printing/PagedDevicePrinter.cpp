@@ -93,16 +93,11 @@ bool PagedDevicePrinter::hasDocument() const { return s_->canvas.has_value(); }
 std::string PagedDevicePrinter::deviceName() { return s_->name; }
 
 void PagedDevicePrinter::setOrientation(std::int16_t orientation) {
-    if (orientation != OrientationPortrait && orientation != OrientationLandscape)
-        throw failures::invalidPropertyValue("Orientation", std::to_string(orientation));
-    s_->device.setPageOrientation(orientation == OrientationLandscape ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait);
+    s_->device.setPageOrientation(CanvasPen::pageOrientation(orientation));
 }
 
-void PagedDevicePrinter::setCopies(std::int16_t copies) {
-    if (copies < 1 || copies > MaxCopies)
-        throw failures::invalidPropertyValue("Copies", std::to_string(copies));
-}
+// Copies are the device's own setting (QPrintDialog's); the value is only checked.
+void PagedDevicePrinter::setCopies(std::int16_t copies) { CanvasPen::checkCopies(copies); }
 
 void PagedDevicePrinter::setScaleMode(ScaleMode mode) { s_->pen.setScaleMode(mode); }
 std::int32_t PagedDevicePrinter::hDC() { return Handle; }

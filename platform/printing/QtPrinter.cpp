@@ -220,14 +220,11 @@ int QtPrinter::lastJobId() const { return s_->lastJob; }
 std::string QtPrinter::deviceName() { return s_->setup.name; }
 
 void QtPrinter::setOrientation(std::int16_t orientation) {
-    if (orientation != OrientationPortrait && orientation != OrientationLandscape)
-        throw failures::invalidPropertyValue("Orientation", std::to_string(orientation));
-    s_->orientation = orientation == OrientationLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    s_->orientation = CanvasPen::pageOrientation(orientation);
 }
 
 void QtPrinter::setCopies(std::int16_t copies) {
-    if (copies < 1 || copies > MaxCopies)
-        throw failures::invalidPropertyValue("Copies", std::to_string(copies));
+    CanvasPen::checkCopies(copies);
     s_->copies = copies;
 }
 

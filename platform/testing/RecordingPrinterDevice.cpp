@@ -214,7 +214,7 @@ public:
 
     void setCopies(std::int16_t copies) override {
         s_.operation("Copies " + std::to_string(copies));
-        if (copies < 1 || copies > 9999) {
+        if (copies < 1 || copies > MaxCopies) {
             throw failures::invalidPropertyValue("Copies", std::to_string(copies));
         }
         s_.copies = copies;
