@@ -1,35 +1,61 @@
-# The installable part of ZorvanePrint: static libraries (position-independent, so they link into
-# executables and shared objects alike), their public headers under include/zorvaneprint, a CMake
-# package (ZorvanePrint::<target>) and a pkg-config file. Test doubles are never installed.
+# The installable part of ZorvanePrint, packaged as Qt's own libraries are: one library
+# (libzorvaneprint, static by default, shared with -DBUILD_SHARED_LIBS=ON), the headers an
+# application includes under include/ZorvanePrint, one CMake target ZorvanePrint::ZorvanePrint
+# and a pkg-config file. The engine's own libraries and test doubles are never installed: the
+# library carries their object code, and a shared build exports only the public API.
 include(CMakePackageConfigHelpers)
 
-set(ZP_PACKAGE_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/zorvaneprint")
 set(ZP_PACKAGE_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZorvanePrint")
-set_property(GLOBAL PROPERTY ZP_PACKAGE_LIBRARIES "")
 
-# zp_package_library(<target> HEADERS <public header>...)
-# Installs the library as libzorvaneprint_<target>.a with the given headers, exported as
-# ZorvanePrint::<target>; the alias of the same name lets in-tree programs link it the way an
-# outside application does. Headers not listed stay private to the build tree.
-function(zp_package_library target)
-  cmake_parse_arguments(P "" "" "HEADERS" ${ARGN})
-  string(REGEX REPLACE "^platform_?" "" short "${target}")
-  if(short STREQUAL "")
-    set(short platform)
-  endif()
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME "zorvaneprint_${short}" POSITION_INDEPENDENT_CODE ON
-                                             EXPORT_NAME ${target})
-  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${P_HEADERS})
+# zp_internal_library(<target>): one of the engine's libraries the installed library is made
+# of. Position-independent, since its objects go into a shared library as well.
+function(zp_internal_library target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_property(GLOBAL APPEND PROPERTY ZP_PACKAGE_BUNDLED ${target})
+endfunction()
+
+# zp_public_library(<target> SOURCES <source>... HEADERS <header in include/ZorvanePrint>...)
+# The library applications link, made of its own sources and of every zp_internal_library
+# declared before it, exported as ZorvanePrint::<target>; the alias of the same name lets in-tree
+# programs link it the way an outside application does.
+function(zp_public_library target)
+  cmake_parse_arguments(P "" "" "SOURCES;HEADERS" ${ARGN})
+  get_property(bundled GLOBAL PROPERTY ZP_PACKAGE_BUNDLED)
+  set(objects "")
+  foreach(lib IN LISTS bundled)
+    list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  add_library(${target} ${P_SOURCES} ${objects})
   add_library(ZorvanePrint::${target} ALIAS ${target})
+  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}/include FILES ${P_HEADERS})
+  if(bundled)
+    add_dependencies(${target} ${bundled})
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ZORVANEPRINT_BUILDING)
+  string(TOLOWER "${target}" output)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} EXPORT_NAME ${target}
+                                             VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                             POSITION_INDEPENDENT_CODE ON)
   install(TARGETS ${target} EXPORT ZorvanePrintTargets
-          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          FILE_SET HEADERS DESTINATION ${ZP_PACKAGE_INCLUDEDIR})
-  set_property(GLOBAL APPEND PROPERTY ZP_PACKAGE_LIBRARIES "zorvaneprint_${short}")
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ZorvanePrint_Development
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ZorvanePrint_Runtime
+                  NAMELINK_COMPONENT ZorvanePrint_Development
+          FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ZorvanePrint_Development)
+  set_property(GLOBAL PROPERTY ZP_PACKAGE_PUBLIC ${target})
+  set_property(GLOBAL PROPERTY ZP_PACKAGE_PUBLIC_OUTPUT ${output})
 endfunction()
 
 # Called once, after every library was declared.
 function(zp_package_finish)
-  install(EXPORT ZorvanePrintTargets NAMESPACE ZorvanePrint:: DESTINATION ${ZP_PACKAGE_CMAKEDIR})
+  get_property(public GLOBAL PROPERTY ZP_PACKAGE_PUBLIC)
+  get_property(output GLOBAL PROPERTY ZP_PACKAGE_PUBLIC_OUTPUT)
+  # What the bundled libraries link from outside (Qt, libcups); never those libraries themselves,
+  # whose objects the public library holds.
+  target_link_libraries(${public} PUBLIC Qt6::Widgets Qt6::PrintSupport PRIVATE Qt6::Gui Qt6::Core Cups::Cups)
+
+  install(EXPORT ZorvanePrintTargets NAMESPACE ZorvanePrint:: DESTINATION ${ZP_PACKAGE_CMAKEDIR}
+          COMPONENT ZorvanePrint_Development)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZorvanePrintConfig.cmake.in
                                 ${PROJECT_BINARY_DIR}/ZorvanePrintConfig.cmake
                                 INSTALL_DESTINATION ${ZP_PACKAGE_CMAKEDIR})
@@ -37,17 +63,21 @@ function(zp_package_finish)
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZorvanePrintConfigVersion.cmake
                                    COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/ZorvanePrintConfig.cmake ${PROJECT_BINARY_DIR}/ZorvanePrintConfigVersion.cmake
-          DESTINATION ${ZP_PACKAGE_CMAKEDIR})
+          DESTINATION ${ZP_PACKAGE_CMAKEDIR} COMPONENT ZorvanePrint_Development)
 
-  # Static libraries: the link line lists them from the top layer down, then what they use.
-  get_property(libs GLOBAL PROPERTY ZP_PACKAGE_LIBRARIES)
-  list(REVERSE libs)
-  set(ZP_PC_LIBS "")
-  foreach(lib IN LISTS libs)
-    string(APPEND ZP_PC_LIBS " -l${lib}")
-  endforeach()
+  # A static library needs what it links on the application's link line; a shared one does not.
+  if(BUILD_SHARED_LIBS)
+    set(ZP_PC_LIBS "-lzorvaneprint")
+    set(ZP_PC_LIBS_PRIVATE "-lcups")
+    set(ZP_PC_REQUIRES_PRIVATE "Qt6Gui Qt6Core")
+  else()
+    set(ZP_PC_LIBS "-l${output} -lcups")
+    set(ZP_PC_LIBS_PRIVATE "")
+    set(ZP_PC_REQUIRES_PRIVATE "")
+  endif()
   file(RELATIVE_PATH ZP_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" ZP_PC_UP "${ZP_PC_UP}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/zorvaneprint.pc.in ${PROJECT_BINARY_DIR}/zorvaneprint.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/zorvaneprint.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${PROJECT_BINARY_DIR}/zorvaneprint.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT ZorvanePrint_Development)
 endfunction()

@@ -1,4 +1,4 @@
-#include "tableprint/TablePrint.h"
+#include <ZorvanePrint/TablePrint.h>
 
 #include <QHeaderView>
 #include <QPdfWriter>

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include <tableprint/TablePrint.h>
+#include <ZorvanePrint/TablePrint.h>
 
 class QSqlTableModel;
 class QTableView;

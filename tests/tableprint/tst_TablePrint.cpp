@@ -16,7 +16,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/modZorvanePrint.h"
 #include "report/NoPrinterDialogs.h"
-#include "tableprint/TablePrint.h"
+#include <ZorvanePrint/TablePrint.h>
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
 

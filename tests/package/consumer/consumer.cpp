@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include <tableprint/TablePrint.h>
+#include <ZorvanePrint/TablePrint.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

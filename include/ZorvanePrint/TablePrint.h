@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ZorvanePrint/ZorvanePrintGlobal.h>
+
 #include <QString>
 
 #include <cstdint>
@@ -13,9 +15,9 @@ class QTableView;
 namespace zp {
 
 // What became of one printed table: number 0 and no description when the report was printed to
-// its end; otherwise the failure's number and description (see platform/core/ErrorNumbers.h),
-// the form in which the application may show it.
-struct PrintResult {
+// its end; otherwise the failure's number and description, the form in which the application may
+// show it.
+struct ZORVANEPRINT_EXPORT PrintResult {
     std::int32_t number = 0;
     std::string description;
 
@@ -32,7 +34,7 @@ struct PrintResult {
 //
 // The view's overload prints its model's columns as its horizontal header shows them (visual
 // order, hidden sections left out, section widths as proportions); the model's overload the same
-// with the given header, or every column in model order without one (see ModelGrid). Rows are
+// with the given header, or every column in model order without one. Rows are
 // the model's top level, all of them (a lazy model fetches the rest first).
 //
 // Synchronous, on the GUI thread; shows the busy cursor meanwhile and no message box, ever.
@@ -40,8 +42,8 @@ struct PrintResult {
 // QPdfWriter::title) carries the title as the document's name while it prints. On failure the unfinished document is abandoned (a QPrinter
 // aborts its job) and the failure comes back; a model that changes shape while it prints fails
 // with 35610. Never throws.
-PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept;
-PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
-                       const QHeaderView* header = nullptr) noexcept;
+ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept;
+ZORVANEPRINT_EXPORT PrintResult printTable(QAbstractItemModel& model, const QString& title,
+                                           QPagedPaintDevice& device, const QHeaderView* header = nullptr) noexcept;
 
 } // namespace zp
