@@ -2,6 +2,9 @@
 // memory through the printer over a QPdfWriter, once from the in-memory grid and once from the
 // same texts in a QStandardItemModel read through ModelGrid, next to the built-in "Save as PDF"
 // printer. The ratios show the cost of the model adapter and of the paint-device printer.
+// Target: the model through the paint-device printer in at most 1.15x the built-in printer's
+// time at 100,000 rows (medians of the repetitions); exit status 1 when missed. Run with
+// --benchmark_enable_random_interleaving=true so that the three take turns under the same load.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +14,11 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/SampleGrid.h"
 #include "platform/models/ModelGrid.h"
@@ -95,21 +101,59 @@ void BM_PdfWriterMemoryGrid(benchmark::State& state) {
 }
 
 void BM_PdfWriterModelGrid(benchmark::State& state) {
-    const auto model = sampleModel(std::int32_t(state.range(0)));
+    // Built once: repetitions run the benchmark again and again.
+    static std::map<std::int32_t, std::unique_ptr<QStandardItemModel>> models;
+    auto& model = models[std::int32_t(state.range(0))];
+    if (!model)
+        model = sampleModel(std::int32_t(state.range(0)));
     ModelGrid grid(*model);
     printOnWriter(state, grid);
 }
 
-BENCHMARK(BM_BuiltInPdfPrinter)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfWriterMemoryGrid)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfWriterModelGrid)->Arg(10000)->Unit(benchmark::kMillisecond);
+constexpr std::int64_t Rows = 100000;
+BENCHMARK(BM_BuiltInPdfPrinter)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriterMemoryGrid)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriterModelGrid)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The console's report, keeping each benchmark's median (or its single run) for the target.
+class MedianReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : !medians_.count(name))
+                medians_[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const {
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    const double builtIn = reporter.median("BM_BuiltInPdfPrinter");
+    const double memory = reporter.median("BM_PdfWriterMemoryGrid");
+    const double model = reporter.median("BM_PdfWriterModelGrid");
+    if (builtIn <= 0.0 || model <= 0.0)
+        return 0; // a filter left one of them out: nothing to compare
+    const double ratio = model / builtIn;
+    const bool ok = ratio <= 1.15;
+    if (memory > 0.0)
+        std::printf("INFO  the in-memory grid through the paint-device printer: %.3fx \"Save as PDF\"\n",
+                    memory / builtIn);
+    std::printf("%s  printTable over a model: %lld rows in %.3fx the time of \"Save as PDF\" (target <= 1.15x)\n",
+                ok ? "PASS" : "FAIL", static_cast<long long>(Rows), ratio);
+    return ok ? 0 : 1;
 }

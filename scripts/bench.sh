@@ -15,15 +15,18 @@ export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
+missed=0 # a benchmark that misses its target lets the others run first
 echo "== loading 100,000 rows into the grid widget"
 build/release/bench/zp_bench_grid
 echo
+# printTable over a model in at most 1.15 x "Save as PDF" at 100,000 rows; the three take turns.
 echo "== an application's table: model adapter and paint-device printer"
-build/release/bench/zp_bench_tableprint --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+build/release/bench/zp_bench_tableprint --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true || missed=1
 echo
 # The preview opens its first page within 1.2 x the print and reaches its last page in 200 ms.
 echo "== print preview of 100,000 rows against printing them to the PDF printer"
-build/release/bench/zp_bench_preview --rows 100000 --runs 3
+build/release/bench/zp_bench_preview --rows 100000 --runs 3 || missed=1
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
@@ -32,4 +35,5 @@ echo "== zorvaneprint-table: CSV against the in-memory grid, a million rows' mem
 build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --runs 3
 echo
 echo "== report against the bare programs"
-build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@"
+build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@" || missed=1
+exit "$missed"

@@ -71,8 +71,13 @@ struct PagedDevicePrinter::State {
         // Drawn in canvas pixels, as on the built-in printers, whatever the device's resolution.
         const double dpiX = device.logicalDpiX(), dpiY = device.logicalDpiY();
         painter.scale(dpiX / CanvasDpi, dpiY / CanvasDpi);
-        canvas.emplace(painter, QSizeF(CanvasDpi / dpiX, CanvasDpi / dpiY));
+        canvas.emplace(painter, QSizeF(CanvasDpi / dpiX, CanvasDpi / dpiY), PaintCanvas::Batching::PerPage);
         return *canvas;
+    }
+    // What the canvas holds of the page goes to the device before the page ends.
+    void flush() {
+        if (canvas)
+            canvas->flush();
     }
     void close() {
         canvas.reset();
@@ -84,8 +89,10 @@ PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string na
     : s_(std::make_unique<State>(device, std::move(name), std::move(abandon))) {}
 
 PagedDevicePrinter::~PagedDevicePrinter() {
-    if (s_->painter.isActive())
+    if (s_->painter.isActive()) {
+        s_->flush();
         s_->painter.end();
+    }
 }
 
 bool PagedDevicePrinter::hasDocument() const { return s_->canvas.has_value(); }
@@ -149,7 +156,7 @@ void PagedDevicePrinter::line(LineStyle style, float x1, float y1, float x2, flo
 }
 
 void PagedDevicePrinter::newPage() {
-    s_->document();
+    s_->document().flush();
     if (!s_->device.newPage())
         throw failures::printJobRefused(s_->name, "a new page cannot be started");
     s_->pen.home();
@@ -158,6 +165,7 @@ void PagedDevicePrinter::newPage() {
 void PagedDevicePrinter::endDoc() {
     if (!s_->canvas)
         return;
+    s_->flush();
     s_->close(); // whatever happens, the next output starts a new document
     if (!s_->painter.end())
         throw failures::printJobRefused(s_->name, "the document cannot be completed");
@@ -166,6 +174,7 @@ void PagedDevicePrinter::endDoc() {
 void PagedDevicePrinter::abandonDoc() {
     if (!s_->canvas)
         return;
+    s_->flush(); // a QPdfWriter keeps what it received, as it did call by call
     s_->close();
     if (s_->abandon)
         s_->abandon();

@@ -17,7 +17,9 @@ namespace zp {
 // hands to paintRequested) or a QPdfWriter (over a file or a QBuffer). Text and lines are drawn
 // the way the built-in printers draw them: shaped by the same text shaper on the same fine canvas
 // (the painter is scaled to the device), outlines one device pixel wide, boxes reaching to the
-// far edge of their second corner's device pixel.
+// far edge of their second corner's device pixel. Each page reaches the device batched as the
+// built-in printers batch it (PaintCanvas's PerPage): what is held is drawn at each new page, at
+// EndDoc, before an abandon and when the printer goes with a document open.
 //
 // Geometry comes from the device's page layout and resolution at the time of asking: Width and
 // Height are the paper (the page size as defined, turned) in twips, the physical offsets are the
