@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "app/frmPrintGridDemo.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "app/MainWindow.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 namespace zp {
 
@@ -23,16 +23,16 @@ public:
     ApplicationAssembly(const ApplicationAssembly&) = delete;
     ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
 
-    frmPrintGridDemo& window() { return window_; }
+    MainWindow& window() { return window_; }
     QtPrinterDevice& device() { return *device_; }
 
 private:
     ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterDevice> device);
 
     std::unique_ptr<QtPrinterDevice> device_; // first: everything below borrows it
-    frmSelectPrinterFactory dialogs_;
-    modZorvanePrint printing_;
-    frmPrintGridDemo window_;
+    PrinterDialogFactory dialogs_;
+    GridReport printing_;
+    MainWindow window_;
 };
 
 } // namespace zp

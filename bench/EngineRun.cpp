@@ -4,7 +4,7 @@
 
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
@@ -18,7 +18,7 @@ struct EngineRun::Parts {
     QtPrinterDevice device;
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint report;
+    GridReport report;
 };
 
 EngineRun::EngineRun(const QString& folder)
@@ -28,7 +28,7 @@ EngineRun::~EngineRun() = default;
 
 QString EngineRun::print(GridComponent& grid, const std::string& title) {
     parts_->device.setJobName(title);
-    if (!parts_->report.printGridReport(grid, title)) {
+    if (!parts_->report.printReport(grid, title)) {
         const auto& shown = parts_->messages.messages();
         throw std::runtime_error("the report failed: " + (shown.empty() ? std::string("?") : shown.back().text));
     }

@@ -15,7 +15,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 
 namespace {
@@ -51,8 +51,8 @@ void BM_FitLongCell(benchmark::State& state) {
     long measured = 0;
     for (auto _ : state) {
         RecordingPrinterDevice device;
-        modZorvanePrint report(device, messages, dialogs);
-        benchmark::DoNotOptimize(report.printGridReport(grid, ""));
+        GridReport report(device, messages, dialogs);
+        benchmark::DoNotOptimize(report.printReport(grid, ""));
         state.PauseTiming();
         measured = 0;
         for (const std::string& line : device.log()) {
@@ -72,10 +72,10 @@ void BM_FitLongCellCounting(benchmark::State& state) {
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
-    modZorvanePrint report(device, messages, dialogs);
+    GridReport report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
-        benchmark::DoNotOptimize(report.printGridReport(grid, ""));
+        benchmark::DoNotOptimize(report.printReport(grid, ""));
     }
     // Per report: the title, captions and footer are measured too.
     state.counters["widthsPerReport"] = static_cast<double>(device.counts().textWidth);
@@ -92,10 +92,10 @@ void BM_EngineRows(benchmark::State& state) {
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
-    modZorvanePrint report(device, messages, dialogs);
+    GridReport report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
-        benchmark::DoNotOptimize(report.printGridReport(grid, "Zorvane Print Demo"));
+        benchmark::DoNotOptimize(report.printReport(grid, "Zorvane Print Demo"));
     }
     const auto& k = device.counts();
     state.SetItemsProcessed(state.iterations() * rows);
@@ -121,9 +121,9 @@ void BM_ColumnPlan(benchmark::State& state) {
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
     CountingPrinterDevice device;
-    modZorvanePrint report(device, messages, dialogs);
+    GridReport report(device, messages, dialogs);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(report.printGridReport(grid, ""));
+        benchmark::DoNotOptimize(report.printReport(grid, ""));
     }
 }
 BENCHMARK(BM_ColumnPlan)->Arg(6)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);

@@ -31,11 +31,11 @@
 #include <QTest>
 
 #include "app/SampleGrid.h"
-#include "dialogs/frmPrintPreview.h"
+#include "dialogs/PrintPreviewDialog.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
@@ -59,7 +59,7 @@ struct Report {
     QtPrinterDevice device;
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint report;
+    GridReport report;
 };
 
 // Waits, processing events, until the view has rendered the page and painted since.
@@ -86,7 +86,7 @@ int child(const std::string& mode, int rows) {
     QElapsedTimer clock;
     clock.start();
     if (mode == "print") {
-        if (!r.report.printGridReport(grid, Title))
+        if (!r.report.printReport(grid, Title))
             return 2;
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         const QString file = test::QtPrinterProbe::lastSavedFile(r.device.printer());
@@ -94,12 +94,12 @@ int child(const std::string& mode, int rows) {
                     before);
         return 0;
     }
-    const std::optional<QByteArray> pdf = r.device.preview([&] { return r.report.printGridReport(grid, Title); });
+    const std::optional<QByteArray> pdf = r.device.preview([&] { return r.report.printReport(grid, Title); });
     if (!pdf)
         return 2;
     const double madeMs = double(clock.nsecsElapsed()) / 1e6;
     const qsizetype bytes = pdf->size();
-    frmPrintPreview preview(*pdf, r.messages);
+    PrintPreviewDialog preview(*pdf, r.messages);
     preview.resize(900, 1000);
     preview.show();
     auto* view = preview.findChild<QPdfView*>(QStringLiteral("pdfView"));

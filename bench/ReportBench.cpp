@@ -38,7 +38,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 
 namespace {
@@ -261,9 +261,9 @@ int childCountMeasurements(std::size_t length) {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint report(device, messages, dialogs);
+    GridReport report(device, messages, dialogs);
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = report.printGridReport(grid, reportTitle);
+    const bool ok = report.printReport(grid, reportTitle);
     const auto t1 = std::chrono::steady_clock::now();
     long widths = 0;
     long heights = 0;
@@ -600,7 +600,7 @@ int driverMain(const Options& options) {
     std::printf("zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
                 "a fresh process)\n",
                 options.runs);
-    std::printf("engine:    modZorvanePrint::printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
+    std::printf("engine:    GridReport::printReport on QtPrinterDevice, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
     std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call (the device before "
@@ -634,8 +634,8 @@ int driverMain(const Options& options) {
         CountingPrinterDevice device;
         RecordingMessageBox messages;
         NoPrinterDialogs dialogs;
-        modZorvanePrint report(device, messages, dialogs);
-        report.printGridReport(grid, reportTitle);
+        GridReport report(device, messages, dialogs);
+        report.printReport(grid, reportTitle);
         counts[rows] = device.counts();
         const auto& k = device.counts();
         const double cells = 6.0 * rows;

@@ -14,12 +14,12 @@
 
 #include "app/ApplicationAssembly.h"
 #include "app/SampleGrid.h"
-#include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "tests/support/PrintServer.h"
 
 using namespace zp;
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     row("window shown (from start)", clock.elapsed(), {});
 
     {
-        frmSelectPrinter dialog(device, messages);
+        PrinterDialog dialog(device, messages);
         qint64 openedAfter = -1;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
@@ -86,12 +86,12 @@ int main(int argc, char* argv[]) {
 
     server.resume();
     device.setPrinter({Queue});
-    frmSelectPrinterFactory dialogs(device, messages);
-    modZorvanePrint printing(device, messages, dialogs);
+    PrinterDialogFactory dialogs(device, messages);
+    GridReport printing(device, messages, dialogs);
     auto printFailure = [&](const char* what) {
         messages.clear();
         clock.restart();
-        printing.printGridReport(grid, "Stalled");
+        printing.printReport(grid, "Stalled");
         row(what, clock.elapsed(), lastMessage(messages));
         server.resume();
     };

@@ -26,7 +26,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
@@ -66,8 +66,8 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
 bool report(PrinterDevice& device, GridComponent& grid) {
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint module(device, messages, dialogs);
-    return module.printGridReport(grid, "Sample report");
+    GridReport module(device, messages, dialogs);
+    return module.printReport(grid, "Sample report");
 }
 
 void BM_BuiltInPdfPrinter(benchmark::State& state) {

@@ -71,7 +71,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/testing/TextOracle.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/testing/ReportProbe.h"
 
@@ -725,7 +725,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.setFontModel(input.font);
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint module(device, messages, dialogs);
+    GridReport module(device, messages, dialogs);
     device.clearLog();
     if (input.failAt) {
         device.failAt(*input.failAt, input.injected);
@@ -746,7 +746,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      static_cast<double>(input.font.lineHeightPerPoint), grid.columnCount(), grid.rowCount(),
                      input.title.size(), input.hugeText, input.failAt.value_or(0));
     }
-    const bool printed = module.printGridReport(grid, input.title);
+    const bool printed = module.printReport(grid, input.title);
     grid.memory().clearFailure(); // the checks read the grid too
     const bool gridFailed = input.gridFailAt && grid.memory().callCount() - gridCallsBefore >= *input.gridFailAt;
     ZP_FUZZ_CHECK(!(printed && gridFailed), "a failing grid member did not stop the report");

@@ -25,7 +25,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 
 namespace {
@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
     device.setPrinter({zp::QtPrinterDevice::PdfPrinterName});
     zp::RecordingMessageBox messages;
     zp::NoPrinterDialogs dialogs;
-    zp::modZorvanePrint module(device, messages, dialogs);
+    zp::GridReport module(device, messages, dialogs);
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);
 
     Memory early;
     for (int i = 1; i <= reports; ++i) {
-        if (!module.printGridReport(grid, Title)) {
+        if (!module.printReport(grid, Title)) {
             std::fprintf(stderr, "zp_soak: report %d failed: %s\n", i,
                          messages.messages().empty() ? "(no message)" : messages.messages().back().text.c_str());
             return 2;

@@ -12,7 +12,7 @@ public:
     virtual void showModal() = 0;
 
     // False in a new instance; True once Print was pressed. Readable after the window closed.
-    virtual bool pubPrintRequested() const = 0;
+    virtual bool printRequested() const = 0;
 };
 
 } // namespace zp

@@ -20,7 +20,7 @@
 #include "platform/core/PrinterTypes.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
@@ -382,8 +382,8 @@ int TableCommand::run(const QStringList& arguments) {
         grid.onRowRead([&](std::int32_t row) { progress.update(row, counting.pages()); });
         StderrMessageBox messages;
         NoPrinterDialogs dialogs;
-        modZorvanePrint report(counting, messages, dialogs);
-        return report.printGridReport(grid, title) ? Done : PrintFailed;
+        GridReport report(counting, messages, dialogs);
+        return report.printReport(grid, title) ? Done : PrintFailed;
     } catch (const UsageError& e) {
         say(std::string(e.what()) + " (see --help)");
         return BadUsage;

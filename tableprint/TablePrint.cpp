@@ -15,7 +15,7 @@
 #include "platform/printing/PagedPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/SilentMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 namespace zp {
 
@@ -89,10 +89,10 @@ PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPa
         // The quiet report shows nothing and asks for no printer.
         SilentMessageBox messages;
         NoPrinterDialogs dialogs;
-        modZorvanePrint module(target, messages, dialogs);
+        GridReport module(target, messages, dialogs);
         ModelGrid grid(model, header);
         const DocumentName name(device, title);
-        if (const std::optional<Failure> failure = module.printGridReportQuietly(grid, title.toStdString()))
+        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString()))
             return resultOf(*failure);
         return {};
     } catch (...) {

@@ -15,7 +15,7 @@ public:
     explicit BusyPointer(Screen& screen, Already already = Already::Normal)
         : screen_(screen), set_(already == Already::Normal) {
         if (set_)
-            screen_.setMousePointer(MousePointer::Hourglass);
+            screen_.setMousePointer(MousePointer::Busy);
     }
     ~BusyPointer() {
         if (!set_)

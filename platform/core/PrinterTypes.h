@@ -14,7 +14,7 @@ enum class LineStyle : std::int16_t { BoxOutline = 22, BoxFilled = 38 };
 // The one pen mode the report uses: the pen colour replaces what lies below.
 inline constexpr std::int16_t DrawModeCopyPen = 13;
 
-enum class MousePointer : std::int16_t { Default = 0, Hourglass = 11 };
+enum class MousePointer : std::int16_t { Default = 0, Busy = 11 };
 
 inline constexpr std::int16_t OrientationPortrait = 1;
 inline constexpr std::int16_t OrientationLandscape = 2;

@@ -8,7 +8,7 @@ class Screen {
 public:
     virtual ~Screen() = default;
 
-    // Hourglass shows the busy cursor and Default the normal one; settings do not stack.
+    // Busy shows the busy cursor and Default the normal one; settings do not stack.
     virtual void setMousePointer(MousePointer pointer) = 0;
     virtual float twipsPerPixelX() = 0; // twips per screen pixel
     virtual float twipsPerPixelY() = 0;

@@ -32,7 +32,7 @@ QtScreen::~QtScreen() {
 
 void QtScreen::setMousePointer(MousePointer pointer) {
     switch (pointer) {
-    case MousePointer::Hourglass:
+    case MousePointer::Busy:
         if (!busy_ && qGuiApp) {
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             busy_ = true;

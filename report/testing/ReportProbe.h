@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/PageMetrics.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 namespace zp::test {
 
@@ -9,7 +9,7 @@ namespace zp::test {
 // which the tests and the fuzzer compare with the paper. Nothing else reaches them.
 class ReportProbe final {
 public:
-    static const PageMetrics& pageMetrics(const modZorvanePrint& module) { return module.metrics_; }
+    static const PageMetrics& pageMetrics(const GridReport& module) { return module.metrics_; }
 };
 
 } // namespace zp::test

@@ -25,7 +25,7 @@ public:
             requested_ = true;
         }
     }
-    bool pubPrintRequested() const override { return requested_; }
+    bool printRequested() const override { return requested_; }
 
 private:
     ScriptedDialogs& owner_;

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "app/ApplicationAssembly.h"
-#include "dialogs/frmPrintPreview.h"
-#include "dialogs/frmSelectPrinter.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/PrinterDialog.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/widgets/ZorvaneGrid.h"
@@ -41,7 +41,7 @@ namespace {
 // Waits for the printer dialog, picks the PDF printer in its list from the keyboard, as a user
 // would, and presses its Print button.
 void answerDialogWhenItOpens(QTimer& poll, QString& problem) {
-    auto* dialog = qobject_cast<frmSelectPrinter*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<PrinterDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr)
         return;
     poll.stop();
@@ -109,7 +109,7 @@ struct Seen {
 
 // Notes page count and page 1 of the preview, as its own renderer draws it, then presses Print...
 bool seePreviewThenPrint(Seen& seen) {
-    auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget());
+    auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget());
     if (preview == nullptr)
         return false;
     seen.pages = preview->pageCount();
@@ -131,7 +131,7 @@ struct Running {
         window().show();
         return documents.isValid() && QTest::qWaitForWindowActive(&window());
     }
-    frmPrintGridDemo& window() { return application.window(); }
+    MainWindow& window() { return application.window(); }
 
     QTemporaryDir documents;
     RecordingMessageBox messages;
@@ -143,7 +143,7 @@ struct Running {
 void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
     Running app;
     QVERIFY(app.start());
-    frmPrintGridDemo& window = app.window();
+    MainWindow& window = app.window();
     const QTemporaryDir& documents = app.documents;
     const RecordingMessageBox& messages = app.messages;
 
@@ -197,7 +197,7 @@ void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
 void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
     Running app;
     QVERIFY(app.start());
-    frmPrintGridDemo& window = app.window();
+    MainWindow& window = app.window();
     const QTemporaryDir& documents = app.documents;
     const RecordingMessageBox& messages = app.messages;
     auto& grid = *window.findChild<ZorvaneGrid*>(QStringLiteral("Zorvane1"));

@@ -19,12 +19,12 @@
 #include <cmath>
 #include <memory>
 
-#include "app/frmPrintGridDemo.h"
-#include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "app/MainWindow.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 using namespace zp;
 
@@ -178,10 +178,10 @@ void tst_fontScaling::inThisProcess() {
     RecordingPrinterDevice device;
     device.setInstalledPrinters({"Office", "Save as PDF"});
     RecordingMessageBox messages;
-    frmSelectPrinterFactory dialogs(device, messages);
-    modZorvanePrint printing(device, messages, dialogs);
+    PrinterDialogFactory dialogs(device, messages);
+    GridReport printing(device, messages, dialogs);
 
-    frmPrintGridDemo window(printing, device.screen(), messages);
+    MainWindow window(printing, device.screen(), messages);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
@@ -191,7 +191,7 @@ void tst_fontScaling::inThisProcess() {
     checkLayout(*client, WindowControls, std::size(WindowControls));
     qInfo("window client area %dx%d", client->width(), client->height());
 
-    frmSelectPrinter dialog(device, messages);
+    PrinterDialog dialog(device, messages);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.width() >= pixels(3675) && dialog.height() >= pixels(1950));

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "app/frmPrintGridDemo.h"
-#include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "app/MainWindow.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 using namespace zp;
 
@@ -54,13 +54,13 @@ private slots:
         QFETCH(QString, window);
         RecordingPrinterDevice device;
         RecordingMessageBox messages;
-        frmSelectPrinterFactory dialogs(device, messages);
-        modZorvanePrint printing(device, messages, dialogs);
+        PrinterDialogFactory dialogs(device, messages);
+        GridReport printing(device, messages, dialogs);
         std::unique_ptr<QWidget> shown;
         if (window == QLatin1String("frmPrintGridDemo"))
-            shown = std::make_unique<frmPrintGridDemo>(printing, device.screen(), messages);
+            shown = std::make_unique<MainWindow>(printing, device.screen(), messages);
         else
-            shown = std::make_unique<frmSelectPrinter>(device, messages);
+            shown = std::make_unique<PrinterDialog>(device, messages);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
 

@@ -14,26 +14,26 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
-using zp::frmSelectPrinter;
+using zp::PrinterDialog;
 
 namespace {
 
-using User = std::function<void(frmSelectPrinter&)>;
+using User = std::function<void(PrinterDialog&)>;
 
 // How a user leaves the dialog.
 enum class Ending { Print, Cancel, CloseBox };
 
 User leaveBy(Ending ending) {
-    return [ending](frmSelectPrinter& d) {
+    return [ending](PrinterDialog& d) {
         switch (ending) {
         case Ending::Print:
             QTest::mouseClick(d.findChild<QPushButton*>("cmdPrint"), Qt::LeftButton);
@@ -57,21 +57,21 @@ public:
         , real_(device, messages) {}
 
     std::deque<User> users;
-    std::vector<QPointer<frmSelectPrinter>> made;
+    std::vector<QPointer<PrinterDialog>> made;
     std::vector<std::size_t> destroyedAtLogLine;
     std::vector<bool> requestedAtOpening;
 
     std::unique_ptr<zp::SelectPrinterDialog> create() override {
         auto dialog = real_.create();
-        auto* form = dynamic_cast<frmSelectPrinter*>(dialog.get());
+        auto* form = dynamic_cast<PrinterDialog*>(dialog.get());
         if (form == nullptr)
-            qFatal("the factory made something other than frmSelectPrinter");
+            qFatal("the factory made something other than PrinterDialog");
         made.emplace_back(form);
         User user = users.empty() ? leaveBy(Ending::Cancel) : users.front();
         if (!users.empty())
             users.pop_front();
         QTimer::singleShot(0, form, [this, form, user] {
-            requestedAtOpening.push_back(form->pubPrintRequested());
+            requestedAtOpening.push_back(form->printRequested());
             if (QTest::qWaitForWindowActive(form))
                 user(*form);
             if (form->isVisible()) {
@@ -93,7 +93,7 @@ private:
             destroyed_();
         }
         void showModal() override { inner_->showModal(); }
-        bool pubPrintRequested() const override { return inner_->pubPrintRequested(); }
+        bool printRequested() const override { return inner_->printRequested(); }
 
     private:
         std::unique_ptr<zp::SelectPrinterDialog> inner_;
@@ -101,7 +101,7 @@ private:
     };
 
     zp::RecordingPrinterDevice& device_;
-    zp::frmSelectPrinterFactory real_;
+    zp::PrinterDialogFactory real_;
 };
 
 bool isDialogOperation(const std::string& line) {
@@ -125,7 +125,7 @@ private slots:
         device_->setCurrentPrinterName("Alpha");
         messages_ = std::make_unique<zp::RecordingMessageBox>();
         factory_ = std::make_unique<WatchingFactory>(*device_, *messages_);
-        module_ = std::make_unique<zp::modZorvanePrint>(*device_, *messages_, *factory_);
+        module_ = std::make_unique<zp::GridReport>(*device_, *messages_, *factory_);
         grid_ = std::make_unique<zp::MemoryGrid>();
         grid_->addColumn("id", "ID");
         grid_->addColumn("name", "Name");
@@ -159,12 +159,12 @@ private slots:
         QFETCH(bool, secondResult);
         QFETCH(int, documents);
 
-        factory_->users.push_back([first](frmSelectPrinter& d) {
+        factory_->users.push_back([first](PrinterDialog& d) {
             QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             QTest::keyClick(d.findChild<QComboBox*>("cboCopies"), Qt::Key_End);
             leaveBy(first)(d);
         });
-        factory_->users.push_back([this, second](frmSelectPrinter& d) {
+        factory_->users.push_back([this, second](PrinterDialog& d) {
             QVERIFY(factory_->made.front().isNull());
             QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
             QCOMPARE(d.findChild<QComboBox*>("cboCopies")->currentText(), QStringLiteral("1"));
@@ -212,7 +212,7 @@ private:
     std::unique_ptr<zp::RecordingPrinterDevice> device_;
     std::unique_ptr<zp::RecordingMessageBox> messages_;
     std::unique_ptr<WatchingFactory> factory_;
-    std::unique_ptr<zp::modZorvanePrint> module_;
+    std::unique_ptr<zp::GridReport> module_;
     std::unique_ptr<zp::MemoryGrid> grid_;
 };
 

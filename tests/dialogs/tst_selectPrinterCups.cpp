@@ -20,17 +20,17 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/frmSelectPrinter.h"
-#include "dialogs/frmSelectPrinterFactory.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 
-using zp::frmSelectPrinter;
+using zp::PrinterDialog;
 
 namespace {
 
@@ -97,7 +97,7 @@ private slots:
             about = about.arg(QDir::toNativeSeparators(pdfFolder.path()));
         zp::QtPrinterDevice device(pdfFolder.path());
         zp::RecordingMessageBox messages;
-        frmSelectPrinter dialog(device, messages);
+        PrinterDialog dialog(device, messages);
         QString toolTip, described, shownText;
         QTimer::singleShot(0, [&] {
             auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
@@ -125,8 +125,8 @@ private slots:
         QVERIFY(pdfFolder.isValid());
         zp::QtPrinterDevice device(pdfFolder.path());
         zp::RecordingMessageBox messages;
-        zp::frmSelectPrinterFactory factory(device, messages);
-        zp::modZorvanePrint module(device, messages, factory);
+        zp::PrinterDialogFactory factory(device, messages);
+        zp::GridReport module(device, messages, factory);
         zp::MemoryGrid grid;
         grid.addColumn("id", "ID");
         grid.addColumn("name", "Name");
@@ -139,7 +139,7 @@ private slots:
         server_.clearOutput(plotterOutput_);
 
         bool userActed = false;
-        const auto user = [&](frmSelectPrinter* dialog) {
+        const auto user = [&](PrinterDialog* dialog) {
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             userActed = true;
             auto* printers = dialog->findChild<QComboBox*>("cboPrinters");
@@ -159,7 +159,7 @@ private slots:
             QTest::mouseClick(dialog->findChild<QPushButton*>("cmdPrint"), Qt::LeftButton);
         };
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<frmSelectPrinter*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PrinterDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr)
                 qFatal("the printer selection dialog did not open");
             user(dialog);

@@ -11,7 +11,7 @@
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/testing/ReportProbe.h"
 
@@ -40,13 +40,13 @@ struct ReportFixture {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
-    modZorvanePrint module{device, messages, dialogs};
+    GridReport module{device, messages, dialogs};
     MemoryGrid grid;
 
     ReportFixture() = default;
     explicit ReportFixture(const Content& content) { device.setPaper(paperFor(content)); }
 
-    bool print(const std::string& title = {}) { return module.printGridReport(grid, title); }
+    bool print(const std::string& title = {}) { return module.printReport(grid, title); }
     const PageMetrics& metrics() const { return ReportProbe::pageMetrics(module); }
 
     // Columns "A", "B", ... with these widths, captions equal to their keys.

@@ -54,7 +54,7 @@ private slots:
         ReportFixture f;
         f.device.setPaper(paper);
         f.device.printer().setOrientation(orientation);
-        f.module.calcPageMetrics();
+        f.module.computePageMetrics();
         const PageMetrics& m = f.metrics();
         QCOMPARE((QList<int>{m.physOffsetX, m.physOffsetY, m.contentLeft, m.contentTop, m.contentRight,
                              m.contentBottom, m.contentWidth, m.contentHeight}),
@@ -66,7 +66,7 @@ private slots:
     void queriesTheDeviceInOrder() {
         ReportFixture f;
         f.device.setPaper(letter(600, 101, 7));
-        f.module.calcPageMetrics();
+        f.module.computePageMetrics();
         QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("ScaleMode 1\n"
                                                                              "hDC\n"
                                                                              "GetDeviceCaps 112\n"
@@ -116,7 +116,7 @@ private slots:
         ReportFixture reference; // the metrics of the second paper, where they can be computed
         reference.device.setPaper(second);
         try {
-            reference.module.calcPageMetrics();
+            reference.module.computePageMetrics();
         } catch (const Failure&) {
         }
 

@@ -5,7 +5,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/testing/ScriptedDialogs.h"
 #include "report/testing/ReportProbe.h"
 
@@ -42,7 +42,7 @@ private slots:
         dialogs.onPrint = [&] { device.printer().setOrientation(zp::OrientationLandscape); };
         std::vector<std::size_t> logSizeAtDestruction;
         dialogs.onDestroyed = [&] { logSizeAtDestruction.push_back(device.log().size()); };
-        zp::modZorvanePrint module(device, messages, dialogs);
+        zp::GridReport module(device, messages, dialogs);
         zp::MemoryGrid grid;
         grid.addColumn("A", "A", 50);
         grid.setRowCount(2);

@@ -13,7 +13,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -52,10 +52,10 @@ QString printSampleOnPdfPrinter(const QString& folder) {
     device.setJobName("Sample report");
     zp::RecordingMessageBox messages;
     zp::NoPrinterDialogs dialogs;
-    zp::modZorvanePrint module(device, messages, dialogs);
+    zp::GridReport module(device, messages, dialogs);
     zp::MemoryGrid grid;
     fillSampleGrid(grid);
-    if (!module.printGridReport(grid, "Sample report") || !messages.messages().empty())
+    if (!module.printReport(grid, "Sample report") || !messages.messages().empty())
         return {};
     return zp::test::QtPrinterProbe::lastSavedFile(device.printer());
 }
@@ -140,14 +140,14 @@ private slots:
         device.printer().setOrientation(static_cast<std::int16_t>(orientation));
         zp::RecordingMessageBox messages;
         zp::NoPrinterDialogs dialogs;
-        zp::modZorvanePrint module(device, messages, dialogs);
+        zp::GridReport module(device, messages, dialogs);
         zp::MemoryGrid grid;
         fillSampleGrid(grid);
         if (queue) {
             server_.clearOutput(queueOutput_);
         }
 
-        const bool printed = module.printGridReport(grid, "Sample report");
+        const bool printed = module.printReport(grid, "Sample report");
         QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages()[0].text.c_str());
         QVERIFY(printed);
         QString file = zp::test::QtPrinterProbe::lastSavedFile(device.printer());

@@ -14,7 +14,7 @@
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include <ZorvanePrint/TablePrint.h>
 #include "tests/support/PdfFile.h"
@@ -177,10 +177,10 @@ private slots:
         pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape : OrientationPortrait);
         RecordingMessageBox messages;
         NoPrinterDialogs dialogs;
-        modZorvanePrint module(builtIn, messages, dialogs);
+        GridReport module(builtIn, messages, dialogs);
         {
             ModelGrid grid(model, view.horizontalHeader());
-            QVERIFY(module.printGridReport(grid, title.toStdString()));
+            QVERIFY(module.printReport(grid, title.toStdString()));
         }
         const PdfFile expected(test::QtPrinterProbe::lastSavedFile(pdfPrinter));
 

@@ -34,9 +34,9 @@ private slots:
         PointerLog screen;
         {
             const BusyPointer busy(screen);
-            QCOMPARE(screen.settings, std::vector<MousePointer>{MousePointer::Hourglass});
+            QCOMPARE(screen.settings, std::vector<MousePointer>{MousePointer::Busy});
         }
-        QCOMPARE(screen.settings, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
+        QCOMPARE(screen.settings, (std::vector<MousePointer>{MousePointer::Busy, MousePointer::Default}));
     }
 
     // Settings do not stack: an inner guard must not end the outer busy time.
@@ -51,7 +51,7 @@ private slots:
         PointerLog screen;
         screen.failRestore = true;
         { const BusyPointer busy(screen); }
-        QCOMPARE(screen.settings, (std::vector<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
+        QCOMPARE(screen.settings, (std::vector<MousePointer>{MousePointer::Busy, MousePointer::Default}));
     }
 };
 

@@ -17,7 +17,7 @@
 #include "platform/models/ModelGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
 #include "tests/support/FailureNumber.h"
 
@@ -230,8 +230,8 @@ private slots:
         RecordingPrinterDevice device;
         RecordingMessageBox messages;
         NoPrinterDialogs dialogs;
-        modZorvanePrint module(device, messages, dialogs);
-        QVERIFY(module.printGridReport(grid, "Table"));
+        GridReport module(device, messages, dialogs);
+        QVERIFY(module.printReport(grid, "Table"));
         const QString log = QString::fromStdString(device.logText());
         QStringList captions;
         for (const QString& line : log.split('\n'))

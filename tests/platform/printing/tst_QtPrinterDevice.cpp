@@ -874,8 +874,8 @@ private slots:
         QtPrinterDevice device(docs_.path());
         Screen& s = device.screen();
         QCOMPARE(s.twipsPerPixelX(), float(1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX()));
-        s.setMousePointer(MousePointer::Hourglass);
-        s.setMousePointer(MousePointer::Hourglass);
+        s.setMousePointer(MousePointer::Busy);
+        s.setMousePointer(MousePointer::Busy);
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         s.setMousePointer(MousePointer::Default);

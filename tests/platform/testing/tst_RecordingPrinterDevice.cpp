@@ -27,7 +27,7 @@ private slots:
         p.line(LineStyle::BoxFilled, 10, 20, 30, 40, zp::colour::ButtonShadow);
         p.line(LineStyle::BoxOutline, 1, 2, 3, 4, 1);
         p.textWidth("W");
-        device.screen().setMousePointer(zp::MousePointer::Hourglass);
+        device.screen().setMousePointer(zp::MousePointer::Busy);
         p.endDoc();
         QCOMPARE(QString::fromStdString(device.logText()), QStringLiteral("ScaleMode 1\n"
                                                                            "FontSize 12\n"

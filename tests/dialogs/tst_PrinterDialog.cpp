@@ -19,13 +19,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/frmSelectPrinter.h"
+#include "dialogs/PrinterDialog.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "tests/support/SmallApplicationFont.h"
 
-using zp::frmSelectPrinter;
+using zp::PrinterDialog;
 
 namespace {
 
@@ -36,7 +36,7 @@ using Names = std::vector<std::string>;
 
 // Runs the dialog modally; `user` acts inside the modal loop once the window is active. A dialog
 // the user leaves open is closed afterwards (and the test fails) so that no test can hang.
-void runModal(frmSelectPrinter& dialog, const std::function<void(frmSelectPrinter&)>& user,
+void runModal(PrinterDialog& dialog, const std::function<void(PrinterDialog&)>& user,
               bool expectClosed = true) {
     bool acted = false;
     QTimer::singleShot(0, &dialog, [&] {
@@ -55,7 +55,7 @@ void runModal(frmSelectPrinter& dialog, const std::function<void(frmSelectPrinte
     QVERIFY(acted);
 }
 
-template <typename W> W* control(frmSelectPrinter& dialog, const char* name) {
+template <typename W> W* control(PrinterDialog& dialog, const char* name) {
     W* w = dialog.findChild<W*>(QString::fromLatin1(name));
     if (w == nullptr)
         qFatal("no control %s", name);
@@ -90,7 +90,7 @@ QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
 
 } // namespace
 
-class tst_frmSelectPrinter final : public QObject {
+class tst_PrinterDialog final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -128,8 +128,8 @@ private slots:
 
         device_->setInstalledPrinters({});
         const zp::test::SmallApplicationFont designSizesShow;
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
             auto* w = d.findChild<QWidget*>(name);
             QVERIFY(w);
             QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
@@ -164,7 +164,7 @@ private slots:
         QTest::addColumn<float>("twipsPerPixelX");
         QTest::addColumn<float>("twipsPerPixelY");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QRect>("cmdCancel"); // 1950, 1440, 975, 372 twips
+        QTest::addColumn<QRect>("cancelButton"); // 1950, 1440, 975, 372 twips
 
         QTest::newRow("96 dpi") << 15.0f << 15.0f << QSize(245, 130) << QRect(130, 96, 65, 25);
         QTest::newRow("120 dpi: 162.5 rounds to even") << 12.0f << 12.0f << QSize(306, 162) << QRect(162, 120, 81, 31);
@@ -179,20 +179,20 @@ private slots:
         QFETCH(float, twipsPerPixelX);
         QFETCH(float, twipsPerPixelY);
         QFETCH(QSize, size);
-        QFETCH(QRect, cmdCancel);
+        QFETCH(QRect, cancelButton);
         device_->setScreenTwipsPerPixel(twipsPerPixelX, twipsPerPixelY);
         const zp::test::SmallApplicationFont designSizesShow;
-        frmSelectPrinter dialog(*device_, messages_);
+        PrinterDialog dialog(*device_, messages_);
         QCOMPARE(dialog.size(), size);
         QCOMPARE(dialog.minimumSize(), size);
         QCOMPARE(dialog.maximumSize(), size);
-        QCOMPARE(dialog.findChild<QWidget*>("cmdCancel")->geometry(), cmdCancel);
+        QCOMPARE(dialog.findChild<QWidget*>("cmdCancel")->geometry(), cancelButton);
     }
 
     void screenWithoutPixelsFailsOnCreation() {
         device_->setScreenTwipsPerPixel(0.0f, 15.0f);
         try {
-            frmSelectPrinter dialog(*device_, messages_);
+            PrinterDialog dialog(*device_, messages_);
             QFAIL("a dialog was made for a screen of zero twips per pixel");
         } catch (const zp::Failure& f) {
             QCOMPARE(f.number(), 11);
@@ -201,7 +201,7 @@ private slots:
 
     // Caption, frame, owner, modality and centring.
     void window() {
-        frmSelectPrinter dialog(*device_, messages_);
+        PrinterDialog dialog(*device_, messages_);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Printer"));
         QCOMPARE(dialog.parentWidget(), nullptr);
         const Qt::WindowFlags flags = dialog.windowFlags();
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
 
         for (int opening = 1; opening <= 2; ++opening) {
-            runModal(dialog, [&](frmSelectPrinter& d) {
+            runModal(dialog, [&](PrinterDialog& d) {
                 QCOMPARE(QApplication::activeModalWidget(), &d);
                 const QPoint screenCentre = d.screen()->availableGeometry().center();
                 const QPoint centre = d.frameGeometry().center();
@@ -229,7 +229,7 @@ private slots:
 
     // The printer list first (it has the focus), Landscape before Portrait, labels skipped.
     void tabOrder() {
-        frmSelectPrinter dialog(*device_, messages_);
+        PrinterDialog dialog(*device_, messages_);
         QStringList chain;
         QWidget* w = dialog.findChild<QWidget*>("cboPrinters");
         do {
@@ -242,7 +242,7 @@ private slots:
 
         // With the Tab key the two options are one stop, entered at Landscape; the arrow keys
         // move within them.
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        runModal(dialog, [&](PrinterDialog& d) {
             QStringList visited;
             for (int step = 0; step < 6; ++step) {
                 visited << QApplication::focusWidget()->objectName();
@@ -279,9 +279,9 @@ private slots:
         if (!current.isEmpty())
             device_->setCurrentPrinterName(current.toStdString());
         device_->clearLog();
-        frmSelectPrinter dialog(*device_, messages_);
-        QVERIFY(!dialog.pubPrintRequested());
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        QVERIFY(!dialog.printRequested());
+        runModal(dialog, [&](PrinterDialog& d) {
             auto* printers = control<QComboBox>(d, "cboPrinters");
             QCOMPARE(items(printers), toQt(installed));
             QCOMPARE(printers->currentIndex(), selected);
@@ -327,22 +327,22 @@ private slots:
         device_->setCurrentPrinterName(installed.front());
         device_->clearLog();
         {
-            frmSelectPrinter dialog(*device_, messages_);
-            runModal(dialog, [&](frmSelectPrinter& d) {
+            PrinterDialog dialog(*device_, messages_);
+            runModal(dialog, [&](PrinterDialog& d) {
                 auto* printers = control<QComboBox>(d, "cboPrinters");
                 for (int i = 0; i < presses; ++i)
                     QTest::keyClick(printers, Qt::Key(key));
                 QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
             });
-            QVERIFY(!dialog.pubPrintRequested());
+            QVERIFY(!dialog.printRequested());
             QVERIFY(!dialog.isVisible());
         }
         QCOMPARE(printerWrites(*device_), writes);
         QCOMPARE(QString::fromStdString(device_->currentPrinterName()),
                  QString::fromStdString(installed.back()));
 
-        frmSelectPrinter next(*device_, messages_);
-        runModal(next, [&](frmSelectPrinter& d) {
+        PrinterDialog next(*device_, messages_);
+        runModal(next, [&](PrinterDialog& d) {
             QCOMPARE(control<QComboBox>(d, "cboPrinters")->currentIndex(), selectedNextTime);
             d.done(QDialog::Rejected);
         });
@@ -372,8 +372,8 @@ private slots:
 
         device_->setInstalledPrinters({"Alpha"});
         device_->clearLog();
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
             if (landscape)
                 QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             for (int i = 0; i < keyPresses; ++i)
@@ -381,18 +381,18 @@ private slots:
             QVERIFY(printerWrites(*device_).isEmpty());
             QTest::mouseClick(control<QPushButton>(d, "cmdPrint"), Qt::LeftButton);
         });
-        QVERIFY(dialog.pubPrintRequested());
+        QVERIFY(dialog.printRequested());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(printerWrites(*device_), writes);
         QCOMPARE(device_->orientation(), std::int16_t(landscape ? 2 : 1));
         QCOMPARE(QString::number(device_->copies()), writes.back().mid(7));
         QVERIFY(messages_.messages().empty());
 
-        frmSelectPrinter next(*device_, messages_);
-        runModal(next, [&](frmSelectPrinter& d) {
+        PrinterDialog next(*device_, messages_);
+        runModal(next, [&](PrinterDialog& d) {
             QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
             QCOMPARE(control<QComboBox>(d, "cboCopies")->currentText(), QStringLiteral("1"));
-            QVERIFY(!d.pubPrintRequested());
+            QVERIFY(!d.printRequested());
             d.done(QDialog::Rejected);
         });
     }
@@ -401,13 +401,13 @@ private slots:
     void closeBox() {
         device_->setInstalledPrinters({"Alpha"});
         device_->clearLog();
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
             QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
             QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key_End);
             QVERIFY(d.close());
         });
-        QVERIFY(!dialog.pubPrintRequested());
+        QVERIFY(!dialog.printRequested());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(printerWrites(*device_), QStringList{});
     }
@@ -437,8 +437,8 @@ private slots:
 
         device_->setInstalledPrinters({"Alpha"});
         device_->clearLog();
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
             auto* target = d.findChild<QWidget*>(focus);
             QVERIFY(target);
             target->setFocus(Qt::TabFocusReason);
@@ -450,7 +450,7 @@ private slots:
                 QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
             }
         });
-        QCOMPARE(dialog.pubPrintRequested(), printRequested);
+        QCOMPARE(dialog.printRequested(), printRequested);
         QCOMPARE(printerWrites(*device_).isEmpty(), !printRequested);
     }
 
@@ -491,8 +491,8 @@ private slots:
         device_->setInstalledPrinters(installed);
         device_->failOn(failOn.toStdString(), failure);
         device_->clearLog();
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [&](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
             auto* printers = control<QComboBox>(d, "cboPrinters");
             if (action == "open") {
                 QCOMPARE(items(printers), listed);
@@ -505,7 +505,7 @@ private slots:
             QCOMPARE(messages_.messages().size(), std::size_t{1});
             QTest::mouseClick(control<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
         });
-        QVERIFY(!dialog.pubPrintRequested());
+        QVERIFY(!dialog.printRequested());
         QCOMPARE(messages_.messages().size(), std::size_t{1});
         const auto& shown = messages_.messages().front();
         QCOMPARE(QString::fromStdString(shown.title), QStringLiteral("ZorvanePrint"));
@@ -519,8 +519,8 @@ private slots:
     void screenReaderNames() {
         device_->setInstalledPrinters({"Office", "Plotter"});
         device_->setCurrentPrinterName("Plotter");
-        frmSelectPrinter dialog(*device_, messages_);
-        runModal(dialog, [](frmSelectPrinter& d) {
+        PrinterDialog dialog(*device_, messages_);
+        runModal(dialog, [](PrinterDialog& d) {
             for (const auto& [list, label, value] : {std::tuple{"cboPrinters", "Label1", "Plotter"},
                                                      std::tuple{"cboCopies", "Label2", "1"}}) {
                 auto* combo = control<QComboBox>(d, list);
@@ -544,5 +544,5 @@ private:
     zp::RecordingMessageBox messages_;
 };
 
-QTEST_MAIN(tst_frmSelectPrinter)
-#include "tst_frmSelectPrinter.moc"
+QTEST_MAIN(tst_PrinterDialog)
+#include "tst_PrinterDialog.moc"

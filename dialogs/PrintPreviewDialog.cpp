@@ -1,4 +1,4 @@
-#include "dialogs/frmPrintPreview.h"
+#include "dialogs/PrintPreviewDialog.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 
 } // namespace
 
-frmPrintPreview::frmPrintPreview(QByteArray pdf, MessageBox& messages, QWidget* owner)
+PrintPreviewDialog::PrintPreviewDialog(QByteArray pdf, MessageBox& messages, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint)
     , messages_(messages)
@@ -74,58 +74,58 @@ frmPrintPreview::frmPrintPreview(QByteArray pdf, MessageBox& messages, QWidget* 
     showCurrentPage();
 }
 
-frmPrintPreview::~frmPrintPreview() {
+PrintPreviewDialog::~PrintPreviewDialog() {
     // The viewer's renderer must let go of the document before it and its bytes go.
     pdfView_->setDocument(nullptr);
 }
 
-template <typename Handler> void frmPrintPreview::guarded(Handler&& handler) noexcept {
+template <typename Handler> void PrintPreviewDialog::guarded(Handler&& handler) noexcept {
     runGuarded(messages_, std::forward<Handler>(handler));
 }
 
-int frmPrintPreview::pageCount() const { return document_->pageCount(); }
+int PrintPreviewDialog::pageCount() const { return document_->pageCount(); }
 
-void frmPrintPreview::createControls() {
+void PrintPreviewDialog::createControls() {
     auto* bar = new QHBoxLayout;
-    cmdFirst_ = button(this, "cmdFirst", QStringLiteral("&First"), QStringLiteral("First page (Home)"));
-    cmdPrevious_ = button(this, "cmdPrevious", QStringLiteral("P&revious"), QStringLiteral("Previous page (PgUp)"));
-    spnPage_ = new QSpinBox(this);
-    spnPage_->setObjectName(QStringLiteral("spnPage"));
-    spnPage_->setRange(1, pageCount());
-    spnPage_->setKeyboardTracking(false);
-    spnPage_->setAccessibleName(QStringLiteral("Page"));
-    lblPageCount_ = new QLabel(QStringLiteral("of %1").arg(pageCount()), this);
-    lblPageCount_->setObjectName(QStringLiteral("lblPageCount"));
-    cmdNext_ = button(this, "cmdNext", QStringLiteral("&Next"), QStringLiteral("Next page (PgDn)"));
-    cmdLast_ = button(this, "cmdLast", QStringLiteral("&Last"), QStringLiteral("Last page (End)"));
+    firstButton_ = button(this, "cmdFirst", QStringLiteral("&First"), QStringLiteral("First page (Home)"));
+    previousButton_ = button(this, "cmdPrevious", QStringLiteral("P&revious"), QStringLiteral("Previous page (PgUp)"));
+    pageSpin_ = new QSpinBox(this);
+    pageSpin_->setObjectName(QStringLiteral("spnPage"));
+    pageSpin_->setRange(1, pageCount());
+    pageSpin_->setKeyboardTracking(false);
+    pageSpin_->setAccessibleName(QStringLiteral("Page"));
+    pageCountLabel_ = new QLabel(QStringLiteral("of %1").arg(pageCount()), this);
+    pageCountLabel_->setObjectName(QStringLiteral("lblPageCount"));
+    nextButton_ = button(this, "cmdNext", QStringLiteral("&Next"), QStringLiteral("Next page (PgDn)"));
+    lastButton_ = button(this, "cmdLast", QStringLiteral("&Last"), QStringLiteral("Last page (End)"));
 
-    cmdZoomOut_ = button(this, "cmdZoomOut", QStringLiteral("-"), QStringLiteral("Zoom out (Ctrl+minus)"));
-    cmdZoomOut_->setAccessibleName(QStringLiteral("Zoom Out"));
-    cboZoom_ = new QComboBox(this);
-    cboZoom_->setObjectName(QStringLiteral("cboZoom"));
-    cboZoom_->setAccessibleName(QStringLiteral("Zoom"));
-    cboZoom_->addItem(QStringLiteral("Fit Width"));
-    cboZoom_->addItem(QStringLiteral("Fit Page"));
+    zoomOutButton_ = button(this, "cmdZoomOut", QStringLiteral("-"), QStringLiteral("Zoom out (Ctrl+minus)"));
+    zoomOutButton_->setAccessibleName(QStringLiteral("Zoom Out"));
+    zoomCombo_ = new QComboBox(this);
+    zoomCombo_->setObjectName(QStringLiteral("cboZoom"));
+    zoomCombo_->setAccessibleName(QStringLiteral("Zoom"));
+    zoomCombo_->addItem(QStringLiteral("Fit Width"));
+    zoomCombo_->addItem(QStringLiteral("Fit Page"));
     for (const double step : ZoomSteps)
-        cboZoom_->addItem(QStringLiteral("%1%").arg(qRound(step * 100)));
-    cmdZoomIn_ = button(this, "cmdZoomIn", QStringLiteral("+"), QStringLiteral("Zoom in (Ctrl+plus)"));
-    cmdZoomIn_->setAccessibleName(QStringLiteral("Zoom In"));
-    for (QPushButton* b : {cmdZoomOut_, cmdZoomIn_}) // one-character captions need no full-width button
+        zoomCombo_->addItem(QStringLiteral("%1%").arg(qRound(step * 100)));
+    zoomInButton_ = button(this, "cmdZoomIn", QStringLiteral("+"), QStringLiteral("Zoom in (Ctrl+plus)"));
+    zoomInButton_->setAccessibleName(QStringLiteral("Zoom In"));
+    for (QPushButton* b : {zoomOutButton_, zoomInButton_}) // one-character captions need no full-width button
         b->setMaximumWidth(b->sizeHint().height() * 3 / 2);
 
-    cmdPrint_ = button(this, "cmdPrint", QStringLiteral("&Print..."),
+    printButton_ = button(this, "cmdPrint", QStringLiteral("&Print..."),
                        QStringLiteral("Close the preview and choose the printer"));
-    cmdClose_ = button(this, "cmdClose", QStringLiteral("&Close"), QStringLiteral("Close the preview (Esc)"));
+    closeButton_ = button(this, "cmdClose", QStringLiteral("&Close"), QStringLiteral("Close the preview (Esc)"));
 
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst_, cmdPrevious_, spnPage_, lblPageCount_, cmdNext_,
-                                                      cmdLast_})
+    for (QWidget* w : std::initializer_list<QWidget*>{firstButton_, previousButton_, pageSpin_, pageCountLabel_, nextButton_,
+                                                      lastButton_})
         bar->addWidget(w);
     bar->addSpacing(12);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdZoomOut_, cboZoom_, cmdZoomIn_})
+    for (QWidget* w : std::initializer_list<QWidget*>{zoomOutButton_, zoomCombo_, zoomInButton_})
         bar->addWidget(w);
     bar->addStretch(1);
-    bar->addWidget(cmdPrint_);
-    bar->addWidget(cmdClose_);
+    bar->addWidget(printButton_);
+    bar->addWidget(closeButton_);
 
     pdfView_ = new QPdfView(this);
     pdfView_->setObjectName(QStringLiteral("pdfView"));
@@ -138,7 +138,7 @@ void frmPrintPreview::createControls() {
     pdfView_->setPageSpacing(margins.top() + margins.bottom());
     pdfView_->setDocument(document_);
     pdfView_->setFocusPolicy(Qt::StrongFocus);
-    cboZoom_->setCurrentIndex(FitPageChoice);
+    zoomCombo_->setCurrentIndex(FitPageChoice);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -153,26 +153,26 @@ void frmPrintPreview::createControls() {
                                std::max(sizeHint().width(), qRound(height * paper.width() / paper.height()) + 40));
     resize(width, height);
 
-    connect(cmdFirst_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(0); }); });
-    connect(cmdPrevious_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ - 1); }); });
-    connect(cmdNext_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ + 1); }); });
-    connect(cmdLast_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(pageCount() - 1); }); });
-    connect(spnPage_, &QSpinBox::valueChanged, this, [this](int page) { guarded([&] { showPage(page - 1); }); });
-    connect(cmdZoomOut_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(-1); }); });
-    connect(cmdZoomIn_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(+1); }); });
-    connect(cboZoom_, &QComboBox::activated, this, [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
+    connect(firstButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(0); }); });
+    connect(previousButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ - 1); }); });
+    connect(nextButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ + 1); }); });
+    connect(lastButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(pageCount() - 1); }); });
+    connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int page) { guarded([&] { showPage(page - 1); }); });
+    connect(zoomOutButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(-1); }); });
+    connect(zoomInButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(+1); }); });
+    connect(zoomCombo_, &QComboBox::activated, this, [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
     connect(pdfView_->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             [this](int index) { guarded([&] { viewerPageChanged(index); }); });
-    connect(cmdPrint_, &QPushButton::clicked, this, [this] {
+    connect(printButton_, &QPushButton::clicked, this, [this] {
         guarded([this] {
-            pubPrintRequested_ = true;
+            printRequested_ = true;
             accept();
         });
     });
-    connect(cmdClose_, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
 }
 
-void frmPrintPreview::createKeys() {
+void PrintPreviewDialog::createKeys() {
     // Window-wide, so that the keys page and zoom wherever the focus is; the page box keeps
     // Home/End for its text, as a text box takes them before shortcuts.
     const auto key = [this](const char* name, std::initializer_list<QKeySequence> sequences, auto action) {
@@ -192,7 +192,7 @@ void frmPrintPreview::createKeys() {
     key("zoomOutKey", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { stepZoom(-1); });
 }
 
-void frmPrintPreview::showEvent(QShowEvent* event) {
+void PrintPreviewDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!shownBefore_ && !event->spontaneous()) {
         shownBefore_ = true;
@@ -200,12 +200,12 @@ void frmPrintPreview::showEvent(QShowEvent* event) {
     }
 }
 
-void frmPrintPreview::showPage(int index) {
+void PrintPreviewDialog::showPage(int index) {
     currentPage_ = std::clamp(index, 0, pageCount() - 1);
     showCurrentPage();
 }
 
-void frmPrintPreview::showCurrentPage() {
+void PrintPreviewDialog::showCurrentPage() {
     // The view scrolls only when its navigator's page changes, so it is sent off the document
     // (to the very top) first: the page is then shown at its top even if the navigator already
     // stood on it (after a zoom, or after scrolling part of it away). At the top the view makes
@@ -222,7 +222,7 @@ void frmPrintPreview::showCurrentPage() {
     updateControls();
 }
 
-void frmPrintPreview::viewerPageChanged(int index) {
+void PrintPreviewDialog::viewerPageChanged(int index) {
     // The user scrolled: the page in the upper part of the view becomes the current one. While we
     // send the view to a page it may report a neighbour (the view cannot scroll the last pages to
     // its top), and the chosen page stays current.
@@ -232,16 +232,16 @@ void frmPrintPreview::viewerPageChanged(int index) {
     updateControls();
 }
 
-void frmPrintPreview::updateControls() {
-    const QSignalBlocker quiet(spnPage_);
-    spnPage_->setValue(currentPage_ + 1);
-    cmdFirst_->setEnabled(currentPage_ > 0);
-    cmdPrevious_->setEnabled(currentPage_ > 0);
-    cmdNext_->setEnabled(currentPage_ < pageCount() - 1);
-    cmdLast_->setEnabled(currentPage_ < pageCount() - 1);
+void PrintPreviewDialog::updateControls() {
+    const QSignalBlocker quiet(pageSpin_);
+    pageSpin_->setValue(currentPage_ + 1);
+    firstButton_->setEnabled(currentPage_ > 0);
+    previousButton_->setEnabled(currentPage_ > 0);
+    nextButton_->setEnabled(currentPage_ < pageCount() - 1);
+    lastButton_->setEnabled(currentPage_ < pageCount() - 1);
 }
 
-double frmPrintPreview::effectiveZoom() const {
+double PrintPreviewDialog::effectiveZoom() const {
     if (pdfView_->zoomMode() == QPdfView::ZoomMode::Custom)
         return pdfView_->zoomFactor();
     const QSizeF page = document_->pagePointSize(currentPage_) * screenPixelsPerPoint();
@@ -253,7 +253,7 @@ double frmPrintPreview::effectiveZoom() const {
     return std::min(acrossWidth, (room.height() - pdfView_->pageSpacing()) / page.height());
 }
 
-void frmPrintPreview::stepZoom(int direction) {
+void PrintPreviewDialog::stepZoom(int direction) {
     // From whatever the pages now measure to the next step in that direction.
     constexpr double Tolerance = 1.001;
     const double now = effectiveZoom();
@@ -265,11 +265,11 @@ void frmPrintPreview::stepZoom(int direction) {
         const auto next = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [&](double s) { return s < now / Tolerance; });
         choice = next == ZoomSteps.rend() ? 0 : int(ZoomSteps.rend() - next) - 1;
     }
-    cboZoom_->setCurrentIndex(FirstStepChoice + choice);
+    zoomCombo_->setCurrentIndex(FirstStepChoice + choice);
     applyZoomChoice(FirstStepChoice + choice);
 }
 
-void frmPrintPreview::applyZoomChoice(int choice) {
+void PrintPreviewDialog::applyZoomChoice(int choice) {
     if (choice == FitWidthChoice) {
         pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     } else if (choice == FitPageChoice) {

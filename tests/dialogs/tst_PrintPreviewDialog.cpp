@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "dialogs/frmPrintPreview.h"
+#include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/Failure.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/NumberedPdf.h"
@@ -19,7 +19,7 @@ using namespace zp;
 namespace {
 
 struct Preview {
-    explicit Preview(int pages = 12) : dialog(std::make_unique<frmPrintPreview>(test::numberedPdf(pages), messages)) {
+    explicit Preview(int pages = 12) : dialog(std::make_unique<PrintPreviewDialog>(test::numberedPdf(pages), messages)) {
         dialog->resize(700, 600);
     }
     template <typename T> T* child(const char* name) const {
@@ -36,12 +36,12 @@ struct Preview {
     int scrolled() const { return view().verticalScrollBar()->value(); }
 
     RecordingMessageBox messages;
-    std::unique_ptr<frmPrintPreview> dialog;
+    std::unique_ptr<PrintPreviewDialog> dialog;
 };
 
 } // namespace
 
-class tst_frmPrintPreview : public QObject {
+class tst_PrintPreviewDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -56,7 +56,7 @@ private slots:
     void aDocumentItCannotReadIsAFailure();
 };
 
-void tst_frmPrintPreview::opensOnTheFirstPageFittingIt() {
+void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
     Preview p;
     QVERIFY(p.showActive());
     QCOMPARE(p.dialog->pageCount(), 12);
@@ -72,7 +72,7 @@ void tst_frmPrintPreview::opensOnTheFirstPageFittingIt() {
     QVERIFY(p.messages.messages().empty());
 }
 
-void tst_frmPrintPreview::navigation_data() {
+void tst_PrintPreviewDialog::navigation_data() {
     QTest::addColumn<QStringList>("steps"); // a button's name, a key, or "page N" typed in the box
     QTest::addColumn<int>("page");
     QTest::newRow("Next") << QStringList{"cmdNext"} << 2;
@@ -94,7 +94,7 @@ void tst_frmPrintPreview::navigation_data() {
     QTest::newRow("at 25%, End, Home") << QStringList{"25%", "End", "Home"} << 1;
 }
 
-void tst_frmPrintPreview::navigation() {
+void tst_PrintPreviewDialog::navigation() {
     QFETCH(QStringList, steps);
     QFETCH(int, page);
 
@@ -140,7 +140,7 @@ void tst_frmPrintPreview::navigation() {
     QVERIFY(p.messages.messages().empty());
 }
 
-void tst_frmPrintPreview::scrollingMakesThePageInViewCurrent() {
+void tst_PrintPreviewDialog::scrollingMakesThePageInViewCurrent() {
     Preview p;
     QVERIFY(p.showActive());
     QScrollBar* bar = p.view().verticalScrollBar();
@@ -152,7 +152,7 @@ void tst_frmPrintPreview::scrollingMakesThePageInViewCurrent() {
     QTRY_COMPARE(p.dialog->currentPage(), 1);
 }
 
-void tst_frmPrintPreview::zoom_data() {
+void tst_PrintPreviewDialog::zoom_data() {
     QTest::addColumn<QStringList>("steps"); // "in"/"out" by key, "+"/"-" by button, or a zoom list entry
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("zoom"); // 0: one of the fits
@@ -166,7 +166,7 @@ void tst_frmPrintPreview::zoom_data() {
     QTest::newRow("Fit Width, back to Fit Page") << QStringList{"Fit Width", "Fit Page"} << "Fit Page" << 0.0;
 }
 
-void tst_frmPrintPreview::zoom() {
+void tst_PrintPreviewDialog::zoom() {
     QFETCH(QStringList, steps);
     QFETCH(QString, shown);
     QFETCH(double, zoom);
@@ -197,7 +197,7 @@ void tst_frmPrintPreview::zoom() {
     QVERIFY(p.messages.messages().empty());
 }
 
-void tst_frmPrintPreview::closing_data() {
+void tst_PrintPreviewDialog::closing_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("printRequested");
     QTest::newRow("Esc") << "Esc" << false;
@@ -206,7 +206,7 @@ void tst_frmPrintPreview::closing_data() {
     QTest::newRow("Alt+P") << "Alt+P" << true;
 }
 
-void tst_frmPrintPreview::closing() {
+void tst_PrintPreviewDialog::closing() {
     QFETCH(QString, how);
     QFETCH(bool, printRequested);
 
@@ -220,15 +220,15 @@ void tst_frmPrintPreview::closing() {
     else
         QTest::mouseClick(p.child<QPushButton>(qPrintable(how)), Qt::LeftButton);
     QTRY_VERIFY(!p.dialog->isVisible());
-    QCOMPARE(p.dialog->pubPrintRequested(), printRequested);
+    QCOMPARE(p.dialog->printRequested(), printRequested);
     QCOMPARE(p.dialog->result(), printRequested ? int(QDialog::Accepted) : int(QDialog::Rejected));
 }
 
-void tst_frmPrintPreview::aDocumentItCannotReadIsAFailure() {
+void tst_PrintPreviewDialog::aDocumentItCannotReadIsAFailure() {
     RecordingMessageBox messages;
-    QVERIFY_THROWS_EXCEPTION(Failure, frmPrintPreview(QByteArray("%PDF-1.4 not really"), messages));
-    QVERIFY_THROWS_EXCEPTION(Failure, frmPrintPreview(QByteArray(), messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(QByteArray("%PDF-1.4 not really"), messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(QByteArray(), messages));
 }
 
-QTEST_MAIN(tst_frmPrintPreview)
-#include "tst_frmPrintPreview.moc"
+QTEST_MAIN(tst_PrintPreviewDialog)
+#include "tst_PrintPreviewDialog.moc"

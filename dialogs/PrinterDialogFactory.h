@@ -8,10 +8,10 @@
 
 namespace zp {
 
-// Gives the print command a new frmSelectPrinter for every print request.
-class frmSelectPrinterFactory final : public SelectPrinterDialogFactory {
+// Gives the print command a new PrinterDialog for every print request.
+class PrinterDialogFactory final : public SelectPrinterDialogFactory {
 public:
-    frmSelectPrinterFactory(PrinterDevice& device, MessageBox& messages);
+    PrinterDialogFactory(PrinterDevice& device, MessageBox& messages);
 
     std::unique_ptr<SelectPrinterDialog> create() override;
 

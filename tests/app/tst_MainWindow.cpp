@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frmPrintGridDemo.h"
-#include "dialogs/frmPrintPreview.h"
+#include "app/MainWindow.h"
+#include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/widgets/ZorvaneGrid.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 #include "report/testing/ScriptedDialogs.h"
 #include "tests/support/NumberedPdf.h"
 #include "tests/support/SmallApplicationFont.h"
@@ -38,7 +38,7 @@ namespace {
 struct Demo {
     explicit Demo(float twipsPerPixel = 15) {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
-        window = std::make_unique<frmPrintGridDemo>(
+        window = std::make_unique<MainWindow>(
             printing, device.screen(), messages, [this](const std::string& title) { jobNames.push_back(title); },
             [this](const std::function<bool()>& report) -> std::optional<QByteArray> {
                 ++previewsMade;
@@ -65,10 +65,10 @@ struct Demo {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
     ScriptedDialogs dialogs;
-    modZorvanePrint printing{device, messages, dialogs};
+    GridReport printing{device, messages, dialogs};
     std::vector<std::string> jobNames;
     int previewsMade = 0;
-    std::unique_ptr<frmPrintGridDemo> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 const char* const ColumnKeys[] = {"ID", "Name", "Phone Mobile", "Phone", "Email", "Description"};
@@ -104,7 +104,7 @@ QStringList describe(const QMenu* menu) {
 
 } // namespace
 
-class tst_frmPrintGridDemo : public QObject {
+class tst_MainWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -142,7 +142,7 @@ private slots:
     void altCOpensColumnsAtOnce();
 };
 
-void tst_frmPrintGridDemo::startUpGrid() {
+void tst_MainWindow::startUpGrid() {
     Demo demo;
     ZorvaneGrid& grid = demo.grid();
     QCOMPARE(grid.columnCount(), 6);
@@ -169,7 +169,7 @@ void tst_frmPrintGridDemo::startUpGrid() {
     }
 }
 
-void tst_frmPrintGridDemo::startUpCells_data() {
+void tst_MainWindow::startUpCells_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
@@ -188,7 +188,7 @@ void tst_frmPrintGridDemo::startUpCells_data() {
     QTest::newRow("Description 120") << 120 << 6 << "Description 120";
 }
 
-void tst_frmPrintGridDemo::startUpCells() {
+void tst_MainWindow::startUpCells() {
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QString, text);
@@ -196,7 +196,7 @@ void tst_frmPrintGridDemo::startUpCells() {
     QCOMPARE(QString::fromStdString(demo.grid().cellValue(row, column).toText()), text);
 }
 
-void tst_frmPrintGridDemo::startUpFocusAndTitle() {
+void tst_MainWindow::startUpFocusAndTitle() {
     Demo demo;
     auto* title = demo.child<QLineEdit>("txtReportTitle");
     QCOMPARE(title->text(), QStringLiteral("Zorvane Print Demo"));
@@ -204,9 +204,9 @@ void tst_frmPrintGridDemo::startUpFocusAndTitle() {
     QCOMPARE(QApplication::focusWidget(), title);
 }
 
-void tst_frmPrintGridDemo::windowFrame() {
+void tst_MainWindow::windowFrame() {
     Demo demo;
-    frmPrintGridDemo& window = *demo.window;
+    MainWindow& window = *demo.window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Print Grid Demo"));
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -227,7 +227,7 @@ void tst_frmPrintGridDemo::windowFrame() {
     QVERIFY2(qAbs(window.frameGeometry().center().y() - available.center().y()) <= 1, "not centred down");
 }
 
-void tst_frmPrintGridDemo::icon() {
+void tst_MainWindow::icon() {
     Demo demo;
     const QList<QSize> sizes = demo.window->windowIcon().availableSizes();
     for (const int size : {16, 32, 48, 64, 128, 256})
@@ -239,7 +239,7 @@ void tst_frmPrintGridDemo::icon() {
     QVERIFY(palette.colorCount() <= 256);
 }
 
-void tst_frmPrintGridDemo::controlGeometry_data() {
+void tst_MainWindow::controlGeometry_data() {
     QTest::addColumn<float>("twipsPerPixel");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
@@ -259,7 +259,7 @@ void tst_frmPrintGridDemo::controlGeometry_data() {
     QTest::newRow("12: lblCueListTitle") << 12.0f << "lblCueListTitle" << QRect(-4, 18, 85, 24);   // 17.5
 }
 
-void tst_frmPrintGridDemo::controlGeometry() {
+void tst_MainWindow::controlGeometry() {
     QFETCH(float, twipsPerPixel);
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
@@ -274,7 +274,7 @@ void tst_frmPrintGridDemo::controlGeometry() {
         QCOMPARE(control->geometry(), pixels);
 }
 
-void tst_frmPrintGridDemo::controls() {
+void tst_MainWindow::controls() {
     Demo demo;
     auto* print = demo.child<QPushButton>("cmdPrint");
     auto* close = demo.child<QPushButton>("cmdClose");
@@ -304,7 +304,7 @@ void tst_frmPrintGridDemo::controls() {
                      qPrintable(placed[i]->objectName() + " overlaps " + placed[j]->objectName()));
 }
 
-void tst_frmPrintGridDemo::tabOrder() {
+void tst_MainWindow::tabOrder() {
     Demo demo;
     QVERIFY(demo.showActive());
     QStringList order{QApplication::focusWidget()->objectName()};
@@ -316,7 +316,7 @@ void tst_frmPrintGridDemo::tabOrder() {
     QCOMPARE(order, (QStringList{"txtReportTitle", "cmdPrint", "cmdClose", "Zorvane1", "txtReportTitle"}));
 }
 
-void tst_frmPrintGridDemo::menus() {
+void tst_MainWindow::menus() {
     Demo demo;
     QStringList bar;
     for (const QAction* action : demo.window->menuBar()->actions())
@@ -334,7 +334,7 @@ void tst_frmPrintGridDemo::menus() {
     QCOMPARE(demo.action("mnuFilePrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 }
 
-void tst_frmPrintGridDemo::keys_data() {
+void tst_MainWindow::keys_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -353,7 +353,7 @@ void tst_frmPrintGridDemo::keys_data() {
     QTest::newRow("Alt+P presses Print") << "txtReportTitle" << int(Qt::Key_P) << int(Qt::AltModifier) << 1 << false;
 }
 
-void tst_frmPrintGridDemo::keys() {
+void tst_MainWindow::keys() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -372,7 +372,7 @@ void tst_frmPrintGridDemo::keys() {
     QVERIFY(demo.messages.messages().empty());
 }
 
-void tst_frmPrintGridDemo::escapeWithAMenuOpenOnlyClosesTheMenu() {
+void tst_MainWindow::escapeWithAMenuOpenOnlyClosesTheMenu() {
     Demo demo;
     QVERIFY(demo.showActive());
     auto* menu = demo.child<QMenu>("mnuColS");
@@ -383,7 +383,7 @@ void tst_frmPrintGridDemo::escapeWithAMenuOpenOnlyClosesTheMenu() {
     QVERIFY(demo.window->isVisible());
 }
 
-void tst_frmPrintGridDemo::printCommands_data() {
+void tst_MainWindow::printCommands_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
     QTest::newRow("Print button") << "cmdPrint" << "Zorvane Print Demo";
@@ -392,7 +392,7 @@ void tst_frmPrintGridDemo::printCommands_data() {
     QTest::newRow("File > Print, empty title") << "mnuFilePrint" << "";
 }
 
-void tst_frmPrintGridDemo::printCommands() {
+void tst_MainWindow::printCommands() {
     QFETCH(QString, command);
     QFETCH(QString, title);
     Demo demo;
@@ -418,7 +418,7 @@ void tst_frmPrintGridDemo::printCommands() {
     QVERIFY(demo.window->isVisible());
 }
 
-void tst_frmPrintGridDemo::printHandsGridAndTitleToTheReport() {
+void tst_MainWindow::printHandsGridAndTitleToTheReport() {
     Demo demo;
     QVERIFY(demo.showActive());
     demo.dialogs.answer = ScriptedDialogs::Answer::Print;
@@ -435,14 +435,14 @@ void tst_frmPrintGridDemo::printHandsGridAndTitleToTheReport() {
     QVERIFY(demo.messages.messages().empty());
 }
 
-void tst_frmPrintGridDemo::closeCommands_data() {
+void tst_MainWindow::closeCommands_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("Close button") << "cmdClose";
     QTest::newRow("File > Close") << "mnuFileClose";
     QTest::newRow("close box") << "closeBox";
 }
 
-void tst_frmPrintGridDemo::closeCommands() {
+void tst_MainWindow::closeCommands() {
     QFETCH(QString, command);
     Demo demo;
     QVERIFY(demo.showActive());
@@ -466,7 +466,7 @@ void tst_frmPrintGridDemo::closeCommands() {
     QCOMPARE(demo.dialogs.created, 0);
 }
 
-void tst_frmPrintGridDemo::unhandledFailureIsShownAndTheWindowGoesOn() {
+void tst_MainWindow::unhandledFailureIsShownAndTheWindowGoesOn() {
     Demo demo;
     QVERIFY(demo.showActive());
     demo.dialogs.answer = ScriptedDialogs::Answer::FailToOpen;
@@ -495,7 +495,7 @@ struct PreviewSeen {
 
 // Waits for the preview, notes what it shows and closes it the given way.
 void closePreviewWhenItOpens(QTimer& poll, PreviewSeen& seen, const QString& closeWith) {
-    auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget());
+    auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget());
     if (preview == nullptr)
         return;
     poll.stop();
@@ -510,7 +510,7 @@ void closePreviewWhenItOpens(QTimer& poll, PreviewSeen& seen, const QString& clo
 
 } // namespace
 
-void tst_frmPrintGridDemo::printPreview_data() {
+void tst_MainWindow::printPreview_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("closeWith");
     QTest::addColumn<int>("printerDialogs");
@@ -519,7 +519,7 @@ void tst_frmPrintGridDemo::printPreview_data() {
     QTest::newRow("File > Print Preview, Print...") << "mnuFilePrintPreview" << "cmdPrint" << 1;
 }
 
-void tst_frmPrintGridDemo::printPreview() {
+void tst_MainWindow::printPreview() {
     QFETCH(QString, command);
     QFETCH(QString, closeWith);
     QFETCH(int, printerDialogs);
@@ -556,7 +556,7 @@ void tst_frmPrintGridDemo::printPreview() {
     QVERIFY(demo.window->isVisible());
 }
 
-void tst_frmPrintGridDemo::previewOfAFailingReportShowsTheMessageAndNoPreview() {
+void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
     Demo demo;
     QVERIFY(demo.showActive());
     demo.device.failOn("NewPage", failures::printJobRefused("Recorder", "a new page cannot be started"));
@@ -564,7 +564,7 @@ void tst_frmPrintGridDemo::previewOfAFailingReportShowsTheMessageAndNoPreview() 
     bool previewOpened = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (auto* preview = qobject_cast<frmPrintPreview*>(QApplication::activeModalWidget())) {
+        if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
             previewOpened = true;
             preview->reject();
         }
@@ -586,7 +586,7 @@ void tst_frmPrintGridDemo::previewOfAFailingReportShowsTheMessageAndNoPreview() 
     QVERIFY(demo.window->isVisible());
 }
 
-void tst_frmPrintGridDemo::columnItems_data() {
+void tst_MainWindow::columnItems_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("key");
     QTest::newRow("ID") << "mnuColID" << "ID";
@@ -596,7 +596,7 @@ void tst_frmPrintGridDemo::columnItems_data() {
     QTest::newRow("Description") << "mnuColDescription" << "Description";
 }
 
-void tst_frmPrintGridDemo::columnItems() {
+void tst_MainWindow::columnItems() {
     QFETCH(QString, item);
     QFETCH(QString, key);
     Demo demo;
@@ -617,7 +617,7 @@ void tst_frmPrintGridDemo::columnItems() {
 
     // The grid is the truth: a column hidden elsewhere is shown by a click on its cleared mark.
     demo.grid().setColumnVisible(key.toStdString(), false);
-    demo.window->setPrintColMenu();
+    demo.window->updateColumnMenu();
     QVERIFY(!action->isChecked());
     action->trigger();
     QVERIFY(demo.grid().columnVisible(key.toStdString()));
@@ -625,7 +625,7 @@ void tst_frmPrintGridDemo::columnItems() {
     QVERIFY(demo.messages.messages().empty());
 }
 
-void tst_frmPrintGridDemo::allFiveClearedLeavesOnlyPhoneMobile() {
+void tst_MainWindow::allFiveClearedLeavesOnlyPhoneMobile() {
     Demo demo;
     QVERIFY(demo.showActive());
     for (const QString& item : AllItems)
@@ -634,7 +634,7 @@ void tst_frmPrintGridDemo::allFiveClearedLeavesOnlyPhoneMobile() {
     QCOMPARE(checkedItems(demo), QStringList{});
 }
 
-void tst_frmPrintGridDemo::defaultLayoutAfterChanges() {
+void tst_MainWindow::defaultLayoutAfterChanges() {
     Demo demo;
     QVERIFY(demo.showActive());
     ZorvaneGrid& grid = demo.grid();
@@ -654,7 +654,7 @@ void tst_frmPrintGridDemo::defaultLayoutAfterChanges() {
     QCOMPARE(grid.columnLayout(), startLayout);
 }
 
-void tst_frmPrintGridDemo::defaultLayoutRightAfterStart() {
+void tst_MainWindow::defaultLayoutRightAfterStart() {
     Demo demo;
     QVERIFY(demo.showActive());
     const std::string layout = demo.grid().columnLayout();
@@ -664,7 +664,7 @@ void tst_frmPrintGridDemo::defaultLayoutRightAfterStart() {
     QVERIFY(demo.messages.messages().empty());
 }
 
-void tst_frmPrintGridDemo::lastColumnFillsTheGridWhenShown() {
+void tst_MainWindow::lastColumnFillsTheGridWhenShown() {
     Demo demo;
     QVERIFY(demo.showActive());
     ZorvaneGrid& grid = demo.grid();
@@ -676,7 +676,7 @@ void tst_frmPrintGridDemo::lastColumnFillsTheGridWhenShown() {
     QCOMPARE(grid.columnWidth(6), 441 - 4 - 345 - grid.verticalScrollBar().width());
 }
 
-void tst_frmPrintGridDemo::screenReaderNames() {
+void tst_MainWindow::screenReaderNames() {
     Demo demo;
     QVERIFY(demo.showActive());
     auto* label = demo.child<QLabel>("lblCueListTitle");
@@ -696,7 +696,7 @@ void tst_frmPrintGridDemo::screenReaderNames() {
     QVERIFY(grid->text(QAccessible::Description).contains(QStringLiteral("Columns menu")));
 }
 
-void tst_frmPrintGridDemo::altCOpensColumnsAtOnce_data() {
+void tst_MainWindow::altCOpensColumnsAtOnce_data() {
     QTest::addColumn<QString>("focus");
     QTest::newRow("from the title box") << "txtReportTitle";
     QTest::newRow("from the grid") << "Zorvane1";
@@ -705,7 +705,7 @@ void tst_frmPrintGridDemo::altCOpensColumnsAtOnce_data() {
 
 // "&Columns" and "&Close" share the access key: the menu takes it, and Close, which keeps its
 // underline, stays reachable by Esc, File > Close and the close box.
-void tst_frmPrintGridDemo::altCOpensColumnsAtOnce() {
+void tst_MainWindow::altCOpensColumnsAtOnce() {
     QFETCH(QString, focus);
     Demo demo;
     QVERIFY(demo.showActive());
@@ -723,5 +723,5 @@ void tst_frmPrintGridDemo::altCOpensColumnsAtOnce() {
     QCOMPARE(demo.child<QPushButton>("cmdClose")->text(), QStringLiteral("&Close"));
 }
 
-QTEST_MAIN(tst_frmPrintGridDemo)
-#include "tst_frmPrintGridDemo.moc"
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"

@@ -19,20 +19,20 @@ namespace zp {
 
 // The modal dialog in which the user picks printer, orientation and copies before each report.
 // It writes the choices straight into the current printer: the printer the moment it is picked,
-// orientation and copies when Print is pressed. Its only result is pubPrintRequested.
+// orientation and copies when Print is pressed. Its only result is printRequested.
 //
 // Controls are positioned in twips converted with the screen's twips per pixel: left, top, width
 // and height each rounded to the nearest pixel on their own, halves to the even neighbour.
-class frmSelectPrinter final : public QDialog, public SelectPrinterDialog {
+class PrinterDialog final : public QDialog, public SelectPrinterDialog {
     Q_OBJECT
 
 public:
-    frmSelectPrinter(PrinterDevice& device, MessageBox& messages);
-    ~frmSelectPrinter() override;
+    PrinterDialog(PrinterDevice& device, MessageBox& messages);
+    ~PrinterDialog() override;
 
     // Fills the controls, then runs the dialog's own modal loop with no owner window.
     void showModal() override;
-    bool pubPrintRequested() const override { return pubPrintRequested_; }
+    bool printRequested() const override { return printRequested_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,27 +42,27 @@ protected:
 private:
     void placeControl(QWidget* control, int left, int top, int width, int height) const;
 
-    void formLoad();
-    void cboPrintersClick();
-    void cmdPrintClick();
-    void cmdCancelClick();
+    void fillLists();
+    void printerChosen();
+    void printClicked();
+    void cancelClicked();
 
     PrinterDevice& device_;
     MessageBox& messages_;
     TwipsPlacement placement_;
-    bool pubPrintRequested_ = false;
+    bool printRequested_ = false;
     ScreenCentring centring_; // on every showing
 
-    QComboBox* cboPrinters_;
-    QPushButton* cmdPrint_;
-    QLabel* label1_;
-    QComboBox* cboCopies_;
-    QLabel* label2_;
-    // Index of optOrientation_'s elements.
+    QComboBox* printerCombo_;
+    QPushButton* printButton_;
+    QLabel* printersLabel_;
+    QComboBox* copiesCombo_;
+    QLabel* copiesLabel_;
+    // Index of orientationButtons_'s elements.
     static constexpr int Portrait = 0;
     static constexpr int Landscape = 1;
-    std::array<QRadioButton*, 2> optOrientation_{};
-    QPushButton* cmdCancel_;
+    std::array<QRadioButton*, 2> orientationButtons_{};
+    QPushButton* cancelButton_;
 };
 
 } // namespace zp

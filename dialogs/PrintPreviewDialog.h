@@ -22,18 +22,18 @@ namespace zp {
 // The pages follow one another in one scrolling column. Navigation: First, Previous, Next, Last
 // and the page number box ("of N" beside it); PgUp/PgDn and Home/End do the same from the keys.
 // Zoom: Fit Width, Fit Page or a step from 25% to 400% (100% is the paper's real size), Ctrl+plus
-// and Ctrl+minus step through them. Print... closes the preview with pubPrintRequested set, for
+// and Ctrl+minus step through them. Print... closes the preview with printRequested set, for
 // the caller to run its print command; Close, Esc and the close box close it with the flag
 // false. Handler failures go to messages.
-class frmPrintPreview final : public QDialog {
+class PrintPreviewDialog final : public QDialog {
     Q_OBJECT
 
 public:
     // Takes the whole document; throws zp::Failure when it is no readable PDF. owner may be null.
-    frmPrintPreview(QByteArray pdf, MessageBox& messages, QWidget* owner = nullptr);
-    ~frmPrintPreview() override;
+    PrintPreviewDialog(QByteArray pdf, MessageBox& messages, QWidget* owner = nullptr);
+    ~PrintPreviewDialog() override;
 
-    bool pubPrintRequested() const { return pubPrintRequested_; }
+    bool printRequested() const { return printRequested_; }
     int pageCount() const;
     int currentPage() const { return currentPage_ + 1; } // from 1
     // The document as the viewer shows it, for rendering a page.
@@ -60,23 +60,23 @@ private:
     QByteArray bytes_;
     QBuffer input_;
     QPdfDocument* document_ = nullptr;
-    bool pubPrintRequested_ = false;
+    bool printRequested_ = false;
     int currentPage_ = 0;  // from 0
     bool navigating_ = false; // while the view scrolls to a page we chose
     bool shownBefore_ = false;
 
     QPdfView* pdfView_ = nullptr;
-    QPushButton* cmdFirst_ = nullptr;
-    QPushButton* cmdPrevious_ = nullptr;
-    QSpinBox* spnPage_ = nullptr;
-    QLabel* lblPageCount_ = nullptr;
-    QPushButton* cmdNext_ = nullptr;
-    QPushButton* cmdLast_ = nullptr;
-    QPushButton* cmdZoomOut_ = nullptr;
-    QComboBox* cboZoom_ = nullptr;
-    QPushButton* cmdZoomIn_ = nullptr;
-    QPushButton* cmdPrint_ = nullptr;
-    QPushButton* cmdClose_ = nullptr;
+    QPushButton* firstButton_ = nullptr;
+    QPushButton* previousButton_ = nullptr;
+    QSpinBox* pageSpin_ = nullptr;
+    QLabel* pageCountLabel_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QPushButton* lastButton_ = nullptr;
+    QPushButton* zoomOutButton_ = nullptr;
+    QComboBox* zoomCombo_ = nullptr;
+    QPushButton* zoomInButton_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
 };
 
 } // namespace zp

@@ -19,9 +19,9 @@ class ReportProbe;
 
 // The report module: page metrics, the report renderer and the print command. One instance for
 // the run owns the page metrics; it borrows the device, the message box and the dialog factory.
-class modZorvanePrint final {
+class GridReport final {
 public:
-    modZorvanePrint(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
+    GridReport(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
 
     // The print command: asks for printer, orientation and copies, prints only after Print.
     bool printGrid(GridComponent& grid, const std::string& title);
@@ -29,15 +29,15 @@ public:
     // Prints the visible columns of the grid on the current printer. True when the document was
     // ended; False after a failure, which has then been shown to the user and the unfinished
     // document abandoned.
-    bool printGridReport(GridComponent& grid, std::string title);
+    bool printReport(GridComponent& grid, std::string title);
 
     // The same report for a caller with no user to tell, or its own way of telling: the failure
     // comes back (the unfinished document abandoned) and nothing is shown; empty when the document
     // was ended. Never throws.
-    std::optional<Failure> printGridReportQuietly(GridComponent& grid, std::string title) noexcept;
+    std::optional<Failure> printReportQuietly(GridComponent& grid, std::string title) noexcept;
 
     // Recomputes the page metrics of the current printer and sets its scale mode to twips.
-    void calcPageMetrics();
+    void computePageMetrics();
 
 private:
     friend class test::ReportProbe;

@@ -1,4 +1,4 @@
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -444,12 +444,12 @@ void showFailure(MessageBox& messages, const Failure& failure) noexcept {
 
 } // namespace
 
-modZorvanePrint::modZorvanePrint(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
+GridReport::GridReport(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
     : device_(device)
     , messages_(messages)
     , dialogs_(dialogs) {}
 
-bool modZorvanePrint::printGrid(GridComponent& grid, const std::string& title) {
+bool GridReport::printGrid(GridComponent& grid, const std::string& title) {
     bool printRequested = false;
     {
         const std::unique_ptr<SelectPrinterDialog> dialog = dialogs_.create();
@@ -457,27 +457,27 @@ bool modZorvanePrint::printGrid(GridComponent& grid, const std::string& title) {
             throw std::logic_error("the printer selection dialog could not be created");
         }
         dialog->showModal();
-        printRequested = dialog->pubPrintRequested();
+        printRequested = dialog->printRequested();
     } // No dialog exists while the report prints.
     if (!printRequested) {
         return false;
     }
-    return printGridReport(grid, title);
+    return printReport(grid, title);
 }
 
-bool modZorvanePrint::printGridReport(GridComponent& grid, std::string title) {
-    const std::optional<Failure> failure = printGridReportQuietly(grid, std::move(title));
+bool GridReport::printReport(GridComponent& grid, std::string title) {
+    const std::optional<Failure> failure = printReportQuietly(grid, std::move(title));
     if (failure)
         showFailure(messages_, *failure);
     return !failure;
 }
 
-std::optional<Failure> modZorvanePrint::printGridReportQuietly(GridComponent& grid, std::string title) noexcept {
+std::optional<Failure> GridReport::printReportQuietly(GridComponent& grid, std::string title) noexcept {
     std::optional<Failure> failure;
     std::optional<StartFont> startFont;
     try {
-        device_.screen().setMousePointer(MousePointer::Hourglass);
-        calcPageMetrics();
+        device_.screen().setMousePointer(MousePointer::Busy);
+        computePageMetrics();
         Printer& printer = device_.printer();
         ReportRun run(printer, grid, metrics_, startFont);
         run.planColumnsAndScale();
@@ -494,7 +494,7 @@ std::optional<Failure> modZorvanePrint::printGridReportQuietly(GridComponent& gr
     return failure;
 }
 
-void modZorvanePrint::calcPageMetrics() {
+void GridReport::computePageMetrics() {
     Printer& printer = device_.printer();
     printer.setScaleMode(ScaleMode::Twips);
     metrics_.topMargin = TopMargin;

@@ -12,7 +12,7 @@
 #include "platform/core/Screen.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
-#include "report/modZorvanePrint.h"
+#include "report/GridReport.h"
 
 class QAction;
 class QLabel;
@@ -24,7 +24,7 @@ namespace zp {
 
 class ZorvaneGrid;
 
-// The application's one window: the sample grid Zorvane1, the report title, Print and Close,
+// The application's one window: the sample grid, the report title, Print and Close,
 // File > Print Preview (the report's pages before they are printed), and the Columns menu that
 // decides which columns go on paper.
 //
@@ -32,7 +32,7 @@ class ZorvaneGrid;
 // on its own to the nearest pixel, halves to the even neighbour. The grid is filled when the
 // window is created; its first size event fits the last column and captures the layout that
 // Default Layout returns to.
-class frmPrintGridDemo final : public QMainWindow {
+class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -47,12 +47,12 @@ public:
     // Borrows everything; all of it must outlive the window. screen gives the twips per pixel
     // for the layout and the last-column fit; messages shows failures that nothing handled.
     // Without a preview maker, File > Print Preview is disabled.
-    frmPrintGridDemo(modZorvanePrint& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
+    MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
                      PreviewMaker makePreview = {});
-    ~frmPrintGridDemo() override;
+    ~MainWindow() override;
 
     // Copies the grid's column visibility into the check marks of the five column items.
-    void setPrintColMenu();
+    void updateColumnMenu();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,18 +67,18 @@ private:
     template <typename Handler> void guarded(Handler&& handler) noexcept;
 
     // Event handlers.
-    void Form_Load();
-    void Form_Resize() noexcept;
-    void cmdPrint_Click();
-    void cmdClose_Click();
-    void mnuFilePrint_Click();
-    void mnuFilePrintPreview_Click();
-    void mnuFileClose_Click();
-    void columnItem_Click(QAction& item, std::string_view key);
-    void mnuColDefaults_Click();
+    void fillGrid();
+    void fitLastColumn() noexcept;
+    void printClicked();
+    void closeClicked();
+    void printTriggered();
+    void printPreviewTriggered();
+    void closeTriggered();
+    void columnItemTriggered(QAction& item, std::string_view key);
+    void defaultLayoutTriggered();
     void enterPressed();
 
-    modZorvanePrint& printing_;
+    GridReport& printing_;
     Screen& screen_;
     MessageBox& messages_;
     JobNamer nameJob_;
@@ -87,26 +87,26 @@ private:
     ScreenCentring centring_; // on the first showing only
     bool shownBefore_ = false;
 
-    ZorvaneGrid* Zorvane1_ = nullptr;
-    QLineEdit* txtReportTitle_ = nullptr;
-    QPushButton* cmdPrint_ = nullptr;
-    QPushButton* cmdClose_ = nullptr;
-    QLabel* lblCueListTitle_ = nullptr;
+    ZorvaneGrid* grid_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
 
-    QMenu* mnuFile_ = nullptr;
-    QAction* mnuFilePrint_ = nullptr;
-    QAction* mnuFilePrintPreview_ = nullptr;
-    QAction* mnuFileClose_ = nullptr;
-    QMenu* mnuColS_ = nullptr;
-    QAction* mnuColID_ = nullptr;
-    QAction* mnuColName_ = nullptr;
-    QAction* mnuColPhone_ = nullptr;
-    QAction* mnuColEmail_ = nullptr;
-    QAction* mnuColDescription_ = nullptr;
-    QAction* mnuColDefaults_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* printPreviewAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QMenu* columnsMenu_ = nullptr;
+    QAction* idAction_ = nullptr;
+    QAction* nameAction_ = nullptr;
+    QAction* phoneAction_ = nullptr;
+    QAction* emailAction_ = nullptr;
+    QAction* descriptionAction_ = nullptr;
+    QAction* defaultLayoutAction_ = nullptr;
 
     // The layout captured by the last size event; empty until the window was first shown.
-    std::string mDefaultLayout_;
+    std::string defaultLayout_;
 };
 
 } // namespace zp

@@ -1,0 +1,300 @@
+#include "app/MainWindow.h"
+
+#include <cstdint>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QShowEvent>
+
+#include "app/ApplicationIcon.h"
+#include "app/LastColumnFit.h"
+#include "app/SampleGrid.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "platform/core/BusyPointer.h"
+#include "platform/core/CellValue.h"
+#include "platform/core/CheckedMath.h"
+#include "platform/core/EventGuard.h"
+#include "platform/widgets/FitToFont.h"
+#include "platform/widgets/ZorvaneGrid.h"
+
+namespace zp {
+
+namespace {
+
+constexpr int ClientWidthTwips = 6840;
+constexpr int ClientHeightTwips = 4590;
+constexpr std::int32_t SampleRows = 120;
+
+} // namespace
+
+MainWindow::MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
+                                   PreviewMaker makePreview)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , printing_(printing)
+    , screen_(screen)
+    , messages_(messages)
+    , nameJob_(std::move(nameJob))
+    , makePreview_(std::move(makePreview))
+    , placement_(screen) {
+    setObjectName(QStringLiteral("frmPrintGridDemo"));
+    setWindowTitle(QStringLiteral("Print Grid Demo"));
+    setWindowIcon(applicationIcon());
+
+    createMenus();
+    createControls();
+    createKeys();
+    guarded([this] { fillGrid(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+template <typename Handler> void MainWindow::guarded(Handler&& handler) noexcept {
+    runGuarded(messages_, std::forward<Handler>(handler));
+}
+
+void MainWindow::place(QWidget* control, int left, int top, int width, int height) const {
+    placement_.place(*control, left, top, width, height);
+}
+
+void MainWindow::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    client->setFixedSize(placement_.size(ClientWidthTwips, ClientHeightTwips));
+    setCentralWidget(client);
+    // The window takes exactly the client area and the menu bar: the user cannot resize it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    grid_ = new ZorvaneGrid(client);
+    grid_->setObjectName(QStringLiteral("Zorvane1"));
+    place(grid_, 120, 660, 6615, 3315);
+
+    titleEdit_ = new QLineEdit(client);
+    titleEdit_->setObjectName(QStringLiteral("txtReportTitle"));
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPointSizeF(8.25);
+    titleFont.setWeight(QFont::Bold);
+    titleFont.setItalic(false);
+    titleFont.setUnderline(false);
+    titleEdit_->setFont(titleFont);
+    place(titleEdit_, 1170, 150, 4440, 345);
+
+    printButton_ = new QPushButton(QStringLiteral("&Print..."), client);
+    printButton_->setObjectName(QStringLiteral("cmdPrint"));
+    printButton_->setDefault(true);
+    place(printButton_, 2277, 4110, 1095, 375);
+
+    closeButton_ = new QPushButton(QStringLiteral("&Close"), client);
+    closeButton_->setObjectName(QStringLiteral("cmdClose"));
+    // "&Columns" has the same access key, and of two Qt would give Alt+C to neither at once
+    // (the first press only moves the focus). The menu takes it; the caption keeps its underline,
+    // and Close stays on Esc, File > Close and the close box.
+    closeButton_->setShortcut(QKeySequence());
+    place(closeButton_, 3469, 4110, 1095, 375);
+
+    // Reaches 45 twips past the client area's left edge; its text ends just left of the title box.
+    titleLabel_ = new QLabel(QStringLiteral("Report Title"), client);
+    titleLabel_->setObjectName(QStringLiteral("lblCueListTitle"));
+    titleLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    titleLabel_->setFocusPolicy(Qt::NoFocus);
+    place(titleLabel_, -45, 210, 1020, 285);
+
+    // The design is the least each control gets: with a larger desktop font (or scale) the
+    // captions and the label grow to their text, pushing what follows them, and the client area
+    // grows with them.
+    FitToFont::apply(*client, placement_.size(ClientWidthTwips, ClientHeightTwips),
+                     {{grid_, FitToFont::Need::None},
+                      {titleEdit_, FitToFont::Need::Height},
+                      {printButton_, FitToFont::Need::Both},
+                      {closeButton_, FitToFont::Need::Both},
+                      {titleLabel_, FitToFont::Need::Both}});
+
+    // What a screen reader announces: each control by its label, the grid by what it holds.
+    titleLabel_->setBuddy(titleEdit_);
+    titleEdit_->setAccessibleName(titleLabel_->text());
+    grid_->setAccessibleName(QStringLiteral("Records"));
+    grid_->setAccessibleDescription(
+        QStringLiteral("Sample records. Print prints the visible columns in the order shown; the Columns menu "
+                       "hides and shows them."));
+
+    setTabOrder(titleEdit_, printButton_);
+    setTabOrder(printButton_, closeButton_);
+    setTabOrder(closeButton_, grid_);
+    titleEdit_->setFocus(Qt::OtherFocusReason);
+
+    connect(printButton_, &QPushButton::clicked, this, [this] { guarded([this] { printClicked(); }); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { guarded([this] { closeClicked(); }); });
+}
+
+void MainWindow::createMenus() {
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_->setObjectName(QStringLiteral("mnuFile"));
+    printAction_ = fileMenu_->addAction(QStringLiteral("&Print..."));
+    printAction_->setObjectName(QStringLiteral("mnuFilePrint"));
+    // A shortcut users of every desktop expect; the caption stays as it is.
+    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printPreviewAction_ = fileMenu_->addAction(QStringLiteral("Print Pre&view..."));
+    printPreviewAction_->setObjectName(QStringLiteral("mnuFilePrintPreview"));
+    printPreviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    printPreviewAction_->setEnabled(static_cast<bool>(makePreview_));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
+    closeAction_ = fileMenu_->addAction(QStringLiteral("Close"));
+    closeAction_->setObjectName(QStringLiteral("mnuFileClose"));
+    connect(printAction_, &QAction::triggered, this, [this] { guarded([this] { printTriggered(); }); });
+    connect(printPreviewAction_, &QAction::triggered, this,
+            [this] { guarded([this] { printPreviewTriggered(); }); });
+    connect(closeAction_, &QAction::triggered, this, [this] { guarded([this] { closeTriggered(); }); });
+
+    columnsMenu_ = menuBar()->addMenu(QStringLiteral("&Columns"));
+    columnsMenu_->setObjectName(QStringLiteral("mnuColS"));
+    const auto addColumnItem = [this](const char* name, const char* key) {
+        QAction* item = columnsMenu_->addAction(QString::fromUtf8(key));
+        item->setObjectName(QString::fromUtf8(name));
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [this, item, key] { guarded([&] { columnItemTriggered(*item, key); }); });
+        return item;
+    };
+    idAction_ = addColumnItem("mnuColID", "ID");
+    nameAction_ = addColumnItem("mnuColName", "Name");
+    phoneAction_ = addColumnItem("mnuColPhone", "Phone");
+    emailAction_ = addColumnItem("mnuColEmail", "Email");
+    descriptionAction_ = addColumnItem("mnuColDescription", "Description");
+    columnsMenu_->addSeparator()->setObjectName(QStringLiteral("mnuColSep1"));
+    defaultLayoutAction_ = columnsMenu_->addAction(QStringLiteral("&Default Layout"));
+    defaultLayoutAction_->setObjectName(QStringLiteral("mnuColDefaults"));
+    connect(defaultLayoutAction_, &QAction::triggered, this, [this] { guarded([this] { defaultLayoutTriggered(); }); });
+}
+
+void MainWindow::createKeys() {
+    // Outside a dialog Qt gives buttons no default or cancel role, so the window takes Enter and
+    // Esc itself. A popup menu has the keyboard while it is open, so Esc then only closes it.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setObjectName(QStringLiteral("enterKey"));
+        connect(enter, &QShortcut::activated, this, [this] { enterPressed(); });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("escapeKey"));
+    connect(escape, &QShortcut::activated, closeButton_, &QPushButton::click);
+}
+
+void MainWindow::enterPressed() {
+    // As in a dialog: a button with the focus takes Enter, anywhere else the default button does.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused != nullptr ? focused : printButton_)->click();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!shownBefore_ && !event->spontaneous()) {
+        shownBefore_ = true;
+        centring_.shown(*this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        centring_.activated(*this);
+    return QMainWindow::event(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitLastColumn();
+}
+
+void MainWindow::fillGrid() {
+    titleEdit_->setText(QStringLiteral("Zorvane Print Demo"));
+
+    GridComponent& grid = *grid_;
+    grid.beginUpdate();
+    grid.setSelectionMode(SelectionMode::Row);
+    grid.setGridLines(GridLines::Both);
+    grid.setColumnDragging(true);
+    grid.setCellEditing(false);
+
+    sample::addSampleColumns(grid, std::nullopt); // the last-column fit sizes Description
+    sample::fillSampleRows(grid, SampleRows, sample::CellTexts::Sample);
+    grid.endUpdate();
+}
+
+void MainWindow::fitLastColumn() noexcept {
+    LastColumnFit(*grid_, screen_).onResize(defaultLayout_);
+}
+
+void MainWindow::printClicked() {
+    const std::string title = titleEdit_->text().toStdString();
+    if (nameJob_)
+        nameJob_(title);
+    (void)printing_.printGrid(*grid_, title);
+}
+
+void MainWindow::closeClicked() {
+    close();
+}
+
+void MainWindow::printTriggered() {
+    printClicked();
+}
+
+void MainWindow::printPreviewTriggered() {
+    if (!makePreview_)
+        return;
+    const std::string title = titleEdit_->text().toStdString();
+    if (nameJob_)
+        nameJob_(title);
+    std::optional<QByteArray> pdf = makePreview_([&] { return printing_.printReport(*grid_, title); });
+    if (!pdf)
+        return; // the report has shown its failure
+    bool printRequested = false;
+    {
+        // Reading thousands of pages' worth of document takes a moment too.
+        std::optional<BusyPointer> busy(std::in_place, screen_);
+        PrintPreviewDialog preview(std::move(*pdf), messages_, this);
+        busy.reset();
+        preview.exec();
+        printRequested = preview.printRequested();
+    } // No preview exists while the print command runs.
+    if (printRequested)
+        printClicked();
+}
+
+void MainWindow::closeTriggered() {
+    closeClicked();
+}
+
+void MainWindow::columnItemTriggered(QAction& item, std::string_view key) {
+    // The action has already flipped its own mark. Put the clicked mark back: only the grid's
+    // state may change it, so that a refused change leaves the mark telling the truth.
+    item.setChecked(!item.isChecked());
+    grid_->setColumnVisible(key, !item.isChecked());
+    updateColumnMenu();
+}
+
+void MainWindow::defaultLayoutTriggered() {
+    grid_->setColumnLayout(defaultLayout_);
+    updateColumnMenu();
+}
+
+void MainWindow::updateColumnMenu() {
+    GridComponent& grid = *grid_;
+    idAction_->setChecked(grid.columnVisible(std::string_view("ID")));
+    nameAction_->setChecked(grid.columnVisible(std::string_view("Name")));
+    emailAction_->setChecked(grid.columnVisible(std::string_view("Email")));
+    phoneAction_->setChecked(grid.columnVisible(std::string_view("Phone")));
+    descriptionAction_->setChecked(grid.columnVisible(std::string_view("Description")));
+}
+
+} // namespace zp
