@@ -134,4 +134,24 @@ QImage PdfFile::render(int page, const QRectF& box, int dotsPerInch) const {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+long PdfFile::darkPixelsApart(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return -1;
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8), gb = b.convertToFormat(QImage::Format_Grayscale8);
+    const auto dark = [](const QImage& im, int x, int y) { return im.constScanLine(y)[x] < 128; };
+    const auto near = [&](const QImage& im, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < im.width() && y + dy < im.height() && dark(im, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    long apart = 0;
+    for (int y = 0; y < ga.height(); ++y)
+        for (int x = 0; x < ga.width(); ++x)
+            if ((dark(ga, x, y) && !near(gb, x, y)) || (dark(gb, x, y) && !near(ga, x, y)))
+                ++apart;
+    return apart;
+}
+
 } // namespace zp::test

@@ -31,6 +31,9 @@ public:
     // anti-aliasing, so that every pixel has a colour the document drew; null on failure.
     QImage render(int page, const QRectF& box, int dotsPerInch) const;
     QString lastError() const { return error_; }
+    // The number of dark pixels in either image with no dark pixel of the other at most one
+    // pixel away, or -1 when the images cannot be compared.
+    static long darkPixelsApart(const QImage& a, const QImage& b);
 
 private:
     QString tool(const QString& name, const QStringList& args) const;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfPage.h"
+
+namespace zp {
+
+// A PDF document written to a device as its pages come: each page's content stream is made and
+// compressed on a worker thread (as many as asked, at most a few pages per thread held at once,
+// so memory stays that of a few pages however long the document), and written in page order by
+// the thread that adds the pages. The fonts, as subsets of the glyphs used, the page tree and
+// the document information come at finish(). The file is the same, byte for byte, for the same
+// pages and information whatever the number of threads: nothing in it depends on time, place or
+// the order in which workers finish.
+//
+// A failed write (a full disk) stops all further writing: every later call does nothing and
+// finish() returns false. A document that goes without finish() is abandoned: what is written
+// stays as it is (the owner of the device removes it).
+class PdfDocument final {
+public:
+    struct Info {
+        QString title;
+        QString creator;
+    };
+    // 0 threads: one per processor of the machine.
+    PdfDocument(QIODevice& out, Info info, int threads = 0);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    PdfPage newPage(const PdfPage::Geometry& geometry) { return PdfPage(fonts_, geometry); }
+    // Queues the page after the ones added before; may write pages that are ready.
+    void addPage(PdfPage page);
+    // Writes the rest; false when a write failed or the fonts could not be embedded.
+    bool finish();
+    bool failed() const { return failed_; }
+    int threads() const;
+
+private:
+    class Workers;
+    struct Done;
+    void writeDone(Done& done);
+    void write(const QByteArray& bytes);
+    void writeBuffered();
+    int newObject(); // numbers the next object and records where it starts
+    void beginObject(int number);
+    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data, bool compress);
+
+    QIODevice& out_;
+    Info info_;
+    PdfFonts fonts_;
+    std::unique_ptr<Workers> workers_;
+    std::deque<std::shared_ptr<Done>> inFlight_; // in page order
+    QByteArray buffer_;
+    std::int64_t written_ = 0;
+    bool failed_ = false;
+    bool finished_ = false;
+    std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written
+    std::vector<int> pageObjects_;
+    std::vector<std::vector<bool>> used_; // per font, per glyph
+};
+
+} // namespace zp

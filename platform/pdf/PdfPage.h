@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <cstdint>
+#include <vector>
+
+namespace zp {
+
+class PdfFont;
+class PdfFonts;
+
+// One page of a PDF as it is drawn: boxes filled or outlined and shaped text, in canvas units
+// with the origin at the top-left of the drawing area and y downwards, as the report measures.
+// The page only records what it is given (on the drawing thread); its content stream is made
+// later by content(), which may run on any thread and gives the same bytes for the same calls.
+// Every length is written to the thousandth of a point.
+//
+// Text keeps the places its shaping gave each glyph: one TJ per run of glyphs on one baseline,
+// whose adjustments are the differences between those places and the face's own advances
+// (kerning, and whatever the shaping moved). Paths and text are written in call order, so
+// what is drawn later covers what came earlier; fills or outlines of one colour that follow one
+// another are one path.
+class PdfPage final {
+public:
+    struct Geometry {
+        QSizeF paper;          // points
+        QPointF origin;        // where the canvas's (0, 0) lies, in points from the paper's top-left
+        double pointsPerUnit;  // the size of a canvas unit
+    };
+
+    PdfPage(PdfFonts& fonts, const Geometry& geometry);
+
+    const Geometry& geometry() const { return geometry_; }
+    void fill(const QRectF& box, const QColor& colour);
+    // A frame inside the box, lineWidth across its left and right sides and lineWidth.height()
+    // down its top and bottom: a stroke when the two are the same, else a filled frame.
+    void outline(const QRectF& box, const QColor& colour, QSizeF lineWidth);
+    // Glyph runs positioned for a top-left corner at (0, 0) (QGlyphRun positions are baseline
+    // origins), each in its own face (fallback faces included); underlined runs are underlined.
+    // Fails with std::runtime_error when a face's tables cannot be read.
+    void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour);
+
+    // What the writer needs after the content: the faces used (by document index) and the
+    // glyphs of each.
+    struct Content {
+        QByteArray stream; // uncompressed
+        std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs; // sorted, without repeats
+    };
+    Content content() const;
+
+private:
+    enum class Kind : std::uint8_t { Fill, Stroke, Frame, Text };
+    struct Op {
+        Kind kind;
+        QRgb colour;
+        std::int64_t x, y, w, h;  // PDF user space, thousandths of a point (a frame's line: w, h)
+        std::int64_t x2, y2, w2, h2; // a frame's inner box
+        int font;                 // index into fonts_
+        std::int64_t size;        // text: the font size, thousandths of a point
+        std::uint32_t first, count; // text: glyphs_[first, first + count)
+    };
+    struct Glyph {
+        std::uint32_t id;
+        std::int64_t x, y;
+    };
+    struct PageFont {
+        int index;
+        const PdfFont* font;
+    };
+    std::int64_t pdfX(double x) const;
+    std::int64_t pdfY(double y) const;
+    int pageFont(int index, const PdfFont* font);
+    void addBox(Kind kind, const QRectF& box, const QColor& colour);
+
+    PdfFonts* fonts_;
+    Geometry geometry_;
+    std::vector<Op> ops_;
+    std::vector<Glyph> glyphs_;
+    std::vector<PageFont> pageFonts_;
+};
+
+} // namespace zp

@@ -1,0 +1,209 @@
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string_view>
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/TextShaper.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/SmallReport.h"
+
+using namespace zp;
+using zp::test::PdfFile;
+
+namespace {
+
+constexpr int CanvasDpi = 1440;
+constexpr int RenderDpi = 150;
+constexpr double PointsPerTwip = 72.0 / CanvasDpi;
+
+// The writer under the calls a printer makes of a canvas.
+class WriterCanvas final {
+public:
+    WriterCanvas(QIODevice& out, QSizeF paper, QSizeF devicePixel, int threads)
+        : document_(out, {QStringLiteral("Quarterly report"), QStringLiteral("ZorvanePrint")}, threads),
+          geometry_{paper, QPointF(0, 0), PointsPerTwip}, pixel_(devicePixel), page_(document_.newPage(geometry_)) {}
+    QSizeF devicePixel() const { return pixel_; }
+    void fill(const QRectF& box, const QColor& colour) { page_.fill(box, colour); }
+    void outline(const QRectF& box, const QColor& colour) { page_.outline(box, colour, pixel_); }
+    void glyphs(const QPointF& at, const QList<QGlyphRun>& runs) { page_.text(at, runs, Qt::black); }
+    bool newPage() {
+        document_.addPage(std::move(page_));
+        page_ = document_.newPage(geometry_);
+        return true;
+    }
+    bool finish() {
+        document_.addPage(std::move(page_));
+        return document_.finish();
+    }
+
+private:
+    PdfDocument document_;
+    PdfPage::Geometry geometry_;
+    QSizeF pixel_;
+    PdfPage page_;
+};
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return QStringLiteral("(%1 did not finish)").arg(program);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+// The hidden window of a device that takes some bytes, then fails: a disk that fills up.
+class FillingDevice final : public QIODevice {
+public:
+    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override {
+        if (size > room_)
+            return -1;
+        room_ -= size;
+        return size;
+    }
+
+private:
+    qint64 room_;
+};
+
+} // namespace
+
+class tst_PdfDocument final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagesReadMeasureAndLookAsQtWrites_data();
+    void pagesReadMeasureAndLookAsQtWrites();
+    void sameBytesWhateverTheThreads();
+    void failedWriteIsReported();
+};
+
+void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites_data() {
+    QTest::addColumn<int>("dpiX");
+    QTest::addColumn<int>("dpiY");
+    QTest::newRow("square pixel, 300 dpi") << 300 << 300;
+    QTest::newRow("pixel not square, 600x300 dpi") << 600 << 300;
+}
+
+// The writer must show what Qt's writer shows: the same text with every word where it was, the
+// same rendering, a file that checks clean, with its faces embedded as subsets, no larger.
+void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
+    QFETCH(int, dpiX);
+    QFETCH(int, dpiY);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
+    const QSizeF paper = layout.fullRect(QPageLayout::Point).size();
+    const QString qtFile = dir.filePath(QStringLiteral("qt.pdf")), ownFile = dir.filePath(QStringLiteral("own.pdf"));
+    {
+        QFile out(qtFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        TextShaper shaper(CanvasDpi);
+        PdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"));
+        zp::test::drawSmallReport(canvas, shaper, 2);
+    }
+    {
+        QFile out(ownFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        TextShaper shaper(CanvasDpi);
+        WriterCanvas canvas(out, paper, pixel, 2);
+        zp::test::drawSmallReport(canvas, shaper, 2);
+    }
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
+    QVERIFY2(exitCode == 0 && !check.contains(QStringLiteral("WARNING")), qPrintable(check));
+    // Every face (the report's plain and bold, and the fallback) embedded, subset, with text.
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {ownFile}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY2(fonts.size() >= 3, qPrintable(fonts.join(u'\n')));
+    for (const QString& font : fonts)
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes yes yes "))
+                     .match(font)
+                     .hasMatch(),
+                 qPrintable(font));
+    QVERIFY2(QFileInfo(ownFile).size() <= QFileInfo(qtFile).size(),
+             qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(ownFile).size()).arg(QFileInfo(qtFile).size())));
+
+    const PdfFile qt(qtFile), own(ownFile);
+    QCOMPARE(own.pageCount(), 2);
+    QCOMPARE(own.title(), QStringLiteral("Quarterly report"));
+    QCOMPARE(own.pageSize(1), qt.pageSize(1));
+    const QRectF page(QPointF(0, 0), paper);
+    for (int p = 1; p <= 2; ++p) {
+        const QString text = own.text(p);
+        QVERIFY2(text.contains(QStringLiteral("Caf\u00e9 y\u00e9 %1-11").arg(p)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8")), qPrintable(text));
+        QCOMPARE(text, qt.text(p));
+        const QList<PdfFile::Word> expected = qt.words(p), words = own.words(p);
+        QCOMPARE(words.size(), expected.size());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            QCOMPARE(words[i].text, expected[i].text);
+            const QRectF a = words[i].box, b = expected[i].box;
+            QVERIFY2(std::abs(a.left() - b.left()) <= 0.1 && std::abs(a.right() - b.right()) <= 0.1 &&
+                         std::abs(a.top() - b.top()) <= 0.1 && std::abs(a.bottom() - b.bottom()) <= 0.1,
+                     qPrintable(QStringLiteral("%1: %2,%3-%4,%5 against %6,%7-%8,%9")
+                                    .arg(words[i].text)
+                                    .arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())
+                                    .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+        }
+        QCOMPARE(PdfFile::darkPixelsApart(own.render(p, page, RenderDpi), qt.render(p, page, RenderDpi)), 0L);
+    }
+}
+
+// Pages are made on as many threads as there are; the file must not show how many.
+void tst_PdfDocument::sameBytesWhateverTheThreads() {
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const auto write = [&](int threads) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        TextShaper shaper(CanvasDpi);
+        WriterCanvas canvas(out, layout.fullRect(QPageLayout::Point).size(), QSizeF(4.8, 4.8), threads);
+        zp::test::drawSmallReport(canvas, shaper, 30);
+        return out.data();
+    };
+    const QByteArray one = write(1);
+    QVERIFY(one.startsWith("%PDF-1."));
+    QCOMPARE(QCryptographicHash::hash(write(4), QCryptographicHash::Sha256).toHex(),
+             QCryptographicHash::hash(one, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(write(1), one);
+}
+
+// A full disk half-way through is a failure, not a shorter file said to be whole.
+void tst_PdfDocument::failedWriteIsReported() {
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    FillingDevice out(3000);
+    TextShaper shaper(CanvasDpi);
+    PdfDocument document(out, {QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 2);
+    for (int p = 0; p < 5; ++p) {
+        PdfPage page = document.newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
+        for (int row = 0; row < 50; ++row)
+            page.text(QPointF(700, 300 + row * 300), shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs,
+                      Qt::black);
+        document.addPage(std::move(page));
+    }
+    QVERIFY(!document.finish());
+    QVERIFY(document.failed());
+}
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    tst_PdfDocument test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PdfDocument.moc"
