@@ -10,9 +10,7 @@ namespace zp {
 // compresses on one thread at a time; each worker has its own.
 class PdfDeflate final {
 public:
-    // Chosen by measuring the report's pages: level 6 of libdeflate is both faster than and as
-    // small as zlib's 6 (what Qt's writer used); higher levels cost far more time for a few
-    // percent, lower ones grow the file past today's.
+    // libdeflate's level 6, as zlib's 6 that Qt's writer used (the level is measured in bench/).
     static constexpr int DefaultLevel = 6;
 
     explicit PdfDeflate(int level = DefaultLevel);
