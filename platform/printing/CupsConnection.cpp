@@ -293,8 +293,23 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     n = cupsAddOption("orientation-requested", options.landscape ? "4" : "3", n, &opts);
     if (!options.media.empty())
         n = cupsAddOption("media", options.media.c_str(), n, &opts);
-    const int jobId = cupsCreateJob(http_, queueName.c_str(), title.c_str(), n, opts);
+    // Our own Create-Job on this connection: cupsCreateJob() would first look the queue up over
+    // libcups' default connection, whose waits are a minute each, not ours.
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    cupsEncodeOptions2(request, n, opts, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, n, opts, IPP_TAG_JOB);
     cupsFreeOptions(n, opts);
+    beforeStep(CupsStep::CreateJob, 0);
+    IppPtr created(cupsDoRequest(http_, request, ("/printers/" + queueName).c_str()));
+    int jobId = 0;
+    if (created && cupsLastError() <= IPP_STATUS_OK_CONFLICTING && !timedOut_)
+        if (ipp_attribute_t* id = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER))
+            jobId = ippGetInteger(id, 0);
+    // A server that stalled here may still make the job when it wakes: with no document it
+    // prints nothing, and the server drops it after its multiple-operation timeout.
     if (jobId <= 0) {
         const std::string refused = lastError();
         // libcups words a missing queue in different ways; ask the server plainly.

@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "platform/core/Failure.h"
+#include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
@@ -273,6 +275,35 @@ private slots:
         QCOMPARE(number, 482);
         QVERIFY2(description.contains(inDescription), qPrintable(description));
         QVERIFY2(!description.contains(QLatin1String("may still print")), qPrintable(description));
+    }
+
+    // A server that stalls at job creation: the user waits the connection's bound, not libcups'
+    // minutes, and no job exists that could print.
+    void stalledJobCreation() {
+        const QString queue = QStringLiteral("creating");
+        server_.addPdfQueue(queue);
+        server_.disable(queue);
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({queue.toStdString()});
+        device.printer().print("Never created");
+        const HookReset resetHook;
+        test_seam::setCupsStepHook([&](CupsStep step, int) {
+            if (step == CupsStep::CreateJob)
+                server_.pause();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        const auto [number, description] = endDocument(device.printer());
+        const qint64 ms = waited.elapsed();
+        server_.resume();
+        qInfo("job creation stalled for %lld ms", ms);
+        QCOMPARE(number, 482);
+        QVERIFY2(description.contains(QLatin1String("did not accept the job")), qPrintable(description));
+        QVERIFY2(description.contains(QLatin1String("did not answer within 5 seconds")), qPrintable(description));
+        QVERIFY2(double(ms) < 3 * 1000 * CupsConnection::IoTimeoutSeconds, qPrintable(QString::number(ms)));
+        QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
+        // The server may create the request's job once it wakes; with no document it prints nothing.
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, "creating", CUPS_JOBID_ALL, 0);
     }
 
     // A server that dies mid-job: the reason is the system's own, not a later "Bad file
