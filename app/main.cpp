@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ZP_APP_ID));
     QApplication::setWindowIcon(zp::applicationIcon());
 
-    zp::DBusNotifier notifier; // first: the device borrows it
+    zp::DBusNotifier notifier; // first: the device borrows it; it reaches the bus in the background
     zp::QtMessageBox messages;
     zp::ApplicationAssembly application(messages);
     application.device().setNotifier(&notifier);

@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
+
+#include <atomic>
 
 namespace zp {
 
@@ -36,15 +39,79 @@ template <typename Work> void quietly(Work&& work) noexcept {
     }
 }
 
+
+// The signals that follow up our notifications: by the service's name, which the bus resolves
+// with a call of its own, so this runs where waiting is harmless.
+void listenForActions(QDBusConnection& bus, QObject* receiver) {
+    bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("ActionInvoked"),
+                receiver, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("NotificationClosed"),
+                receiver, SLOT(onNotificationClosed(uint, uint)));
+}
+
 } // namespace
 
+DBusNotifier::DBusNotifier(QObject* parent) : DBusNotifier(QString(), parent) {}
+
+DBusNotifier::DBusNotifier(const QString& address, QObject* parent)
+    : QObject(parent), address_(address), bus_(QString()) {
+    connectInBackground();
+}
+
 DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
-    if (!bus_.isConnected())
+    if (!bus_.isConnected()) {
+        ready_ = true; // to show nothing: the caller's connection is the only one
         return;
-    bus_.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("ActionInvoked"), this,
-                 SLOT(onActionInvoked(uint, QString)));
-    bus_.connect(NotificationsService, NotificationsPath, NotificationsService,
-                 QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
+    }
+    listenForActions(bus_, this);
+    useBus();
+}
+
+DBusNotifier::~DBusNotifier() {
+    if (connecting_)
+        connecting_->wait(); // it hooks the bus's signals to this object
+    if (!connected_.isEmpty())
+        QDBusConnection::disconnectFromBus(connected_);
+}
+
+void DBusNotifier::connectInBackground() {
+    if (connecting_)
+        return;
+    static std::atomic<int> attempts{0};
+    const QString name = QStringLiteral("zorvaneprint-notifier-%1").arg(++attempts);
+    connecting_.reset(QThread::create([this, name, address = address_] {
+        QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                                : QDBusConnection::connectToBus(address, name);
+        if (bus.isConnected())
+            listenForActions(bus, this);
+    }));
+    connecting_->setObjectName(QStringLiteral("D-Bus connect"));
+    connect(connecting_.get(), &QThread::finished, this, [this, name] {
+        quietly([&] {
+            connected_ = name;
+            onConnectAttemptEnded();
+        });
+    });
+    connecting_->start();
+}
+
+void DBusNotifier::onConnectAttemptEnded() {
+    connecting_->wait();
+    connecting_.reset();
+    bus_ = QDBusConnection(connected_);
+    if (bus_.isConnected()) {
+        useBus();
+        return;
+    }
+    // Nothing to show them on; the next notification tries again.
+    QDBusConnection::disconnectFromBus(connected_);
+    connected_.clear();
+    bus_ = QDBusConnection(QString());
+    waiting_.clear();
+}
+
+// Learns whether the service reads markup, then sends what waited for it.
+void DBusNotifier::useBus() {
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))),
                                                 this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
@@ -52,12 +119,15 @@ DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent) : QObjec
             const QDBusPendingReply<QStringList> reply = *call;
             if (reply.isValid())
                 markup_ = reply.value().contains(QStringLiteral("body-markup"));
+            ready_ = true;
+            std::vector<Notification> waiting;
+            waiting.swap(waiting_);
+            for (const Notification& n : waiting)
+                send(n);
         });
         call->deleteLater();
     });
 }
-
-DBusNotifier::~DBusNotifier() = default;
 
 void DBusNotifier::documentSaved(const std::string& path) noexcept {
     quietly([&] {
@@ -85,8 +155,19 @@ QString DBusNotifier::bodyText(const QString& plain) const {
 }
 
 void DBusNotifier::notify(const QString& summary, const QString& body, const QString& file) {
+    if (!ready_) {
+        waiting_.push_back({summary, body, file});
+        if (!bus_.isConnected())
+            connectInBackground();
+        return;
+    }
+    send({summary, body, file});
+}
+
+void DBusNotifier::send(const Notification& notification) {
     if (!bus_.isConnected())
         return;
+    const QString& file = notification.file;
     QStringList actions;
     if (!file.isEmpty())
         actions << DefaultAction << QStringLiteral("Open") << QLatin1String(ActionOpen) << QStringLiteral("Open")
@@ -96,7 +177,8 @@ void DBusNotifier::notify(const QString& summary, const QString& body, const QSt
     if (!desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << desktopEntry << summary << bodyText(body) << actions
+    call << QCoreApplication::applicationName() << uint(0) << desktopEntry << notification.summary
+         << bodyText(notification.body) << actions
          << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* pending) {

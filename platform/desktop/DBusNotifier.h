@@ -6,8 +6,12 @@
 #include <QUrl>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/core/Notifier.h"
+
+class QThread;
 
 namespace zp {
 
@@ -18,6 +22,13 @@ namespace zp {
 // default handler (QDesktopServices). Every call is asynchronous: a missing or slow service
 // neither blocks nor fails anything, and then nothing is shown. Actions are only followed
 // while this object lives and the event loop runs.
+//
+// Connecting to a bus can itself take a long time (a bus daemon that is stopped answers after
+// libdbus' timeouts of 25 seconds each), so the notifier made for a bus by its address connects
+// on a thread of its own: construction never waits, notifications asked for meanwhile are sent
+// once the bus and the notification service have answered, and a bus that could not be reached
+// is tried again at the next notification. Destroying the notifier waits for a connection
+// attempt under way.
 class DBusNotifier final : public QObject, public Notifier {
     Q_OBJECT
 
@@ -25,8 +36,12 @@ public:
     static constexpr const char* ActionOpen = "open";
     static constexpr const char* ActionShowInFolder = "show";
 
-    // Talks on bus (the session bus unless a test brings its own).
-    explicit DBusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS) in the background.
+    explicit DBusNotifier(QObject* parent = nullptr);
+    // Connects to the bus at address in the background.
+    explicit DBusNotifier(const QString& address, QObject* parent = nullptr);
+    // Talks on a connection the caller has already opened.
+    explicit DBusNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
     ~DBusNotifier() override;
 
     void documentSaved(const std::string& path) noexcept override;
@@ -38,11 +53,23 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
+    struct Notification {
+        QString summary, body, file;
+    };
+    void connectInBackground();
+    void onConnectAttemptEnded();
+    void useBus();
+    void send(const Notification& notification);
     void notify(const QString& summary, const QString& body, const QString& file);
     QString bodyText(const QString& plain) const;
     void showInFolder(const QString& file);
 
+    QString address_;                 // empty: the session bus
     QDBusConnection bus_;
+    std::unique_ptr<QThread> connecting_; // the attempt under way, if any
+    QString connected_;               // the connection the last attempt opened, by name
+    bool ready_ = false;              // the service's capabilities are known (or will never be)
+    std::vector<Notification> waiting_; // asked for before the bus was ready
     bool markup_ = false; // the service reads the body as markup, so plain text must be escaped
     std::map<uint, QString> files_; // open notifications of saved documents: id -> file
 };

@@ -20,6 +20,7 @@ constexpr int StopTimeoutMs = 5000;
 SessionBus::SessionBus() = default;
 
 SessionBus::~SessionBus() {
+    resume(); // a frozen daemon cannot act on SIGTERM
     for (const QString& name : connections_)
         QDBusConnection::disconnectFromBus(name);
     if (process_ && process_->state() != QProcess::NotRunning) {
@@ -91,6 +92,16 @@ bool SessionBus::start(QString* whyNot) {
 QDBusConnection SessionBus::connect(const QString& name) {
     connections_ << name;
     return QDBusConnection::connectToBus(address_, name);
+}
+
+void SessionBus::pause() {
+    if (process_ && process_->state() == QProcess::Running)
+        ::kill(pid_t(process_->processId()), SIGSTOP);
+}
+
+void SessionBus::resume() {
+    if (process_ && process_->state() == QProcess::Running)
+        ::kill(pid_t(process_->processId()), SIGCONT);
 }
 
 } // namespace zp::test

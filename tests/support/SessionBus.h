@@ -33,6 +33,11 @@ public:
     // A new connection to the bus under a name of its own; it is closed with the bus.
     QDBusConnection connect(const QString& name);
 
+    // Freezes the daemon (SIGSTOP): it still takes connections but never answers. resume()
+    // lets it go on (SIGCONT).
+    void pause();
+    void resume();
+
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QProcess> process_;

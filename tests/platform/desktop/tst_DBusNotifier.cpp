@@ -2,13 +2,16 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/DBusNotifier.h"
@@ -83,6 +86,7 @@ private slots:
     void actionsOpenOrShowTheFile();
     void waitingJobSaysWhereAndWhy();
     void withoutAServiceNothingIsShownAndNothingFails();
+    void stoppedBusIsNotWaitedFor();
 
 private:
     void serve(FakeNotifications& service, const QStringList& capabilities);
@@ -225,6 +229,31 @@ void tst_DBusNotifier::withoutAServiceNothingIsShownAndNothingFails() {
     QTest::qWait(200);
     QVERIFY(urls_.opened.isEmpty());
     QDBusConnection::disconnectFromBus(QStringLiteral("offline"));
+}
+
+// A bus daemon that is stopped when the application starts (as a session whose bus hangs): the
+// notifier is made and asked to notify without waiting for it, and what it was asked shows once
+// the bus answers. Waiting for the bus would take libdbus' 25 seconds and then fail.
+void tst_DBusNotifier::stoppedBusIsNotWaitedFor() {
+    FakeNotifications service;
+    serve(service, {QStringLiteral("actions"), QStringLiteral("body-markup")});
+    bus_->pause();
+    // From another thread: a notifier that waited for the bus would hold this one.
+    std::thread resumer([this] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        bus_->resume();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    DBusNotifier notifier(bus_->address());
+    notifier.documentSaved(QDir::temp().filePath(QStringLiteral("<b>.pdf")).toStdString());
+    const qint64 ms = waited.elapsed();
+    resumer.join();
+    qInfo("made and asked to notify in %lld ms", ms);
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    QTRY_COMPARE(service.shown.size(), std::size_t(1));
+    // Sent once the service's capabilities were known.
+    QVERIFY2(service.shown.front().body.contains(QLatin1String("&lt;b&gt;.pdf")), qPrintable(service.shown.front().body));
 }
 
 QTEST_MAIN(tst_DBusNotifier)
