@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/GridColumn.h"
 #include "platform/core/GridScrollBar.h"
@@ -58,6 +59,8 @@ public:
     virtual CellValue cellValue(std::int32_t row, std::int32_t column) = 0;
     virtual void setCellValue(std::int32_t row, std::int32_t column, const CellValue& value) = 0;
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
+    // The cell's font and colours where the grid has its own; a plain cell where it has none.
+    virtual CellStyle cellStyle(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
 
     // A versioned text with each column's key, width, visibility and display position. Putting
     // back a text read earlier restores that layout; a malformed one fails and changes nothing;

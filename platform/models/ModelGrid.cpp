@@ -1,9 +1,17 @@
 #include "platform/models/ModelGrid.h"
 
 #include <QAbstractItemModel>
+#include <QBrush>
+#include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/CheckedMath.h"
@@ -33,6 +41,48 @@ std::optional<HorizontalAlign> alignmentOf(const QVariant& value) {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// The locale a view hands its delegates: its own, without group separators.
+QLocale itemLocale(const QTableView* view) {
+    struct ItemOptions : QTableView {
+        using QTableView::initViewItemOption;
+    };
+    QStyleOptionViewItem option;
+    if (view) {
+        (view->*(&ItemOptions::initViewItemOption))(&option);
+        return option.locale;
+    }
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// A colour as it lands on white paper.
+Colour onPaper(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    const double alpha = rgb.alphaF();
+    auto channel = [alpha](int value) {
+        return static_cast<std::uint8_t>(std::lround(value * alpha + 255.0 * (1.0 - alpha)));
+    };
+    return colour::rgb(channel(rgb.red()), channel(rgb.green()), channel(rgb.blue()));
+}
+
+// A role's brush as one colour, where it is one.
+std::optional<Colour> brushColour(const QVariant& value) {
+    if (!value.isValid() || !value.canConvert<QBrush>())
+        return std::nullopt;
+    const QBrush brush = qvariant_cast<QBrush>(value);
+    switch (brush.style()) {
+    case Qt::NoBrush:
+    case Qt::LinearGradientPattern:
+    case Qt::RadialGradientPattern:
+    case Qt::ConicalGradientPattern:
+    case Qt::TexturePattern:
+        return std::nullopt;
+    default:
+        return onPaper(brush.color());
+    }
+}
+
 } // namespace
 
 class ModelGrid::ReadOnlyColumn final : public GridColumn {
@@ -50,6 +100,8 @@ ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFe
     : model_(&model)
     , header_(header)
     , hasHeader_(header != nullptr)
+    , locale_(itemLocale(nullptr))
+    , standardDelegate_(std::make_unique<QStyledItemDelegate>())
     , watch_(std::make_unique<QObject>())
     , column_(std::make_unique<ReadOnlyColumn>())
     , scrollBar_(std::make_unique<NoScrollBar>()) {
@@ -86,11 +138,63 @@ ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFe
     }
 }
 
+namespace {
+
+QAbstractItemModel& modelOf(const QTableView& view) {
+    if (!view.model())
+        throw failures::invalidArgument("the table view has no model");
+    return *view.model();
+}
+
+} // namespace
+
+ModelGrid::ModelGrid(const QTableView& view, Rows rows, RowFetch fetch)
+    : ModelGrid(modelOf(view), view.horizontalHeader(), fetch) {
+    view_ = &view;
+    hasView_ = true;
+    locale_ = itemLocale(&view);
+    QObject::connect(&view, &QObject::destroyed, watch_.get(), [this] {
+        if (!change_)
+            change_ = "the table view was destroyed";
+    });
+    takeRows(view, rows);
+}
+
 ModelGrid::~ModelGrid() = default;
 
+// Rows the view hides and rows moved in its vertical header make a list of their own; otherwise
+// row r is model row r - 1, however many rows there are.
+void ModelGrid::takeRows(const QTableView& view, Rows rows) {
+    const QHeaderView& vertical = *view.verticalHeader();
+    const int count = model_->rowCount();
+    const bool ordered = vertical.count() == count;
+    if (rows == Rows::Shown && (!ordered || (!vertical.sectionsHidden() && !vertical.sectionsMoved())))
+        return;
+    std::vector<bool> selected;
+    if (rows == Rows::Selected) {
+        selected.assign(std::size_t(count), false);
+        if (const QItemSelectionModel* selection = view.selectionModel()) {
+            for (const QItemSelectionRange& range : selection->selection())
+                if (range.model() == model_ && !range.parent().isValid())
+                    for (int r = std::max(range.top(), 0); r <= range.bottom() && r < count; ++r)
+                        selected[std::size_t(r)] = true;
+        }
+    }
+    std::vector<int> shown;
+    for (int visual = 0; visual < count; ++visual) {
+        const int row = ordered ? vertical.logicalIndex(visual) : visual;
+        if (ordered && vertical.isSectionHidden(row))
+            continue;
+        if (!selected.empty() && !selected[std::size_t(row)])
+            continue;
+        shown.push_back(row);
+    }
+    rows_ = std::move(shown);
+}
+
 QAbstractItemModel& ModelGrid::model() {
-    if (!change_ && (!model_ || (hasHeader_ && !header_)))
-        change_ = "the model or its header view was destroyed";
+    if (!change_ && (!model_ || (hasHeader_ && !header_) || (hasView_ && !view_)))
+        change_ = "the model, its header or its view was destroyed";
     if (change_)
         throw failures::gridChanged(*change_);
     return *model_;
@@ -116,7 +220,24 @@ void ModelGrid::addColumn(std::string_view, std::string_view, std::optional<std:
 }
 
 std::int32_t ModelGrid::columnCount() { return model().columnCount(); }
-std::int32_t ModelGrid::rowCount() { return model().rowCount(); }
+std::int32_t ModelGrid::rowCount() {
+    QAbstractItemModel& m = model();
+    return rows_ ? checked::toInt32(double(rows_->size())) : m.rowCount();
+}
+
+QModelIndex ModelGrid::cell(std::int32_t row, std::int32_t column) {
+    QAbstractItemModel& m = model();
+    const int s = section(column);
+    if (rows_) {
+        if (row < 1 || std::size_t(row) > rows_->size())
+            throw failures::indexOutOfRange("row", row, std::int64_t(rows_->size()));
+        return m.index((*rows_)[std::size_t(row) - 1], s);
+    }
+    const QModelIndex index = m.index(row - 1, s);
+    if (!index.isValid())
+        throw failures::indexOutOfRange("row", row, m.rowCount());
+    return index;
+}
 void ModelGrid::setRowCount(std::int32_t) { throw failures::readOnlyProperty("RowCount"); }
 
 std::string ModelGrid::columnKey(std::int32_t column) { return columnHeader(column); }
@@ -169,14 +290,18 @@ HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {
 }
 
 CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
-    QAbstractItemModel& m = model();
-    const QModelIndex index = m.index(row - 1, section(column));
-    if (!index.isValid())
-        throw failures::indexOutOfRange("row", row, m.rowCount());
-    const QVariant value = m.data(index, Qt::DisplayRole);
+    const QModelIndex index = cell(row, column);
+    const QVariant value = index.data(Qt::DisplayRole);
     if (!value.isValid() || value.isNull())
         return {};
-    return CellValue::text(utf8(value.toString()));
+    const QStyledItemDelegate* delegate = standardDelegate_.get();
+    if (view_)
+        if (const auto* own = qobject_cast<const QStyledItemDelegate*>(view_->itemDelegateForIndex(index)))
+            delegate = own;
+    QString text = delegate->displayText(value, locale_);
+    // The view breaks a cell's lines at its line separators; the report keeps the text's own.
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return CellValue::text(utf8(text));
 }
 
 void ModelGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) {
@@ -184,11 +309,22 @@ void ModelGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) {
 }
 
 HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {
-    QAbstractItemModel& m = model();
-    const QModelIndex index = m.index(row - 1, section(column));
-    if (!index.isValid())
-        throw failures::indexOutOfRange("row", row, m.rowCount());
-    return alignmentOf(m.data(index, Qt::TextAlignmentRole)).value_or(align::Left);
+    return alignmentOf(cell(row, column).data(Qt::TextAlignmentRole)).value_or(align::Left);
+}
+
+CellStyle ModelGrid::cellStyle(std::int32_t row, std::int32_t column) {
+    const QModelIndex index = cell(row, column);
+    CellStyle style;
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.isValid() && !font.isNull()) {
+        const QFont f = qvariant_cast<QFont>(font);
+        style.bold = f.bold();
+        style.italic = f.italic();
+        style.underline = f.underline();
+    }
+    style.foreground = brushColour(index.data(Qt::ForegroundRole));
+    style.background = brushColour(index.data(Qt::BackgroundRole));
+    return style;
 }
 
 std::string ModelGrid::columnLayout() {

@@ -1,10 +1,13 @@
 #include <QDate>
 #include <QHeaderView>
+#include <QItemDelegate>
+#include <QItemSelectionModel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +77,9 @@ class tst_ModelGrid : public QObject {
     Q_OBJECT
 
 private slots:
+    // Texts and dates come out in one locale whatever the machine's.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void columnsFollowTheHeader_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("caption");
@@ -113,7 +119,7 @@ private slots:
         QTest::addColumn<int>("alignment");
         QTest::newRow("number, centred") << 2 << 1 << "2" << align::Center;
         QTest::newRow("text, no alignment given") << 1 << 2 << "Name 1" << align::Left;
-        QTest::newRow("date, trailing") << 1 << 3 << "2024-02-29" << align::Right;
+        QTest::newRow("date, trailing") << 1 << 3 << "2/29/24" << align::Right;
         QTest::newRow("double") << 3 << 3 << "1234.5" << align::Right;
         QTest::newRow("empty") << 1 << 5 << "" << align::Left;
         QTest::newRow("very long") << 2 << 5 << LongNote << align::Left;
@@ -239,7 +245,129 @@ private slots:
                 captions << line.section('"', 1, 1);
         QCOMPARE(captions.mid(1, 4), (QStringList{"Note", "ID", "Name", "Amount"}));
         QVERIFY(!log.contains(QLatin1String("secret")));
-        QVERIFY(log.contains(QLatin1String("Print \"2024-02-29\"")));
+        QVERIFY(log.contains(QLatin1String("Print \"2/29/24\"")));
+    }
+
+    // The text of a cell is the one the view paints: its delegate's displayText in the locale
+    // the view hands its items, which leaves group separators out.
+    void textsAreWhatTheViewShows_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        const QVariant third = 1428.4285714285713;
+        QTest::newRow("double, English") << third << "en_US" << "1428.43";
+        QTest::newRow("double, German") << third << "de_DE" << "1428,43";
+        QTest::newRow("double of many digits") << QVariant(3703703.673) << "en_US" << "3.7037E+06";
+        QTest::newRow("integer, German") << QVariant(1234567) << "de_DE" << "1234567";
+        QTest::newRow("date, German") << QVariant(QDate(2024, 2, 29)) << "de_DE" << "29.02.24";
+        QTest::newRow("date and time, English")
+            << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5))) << "en_US" << "2/29/24 1:05 PM";
+        QTest::newRow("text with a line break") << QVariant(QStringLiteral("two\nlines")) << "de_DE"
+                                                << "two\nlines";
+    }
+    void textsAreWhatTheViewShows() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), value);
+        QTableView view;
+        view.setModel(&model);
+        view.setLocale(QLocale(locale));
+        ModelGrid grid(view);
+        QCOMPARE(QString::fromStdString(grid.cellValue(1, 1).toText()), shown);
+    }
+
+    // A delegate's own displayText is honoured; one that is no QStyledItemDelegate, and a model
+    // printed without its view, get the standard delegate's text.
+    void delegatesAndModelsWithoutView() {
+        class Euros final : public QStyledItemDelegate {
+        public:
+            QString displayText(const QVariant& value, const QLocale& locale) const override {
+                return locale.toString(value.toDouble(), 'f', 2) + QStringLiteral(" EUR");
+            }
+        };
+        QStandardItemModel model(1, 2);
+        model.setData(model.index(0, 0), 2.5);
+        model.setData(model.index(0, 1), 1428.4285714285713);
+        QTableView view;
+        view.setModel(&model);
+        view.setLocale(QLocale(QLocale::German, QLocale::Germany));
+        Euros euros;
+        QItemDelegate plain;
+        view.setItemDelegateForColumn(0, &euros);
+        view.setItemDelegateForColumn(1, &plain);
+        ModelGrid shown(view);
+        QCOMPARE(shown.cellValue(1, 1).toText(), std::string("2,50 EUR"));
+        QCOMPARE(shown.cellValue(1, 2).toText(), std::string("1428,43"));
+        ModelGrid modelOnly(model);
+        QCOMPARE(modelOnly.cellValue(1, 1).toText(), std::string("2.5"));
+        QCOMPARE(modelOnly.cellValue(1, 2).toText(), std::string("1428.43"));
+    }
+
+    // Rows the view hides are left out and moved rows come in the view's order; the selection
+    // keeps the shown rows that hold a selected cell.
+    void rowsAreTheOnesTheViewShows_data() {
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QList<int>>("selected"); // cells (row, column 0); empty: all shown rows
+        QTest::addColumn<bool>("moveLastFirst");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("all") << QList<int>{} << QList<int>{} << false << QStringList{"r0", "r1", "r2", "r3", "r4"};
+        QTest::newRow("hidden") << QList<int>{1, 3} << QList<int>{} << false << QStringList{"r0", "r2", "r4"};
+        QTest::newRow("moved") << QList<int>{1} << QList<int>{} << true << QStringList{"r4", "r0", "r2", "r3"};
+        QTest::newRow("selected, one of them hidden")
+            << QList<int>{2} << QList<int>{4, 2, 1} << false << QStringList{"r1", "r4"};
+        QTest::newRow("selection empty") << QList<int>{} << QList<int>{-1} << false << QStringList{};
+    }
+    void rowsAreTheOnesTheViewShows() {
+        QFETCH(QList<int>, hidden);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, moveLastFirst);
+        QFETCH(QStringList, rows);
+        QStandardItemModel model(5, 2);
+        for (int r = 0; r < 5; ++r)
+            model.setItem(r, 0, new QStandardItem(QStringLiteral("r%1").arg(r)));
+        QTableView view;
+        view.setModel(&model);
+        for (int r : hidden)
+            view.setRowHidden(r, true);
+        if (moveLastFirst)
+            view.verticalHeader()->moveSection(4, 0);
+        for (int r : selected)
+            if (r >= 0)
+                view.selectionModel()->select(model.index(r, 1), QItemSelectionModel::Select);
+        ModelGrid grid(view, selected.isEmpty() ? ModelGrid::Rows::Shown : ModelGrid::Rows::Selected);
+        QStringList printed;
+        for (std::int32_t r = 1; r <= grid.rowCount(); ++r)
+            printed << QString::fromStdString(grid.cellValue(r, 1).toText());
+        QCOMPARE(printed, rows);
+        QCOMPARE(failureNumber([&] { grid.cellValue(grid.rowCount() + 1, 1); }), OutOfRange);
+    }
+
+    void cellStyleIsTheModelsFontAndColours() {
+        QStandardItemModel model(1, 5);
+        QFont bold;
+        bold.setBold(true);
+        QFont italicUnderlined;
+        italicUnderlined.setItalic(true);
+        italicUnderlined.setUnderline(true);
+        model.setData(model.index(0, 0), bold, Qt::FontRole);
+        model.setData(model.index(0, 0), QColor(200, 0, 0), Qt::ForegroundRole);
+        model.setData(model.index(0, 1), italicUnderlined, Qt::FontRole);
+        model.setData(model.index(0, 1), QBrush(QColor(0, 0, 255, 51)), Qt::BackgroundRole); // 20 % on paper
+        model.setData(model.index(0, 2), QBrush(QLinearGradient(0, 0, 1, 1)), Qt::BackgroundRole);
+        model.setData(model.index(0, 3), QBrush(Qt::green, Qt::Dense4Pattern), Qt::ForegroundRole);
+        ModelGrid grid(model);
+        const CellStyle first = grid.cellStyle(1, 1);
+        QVERIFY(first.bold && !first.italic && !first.underline);
+        QCOMPARE(first.foreground, std::optional<Colour>(colour::rgb(200, 0, 0)));
+        QCOMPARE(first.background, std::nullopt);
+        const CellStyle second = grid.cellStyle(1, 2);
+        QVERIFY(!second.bold && second.italic && second.underline);
+        QCOMPARE(second.background, std::optional<Colour>(colour::rgb(204, 204, 255)));
+        QVERIFY(grid.cellStyle(1, 3).isPlain()); // a gradient has no one colour
+        QCOMPARE(grid.cellStyle(1, 4).foreground, std::optional<Colour>(colour::rgb(0, 255, 0)));
+        QVERIFY(grid.cellStyle(1, 5).isPlain());
     }
 
     // A lazy SQL model: every row is printed, not only the ones loaded so far, and the database
