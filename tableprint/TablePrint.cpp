@@ -1,10 +1,16 @@
 #include <ZorvanePrint/TablePrint.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTableView>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -61,6 +67,78 @@ private:
     QPdfWriter* writer_;
 };
 
+// Why a file cannot be written, asked of the system without changing it: an existing file is
+// opened for appending (without waiting for a pipe's reader), a missing one created and removed.
+std::string whyNotWritable(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        created = fd >= 0;
+    }
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    if (created)
+        ::unlink(name.constData());
+    return "the printer cannot open it";
+}
+
+// The failure of a device whose painter cannot begin: a QPrinter's output file by its name and
+// the system's reason. Qt tells the name of a QPdfWriter's file to nobody, so that one is
+// described, not named.
+std::function<Failure()> startFailure(QPagedPaintDevice& device, const std::string& name) {
+    return [&device, name] {
+        if (const auto* printer = dynamic_cast<const QPrinter*>(&device); printer && !printer->outputFileName().isEmpty()) {
+            const QString path = printer->outputFileName();
+            return failures::fileNotWritable(path.toStdString(), whyNotWritable(path));
+        }
+        if (dynamic_cast<const QPdfWriter*>(&device))
+            return failures::printJobRefused(name, "the PDF writer cannot open its file or device for writing");
+        return failures::printJobRefused(name, "the printer cannot start the document");
+    };
+}
+
+// A table without a column to print fails before any output, in words, rather than as the
+// width scale's division by zero.
+void requireColumns(GridComponent& grid) {
+    const std::int32_t count = grid.columnCount();
+    if (count == 0)
+        throw failures::nothingToPrint("the table has no columns");
+    for (std::int32_t c = 1; c <= count; ++c)
+        if (grid.columnVisible(c) && grid.columnWidth(c) > 0)
+            return;
+    throw failures::nothingToPrint("every column of the table is hidden");
+}
+
+template <typename MakeGrid>
+PrintResult print(const QString& title, QPagedPaintDevice& device, MakeGrid makeGrid) noexcept {
+    try {
+        auto* printer = dynamic_cast<QPrinter*>(&device);
+        const std::string name = printerName(device);
+        PagedPrinterDevice target(
+            device, name,
+            [printer] {
+                if (printer)
+                    printer->abort();
+            },
+            startFailure(device, name));
+        // The quiet report shows nothing and asks for no printer.
+        SilentMessageBox messages;
+        NoPrinterDialogs dialogs;
+        GridReport module(target, messages, dialogs);
+        ModelGrid grid = makeGrid(printer);
+        requireColumns(grid);
+        const DocumentName documentName(device, title);
+        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString()))
+            return resultOf(*failure);
+        return {};
+    } catch (...) {
+        return resultOf(failures::ofCurrentException());
+    }
+}
+
 } // namespace
 
 std::string PrintResult::messageText() const {
@@ -68,36 +146,15 @@ std::string PrintResult::messageText() const {
 }
 
 PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept {
-    QAbstractItemModel* model = view.model();
-    if (model)
-        return printTable(*model, title, device, view.horizontalHeader());
-    try {
-        return resultOf(failures::invalidArgument("the table view has no model"));
-    } catch (...) {
-        return resultOf(failures::ofCurrentException());
-    }
+    return print(title, device, [&view](const QPrinter* printer) {
+        const bool selection = printer && printer->printRange() == QPrinter::Selection;
+        return ModelGrid(view, selection ? ModelGrid::Rows::Selected : ModelGrid::Rows::Shown);
+    });
 }
 
 PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
                        const QHeaderView* header) noexcept {
-    try {
-        auto* printer = dynamic_cast<QPrinter*>(&device);
-        PagedPrinterDevice target(device, printerName(device), [printer] {
-            if (printer)
-                printer->abort();
-        });
-        // The quiet report shows nothing and asks for no printer.
-        SilentMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport module(target, messages, dialogs);
-        ModelGrid grid(model, header);
-        const DocumentName name(device, title);
-        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString()))
-            return resultOf(*failure);
-        return {};
-    } catch (...) {
-        return resultOf(failures::ofCurrentException());
-    }
+    return print(title, device, [&model, header](const QPrinter*) { return ModelGrid(model, header); });
 }
 
 } // namespace zp

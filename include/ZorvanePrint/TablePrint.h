@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ZorvanePrint/ErrorNumber.h>
 #include <ZorvanePrint/ZorvanePrintGlobal.h>
 
 #include <QString>
@@ -15,15 +16,20 @@ class QTableView;
 namespace zp {
 
 // What became of one printed table: number 0 and no description when the report was printed to
-// its end; otherwise the failure's number and description, the form in which the application may
-// show it.
+// its end; otherwise the failure's number (one of ErrorNumber) and its description in plain
+// words, the form in which the application may show it.
 struct ZORVANEPRINT_EXPORT PrintResult {
     std::int32_t number = 0;
     std::string description;
 
     bool succeeded() const { return number == 0; }
+    // The number as the library's enum: ErrorNumber::NoError on success.
+    ErrorNumber error() const { return static_cast<ErrorNumber>(number); }
+    // The description, empty on success.
+    QString errorString() const { return QString::fromStdString(description); }
     // "<number>  <description>", empty on success.
     std::string messageText() const;
+    QString message() const { return QString::fromStdString(messageText()); }
 };
 
 // Prints the table as a paginated, ruled report on a paint device the application set up: a
@@ -32,10 +38,20 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // with the column captions, one ruled band per row with texts shortened with "..." until they
 // fit, and a "Page N" footer on every page; the columns are scaled to the page's width.
 //
-// The view's overload prints its model's columns as its horizontal header shows them (visual
-// order, hidden sections left out, section widths as proportions); the model's overload the same
-// with the given header, or every column in model order without one. Rows are
-// the model's top level, all of them (a lazy model fetches the rest first).
+// The view's overload prints what the view shows: its model's columns as its horizontal header
+// shows them (visual order, hidden sections left out, section widths as proportions), the rows it
+// shows in its order (rows it hides left out), each cell's text as the view's delegate displays
+// it (QStyledItemDelegate::displayText in the locale the view gives its items: its own, without
+// group separators), captions aligned by the header's text-alignment role. The model's overload
+// prints the same columns with the given header, or every column in model order without one, and
+// every row, its texts as the standard delegate displays them in the default locale. Rows are the
+// model's top level (a lazy model fetches the rest first). On a QPrinter whose print range is the
+// selection, the view's overload prints the rows that hold a selected cell.
+//
+// Failures come back in plain words: a table with no column to print (none at all, or every one
+// hidden) fails with ErrorNumber::NothingToPrint before anything is drawn; a QPrinter that cannot
+// start its output file fails with ErrorNumber::FileNotWritable, naming the file and the system's
+// reason.
 //
 // Synchronous, on the GUI thread; shows the busy cursor meanwhile and no message box, ever.
 // Nothing is written to the model. A device the application left unnamed (QPrinter::docName,

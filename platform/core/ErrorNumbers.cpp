@@ -102,4 +102,8 @@ Failure gridChanged(std::string_view what) {
     return make(ErrorNumber::GridChanged, "The table changed while it was being printed: " + std::string(what));
 }
 
+Failure nothingToPrint(std::string_view why) {
+    return make(ErrorNumber::NothingToPrint, "Nothing to print: " + std::string(why));
+}
+
 } // namespace zp::failures

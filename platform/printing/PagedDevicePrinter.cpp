@@ -55,18 +55,22 @@ struct PagedDevicePrinter::State {
     QPagedPaintDevice& device;
     std::string name;
     std::function<void()> abandon;
+    std::function<Failure()> cannotStart;
     CanvasPen pen{[this] { return PrinterResolution{device.logicalDpiX(), device.logicalDpiY()}; }};
     QPainter painter;
     std::optional<PaintCanvas> canvas; // while a document is open
 
-    State(QPagedPaintDevice& d, std::string n, std::function<void()> a)
-        : device(d), name(std::move(n)), abandon(std::move(a)) {}
+    State(QPagedPaintDevice& d, std::string n, std::function<void()> a, std::function<Failure()> c)
+        : device(d), name(std::move(n)), abandon(std::move(a)), cannotStart(std::move(c)) {}
 
     PaintCanvas& document() {
         if (canvas)
             return *canvas;
-        if (!painter.begin(&device))
+        if (!painter.begin(&device)) {
+            if (cannotStart)
+                throw cannotStart();
             throw failures::printJobRefused(name, "the document cannot be started");
+        }
         PaintCanvas::prepare(painter);
         // Drawn in canvas pixels, as on the built-in printers, whatever the device's resolution.
         const double dpiX = device.logicalDpiX(), dpiY = device.logicalDpiY();
@@ -85,8 +89,9 @@ struct PagedDevicePrinter::State {
     }
 };
 
-PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon)
-    : s_(std::make_unique<State>(device, std::move(name), std::move(abandon))) {}
+PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon,
+                                       std::function<Failure()> cannotStart)
+    : s_(std::make_unique<State>(device, std::move(name), std::move(abandon), std::move(cannotStart))) {}
 
 PagedDevicePrinter::~PagedDevicePrinter() {
     if (s_->painter.isActive()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Failure.h"
 #include "platform/core/Printer.h"
 
 class QPagedPaintDevice;
@@ -32,12 +33,14 @@ namespace zp {
 // sets the device's page orientation; copies are the device's own (QPrinter's copy count), so
 // setCopies only checks its value (1 to 9999). On AbandonDoc the abandon action runs (for a
 // QPrinter, its abort()) before the painter ends; what a QPdfWriter already received stays in its
-// output. Failures are zp::Failure: 482 when the painter cannot begin, a page cannot be added or
-// the document cannot be ended, 380 for values the properties do not take. Use on the device's
+// output. Failures are zp::Failure: when the painter cannot begin, the one the cannotStart action
+// gives (the owner knows the device's file and can say why), else 482; 482 when a page cannot be
+// added or the document cannot be ended, 380 for values the properties do not take. Use on the device's
 // thread only; one document at a time.
 class PagedDevicePrinter final : public Printer {
 public:
-    PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {});
+    PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
+                       std::function<Failure()> cannotStart = {});
     ~PagedDevicePrinter() override; // ends an open document's painter
     PagedDevicePrinter(const PagedDevicePrinter&) = delete;
     PagedDevicePrinter& operator=(const PagedDevicePrinter&) = delete;

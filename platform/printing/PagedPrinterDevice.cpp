@@ -4,8 +4,9 @@
 
 namespace zp {
 
-PagedPrinterDevice::PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon)
-    : printer_(device, std::move(name), std::move(abandon)) {}
+PagedPrinterDevice::PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon,
+                                       std::function<Failure()> cannotStart)
+    : printer_(device, std::move(name), std::move(abandon), std::move(cannotStart)) {}
 
 std::vector<PrinterInfo> PagedPrinterDevice::printers() { return {{printer_.deviceName()}}; }
 

@@ -19,7 +19,8 @@ namespace zp {
 // 483. The screen is the application's (busy cursor while the report prints).
 class PagedPrinterDevice final : public PrinterDevice {
 public:
-    PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {});
+    PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
+                       std::function<Failure()> cannotStart = {});
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardItemModel>
@@ -101,6 +102,8 @@ private slots:
             const PrintResult result = printTable(view, QStringLiteral(" Contacts\u202E "), writer);
             QVERIFY2(result.succeeded(), result.messageText().c_str());
             QCOMPARE(result.messageText(), std::string());
+            QCOMPARE(result.error(), ErrorNumber::NoError);
+            QVERIFY(result.message().isEmpty() && result.errorString().isEmpty());
         }
         QVERIFY(buffer.data().startsWith("%PDF"));
         const QString path = dir_.filePath(QStringLiteral("memory.pdf"));
@@ -117,29 +120,91 @@ private slots:
         QVERIFY(pdf.text(3).contains(QLatin1String("Page 3")));
     }
 
+    // Through a QPrinter: the texts the view shows (its locale, its delegates' forms), without
+    // the rows it hides; with the print range "selection", only the rows holding a selected cell.
+    void printsWhatTheViewShows_data() {
+        QTest::addColumn<QPrinter::PrintRange>("range");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("all pages") << QPrinter::AllPages << QStringList{"Anna", "1428,43", "29.02.24", "Carl", "3,7037E+06"}
+                                   << QStringList{"Berta", "1428.4285714285713", "2024-02-29"};
+        QTest::newRow("selection") << QPrinter::Selection << QStringList{"Carl", "3,7037E+06"}
+                                   << QStringList{"Anna", "Berta"};
+    }
+    void printsWhatTheViewShows() {
+        QFETCH(QPrinter::PrintRange, range);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, left);
+        QStandardItemModel model(3, 3);
+        model.setHorizontalHeaderLabels({"Name", "Amount", "Due"});
+        const QStringList names{"Anna", "Berta", "Carl"};
+        for (int r = 0; r < 3; ++r) {
+            model.setData(model.index(r, 0), names[r]);
+            model.setData(model.index(r, 1), r == 2 ? 3703703.673 : 1428.4285714285713);
+            model.setData(model.index(r, 2), QDate(2024, 2, 29));
+        }
+        QTableView view;
+        view.setModel(&model);
+        view.setLocale(QLocale(QLocale::German, QLocale::Germany));
+        view.setRowHidden(1, true);
+        view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select); // hidden: stays out
+        view.selectionModel()->select(model.index(2, 2), QItemSelectionModel::Select);
+        const QString path = dir_.filePath(QStringLiteral("shown-%1.pdf").arg(int(range)));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(range);
+        const PrintResult result = printTable(view, QStringLiteral("Due"), printer);
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        const QString text = PdfFile(path).text(1).simplified();
+        for (const QString& word : printed)
+            QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" in ") + text));
+        for (const QString& word : left)
+            QVERIFY2(!text.contains(word), qPrintable(word + QStringLiteral(" in ") + text));
+    }
+
     void failuresComeBackWithoutMessage_data() {
         QTest::addColumn<int>("number");
-        QTest::newRow("no model") << int(ErrorNumber::ArgumentNotOptional);
-        QTest::newRow("rows removed while printing") << int(ErrorNumber::GridChanged);
-        QTest::newRow("output cannot be written") << int(ErrorNumber::PrintJobRefused);
+        QTest::addColumn<QString>("words"); // in the description
+        QTest::newRow("no model") << int(ErrorNumber::ArgumentNotOptional) << "the table view has no model";
+        QTest::newRow("rows removed while printing") << int(ErrorNumber::GridChanged) << "rows were removed";
+        QTest::newRow("output folder missing")
+            << int(ErrorNumber::FileNotWritable) << "none/x.pdf\": No such file or directory";
+        QTest::newRow("output is a folder") << int(ErrorNumber::FileNotWritable) << "folder\": Is a directory";
+        QTest::newRow("every column hidden")
+            << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
+        QTest::newRow("no columns") << int(ErrorNumber::NothingToPrint) << "Nothing to print: the table has no columns";
     }
     void failuresComeBackWithoutMessage() {
         QFETCH(int, number);
+        QFETCH(QString, words);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(tag.startsWith(QLatin1String("output")) ? dir_.filePath(QStringLiteral("none/x.pdf"))
-                                                                         : dir_.filePath(tag + QStringLiteral(".pdf")));
+        const QString output = tag == QLatin1String("output folder missing") ? dir_.filePath(QStringLiteral("none/x.pdf"))
+                               : tag == QLatin1String("output is a folder")  ? dir_.filePath(QStringLiteral("folder"))
+                                                                             : dir_.filePath(tag + QStringLiteral(".pdf"));
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("folder"))));
+        printer.setOutputFileName(output);
         ShrinkingModel model;
         fill(model);
+        if (tag == QLatin1String("no columns"))
+            model.setColumnCount(0);
         QTableView view;
         if (tag != QLatin1String("no model"))
             view.setModel(&model);
+        if (tag == QLatin1String("every column hidden"))
+            for (int c = 0; c < model.columnCount(); ++c)
+                view.setColumnHidden(c, true);
         const PrintResult result = printTable(view, QStringLiteral("Broken"), printer);
         QCOMPARE(result.number, number);
-        QVERIFY(!result.description.empty());
+        QCOMPARE(result.error(), ErrorNumber(number));
+        QVERIFY2(result.errorString().contains(words), qPrintable(result.errorString()));
         QCOMPARE(result.messageText(), std::to_string(number) + "  " + result.description);
+        QCOMPARE(result.message(), QString::number(number) + QStringLiteral("  ") + result.errorString());
         QVERIFY(QApplication::topLevelWidgets().size() <= 1); // the view only: no message box
+        if (number == int(ErrorNumber::NothingToPrint))
+            QVERIFY(!QFile::exists(output)); // failed before the document began
     }
 
     // The same report through a QPrinter writing PDF, with margins, and through the built-in
