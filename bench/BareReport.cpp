@@ -124,8 +124,8 @@ public:
     void text(const BareFont& font, double ascentTwips, double x, double y, const QString& s) {
         if (canvas_) {
             const QByteArray utf8 = s.toUtf8();
-            canvas_->glyphs(QPointF(px(x), px(y)),
-                            shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).runs);
+            canvas_->text(QPointF(px(x), px(y)),
+                          shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))));
             return;
         }
         usePen(Qt::black);

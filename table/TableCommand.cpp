@@ -18,6 +18,7 @@
 #include "platform/core/Failure.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/PrinterTypes.h"
+#include "platform/printing/FontCoverage.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/GridReport.h"
@@ -383,7 +384,12 @@ int TableCommand::run(const QStringList& arguments) {
         StderrMessageBox messages;
         NoPrinterDialogs dialogs;
         GridReport report(counting, messages, dialogs);
-        return report.printReport(grid, title) ? Done : PrintFailed;
+        if (!report.printReport(grid, title))
+            return PrintFailed;
+        if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters());
+            !warning.isEmpty() && !quiet)
+            say("warning: " + warning.toStdString());
+        return Done;
     } catch (const UsageError& e) {
         say(std::string(e.what()) + " (see --help)");
         return BadUsage;

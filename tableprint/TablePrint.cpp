@@ -18,6 +18,7 @@
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/DocumentTitle.h"
+#include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/SilentMessageBox.h"
@@ -27,7 +28,7 @@ namespace zp {
 
 namespace {
 
-PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description()}; }
+PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description(), {}}; }
 
 // How failures name the device.
 std::string printerName(QPagedPaintDevice& device) {
@@ -133,7 +134,10 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, MakeGrid make
         const DocumentName documentName(device, title);
         if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString()))
             return resultOf(*failure);
-        return {};
+        PrintResult printed;
+        if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters()); !warning.isEmpty())
+            printed.warnings.push_back(warning.toStdString());
+        return printed;
     } catch (...) {
         return resultOf(failures::ofCurrentException());
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAbstractItemModel;
 class QHeaderView;
@@ -21,6 +22,10 @@ namespace zp {
 struct ZORVANEPRINT_EXPORT PrintResult {
     std::int32_t number = 0;
     std::string description;
+    // What a printed report's reader should know, one sentence each: characters that no
+    // installed font has (printed as empty boxes), naming a Debian package whose font has them.
+    // Texts in scripts the report's font lacks are printed in an installed font that has them.
+    std::vector<std::string> warnings;
 
     bool succeeded() const { return number == 0; }
     // The number as the library's enum: ErrorNumber::NoError on success.

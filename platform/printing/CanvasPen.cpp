@@ -100,7 +100,7 @@ void CanvasPen::checkCopies(std::int16_t copies) {
 QPointF CanvasPen::print(PaintCanvas& canvas, std::string_view text) {
     const TextShaper::Shaped& shaped = shaper_.shape(font_, text);
     const QPointF at(double(x_) / unitsPerCanvasX(), double(y_) / unitsPerCanvasY());
-    canvas.glyphs(at, shaped.runs);
+    canvas.text(at, shaped);
     x_ = 0;
     y_ = static_cast<float>(double(y_) + shaper_.lineHeightPx(font_) * unitsPerCanvasY());
     return at;

@@ -186,4 +186,6 @@ void PagedDevicePrinter::abandonDoc() {
     s_->painter.end();
 }
 
+QString PagedDevicePrinter::takeUncoveredCharacters() { return s_->pen.shaper().takeUncoveredCharacters(); }
+
 } // namespace zp

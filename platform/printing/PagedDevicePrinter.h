@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +80,10 @@ public:
     void newPage() override;
     void endDoc() override;
     void abandonDoc() override;
+
+    // The characters of the texts printed since the last call that no installed font has, each
+    // once (the report's warning, FontCoverage::warning); empty again afterwards.
+    QString takeUncoveredCharacters();
 
 private:
     struct State;

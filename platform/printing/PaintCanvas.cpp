@@ -134,6 +134,12 @@ void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
     }
 }
 
+void PaintCanvas::text(const QPointF& topLeft, const TextShaper::Shaped& shaped) {
+    glyphs(topLeft, shaped.runs);
+    if (!shaped.underline.isEmpty())
+        fill(shaped.underline.translated(topLeft), Qt::black);
+}
+
 void PaintCanvas::fillRects(const Boxes& boxes) {
     // Filled rectangles overlap where neighbouring boxes share an edge; each is filled whole.
     const QPen pen = painter_.pen();

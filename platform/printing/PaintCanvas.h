@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "platform/printing/TextShaper.h"
+
 namespace zp {
 
 // How the printers draw on a painter that someone else opened: boxes, outlines and shaped text,
@@ -39,6 +41,8 @@ public:
     void fill(const QRectF& box, const QColor& colour);
     void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs); // in black
+    // A shaped text: its runs, and its underline under the whole of it.
+    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped);
     void flush(); // draws what PerPage holds
 
     // The painter's state every document starts from.

@@ -40,6 +40,7 @@ public:
     void fill(const QRectF& box, const QColor& colour) { canvas_->fill(box, colour); }
     void outline(const QRectF& box, const QColor& colour) { canvas_->outline(box, colour); }
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) { canvas_->glyphs(topLeft, runs); }
+    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped) { canvas_->text(topLeft, shaped); }
     bool newPage();
     bool finish(); // writes the end of the PDF
 

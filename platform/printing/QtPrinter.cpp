@@ -345,7 +345,7 @@ void QtPrinter::endDoc() {
                                        const QColor& c, std::string_view text) {
                 switch (op) {
                 case Journal::Op::Text:
-                    doc->canvas().glyphs(at, s_->pen.shaper().shape(f, text).runs);
+                    doc->canvas().text(at, s_->pen.shaper().shape(f, text));
                     break;
                 case Journal::Op::Fill:
                     doc->canvas().fill(r, c);
@@ -391,5 +391,7 @@ void QtPrinter::abandonDoc() {
     s_->document.reset();
     s_->pen.home();
 }
+
+QString QtPrinter::takeUncoveredCharacters() { return s_->pen.shaper().takeUncoveredCharacters(); }
 
 } // namespace zp

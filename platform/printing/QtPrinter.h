@@ -101,6 +101,10 @@ public:
     void endDoc() override;
     void abandonDoc() override;
 
+    // The characters of the texts printed since the last call that no installed font has, each
+    // once (the report's warning, FontCoverage::warning); empty again afterwards.
+    QString takeUncoveredCharacters();
+
 private:
     // What only tests ask, through test::QtPrinterProbe: where the PDF printer saved the last
     // ended document (empty before the first), the print server's id of the last job sent (0

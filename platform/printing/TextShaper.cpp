@@ -5,9 +5,11 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace zp {
 
@@ -60,14 +62,17 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
     QFont f(QString::fromLatin1(Family));
     f.setPointSizeF(double(font.size));
     f.setBold(font.bold);
-    f.setUnderline(font.underline);
+    // The underline is drawn under the whole text (shape), not by each run's font.
     // Outline metrics scale linearly; hinting would make widths depend on the pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
-    Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0, nullptr};
+    Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0, QRectF(), nullptr};
     const QFontMetricsF metrics(p.font, device_.get());
     p.heightPx = metrics.height();
     p.ascentPx = metrics.ascent();
+    // Centred on the font's underline position below the baseline, as Qt draws an underline.
+    const double thickness = std::max(metrics.lineWidth(), 1.0);
+    p.underline = QRectF(0, p.ascentPx + metrics.underlinePos() - thickness / 2, 1, thickness);
     p.raw = QRawFont::fromFont(p.font, QFontDatabase::Latin);
     fonts_.push_back(std::move(p));
     return fonts_.back();
@@ -81,6 +86,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
     for (Entry& e : cache_) {
         if (e.valid && e.font == font && e.text == utf8) {
             e.used = clock_;
+            noteUncovered(e.uncovered);
             return e.shaped;
         }
         if (!e.valid || e.used < oldest->used)
@@ -95,11 +101,55 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_v
     e.text.assign(utf8);
     e.used = clock_;
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (!shapeSimple(p, text, e.shaped))
+    e.uncovered.clear();
+    if (!shapeSimple(p, text, e.shaped)) {
         shapeComplex(p, text, e.shaped);
+        e.uncovered = uncoveredIn(text, e.shaped.runs);
+    }
+    e.shaped.underline = QRectF();
+    if (font.underline && e.shaped.widthPx > 0) {
+        e.shaped.underline = p.underline;
+        e.shaped.underline.setWidth(e.shaped.widthPx);
+    }
+    noteUncovered(e.uncovered);
     e.valid = true;
     return e.shaped;
 }
+
+// A character is uncovered when none of the fonts the layout chose for the text has it: the
+// fallback found no installed font with it, and it would print as an empty box.
+QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& runs) {
+    bool missing = false;
+    for (const QGlyphRun& run : runs)
+        for (quint32 g : run.glyphIndexes())
+            missing = missing || g == 0;
+    if (!missing)
+        return {};
+    QString uncovered;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+            continue;
+        const bool covered = std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) {
+            return run.rawFont().supportsCharacter(c);
+        });
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!covered && !uncovered.contains(character))
+            uncovered += character;
+    }
+    return uncovered;
+}
+
+void TextShaper::noteUncovered(const QString& characters) {
+    for (const char32_t c : characters.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!uncovered_.contains(character))
+            uncovered_ += character;
+    }
+}
+
+QString TextShaper::takeUncoveredCharacters() { return std::exchange(uncovered_, QString()); }
 
 // Text below U+0300 (Latin, no combining marks, nothing right-to-left) and no control
 // characters needs no shaping beyond kerning: its glyphs come straight from the face, which
@@ -137,7 +187,6 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
         run.setRawFont(font.raw);
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        run.setUnderline(font.state.underline);
         out.runs.push_back(std::move(run));
     }
     return true;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QRawFont>
+#include <QRectF>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -26,11 +28,18 @@ struct FontState {
 // Shapes texts for a device of a given resolution and remembers the last few, because the report
 // measures every text right before it prints that same text: the glyphs measured are the glyphs
 // drawn, and Qt lays each text out once. Fonts are prepared once per font state.
+//
+// A character the report's font lacks comes from whichever installed font has it (Qt's font
+// fallback), so one text may be several runs in several fonts; whoever draws or embeds a text
+// takes every run. Its underline is not the runs' (each font would draw its own, at its own
+// depth): it is one line, in the report font's position and thickness, under the whole text.
+// Characters that no installed font has are remembered until taken (uncoveredCharacters).
 class TextShaper final {
 public:
     struct Shaped {
         double widthPx = 0;
-        QList<QGlyphRun> runs; // positioned for a top-left corner at (0, 0)
+        QList<QGlyphRun> runs; // positioned for a top-left corner at (0, 0); never decorated
+        QRectF underline;      // filled in black under the whole text; empty when not underlined
     };
 
     explicit TextShaper(int dotsPerInch);
@@ -44,6 +53,10 @@ public:
     // at least as wide as every shorter one in this font; false when that is not certain.
     bool prefixesNeverNarrow(const FontState& font, std::string_view text, std::string_view ending);
 
+    // The characters shaped since the last call that no installed font has, each once, in the
+    // order they came; empty again afterwards.
+    QString takeUncoveredCharacters();
+
     static constexpr const char* Family = "Arial";
 
 private:
@@ -54,12 +67,14 @@ private:
         QRawFont raw; // the font's own face, for texts that need no shaping
         double heightPx = 0;
         double ascentPx = 0;
+        QRectF underline; // of a text 1 pixel wide
         std::shared_ptr<Latin1Steps> latin1; // made when first asked
     };
     struct Entry {
         FontState font;
         std::string text;
         Shaped shaped;
+        QString uncovered;
         std::uint64_t used = 0;
         bool valid = false;
     };
@@ -69,12 +84,15 @@ private:
     static bool simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs);
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
+    static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
+    void noteUncovered(const QString& characters);
     static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending);
 
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;
     std::array<Entry, 8> cache_;
     std::uint64_t clock_ = 0;
+    QString uncovered_;
 };
 
 } // namespace zp

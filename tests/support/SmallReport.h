@@ -20,7 +20,11 @@ template <typename Canvas>
 void drawSmallReport(Canvas& canvas, TextShaper& shaper, int pages) {
     const FontState plain{10, false, false}, bold{10, true, false}, underlined{12, false, true};
     const auto text = [&](const FontState& font, double x, double y, std::string_view s) {
-        canvas.glyphs(QPointF(x, y), shaper.shape(font, s).runs);
+        // As the printers draw a shaped text: its runs, then its one underline.
+        const TextShaper::Shaped& shaped = shaper.shape(font, s);
+        canvas.glyphs(QPointF(x, y), shaped.runs);
+        if (!shaped.underline.isEmpty())
+            canvas.fill(shaped.underline.translated(x, y), Qt::black);
     };
     const QSizeF px = canvas.devicePixel();
     const QColor rule(1, 0, 0), shadow(128, 128, 128), light(245, 245, 245), face(192, 192, 192);

@@ -163,6 +163,31 @@ private slots:
             QVERIFY2(!text.contains(word), qPrintable(word + QStringLiteral(" in ") + text));
     }
 
+    // A character no installed font has comes back as one warning for each report, not as a
+    // failure; a report without one has none.
+    void uncoveredCharactersComeBackAsWarnings() {
+        QStandardItemModel model(3, 1);
+        model.setHorizontalHeaderLabels({QStringLiteral("Mark")});
+        const QString noFontHasIt = QString::fromUcs4(U"\U0010FFFD", 1);
+        for (int r = 0; r < 3; ++r)
+            model.setItem(r, 0, new QStandardItem(noFontHasIt + QString::number(r)));
+        for (int report = 0; report < 2; ++report) {
+            QBuffer buffer;
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QPdfWriter writer(&buffer);
+            const PrintResult result = printTable(model, QStringLiteral("Marks"), writer);
+            QVERIFY(result.succeeded());
+            QCOMPARE(result.warnings.size(), std::size_t(1));
+            QVERIFY(QString::fromStdString(result.warnings.front()).contains(noFontHasIt));
+        }
+        QStandardItemModel plain(1, 1);
+        plain.setItem(0, 0, new QStandardItem(QStringLiteral("plain")));
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QPdfWriter writer(&buffer);
+        QVERIFY(printTable(plain, QStringLiteral("Plain"), writer).warnings.empty());
+    }
+
     void failuresComeBackWithoutMessage_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("words"); // in the description
