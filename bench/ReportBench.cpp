@@ -40,6 +40,9 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
+#include "report/PrinterPageDevice.h"
+#include "report/ReportLayout.h"
+#include "platform/core/GridComponentSource.h"
 
 namespace {
 
@@ -645,6 +648,36 @@ int driverMain(const Options& options) {
                     k.textHeight, static_cast<double>(k.textHeight) / cells, k.print, k.line);
     }
 
+    // The page plan alone: what a preview or a page count costs before anything is drawn.
+    std::printf("\nPage plan (counting device, sample columns)\n");
+    std::map<std::int32_t, std::int64_t> planMeasurements;
+    double millionPlanMicroseconds = 0;
+    for (const std::int32_t rows : {1, 1000000}) {
+        MemoryGrid grid;
+        fillSampleGrid(grid, 1, CellTexts::Sample);
+        GridComponentSource source(grid);
+        CountingPrinterDevice device;
+        PrinterPageDevice page(device);
+        ReportLayoutInput input;
+        input.page = page.pageGeometry();
+        input.baseFont = page.baseFont();
+        input.columns = layout::printedColumns(source);
+        input.title = reportTitle;
+        input.rowCount = rows;
+        constexpr int Rounds = 200;
+        const auto start = std::chrono::steady_clock::now();
+        std::int32_t pages = 0;
+        for (int i = 0; i < Rounds; ++i)
+            pages = layout::plan(input, page).pageCount();
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / Rounds;
+        const auto& k = device.counts();
+        planMeasurements[rows] = (k.textWidth + k.textHeight) / Rounds;
+        if (rows == 1000000)
+            millionPlanMicroseconds = us;
+        std::printf("  %9s rows: %d pages planned in %.1f us, %" PRId64 " text measurements\n", withThousands(rows).c_str(),
+                    pages, us, planMeasurements[rows]);
+    }
+
     std::printf("\nPaired runs\n");
     std::vector<std::string> bares;
     for (const auto& [kind, drawing] : bareKinds()) {
@@ -685,6 +718,9 @@ int driverMain(const Options& options) {
     }
 
     std::printf("\nTargets\n");
+    verdict.line(planMeasurements[1000000] == planMeasurements[1],
+                 fmt("page plan: 1,000,000 rows take %.0f text measurements, as 1 row does (%.0f), in %.1f us",
+                     double(planMeasurements[1000000]), double(planMeasurements[1]), millionPlanMicroseconds));
     const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
     const std::int32_t small = *std::min_element(options.rows.begin(), options.rows.end());
     const Paired& pb = sample[big];
@@ -799,7 +835,9 @@ int driverMain(const Options& options) {
     {
         const auto& a = counts[1000];
         const auto& b = counts[10000];
-        const bool ok = a.fontChanges == b.fontChanges && a.fontChanges <= 8;
+        // The plan measures in each of the report's fonts once and the painting draws in each once
+        // per page part: the number does not grow with the rows.
+        const bool ok = a.fontChanges == b.fontChanges && a.fontChanges <= 12;
         verdict.line(ok, "font set-up once per report: " + std::to_string(a.fontChanges) + " font changes for 1,000 rows, " +
                              std::to_string(b.fontChanges) + " for 10,000 rows");
     }

@@ -6,6 +6,7 @@
 
 #include "platform/core/Failure.h"
 #include "platform/core/GridComponent.h"
+#include "platform/core/GridSource.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
 #include "report/PageMetrics.h"
@@ -30,11 +31,13 @@ public:
     // ended; False after a failure, which has then been shown to the user and the unfinished
     // document abandoned.
     bool printReport(GridComponent& grid, std::string title);
+    bool printReport(GridSource& grid, std::string title);
 
     // The same report for a caller with no user to tell, or its own way of telling: the failure
     // comes back (the unfinished document abandoned) and nothing is shown; empty when the document
     // was ended. Never throws.
     std::optional<Failure> printReportQuietly(GridComponent& grid, std::string title) noexcept;
+    std::optional<Failure> printReportQuietly(GridSource& grid, std::string title) noexcept;
 
     // Recomputes the page metrics of the current printer and sets its scale mode to twips.
     void computePageMetrics();

@@ -75,7 +75,9 @@ private slots:
                                                                              "GetDeviceCaps 113\n"
                                                                              "ScaleY 7 3 1\n"
                                                                              "Width\n"
-                                                                             "Height"));
+                                                                             "Height\n"
+                                                                             "TppX\n"
+                                                                             "TppY"));
     }
 
     // Every report starts from fresh metrics of the printer as it is then.
@@ -91,34 +93,25 @@ private slots:
         QCOMPARE(f.metrics().contentHeight, 11736);
     }
 
-    // A failure part-way leaves the fields assigned before it with their new values and the
-    // others with those of the previous report; the report shows the failure and prints nothing.
+    // The metrics are worked out whole or not at all: a failure on the way leaves those of the
+    // previous report; the report shows the failure and prints nothing.
     void failurePartWay_data() {
         QTest::addColumn<QString>("failOn");
         QTest::addColumn<int>("widthTwips");
-        QTest::addColumn<int>("freshFields");
         QTest::addColumn<QString>("message");
-        QTest::newRow("scale mode") << "ScaleMode" << 11906 << 0 << "482  injected";
-        QTest::newRow("device context") << "hDC" << 11906 << 4 << "482  injected";
-        QTest::newRow("vertical offset") << "ScaleY" << 11906 << 5 << "482  injected";
-        QTest::newRow("paper width") << "Width" << 11906 << 8 << "482  injected";
-        QTest::newRow("paper height") << "Height" << 11906 << 9 << "482  injected";
-        QTest::newRow("right edge overflows") << "" << INT_MIN + 500 << 8 << "6  Overflow";
+        QTest::newRow("scale mode") << "ScaleMode" << 11906 << "482  injected";
+        QTest::newRow("device context") << "hDC" << 11906 << "482  injected";
+        QTest::newRow("vertical offset") << "ScaleY" << 11906 << "482  injected";
+        QTest::newRow("paper width") << "Width" << 11906 << "482  injected";
+        QTest::newRow("paper height") << "Height" << 11906 << "482  injected";
+        QTest::newRow("right edge overflows") << "" << INT_MIN + 500 << "6  Overflow";
     }
 
     void failurePartWay() {
         QFETCH(QString, failOn);
         QFETCH(int, widthTwips);
-        QFETCH(int, freshFields);
         QFETCH(QString, message);
         const RecordingPrinterDevice::Paper second{widthTwips, 16838, 600, 600, 101, 60};
-
-        ReportFixture reference; // the metrics of the second paper, where they can be computed
-        reference.device.setPaper(second);
-        try {
-            reference.module.computePageMetrics();
-        } catch (const Failure&) {
-        }
 
         ReportFixture f;
         f.addColumns({10});
@@ -130,11 +123,7 @@ private slots:
         }
         f.device.clearLog();
         QVERIFY(!f.print());
-        const auto after = fields(f.metrics());
-        const auto fresh = fields(reference.metrics());
-        for (int i = 0; i < 12; ++i) {
-            QCOMPARE(after[i], i < freshFields ? fresh[i] : before[i]);
-        }
+        QVERIFY(fields(f.metrics()) == before);
         QCOMPARE(f.messages.messages().size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(f.messages.messages()[0].text), message);
         QVERIFY(f.linesStartingWith("Line").empty());

@@ -108,7 +108,7 @@ private slots:
                                                      "columnHeaderAlign", "columnPosition", "columnVisible",
                                                      "columnWidth", "rowCount"}));
         }
-        QVERIFY(steps > 100);
+        QVERIFY(steps > 80); // every cell read once, every column member once
 
         for (std::size_t i = 1; i <= steps; ++i) {
             const auto where = QByteArray("failing ") + (inGrid ? "grid call " : "device operation ") +

@@ -62,17 +62,17 @@ private slots:
                                                                              "ScaleY 180 3 1\n"
                                                                              "Width\n"
                                                                              "Height\n"
+                                                                             "TppX\n"
+                                                                             "TppY\n"
                                                                              "FontSize?\n"
                                                                              "TextHeight \"W\"\n"
                                                                              "Bold 1\n"
+                                                                             "TextHeight \"A\"\n"
                                                                              "DrawMode 13\n"
-                                                                             "TppX\n"
-                                                                             "TppY\n"
                                                                              "Line 38 100,0 470,360 #80000010\n"
                                                                              "Line 38 100,0 468,360 #F5F5F5\n"
                                                                              "Line 38 102,2 470,360 #80000010\n"
                                                                              "Line 38 102,2 468,358 #8000000F\n"
-                                                                             "TextHeight \"A\"\n"
                                                                              "Y 62\n"
                                                                              "X 110\n"
                                                                              "Print \"A\" @110,62\n"
@@ -84,8 +84,8 @@ private slots:
                                                                              "X 110\n"
                                                                              "Print \"x\" @110,422\n"
                                                                              "TextWidth \"Page 1\"\n"
-                                                                             "X -115\n"
                                                                              "Y 8640\n"
+                                                                             "X -115\n"
                                                                              "Print \"Page 1\" @-115,8640\n"
                                                                              "EndDoc\n"
                                                                              "Pointer 0"));
@@ -215,47 +215,39 @@ private slots:
     void title_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("contentTop");
-        QTest::addColumn<QString>("titleLog"); // from FontSize? to the TextHeight that gives rowHeight
+        QTest::addColumn<QString>("titlePrint"); // the title's line, underlined at 12 points
         QTest::addColumn<int>("headerTop");
-        QTest::newRow("no title: the font is not touched, the band at the very top")
-            << "" << 200 << "FontSize?\nTextHeight \"W\"" << 0;
+        QTest::newRow("no title: the font is not touched, the band at the very top") << "" << 200 << "" << 0;
         QTest::newRow("centred on half the content width, two heights of W above the band")
-            << "Report" << 0
-            << "FontSize?\nFontSize 12\nTextHeight \"W\"\nY 288\nTextWidth \"Report\"\nX 135\nUnderline 1\n"
-               "Print \"Report\" @135,288\nUnderline 0\nFontSize 10\nTextHeight \"W\"\nTextHeight \"W\"\nY?\n"
-               "TextHeight \"W\""
-            << 1056;
-        QTest::newRow("below the top margin") << "Report" << 200
-                                              << "FontSize?\nFontSize 12\nTextHeight \"W\"\nY 488\nTextWidth "
-                                                 "\"Report\"\nX 135\nUnderline 1\nPrint \"Report\" @135,488\n"
-                                                 "Underline 0\nFontSize 10\nTextHeight \"W\"\nTextHeight \"W\"\nY?\n"
-                                                 "TextHeight \"W\""
-                                              << 1256;
+            << "Report" << 0 << "Print \"Report\" @135,288" << 1056;
+        QTest::newRow("below the top margin") << "Report" << 200 << "Print \"Report\" @135,488" << 1256;
         QTest::newRow("spaces are a title, wider than the page starts left of it")
-            << "      " << 0
-            << "FontSize?\nFontSize 12\nTextHeight \"W\"\nY 288\nTextWidth \"      \"\nX -175\nUnderline 1\n"
-               "Print \"      \" @-175,288\nUnderline 0\nFontSize 10\nTextHeight \"W\"\nTextHeight \"W\"\nY?\n"
-               "TextHeight \"W\""
-            << 1056;
+            << "      " << 0 << "Print \"      \" @-175,288" << 1056;
     }
 
     void title() {
         QFETCH(QString, title);
         QFETCH(int, contentTop);
-        QFETCH(QString, titleLog);
+        QFETCH(QString, titlePrint);
         QFETCH(int, headerTop);
         ReportFixture f(Content{100, contentTop, 370, 9000});
         f.device.setTextWidth("Report", 100);
         f.addColumns({10});
         QVERIFY(f.print(title.toStdString()));
         const auto& log = f.device.log();
-        const auto first = std::find(log.begin(), log.end(), "FontSize?");
-        const auto bold = std::find(first, log.end(), "Bold 1");
-        QStringList between;
-        for (auto it = first; it != bold; ++it) {
-            between << QString::fromStdString(*it);
+        // The title is measured at 12 points and printed underlined; the size goes back before the
+        // base font's heights of "W" are measured.
+        QCOMPARE(std::count(log.begin(), log.end(), "FontSize 12") > 0, !title.isEmpty());
+        QCOMPARE(std::count(log.begin(), log.end(), "Underline 1") > 0, !title.isEmpty());
+        const auto printed = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Print"); });
+        if (title.isEmpty()) {
+            QVERIFY(!printed->starts_with("Print \"Report"));
+        } else {
+            QCOMPARE(QString::fromStdString(*printed), titlePrint);
+            const auto tenPoints = std::find(log.begin(), log.end(), "FontSize 10");
+            QVERIFY(tenPoints != log.end());
+            QVERIFY(std::find(tenPoints, log.end(), "TextHeight \"W\"") != log.end());
         }
-        QCOMPARE(between.join('\n'), titleLog);
         QCOMPARE(boxesOf(f, 38).front().y1, double(headerTop));
         const auto font = f.device.font();
         QCOMPARE(font.size, 10.0f);

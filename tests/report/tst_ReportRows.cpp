@@ -164,7 +164,7 @@ private slots:
                                      << "94  Invalid use of Null" << "Print \"\" @1010,660" << "10/0/0";
         QTest::newRow("rowHeight whose triple leaves 16 bits")
             << Setup([](ReportFixture& f) { f.device.setTextHeight("W", 8000); }) << "6  Overflow"
-            << "Bold 0" << "10/0/0";
+            << "TextHeight \"B\"" << "10/0/0";
         QTest::newRow("EndDoc fails after every page was drawn")
             << Setup([](ReportFixture& f) { f.device.failOn("EndDoc", Failure(482, "Printer error: job refused")); })
             << "482  Printer error: job refused" << "!EndDoc" << "10/0/0";
@@ -172,8 +172,8 @@ private slots:
             << Setup([](ReportFixture& f) { f.device.failOn("Print \"T\"", Failure(482, "Printer error: gone")); })
             << "482  Printer error: gone" << "!Print \"T\" @840,40" << "10/0/0";
         QTest::newRow("in the header band the bold font is put back")
-            << Setup([](ReportFixture& f) { f.grid.failOn("columnHeader", Failure(35601, "Element not found"), 2); })
-            << "35601  Element not found" << "Line 38 1002,410 1898,466 #8000000F" << "10/0/0";
+            << Setup([](ReportFixture& f) { f.device.failOn("Line 38", Failure(482, "Printer error: gone"), 8); })
+            << "482  Printer error: gone" << "!Line 38 1002,410 1898,466 #8000000F" << "10/0/0";
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"
@@ -181,11 +181,11 @@ private slots:
         QTest::newRow("any other exception") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellAlign", std::make_exception_ptr(std::runtime_error("grid went away")));
         }) << "51  Internal error: grid went away"
-                                             << "Y 480" << "10/0/0";
+                                             << "TextHeight \"\"" << "10/0/0";
         QTest::newRow("an exception of no standard type") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellAlign", std::make_exception_ptr(42));
         }) << "51  Internal error"
-                                                         << "Y 480" << "10/0/0";
+                                                         << "TextHeight \"\"" << "10/0/0";
     }
 
     void failurePath() {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/CellValue.h"
+#include "platform/core/HorizontalAlign.h"
+
+namespace zp {
+
+// The grid as the report reads it, and nothing more: rows and columns count from 0, as Qt's do,
+// columns in their source order. The report only reads; it calls every member on the thread the
+// source lives on, while the source does not change. Every member may fail with a zp::Failure.
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+
+    virtual std::int32_t columnCount() = 0;
+    virtual std::int32_t rowCount() = 0;
+
+    virtual std::string columnHeader(std::int32_t column) = 0;
+    virtual bool columnVisible(std::int32_t column) = 0;
+    virtual std::int32_t columnPosition(std::int32_t column) = 0; // display position from 0
+    virtual std::int32_t columnWidth(std::int32_t column) = 0;    // screen pixels
+    virtual HorizontalAlign columnHeaderAlign(std::int32_t column) = 0;
+
+    virtual CellValue cellValue(std::int32_t row, std::int32_t column) = 0;
+    virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
+};
+
+} // namespace zp

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace zp {
+
+// A font of the report: the device's own face at a size, bold and underlined or not. Every
+// measurement and every text drawn names its font, so no device keeps a current font.
+struct TextFont {
+    float points = 10.0f;
+    bool bold = false;
+    bool underline = false;
+
+    friend bool operator==(const TextFont&, const TextFont&) = default;
+};
+
+} // namespace zp

@@ -1,0 +1,124 @@
+#include "report/PagePainter.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/Colour.h"
+#include "report/ReportLayout.h"
+#include "report/TextFitting.h"
+
+namespace zp {
+
+namespace {
+
+constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
+constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
+
+float single(double value) { return static_cast<float>(value); }
+
+PageBox boxOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    return PageBox{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
+}
+
+} // namespace
+
+PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, PageDevice& device)
+    : plan_(plan)
+    , grid_(grid)
+    , device_(device) {}
+
+void PagePainter::paint(std::int32_t page) {
+    const PageBands bands = plan_.page(page);
+    if (bands.title)
+        paintTitle();
+    if (bands.headerTop)
+        paintHeader(*bands.headerTop);
+    std::int32_t top = bands.firstRowTop;
+    for (std::int32_t i = 0; i < bands.rowCount; ++i) {
+        if (i > 0)
+            top = checked::add32(top, plan_.rowHeight);
+        paintRow(bands.firstRow + i, top);
+    }
+    paintFooter(page);
+}
+
+void PagePainter::paintTitle() {
+    const PlannedTitle& title = *plan_.title;
+    device_.drawText(title.x, title.y, title.text, plan_.titleFont);
+}
+
+void PagePainter::paintHeader(std::int32_t top) {
+    const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
+    const std::int32_t px = plan_.pixelX;
+    const std::int32_t py = plan_.pixelY;
+    for (const PlannedColumn& c : plan_.columns) {
+        const std::int32_t left = c.headerLeft;
+        const std::int32_t right = c.headerRight;
+        // A light line along the top and left, a shadow along the right and bottom, the face
+        // inside: each box paints over the ones before it.
+        device_.fillBox(boxOf(left, top, right, bottom), colour::ButtonShadow);
+        device_.fillBox(boxOf(left, top, checked::sub32(right, px), bottom), HeaderLight);
+        device_.fillBox(boxOf(checked::add32(left, px), checked::add32(top, py), right, bottom), colour::ButtonShadow);
+        const PageBox face = boxOf(checked::add32(left, px), checked::add32(top, py), checked::sub32(right, px),
+                                   checked::sub32(bottom, py));
+        device_.fillBox(face, colour::ButtonFace);
+        const float y = placeY(top, c.captionHeight);
+        const float x = placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
+        // A caption is never shortened; one wider than its cell runs past the cell's edge.
+        device_.drawText(x, y, c.caption, plan_.headerFont);
+    }
+}
+
+void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
+    const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
+    const TextFont& font = plan_.rowFont;
+    for (const PlannedColumn& c : plan_.columns) {
+        std::string fullText = grid_.cellValue(row, c.source).toText();
+        FittedText shown;
+        if (!fullText.empty()) {
+            // One inset of five pixels in all, not one on each side.
+            const double limit = checked::sub32(c.cellRight - c.cellLeft, inset());
+            shown = shortenToFit(std::move(fullText), limit, device_, font);
+        }
+        device_.outlineBox(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
+        const float y = placeY(top, device_.textHeight(shown.text, font));
+        const float x = placeX(grid_.cellAlign(row, c.source), c.cellLeft, c.width, static_cast<float>(c.cellRight),
+                               shown.text, shown.width, font);
+        device_.drawText(x, y, shown.text, font);
+    }
+}
+
+void PagePainter::paintFooter(std::int32_t page) {
+    const std::string footer = plan_.footerText(page);
+    const float x = single(plan_.metrics.contentWidth / 2.0 -
+                           static_cast<double>(device_.textWidth(footer, plan_.rowFont)) / 2.0);
+    device_.drawText(x, static_cast<float>(plan_.footerTop), footer, plan_.rowFont);
+}
+
+float PagePainter::placeY(std::int32_t bandTop, float textHeight) const {
+    // Centred in the band, then one device pixel down.
+    return single((plan_.rowHeight - static_cast<double>(textHeight)) / 2.0 + bandTop + plan_.pixelY);
+}
+
+std::int16_t PagePainter::inset() const { return checked::mul16(layout::InsetPixels, plan_.pixelX); }
+
+float PagePainter::placeX(HorizontalAlign alignment, std::int32_t cellLeft, double width, float unknownX,
+                          std::string_view text, std::optional<float> knownWidth, const TextFont& font) {
+    auto textWidth = [&] { return static_cast<double>(knownWidth ? *knownWidth : device_.textWidth(text, font)); };
+    switch (alignment) {
+    case align::Left:
+        return static_cast<float>(checked::add32(cellLeft, inset()));
+    case align::Center:
+        return single(cellLeft + (width - textWidth()) / 2.0);
+    case align::Right: {
+        const double tw = textWidth();
+        return single(cellLeft + width - tw - inset());
+    }
+    default:
+        return unknownX;
+    }
+}
+
+} // namespace zp

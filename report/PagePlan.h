@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/HorizontalAlign.h"
+#include "platform/core/TextFont.h"
+#include "report/PageMetrics.h"
+
+namespace zp {
+
+// The page plan: everything about a report that does not depend on the rows' contents, worked out
+// before anything is drawn (see ReportLayout). A plain value: it holds no device and no grid.
+//
+// What it promises:
+// - Columns: the printed columns from left to right, each with its source column, caption and
+//   caption alignment, its scaled width and its cell edges. The header band converts the sum
+//   (left + width) to whole twips, the row bands the product and then add, so the two may end a
+//   twip apart; the last cell ends at about contentLeft + contentWidth.
+// - Every row band has the one height rowHeight, so which rows go on which page is arithmetic:
+//   page(n) costs the same for page 1 as for page 1,000,000, and no row is ever looked at.
+// - Page 1 holds the title (when there is one) and the header band, then as many rows as fit;
+//   every later page starts at headerTop with a row. A page takes rows while the band above ends
+//   before contentHeight - 3 * rowHeight, and always takes the row after its break. The footer's
+//   top is contentHeight - rowHeight on every page.
+// - Positions are twips in the device's drawing coordinates (origin at the printable area's
+//   top-left), exactly as the report hands them to the device.
+struct PlannedColumn {
+    std::int32_t source = 0; // the grid source's column, from 0
+    std::string caption;
+    HorizontalAlign captionAlign = align::Left;
+    double width = 0; // grid pixels times widthScale, not rounded: where texts are placed
+    std::int32_t headerLeft = 0;
+    std::int32_t headerRight = 0;
+    std::int32_t cellLeft = 0; // row cells; 0 when the report has no rows
+    std::int32_t cellRight = 0;
+    float captionHeight = 0;           // in headerFont
+    std::optional<float> captionWidth; // in headerFont; measured only when centred or right-aligned
+
+    friend bool operator==(const PlannedColumn&, const PlannedColumn&) = default;
+};
+
+// The underlined title line of page 1.
+struct PlannedTitle {
+    std::string text;
+    float x = 0; // centred on contentWidth / 2 from the printable area's edge, as the footers
+    float y = 0;
+
+    friend bool operator==(const PlannedTitle&, const PlannedTitle&) = default;
+};
+
+// What one page holds, top to bottom.
+struct PageBands {
+    std::int32_t number = 0;               // from 1
+    bool title = false;                    // the title line stands above the header band
+    std::optional<std::int32_t> headerTop; // the header band's top, on a page that has one
+    std::int32_t firstRow = 0;             // from 0
+    std::int32_t rowCount = 0;             // rows on the page, from firstRow on
+    std::int32_t firstRowTop = 0;          // top of the first row band
+    std::int32_t footerTop = 0;
+
+    friend bool operator==(const PageBands&, const PageBands&) = default;
+};
+
+struct PagePlan {
+    PageMetrics metrics;
+    TextFont titleFont;  // underlined
+    TextFont headerFont; // bold
+    TextFont rowFont;    // also the footer's
+    std::optional<PlannedTitle> title;
+    std::vector<PlannedColumn> columns;
+    double widthScale = 0; // twips per grid pixel
+    std::int32_t headerTop = 0;
+    std::int16_t rowHeight = 0;
+    std::int16_t pixelX = 0; // one device pixel, whole twips
+    std::int16_t pixelY = 0;
+    std::int32_t rowCount = 0;
+    std::int32_t footerTop = 0;
+    // Rows that page 1 and each later page take at most (their capacity; bounded by rowCount).
+    std::int32_t firstPageRows = 0;
+    std::int32_t laterPageRows = 1;
+    std::int32_t pages = 1;
+
+    std::int32_t pageCount() const { return pages; }
+    // The bands of page number (1 to pageCount()); another number fails with 381.
+    PageBands page(std::int32_t number) const;
+    // The page a row (from 0) goes on.
+    std::int32_t pageOfRow(std::int32_t row) const;
+    // "Page " and the page number.
+    std::string footerText(std::int32_t number) const;
+
+    friend bool operator==(const PagePlan&, const PagePlan&) = default;
+};
+
+} // namespace zp

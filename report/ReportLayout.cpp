@@ -1,0 +1,200 @@
+#include "report/ReportLayout.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ErrorNumbers.h"
+
+namespace zp {
+
+namespace {
+
+constexpr std::int64_t Unbounded = std::numeric_limits<std::int64_t>::max();
+
+float single(double value) { return static_cast<float>(value); }
+
+// How many rows join a page below a band whose bottom is at bottom, each rowHeight high, while
+// the band above a row ends before limit.
+std::int64_t rowsBelow(std::int64_t bottom, std::int64_t rowHeight, std::int64_t limit) {
+    if (!(bottom < limit))
+        return 0;
+    if (rowHeight <= 0)
+        return Unbounded; // the bands never grow past the limit
+    // Rows j = 0, 1, ... whose band above ends at bottom + j * rowHeight < limit.
+    return (limit - bottom - 1) / rowHeight + 1;
+}
+
+std::int32_t bounded(std::int64_t rows, std::int32_t rowCount) {
+    return static_cast<std::int32_t>(rows < rowCount ? rows : rowCount);
+}
+
+} // namespace
+
+namespace layout {
+
+PageMetrics pageMetrics(const PageGeometry& page) {
+    PageMetrics m;
+    m.topMargin = TopMargin;
+    m.leftMargin = LeftMargin;
+    m.rightMargin = RightMargin;
+    m.bottomMargin = BottomMargin;
+    m.physOffsetX = checked::toInt32(page.offsetX);
+    m.physOffsetY = checked::toInt32(page.offsetY);
+    m.contentLeft = checked::sub32(m.leftMargin, m.physOffsetX);
+    m.contentTop = checked::sub32(m.topMargin, m.physOffsetY);
+    if (m.contentLeft < 0)
+        m.contentLeft = 0;
+    if (m.contentTop < 0)
+        m.contentTop = 0;
+    // The paper is measured from its own corner, drawing from the printable area's corner: the
+    // offsets come off the right and bottom edges too.
+    m.contentRight = checked::sub32(checked::sub32(page.paperWidth, m.rightMargin), m.physOffsetX);
+    m.contentBottom = checked::sub32(checked::sub32(page.paperHeight, m.bottomMargin), m.physOffsetY);
+    m.contentWidth = checked::sub32(m.contentRight, m.contentLeft);
+    m.contentHeight = checked::sub32(m.contentBottom, m.contentTop);
+    return m;
+}
+
+std::vector<ReportColumn> printedColumns(GridSource& grid) {
+    std::vector<ReportColumn> columns;
+    const std::int32_t count = grid.columnCount();
+    std::vector<std::int32_t> sources;
+    for (std::int32_t k = 0; k < count; ++k) {
+        for (std::int32_t c = 0; c < count; ++c) {
+            if (grid.columnPosition(c) == k) {
+                if (grid.columnVisible(c))
+                    sources.push_back(c);
+                break;
+            }
+        }
+    }
+    columns.reserve(sources.size());
+    for (const std::int32_t c : sources) {
+        ReportColumn column;
+        column.source = c;
+        column.width = grid.columnWidth(c);
+        column.caption = grid.columnHeader(c);
+        column.captionAlign = grid.columnHeaderAlign(c);
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
+    PagePlan p;
+    p.metrics = pageMetrics(input.page);
+    const PageMetrics& m = p.metrics;
+
+    std::int32_t totalWidth = 0;
+    for (const ReportColumn& c : input.columns)
+        totalWidth = checked::add32(totalWidth, c.width);
+    p.widthScale = checked::divide(m.contentWidth, totalWidth);
+
+    const TextFont& base = input.baseFont;
+    // The title's underline is switched off after it; without a title the base font is as given.
+    const bool underline = input.title.empty() && base.underline;
+    if (!input.title.empty()) {
+        const TextFont titleMeasured{TitlePoints, base.bold, base.underline};
+        p.titleFont = TextFont{TitlePoints, base.bold, true};
+        PlannedTitle title;
+        title.text = input.title;
+        title.y = single(m.contentTop + static_cast<double>(measure.textHeight("W", titleMeasured)));
+        title.x = single(m.contentWidth / 2.0 - static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
+        // Where the line below the title starts.
+        const float below = single(static_cast<double>(title.y) +
+                                   static_cast<double>(measure.textHeight(input.title, p.titleFont)));
+        const TextFont restored{base.points, base.bold, false};
+        const double w = measure.textHeight("W", restored);
+        p.headerTop = checked::toInt32(w + w + static_cast<double>(below));
+        p.title = std::move(title);
+    }
+    p.rowHeight = checked::toInt16(static_cast<double>(measure.textHeight("W", TextFont{base.points, base.bold, underline})) *
+                                   RowHeightPerW);
+    p.headerFont = TextFont{base.points, true, underline};
+    p.rowFont = TextFont{base.points, false, underline};
+    p.pixelX = checked::toInt16(input.page.pixelX);
+    p.pixelY = checked::toInt16(input.page.pixelY);
+
+    std::int32_t headerLeft = m.contentLeft;
+    std::int32_t cellLeft = m.contentLeft;
+    p.columns.reserve(input.columns.size());
+    for (const ReportColumn& c : input.columns) {
+        PlannedColumn planned;
+        planned.source = c.source;
+        planned.caption = c.caption;
+        planned.captionAlign = c.captionAlign;
+        planned.width = c.width * p.widthScale;
+        planned.headerLeft = headerLeft;
+        planned.headerRight = checked::toInt32(planned.width + headerLeft);
+        planned.captionHeight = measure.textHeight(c.caption, p.headerFont);
+        if (c.captionAlign == align::Center || c.captionAlign == align::Right)
+            planned.captionWidth = measure.textWidth(c.caption, p.headerFont);
+        headerLeft = planned.headerRight;
+        p.columns.push_back(std::move(planned));
+    }
+
+    const std::int32_t headerBottom = checked::add32(p.headerTop, p.rowHeight);
+    p.rowCount = input.rowCount;
+    p.firstPageRows = 0;
+    p.laterPageRows = 1;
+    p.pages = 1;
+    p.footerTop = checked::sub32(m.contentHeight, p.rowHeight);
+    if (p.rowCount <= 0) {
+        p.rowCount = 0;
+        return p;
+    }
+    for (PlannedColumn& c : p.columns) {
+        c.cellLeft = cellLeft;
+        c.cellRight = checked::add32(cellLeft, checked::toInt32(c.width));
+        cellLeft = c.cellRight;
+    }
+    const std::int32_t limit = checked::sub32(m.contentHeight, checked::mul16(3, p.rowHeight));
+    // Page 1 goes on below the header band; a later page always takes its first row, at
+    // headerTop, and then what fits below it.
+    p.firstPageRows = bounded(rowsBelow(headerBottom, p.rowHeight, limit), p.rowCount);
+    const std::int64_t later = rowsBelow(static_cast<std::int64_t>(p.headerTop) + p.rowHeight, p.rowHeight, limit);
+    p.laterPageRows = bounded(later == Unbounded ? Unbounded : later + 1, p.rowCount);
+    const std::int64_t rest = static_cast<std::int64_t>(p.rowCount) - p.firstPageRows;
+    const std::int64_t laterPages = rest <= 0 ? 0 : (rest + p.laterPageRows - 1) / p.laterPageRows;
+    p.pages = checked::add32(1, laterPages);
+    return p;
+}
+
+} // namespace layout
+
+PageBands PagePlan::page(std::int32_t number) const {
+    if (number < 1 || number > pages)
+        throw failures::indexOutOfRange("page", number, pages);
+    PageBands b;
+    b.number = number;
+    b.footerTop = footerTop;
+    if (number == 1) {
+        b.title = title.has_value();
+        b.headerTop = headerTop;
+        b.firstRow = 0;
+        b.rowCount = firstPageRows < rowCount ? firstPageRows : rowCount;
+        b.firstRowTop = checked::add32(headerTop, rowHeight);
+        return b;
+    }
+    const std::int64_t first = firstPageRows + static_cast<std::int64_t>(number - 2) * laterPageRows;
+    const std::int64_t left = rowCount - first;
+    b.firstRow = static_cast<std::int32_t>(first);
+    b.rowCount = static_cast<std::int32_t>(left < laterPageRows ? left : laterPageRows);
+    b.firstRowTop = headerTop;
+    return b;
+}
+
+std::int32_t PagePlan::pageOfRow(std::int32_t row) const {
+    if (row < 0 || row >= rowCount)
+        throw failures::indexOutOfRange("row", row, rowCount);
+    if (row < firstPageRows)
+        return 1;
+    return static_cast<std::int32_t>(2 + (static_cast<std::int64_t>(row) - firstPageRows) / laterPageRows);
+}
+
+std::string PagePlan::footerText(std::int32_t number) const { return "Page " + std::to_string(number); }
+
+} // namespace zp

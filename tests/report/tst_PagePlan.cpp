@@ -1,0 +1,195 @@
+#include <QTest>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/core/TextMeasure.h"
+#include "report/ReportLayout.h"
+
+using zp::PageBands;
+using zp::PageGeometry;
+using zp::PagePlan;
+using zp::ReportColumn;
+using zp::ReportLayoutInput;
+using zp::TextFont;
+
+namespace {
+
+// Every character 10 twips wide; a line of the 10-point font 40 twips high, of the 12-point one
+// 10: a row of 60, and a title that puts the header band at 100 on a page whose content starts
+// at 0. Counts what it is asked.
+struct CountingMeasure final : zp::TextMeasure {
+    int calls = 0;
+    float textWidth(std::string_view text, const TextFont&) override {
+        ++calls;
+        return 10.0f * static_cast<float>(text.size());
+    }
+    float textHeight(std::string_view, const TextFont& font) override {
+        ++calls;
+        return font.points == 12.0f ? 10.0f : 40.0f;
+    }
+};
+
+// Content from (100, 0), contentWidth 370 and the given contentHeight, two twips per pixel.
+PageGeometry page(std::int32_t contentHeight) {
+    return PageGeometry{100 + 370 + 720 + 620, contentHeight + 504, 620, 360, 2.0f, 2.0f};
+}
+
+ReportLayoutInput input(std::int32_t contentHeight, std::int32_t rows, std::string title = {}) {
+    ReportLayoutInput in;
+    in.page = page(contentHeight);
+    in.columns = {ReportColumn{0, 45, "A", zp::align::Left}, ReportColumn{2, 60, "C", zp::align::Right},
+                  ReportColumn{1, 80, "B", zp::align::Center}};
+    in.rowCount = rows;
+    in.title = std::move(title);
+    return in;
+}
+
+QString rowsOf(const PageBands& b) {
+    return b.rowCount == 0 ? QStringLiteral("-")
+                           : QStringLiteral("%1-%2@%3").arg(b.firstRow + 1).arg(b.firstRow + b.rowCount).arg(b.firstRowTop);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReportLayoutInput)
+
+class tst_PagePlan : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Rows from 1 and the top of each page's first band. contentHeight 900, rowHeight 60: the
+    // limit is 720 and every footer's top 840.
+    void pages_data() {
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("withTitle");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("header at 100: 10 rows on page 1, 11 on later pages")
+            << 900 << 32 << true << QStringList{"1-10@160", "11-21@100", "22-32@100"};
+        QTest::newRow("no title: 11 and 12, the header band at 0")
+            << 900 << 32 << false << QStringList{"1-11@60", "12-23@0", "24-32@0"};
+        QTest::newRow("no rows: one page") << 900 << 0 << true << QStringList{"-"};
+        QTest::newRow("page 1 exactly full") << 900 << 11 << false << QStringList{"1-11@60"};
+        QTest::newRow("one row more breaks") << 900 << 12 << false << QStringList{"1-11@60", "12-12@0"};
+        QTest::newRow("the header reaches the limit: a page per row")
+            << 240 << 3 << false << QStringList{"-", "1-1@0", "2-2@0", "3-3@0"};
+    }
+
+    void pages() {
+        QFETCH(int, contentHeight);
+        QFETCH(int, rows);
+        QFETCH(bool, withTitle);
+        QFETCH(QStringList, pages);
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(input(contentHeight, rows, withTitle ? "T" : ""), measure);
+        QCOMPARE(plan.rowHeight, std::int16_t{60});
+        QCOMPARE(plan.headerTop, withTitle ? 100 : 0);
+        QStringList got;
+        for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
+            const PageBands b = plan.page(n);
+            got << rowsOf(b);
+            QCOMPARE(b.footerTop, contentHeight - 60);
+            QCOMPARE(b.title, n == 1 && withTitle);
+            QCOMPARE(b.headerTop.has_value(), n == 1);
+            for (std::int32_t r = b.firstRow; r < b.firstRow + b.rowCount; ++r)
+                QCOMPARE(plan.pageOfRow(r), n);
+        }
+        QCOMPARE(got, pages);
+    }
+
+    // A million rows are laid out by arithmetic: no device, no row looked at, the measurements
+    // of a one-row report.
+    void millionRows() {
+        CountingMeasure measure;
+        ReportLayoutInput in = input(15336, 1'000'000);
+        in.page = PageGeometry{12240, 15840, 0, 0, 2.4f, 2.4f}; // US Letter at 600 dpi
+        const PagePlan plan = zp::layout::plan(in, measure);
+        const int calls = measure.calls;
+        CountingMeasure one;
+        in.rowCount = 1;
+        (void)zp::layout::plan(in, one);
+        QCOMPARE(calls, one.calls);
+        QVERIFY(calls < 10);
+
+        // Letter: contentHeight 15336, rowHeight 60, limit 15156: 252 rows on page 1, 253 on
+        // every later page, 3953 pages; page 1977 starts with row 252 + 1975 * 253 (from 0).
+        QCOMPARE(plan.firstPageRows, 252);
+        QCOMPARE(plan.laterPageRows, 253);
+        QCOMPARE(plan.pageCount(), 3953);
+        QCOMPARE(rowsOf(plan.page(1)), QStringLiteral("1-252@60"));
+        QCOMPARE(rowsOf(plan.page(1977)), QStringLiteral("499928-500180@0"));
+        const PageBands last = plan.page(plan.pageCount());
+        QCOMPARE(last.firstRow + last.rowCount, 1'000'000);
+        QCOMPARE(rowsOf(last), QStringLiteral("999856-1000000@0"));
+        QCOMPARE(plan.pageOfRow(999'999), plan.pageCount());
+    }
+
+    // Header cells convert the sum, row cells the product and then add: with widths scaled by 2
+    // both span the content; captions measured bold, their widths only where placement needs them.
+    void columns() {
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(input(900, 1), measure);
+        QCOMPARE(plan.widthScale, 2.0);
+        QCOMPARE(plan.columns.size(), std::size_t{3});
+        QCOMPARE(plan.columns[0].headerLeft, 100);
+        QCOMPARE(plan.columns[2].headerRight, 470);
+        QCOMPARE(plan.columns[1].cellLeft, 190);
+        QCOMPARE(plan.columns[1].cellRight, 310);
+        QCOMPARE(plan.columns[1].source, 2);
+        QVERIFY(!plan.columns[0].captionWidth);
+        QCOMPARE(plan.columns[1].captionWidth, std::optional<float>(10.0f));
+        QVERIFY(plan.headerFont.bold);
+        QVERIFY(!plan.rowFont.bold);
+
+        ReportLayoutInput odd = input(900, 1);
+        odd.page = PageGeometry{1445, 900 + 504, 119, 360, 1.0f, 1.0f}; // content from 601, 5 wide
+        odd.columns = {ReportColumn{0, 1, "", 0}, ReportColumn{1, 1, "", 0}};
+        const PagePlan p = zp::layout::plan(odd, measure);
+        QCOMPARE(p.metrics.contentLeft, 601);
+        QCOMPARE(p.columns[0].headerRight, 604); // 603.5 to the even 604
+        QCOMPARE(p.columns[0].cellRight, 603);   // 601 + 2
+    }
+
+    void failures_data() {
+        QTest::addColumn<ReportLayoutInput>("in");
+        QTest::addColumn<int>("number");
+        ReportLayoutInput none = input(900, 5);
+        none.columns.clear();
+        QTest::newRow("no column: division by zero") << none << 11;
+        ReportLayoutInput huge = input(900, 5);
+        huge.page.pixelX = 40000.0f;
+        QTest::newRow("a device pixel past 16 bits") << huge << 6;
+    }
+
+    void failures() {
+        QFETCH(ReportLayoutInput, in);
+        QFETCH(int, number);
+        CountingMeasure measure;
+        try {
+            (void)zp::layout::plan(in, measure);
+            QFAIL("no failure");
+        } catch (const zp::Failure& f) {
+            QCOMPARE(f.number(), number);
+        }
+    }
+
+    void pageOutsideThePlan() {
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(input(900, 32), measure);
+        for (const std::int32_t n : {0, 4}) {
+            try {
+                (void)plan.page(n);
+                QFAIL("no failure");
+            } catch (const zp::Failure& f) {
+                QCOMPARE(f.number(), 381);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PagePlan)
+#include "tst_PagePlan.moc"
