@@ -4,6 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/core/CheckedMath.h"
@@ -49,6 +50,12 @@ QSizeF paperTwips(const QPageLayout& layout) {
     return size;
 }
 
+// The resolution the report counts its pixels in.
+PrinterResolution reportResolution(const QPagedPaintDevice& device) {
+    return {std::min(device.logicalDpiX(), PagedDevicePrinter::MaxReportDotsPerInch),
+            std::min(device.logicalDpiY(), PagedDevicePrinter::MaxReportDotsPerInch)};
+}
+
 } // namespace
 
 struct PagedDevicePrinter::State {
@@ -56,7 +63,7 @@ struct PagedDevicePrinter::State {
     std::string name;
     std::function<void()> abandon;
     std::function<Failure()> cannotStart;
-    CanvasPen pen{[this] { return PrinterResolution{device.logicalDpiX(), device.logicalDpiY()}; }};
+    CanvasPen pen{[this] { return reportResolution(device); }};
     QPainter painter;
     std::optional<PaintCanvas> canvas; // while a document is open
 
@@ -72,10 +79,11 @@ struct PagedDevicePrinter::State {
             throw failures::printJobRefused(name, "the document cannot be started");
         }
         PaintCanvas::prepare(painter);
-        // Drawn in canvas pixels, as on the built-in printers, whatever the device's resolution.
-        const double dpiX = device.logicalDpiX(), dpiY = device.logicalDpiY();
-        painter.scale(dpiX / CanvasDpi, dpiY / CanvasDpi);
-        canvas.emplace(painter, QSizeF(CanvasDpi / dpiX, CanvasDpi / dpiY), PaintCanvas::Batching::PerPage);
+        // Drawn in canvas pixels, as on the built-in printers, whatever the device's resolution;
+        // rules are a report pixel wide.
+        painter.scale(device.logicalDpiX() / CanvasDpi, device.logicalDpiY() / CanvasDpi);
+        const PrinterResolution report = reportResolution(device);
+        canvas.emplace(painter, QSizeF(CanvasDpi / report.x, CanvasDpi / report.y), PaintCanvas::Batching::PerPage);
         return *canvas;
     }
     // What the canvas holds of the page goes to the device before the page ends.
@@ -125,12 +133,13 @@ std::int32_t PagedDevicePrinter::height() {
 }
 
 std::int32_t PagedDevicePrinter::physicalOffset(std::int32_t index) {
-    // Where the device's engine starts painting, in its own whole pixels (0 in full-page mode).
+    // Where the device's engine starts painting, in whole report pixels (0 in full-page mode).
     const QPageLayout layout = s_->device.pageLayout();
+    const PrinterResolution report = reportResolution(s_->device);
     if (index == PHYSICALOFFSETX)
-        return layout.paintRectPixels(s_->device.logicalDpiX()).left();
+        return layout.paintRectPixels(report.x).left();
     if (index == PHYSICALOFFSETY)
-        return layout.paintRectPixels(s_->device.logicalDpiY()).top();
+        return layout.paintRectPixels(report.y).top();
     throw failures::invalidArgument("GetDeviceCaps capability index " + std::to_string(index) +
                                     " is not supported");
 }

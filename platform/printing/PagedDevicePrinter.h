@@ -19,16 +19,23 @@ namespace zp {
 // QPrintDialog chose printer, paper, orientation and copies, or the one QPrintPreviewDialog
 // hands to paintRequested) or a QPdfWriter (over a file or a QBuffer). Text and lines are drawn
 // the way the built-in printers draw them: shaped by the same text shaper on the same fine canvas
-// (the painter is scaled to the device), outlines one device pixel wide, boxes reaching to the
-// far edge of their second corner's device pixel. Each page reaches the device batched as the
+// (the painter is scaled to the device), outlines one report pixel wide, boxes reaching to the
+// far edge of their second corner's report pixel. Each page reaches the device batched as the
 // built-in printers batch it (PaintCanvas's PerPage): what is held is drawn at each new page, at
 // EndDoc, before an abandon and when the printer goes with a document open.
 //
+// The report's pixel is the device's, but never finer than 1/300 inch: the resolution the report
+// is told is the device's across and down, at most MaxReportDotsPerInch. So the one-pixel rules,
+// the five-pixel text insets and the header band's raised edges are at least what Save as PDF
+// prints (0.24 pt, 1.2 pt), whatever resolution the application chose (a QPdfWriter's default
+// 1200 dpi, a QPrinter in high-resolution mode); the canvas the texts and boxes are drawn on
+// stays as fine as ever.
+//
 // Geometry comes from the device's page layout and resolution at the time of asking: Width and
 // Height are the paper (the page size as defined, turned) in twips, the physical offsets are the
-// left and top edges of the paint rectangle in the device's whole pixels, where its engine starts
-// painting (the margins; 0 in full-page mode), and twips per pixel are 1440 / the device's
-// resolution across and down.
+// left and top edges of the paint rectangle (where the device's engine starts painting: the
+// margins, 0 in full-page mode) in whole report pixels, and twips per pixel are 1440 / the
+// report's resolution across and down.
 //
 // The first output begins a QPainter on the device, EndDoc ends it (the QPrinter prints, the
 // QPdfWriter writes its end); the device is borrowed and must outlive the document. setOrientation
@@ -47,8 +54,10 @@ public:
     PagedDevicePrinter(const PagedDevicePrinter&) = delete;
     PagedDevicePrinter& operator=(const PagedDevicePrinter&) = delete;
 
+    static constexpr int MaxReportDotsPerInch = 300;
+
     bool hasDocument() const;
-    std::int32_t physicalOffset(std::int32_t index); // PHYSICALOFFSETX/Y, device pixels; else 449
+    std::int32_t physicalOffset(std::int32_t index); // PHYSICALOFFSETX/Y, report pixels; else 449
 
     // Printer
     std::string deviceName() override;

@@ -75,6 +75,44 @@ QList<PdfFile::Word> bandWords(const QList<PdfFile::Word>& words) {
     return kept;
 }
 
+// How far the nearest rule lies from a word's box, and how thick it is, in points: scanned on the
+// page rendered at 1200 dpi, from the word's edge outwards along the middle of the word, to the
+// left or right (Qt::Horizontal) or upwards (Qt::Vertical).
+struct RuleGap {
+    double clearance = -1;
+    double thickness = -1;
+};
+RuleGap ruleGap(const PdfFile& pdf, const PdfFile::Word& word, Qt::Orientation scan, bool towardsRight = false) {
+    constexpr int Dpi = 1200;
+    constexpr double PxPerPt = Dpi / 72.0;
+    const QSizeF page = pdf.pageSize(1);
+    const QRectF strip = scan == Qt::Horizontal ? QRectF(0, word.box.center().y() - 0.5, page.width(), 1.0)
+                                                : QRectF(word.box.center().x() - 0.5, 0, 1.0, page.height());
+    const QImage image = pdf.render(1, strip, Dpi);
+    if (image.isNull())
+        return {};
+    const QPoint origin(qFloor(strip.left() * PxPerPt), qFloor(strip.top() * PxPerPt));
+    auto dark = [&](int along) {
+        const QPoint at = scan == Qt::Horizontal ? QPoint(along - origin.x(), image.height() / 2)
+                                                 : QPoint(image.width() / 2, along - origin.y());
+        return image.rect().contains(at) && qGray(image.pixel(at)) < 128;
+    };
+    const int step = towardsRight ? 1 : -1;
+    const double edge = scan == Qt::Horizontal ? (towardsRight ? word.box.right() : word.box.left()) * PxPerPt
+                                               : word.box.top() * PxPerPt;
+    int at = towardsRight ? qCeil(edge) : qFloor(edge) - 1;
+    const int limit = scan == Qt::Horizontal ? image.width() + origin.x() : image.height() + origin.y();
+    while (at >= 0 && at < limit && !dark(at))
+        at += step;
+    const int first = at;
+    while (at >= 0 && at < limit && dark(at))
+        at += step;
+    RuleGap gap;
+    gap.clearance = (towardsRight ? first - edge : edge - (first + 1)) / PxPerPt;
+    gap.thickness = std::abs(at - first) / PxPerPt;
+    return gap;
+}
+
 } // namespace
 
 class tst_TablePrint : public QObject {
@@ -118,6 +156,55 @@ private slots:
                  qPrintable(first));
         QVERIFY(!first.contains(QLatin1String("0171")));
         QVERIFY(pdf.text(3).contains(QLatin1String("Page 3")));
+    }
+
+    // However fine the device, rules are at least the 0.24 pt and text insets the 1.25 pt that
+    // Save as PDF prints (a report pixel is at most 1/300 inch), read back from the PDF.
+    void legibleOnFineDevices_data() {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("QPdfWriter at its 1200 dpi") << "writer";
+        QTest::newRow("QPrinter in high resolution") << "printer";
+    }
+    void legibleOnFineDevices() {
+        QFETCH(QString, device);
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = dir_.filePath(QStringLiteral("fine-") + device + QStringLiteral(".pdf"));
+        PrintResult result;
+        if (device == QLatin1String("writer")) {
+            QPdfWriter writer(path);
+            QCOMPARE(writer.resolution(), 1200);
+            result = printTable(view, QStringLiteral("Fine"), writer);
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            QVERIFY(printer.resolution() >= 1200);
+            result = printTable(view, QStringLiteral("Fine"), printer);
+        }
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        const PdfFile pdf(path);
+        const QList<PdfFile::Word> words = pdf.words(1);
+        // Row 2: its right-aligned ID is the leftmost "2", its left-aligned mobile number starts "0171".
+        PdfFile::Word id, mobile;
+        for (const PdfFile::Word& w : words)
+            if (w.text == QLatin1String("2") && (id.text.isEmpty() || w.box.left() < id.box.left()))
+                id = w;
+        for (const PdfFile::Word& w : words)
+            if (w.text == QLatin1String("0171") && std::abs(w.box.top() - id.box.top()) < 1)
+                mobile = w;
+        QVERIFY2(!mobile.text.isEmpty() && !id.text.isEmpty(), qPrintable(pdf.text(1).left(400)));
+        const QList<std::pair<const char*, RuleGap>> gaps{
+            {"left of a left-aligned text", ruleGap(pdf, mobile, Qt::Horizontal)},
+            {"right of a right-aligned text", ruleGap(pdf, id, Qt::Horizontal, true)},
+            {"above a text", ruleGap(pdf, mobile, Qt::Vertical)},
+        };
+        for (const auto& [where, gap] : gaps) {
+            QVERIFY2(gap.clearance >= 1.0, qPrintable(QStringLiteral("%1: %2 pt").arg(where).arg(gap.clearance)));
+            QVERIFY2(gap.thickness >= 0.2, qPrintable(QStringLiteral("%1: rule of %2 pt").arg(where).arg(gap.thickness)));
+        }
     }
 
     // Through a QPrinter: the texts the view shows (its locale, its delegates' forms), without
