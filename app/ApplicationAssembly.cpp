@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "dialogs/ReportPreview.h"
+
 namespace zp {
 
 ApplicationAssembly::ApplicationAssembly(MessageBox& messages)
@@ -17,6 +19,8 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
     , printing_(*device_, messages, dialogs_)
     , window_(printing_, device_->screen(), messages,
               [this](const std::string& title) { device_->setJobName(title); },
-              [this](const std::function<bool()>& report) { return device_->preview(report); }) {}
+              [this](GridComponent& grid, const std::string& title) {
+                  return previewReport(printing_, *device_, grid, title);
+              }) {}
 
 } // namespace zp

@@ -255,14 +255,14 @@ void MainWindow::printPreviewTriggered() {
     const std::string title = titleEdit_->text().toStdString();
     if (nameJob_)
         nameJob_(title);
-    std::optional<QByteArray> pdf = makePreview_([&] { return printing_.printReport(*grid_, title); });
-    if (!pdf)
+    std::unique_ptr<PreviewPages> pages = makePreview_(*grid_, title);
+    if (!pages)
         return; // the report has shown its failure
     bool printRequested = false;
     {
         // Reading thousands of pages' worth of document takes a moment too.
         std::optional<BusyPointer> busy(std::in_place, screen_);
-        PrintPreviewDialog preview(std::move(*pdf), messages_, this);
+        PrintPreviewDialog preview(std::move(pages), messages_, this);
         busy.reset();
         preview.exec();
         printRequested = preview.printRequested();

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include <QByteArray>
 #include <QMainWindow>
 
+#include "dialogs/PreviewPages.h"
+#include "platform/core/GridComponent.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Screen.h"
 #include "platform/widgets/ScreenCentring.h"
@@ -39,10 +40,9 @@ public:
     // Called with the report title before each print command, so that the print system can name
     // the job (and the PDF printer its file) after it.
     using JobNamer = std::function<void(const std::string& title)>;
-    // Runs report (the report on the current printer) with that printer drawing into memory, and
-    // returns the document when report returned true; nothing when it failed (report has told
-    // the user) or made no document.
-    using PreviewMaker = std::function<std::optional<QByteArray>(const std::function<bool()>& report)>;
+    // The pages of the grid's report under the title on the current printer, for the preview;
+    // null when the report failed (and has told the user).
+    using PreviewMaker = std::function<std::unique_ptr<PreviewPages>(GridComponent& grid, const std::string& title)>;
 
     // Borrows everything; all of it must outlive the window. screen gives the twips per pixel
     // for the layout and the last-column fit; messages shows failures that nothing handled.

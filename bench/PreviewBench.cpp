@@ -1,49 +1,51 @@
-// zp_bench_preview: the print preview of a large grid against printing the same report to the
-// "Save as PDF" printer. Each measured run is a fresh child process (the program runs itself with
-// --child print|preview), so its peak memory is its own; runs alternate, print then preview.
+// zp_bench_preview: the print preview of a large grid, as File > Print Preview makes it. Each
+// measured run is a fresh child process (the program runs itself with --child), so that its peak
+// memory is its own.
 //
-//   print:   the report on the PDF printer, until the file is written.
-//   preview: the report drawn into memory by the same printer, the preview window opened on it,
-//            until its first page is rendered and painted ("first page"); then End, until the
-//            last page is rendered and painted ("to last page").
-// Targets: first page within 1.2 x the print, to last page under 200 ms. Exit status 1 when
-// missed.
+//   first page: from the command (the grid already built) until the preview's first page is
+//               painted on the screen;
+//   to last page: End pressed, until the last page is painted;
+//   memory: the run's peak less its memory once the grid was built.
+// Targets, for every number of rows given: first page within 200 ms, to last page under 100 ms,
+// memory growth under 30 MiB. Exit status 1 when one is missed.
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QPdfPageRenderer>
-#include <QPdfView>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/SampleGrid.h"
+#include "dialogs/PageView.h"
 #include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/ReportPreview.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
-#include "tests/support/QtPrinterProbe.h"
 
 namespace {
 
 using namespace zp;
 
 const std::string Title = "Zorvane Print Demo";
+constexpr double FirstPageTargetMs = 200;
+constexpr double LastPageTargetMs = 100;
+constexpr double GrowthTargetMiB = 30;
 
 long peakRssKb() {
     rusage usage{};
@@ -51,72 +53,72 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-struct Report {
-    explicit Report(const QString& folder) : device(folder), report(device, messages, dialogs) {
-        device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
-        device.setJobName(Title);
+// The preview's pages, noting which were painted.
+class WatchedPages final : public PreviewPages {
+public:
+    explicit WatchedPages(std::unique_ptr<PreviewPages> pages) : pages_(std::move(pages)) {}
+    int pageCount() const override { return pages_->pageCount(); }
+    QSizeF pageSize() const override { return pages_->pageSize(); }
+    void paintPage(int index, QPainter& painter) override {
+        pages_->paintPage(index, painter);
+        painted_.push_back(index);
     }
-    QtPrinterDevice device;
-    RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport report;
+    bool painted(int index) const { return std::find(painted_.begin(), painted_.end(), index) != painted_.end(); }
+
+private:
+    std::unique_ptr<PreviewPages> pages_;
+    std::vector<int> painted_;
 };
 
-// Waits, processing events, until the view has rendered the page and painted since.
-bool waitForPage(QPdfView& view, QPdfPageRenderer& renderer, int page, int timeoutMs) {
-    bool rendered = false;
-    const auto connection = QObject::connect(&renderer, &QPdfPageRenderer::pageRendered, &view,
-                                             [&](int number) { rendered = rendered || number == page; });
+// Processes events until the page was painted on the screen.
+bool waitForPage(const WatchedPages& pages, PageView& view, int index) {
     QElapsedTimer clock;
     clock.start();
-    while (!rendered && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QObject::disconnect(connection);
-    view.viewport()->repaint(); // the page drawn on screen, not only rendered
-    return rendered;
+    while (!pages.painted(index) && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!pages.painted(index))
+            view.viewport()->repaint();
+    }
+    return pages.painted(index);
 }
 
-int child(const std::string& mode, int rows) {
+int child(int rows) {
     MemoryGrid grid;
     sample::fillSampleGrid(grid, rows, sample::CellTexts::Sample);
     QTemporaryDir folder;
-    Report r(folder.path());
+    QtPrinterDevice device(folder.path());
+    device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+    device.setJobName(Title);
+    RecordingMessageBox messages;
+    NoPrinterDialogs dialogs;
+    GridReport report(device, messages, dialogs);
     const long before = peakRssKb();
 
     QElapsedTimer clock;
     clock.start();
-    if (mode == "print") {
-        if (!r.report.printReport(grid, Title))
-            return 2;
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        const QString file = test::QtPrinterProbe::lastSavedFile(r.device.printer());
-        std::printf("print ms=%.1f bytes=%lld rss_kb=%ld grid_rss_kb=%ld\n", ms, QFileInfo(file).size(), peakRssKb(),
-                    before);
-        return 0;
-    }
-    const std::optional<QByteArray> pdf = r.device.preview([&] { return r.report.printReport(grid, Title); });
-    if (!pdf)
+    std::unique_ptr<PreviewPages> made = previewReport(report, device, grid, Title);
+    if (!made)
         return 2;
-    const double madeMs = double(clock.nsecsElapsed()) / 1e6;
-    const qsizetype bytes = pdf->size();
-    PrintPreviewDialog preview(*pdf, r.messages);
+    auto watched = std::make_unique<WatchedPages>(std::move(made));
+    WatchedPages& pages = *watched;
+    PrintPreviewDialog preview(std::move(watched), messages);
     preview.resize(900, 1000);
     preview.show();
-    auto* view = preview.findChild<QPdfView*>(QStringLiteral("pdfView"));
-    auto* renderer = view->findChild<QPdfPageRenderer*>();
-    if (renderer == nullptr || !waitForPage(*view, *renderer, 0, 20000))
+    auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
+    if (view == nullptr || !waitForPage(pages, *view, 0))
         return 3;
     const double firstMs = double(clock.nsecsElapsed()) / 1e6;
 
-    QElapsedTimer scroll;
-    scroll.start();
+    QElapsedTimer jump;
+    jump.start();
     QTest::keyClick(view, Qt::Key_End);
-    if (!waitForPage(*view, *renderer, preview.pageCount() - 1, 20000) || preview.currentPage() != preview.pageCount())
+    const int last = preview.pageCount() - 1;
+    if (!waitForPage(pages, *view, last) || preview.currentPage() != preview.pageCount())
         return 4;
-    const double lastMs = double(scroll.nsecsElapsed()) / 1e6;
-    std::printf("preview ms=%.1f made_ms=%.1f last_ms=%.1f pages=%d bytes=%lld rss_kb=%ld grid_rss_kb=%ld\n",
-                firstMs, madeMs, lastMs, preview.pageCount(), static_cast<long long>(bytes), peakRssKb(), before);
-    return 0;
+    const double lastMs = double(jump.nsecsElapsed()) / 1e6;
+    std::printf("first_ms=%.1f last_ms=%.1f pages=%d rss_kb=%ld grid_rss_kb=%ld\n", firstMs, lastMs,
+                preview.pageCount(), peakRssKb(), before);
+    return messages.messages().empty() ? 0 : 5;
 }
 
 double field(const QString& line, const char* name) {
@@ -135,60 +137,56 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int rows = 100000;
+    std::vector<int> rowCounts{100000, 1000000};
     int runs = 3;
-    std::string childMode;
+    int childRows = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
+            rowCounts.clear();
+            for (const QString& n : QString::fromLatin1(argv[++i]).split(QLatin1Char(',')))
+                rowCounts.push_back(n.toInt());
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--child") == 0 && i + 1 < argc)
-            childMode = argv[++i];
+        } else if (std::strcmp(argv[i], "--child") == 0 && i + 1 < argc) {
+            childRows = std::atoi(argv[++i]);
+        }
     }
-    if (!childMode.empty()) {
+    if (childRows > 0) {
         QApplication app(argc, argv);
-        return child(childMode, rows);
+        return child(childRows);
     }
 
     QCoreApplication app(argc, argv);
-    std::vector<double> print, first, last, made;
-    QString printLine, previewLine;
-    for (int run = 0; run < runs; ++run) {
-        for (const char* mode : {"print", "preview"}) {
+    int missed = 0;
+    for (const int rows : rowCounts) {
+        std::vector<double> first, last, growth;
+        QString line;
+        for (int run = 0; run < runs; ++run) {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QString::fromLatin1(mode), QStringLiteral("--rows"),
-                     QString::number(rows)});
-            if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-                std::fprintf(stderr, "%s run failed (exit %d)\n", mode, p.exitCode());
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::number(rows)});
+            if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                std::fprintf(stderr, "preview of %d rows failed (exit %d)\n", rows, p.exitCode());
                 return 2;
             }
-            const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-            std::printf("  run %d %s\n", run + 1, qPrintable(line));
-            if (std::strcmp(mode, "print") == 0) {
-                print.push_back(field(line, "ms"));
-                printLine = line;
-            } else {
-                first.push_back(field(line, "ms"));
-                made.push_back(field(line, "made_ms"));
-                last.push_back(field(line, "last_ms"));
-                previewLine = line;
-            }
+            line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            std::printf("  %d rows, run %d: %s\n", rows, run + 1, qPrintable(line));
+            first.push_back(field(line, "first_ms"));
+            last.push_back(field(line, "last_ms"));
+            growth.push_back((field(line, "rss_kb") - field(line, "grid_rss_kb")) / 1024);
         }
+        const bool firstOk = median(first) <= FirstPageTargetMs;
+        const bool lastOk = median(last) < LastPageTargetMs;
+        const bool growthOk = median(growth) < GrowthTargetMiB;
+        missed += firstOk && lastOk && growthOk ? 0 : 1;
+        std::printf("%d rows, %d pages, median of %d runs (the grid alone: %.1f MiB):\n", rows,
+                    int(field(line, "pages")), runs, field(line, "grid_rss_kb") / 1024);
+        std::printf("  %s  first page shown   %8.1f ms   (target <= %.0f ms)\n", firstOk ? "PASS" : "FAIL",
+                    median(first), FirstPageTargetMs);
+        std::printf("  %s  End, to last page  %8.1f ms   (target < %.0f ms)\n", lastOk ? "PASS" : "FAIL", median(last),
+                    LastPageTargetMs);
+        std::printf("  %s  memory over the grid %6.1f MiB  (target < %.0f MiB)\n", growthOk ? "PASS" : "FAIL",
+                    median(growth), GrowthTargetMiB);
     }
-    const double ratio = median(first) / median(print);
-    const bool firstOk = ratio <= 1.2;
-    const bool lastOk = median(last) < 200;
-    std::printf("%d rows, %d pages, median of %d runs:\n", rows, int(field(previewLine, "pages")), runs);
-    std::printf("  print to PDF printer  %8.1f ms  peak RSS %6.1f MB  (file %.1f MB)\n", median(print),
-                field(printLine, "rss_kb") / 1024, field(printLine, "bytes") / 1048576);
-    std::printf("  preview, first page   %8.1f ms  peak RSS %6.1f MB  (document in memory %.1f MB, made in %.1f ms)"
-                "  = %.2f x print (target <= 1.2) %s\n",
-                median(first), field(previewLine, "rss_kb") / 1024, field(previewLine, "bytes") / 1048576, median(made),
-                ratio, firstOk ? "ok" : "MISSED");
-    std::printf("  End, to last page     %8.1f ms  (target < 200) %s\n", median(last), lastOk ? "ok" : "MISSED");
-    std::printf("  (the grid of %d rows alone: peak RSS %.1f MB)\n", rows, field(previewLine, "grid_rss_kb") / 1024);
-    return firstOk && lastOk ? 0 : 1;
+    return missed == 0 ? 0 : 1;
 }

@@ -10,9 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -20,6 +17,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/PageView.h"
+#include "dialogs/PreviewPages.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/EventGuard.h"
 #include "platform/core/Failure.h"
@@ -35,13 +34,6 @@ constexpr int FitPageChoice = 1;
 constexpr int FirstStepChoice = 2;
 constexpr std::array<double, 9> ZoomSteps{0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 
-// What QPdfView takes for a zoom of 1: one point on one logical pixel of the primary screen at
-// its logical resolution.
-double screenPixelsPerPoint() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInch() / PointsPerInch : 1.0;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -52,22 +44,18 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 
 } // namespace
 
-PrintPreviewDialog::PrintPreviewDialog(QByteArray pdf, MessageBox& messages, QWidget* owner)
+PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PreviewPages> pages, MessageBox& messages, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint)
     , messages_(messages)
-    , bytes_(std::move(pdf))
-    , input_(&bytes_) {
+    , pages_(std::move(pages)) {
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setSizeGripEnabled(true);
 
-    document_ = new QPdfDocument(this);
-    input_.open(QIODevice::ReadOnly);
-    document_->load(&input_);
-    if (document_->status() != QPdfDocument::Status::Ready || document_->pageCount() < 1)
+    if (!pages_ || pages_->pageCount() < 1 || pages_->pageSize().isEmpty())
         throw Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
-                      "The preview cannot show the report: its document cannot be read");
+                      "The preview cannot show the report: it has no pages");
 
     createControls();
     createKeys();
@@ -75,15 +63,14 @@ PrintPreviewDialog::PrintPreviewDialog(QByteArray pdf, MessageBox& messages, QWi
 }
 
 PrintPreviewDialog::~PrintPreviewDialog() {
-    // The viewer's renderer must let go of the document before it and its bytes go.
-    pdfView_->setDocument(nullptr);
+    delete pageView_; // it paints the pages: it goes before them
 }
 
 template <typename Handler> void PrintPreviewDialog::guarded(Handler&& handler) noexcept {
     runGuarded(messages_, std::forward<Handler>(handler));
 }
 
-int PrintPreviewDialog::pageCount() const { return document_->pageCount(); }
+int PrintPreviewDialog::pageCount() const { return pages_->pageCount(); }
 
 void PrintPreviewDialog::createControls() {
     auto* bar = new QHBoxLayout;
@@ -127,25 +114,18 @@ void PrintPreviewDialog::createControls() {
     bar->addWidget(printButton_);
     bar->addWidget(closeButton_);
 
-    pdfView_ = new QPdfView(this);
-    pdfView_->setObjectName(QStringLiteral("pdfView"));
-    pdfView_->setAccessibleName(QStringLiteral("Report pages"));
-    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
-    pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
-    // The view fits a page into its height less the spacing between pages, not less its margins
-    // above and below: with spacing as large as both margins, a fitted page is seen whole.
-    const QMargins margins = pdfView_->documentMargins();
-    pdfView_->setPageSpacing(margins.top() + margins.bottom());
-    pdfView_->setDocument(document_);
-    pdfView_->setFocusPolicy(Qt::StrongFocus);
+    pageView_ = new PageView(*pages_, messages_, this);
+    pageView_->setObjectName(QStringLiteral("pageView"));
+    pageView_->setAccessibleName(QStringLiteral("Report pages"));
+    pageView_->setFocusPolicy(Qt::StrongFocus);
     zoomCombo_->setCurrentIndex(FitPageChoice);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(pdfView_, 1);
+    layout->addWidget(pageView_, 1);
 
     // The paper at its real size, as far as the screen has room.
-    const QSizeF paper = document_->pagePointSize(0) * screenPixelsPerPoint();
+    const QSizeF paper = pages_->pageSize() * PageView::screenPixelsPerPoint();
     const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int height = std::min(qRound(room.height() * 0.85), qRound(paper.height()));
@@ -161,8 +141,9 @@ void PrintPreviewDialog::createControls() {
     connect(zoomOutButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(-1); }); });
     connect(zoomInButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(+1); }); });
     connect(zoomCombo_, &QComboBox::activated, this, [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
-    connect(pdfView_->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-            [this](int index) { guarded([&] { viewerPageChanged(index); }); });
+    connect(pageView_, &PageView::currentPageChanged, this, [this](int index) { guarded([&] { viewPageChanged(index); }); });
+    // The view has shown why; the preview goes, as no page after it can be shown either.
+    connect(pageView_, &PageView::failed, this, [this] { guarded([this] { reject(); }); });
     connect(printButton_, &QPushButton::clicked, this, [this] {
         guarded([this] {
             printRequested_ = true;
@@ -196,7 +177,7 @@ void PrintPreviewDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!shownBefore_ && !event->spontaneous()) {
         shownBefore_ = true;
-        pdfView_->setFocus(Qt::OtherFocusReason);
+        pageView_->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -206,27 +187,13 @@ void PrintPreviewDialog::showPage(int index) {
 }
 
 void PrintPreviewDialog::showCurrentPage() {
-    // The view scrolls only when its navigator's page changes, so it is sent off the document
-    // (to the very top) first: the page is then shown at its top even if the navigator already
-    // stood on it (after a zoom, or after scrolling part of it away). At the top the view makes
-    // the page in its upper part current, which may be the one we want.
-    navigating_ = true;
-    QPdfPageNavigator* navigator = pdfView_->pageNavigator();
-    navigator->jump(-1, {}, 0);
-    if (currentPage_ > 0) {
-        if (navigator->currentPage() == currentPage_)
-            navigator->jump(-1, {}, 0); // already at the top: nothing scrolls now
-        navigator->jump(currentPage_, {}, 0);
-    }
-    navigating_ = false;
+    pageView_->showPage(currentPage_);
     updateControls();
 }
 
-void PrintPreviewDialog::viewerPageChanged(int index) {
-    // The user scrolled: the page in the upper part of the view becomes the current one. While we
-    // send the view to a page it may report a neighbour (the view cannot scroll the last pages to
-    // its top), and the chosen page stays current.
-    if (navigating_ || index < 0 || index >= pageCount())
+void PrintPreviewDialog::viewPageChanged(int index) {
+    // The user scrolled: the page in the upper part of the view becomes the current one.
+    if (index < 0 || index >= pageCount())
         return;
     currentPage_ = index;
     updateControls();
@@ -241,17 +208,7 @@ void PrintPreviewDialog::updateControls() {
     lastButton_->setEnabled(currentPage_ < pageCount() - 1);
 }
 
-double PrintPreviewDialog::effectiveZoom() const {
-    if (pdfView_->zoomMode() == QPdfView::ZoomMode::Custom)
-        return pdfView_->zoomFactor();
-    const QSizeF page = document_->pagePointSize(currentPage_) * screenPixelsPerPoint();
-    const QMargins margins = pdfView_->documentMargins();
-    const QSize room = pdfView_->viewport()->size();
-    const double acrossWidth = (room.width() - margins.left() - margins.right()) / page.width();
-    if (pdfView_->zoomMode() == QPdfView::ZoomMode::FitToWidth)
-        return acrossWidth;
-    return std::min(acrossWidth, (room.height() - pdfView_->pageSpacing()) / page.height());
-}
+double PrintPreviewDialog::effectiveZoom() const { return pageView_->effectiveZoom(); }
 
 void PrintPreviewDialog::stepZoom(int direction) {
     // From whatever the pages now measure to the next step in that direction.
@@ -271,16 +228,11 @@ void PrintPreviewDialog::stepZoom(int direction) {
 
 void PrintPreviewDialog::applyZoomChoice(int choice) {
     if (choice == FitWidthChoice) {
-        pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        pageView_->setZoomMode(PageView::ZoomMode::FitWidth);
     } else if (choice == FitPageChoice) {
-        pdfView_->setZoomMode(QPdfView::ZoomMode::FitInView);
-    // The view fits a page into its height less the spacing between pages, not less its margins
-    // above and below: with spacing as large as both margins, a fitted page is seen whole.
-    const QMargins margins = pdfView_->documentMargins();
-    pdfView_->setPageSpacing(margins.top() + margins.bottom());
+        pageView_->setZoomMode(PageView::ZoomMode::FitPage);
     } else if (choice >= FirstStepChoice && choice < FirstStepChoice + int(ZoomSteps.size())) {
-        pdfView_->setZoomMode(QPdfView::ZoomMode::Custom);
-        pdfView_->setZoomFactor(ZoomSteps[std::size_t(choice - FirstStepChoice)]);
+        pageView_->setZoomFactor(ZoomSteps[std::size_t(choice - FirstStepChoice)]);
     } else {
         return;
     }

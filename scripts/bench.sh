@@ -24,9 +24,9 @@ echo "== an application's table: model adapter and paint-device printer"
 build/release/bench/zp_bench_tableprint --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true || missed=1
 echo
-# The preview opens its first page within 1.2 x the print and reaches its last page in 200 ms.
-echo "== print preview of 100,000 rows against printing them to the PDF printer"
-build/release/bench/zp_bench_preview --rows 100000 --runs 3 || missed=1
+# The preview shows its first page within 200 ms, its last in under 100 ms, in under 30 MiB more.
+echo "== print preview of 100,000 and 1,000,000 rows"
+build/release/bench/zp_bench_preview --rows 100000,1000000 --runs 3 || missed=1
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2

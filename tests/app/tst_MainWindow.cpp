@@ -26,7 +26,7 @@
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/GridReport.h"
 #include "report/testing/ScriptedDialogs.h"
-#include "tests/support/NumberedPdf.h"
+#include "tests/support/NumberedPages.h"
 #include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
@@ -40,11 +40,12 @@ struct Demo {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
         window = std::make_unique<MainWindow>(
             printing, device.screen(), messages, [this](const std::string& title) { jobNames.push_back(title); },
-            [this](const std::function<bool()>& report) -> std::optional<QByteArray> {
+            [this](GridComponent& grid, const std::string& title) -> std::unique_ptr<PreviewPages> {
                 ++previewsMade;
-                if (!report())
-                    return std::nullopt;
-                return test::numberedPdf(device.pagesInDocument()); // as many pages as the report made
+                if (!printing.printReport(grid, title))
+                    return nullptr;
+                // as many pages as the report made
+                return std::make_unique<test::NumberedPages>(device.pagesInDocument());
             });
     }
 

@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +14,7 @@
 #include <memory>
 
 #include "app/ApplicationAssembly.h"
+#include "dialogs/PreviewPages.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/PrinterDialog.h"
 #include "platform/printing/QtPrinterDevice.h"
@@ -113,13 +112,15 @@ bool seePreviewThenPrint(Seen& seen) {
     if (preview == nullptr)
         return false;
     seen.pages = preview->pageCount();
-    QPdfDocumentRenderOptions aliased;
-    aliased.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::TextAliased |
-                           QPdfDocumentRenderOptions::RenderFlag::ImageAliased |
-                           QPdfDocumentRenderOptions::RenderFlag::PathAliased);
-    const QSizeF points = preview->document().pagePointSize(0);
-    const QSize pixels(qCeil(points.width() * Dpi / 72.0), qCeil(points.height() * Dpi / 72.0));
-    seen.page1 = inked(preview->document().render(0, pixels, aliased));
+    const QSizeF points = preview->pages().pageSize();
+    QImage page(qCeil(points.width() * Dpi / 72.0), qCeil(points.height() * Dpi / 72.0), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page); // without anti-aliasing
+        painter.scale(Dpi / 72.0, Dpi / 72.0);
+        preview->pages().paintPage(0, painter);
+    }
+    seen.page1 = inked(page);
     QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     return true;
 }

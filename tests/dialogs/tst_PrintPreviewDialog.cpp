@@ -1,7 +1,5 @@
 #include <QComboBox>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -9,17 +7,22 @@
 
 #include <memory>
 
+#include "dialogs/PageView.h"
+#include "dialogs/PdfDocumentPages.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/Failure.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "tests/support/NumberedPdf.h"
+#include "tests/support/NumberedPages.h"
 
 using namespace zp;
 
 namespace {
 
 struct Preview {
-    explicit Preview(int pages = 12) : dialog(std::make_unique<PrintPreviewDialog>(test::numberedPdf(pages), messages)) {
+    explicit Preview(int pageCount = 12) {
+        auto numbered = std::make_unique<test::NumberedPages>(pageCount);
+        pages = numbered.get();
+        dialog = std::make_unique<PrintPreviewDialog>(std::move(numbered), messages);
         dialog->resize(700, 600);
     }
     template <typename T> T* child(const char* name) const {
@@ -32,10 +35,11 @@ struct Preview {
         dialog->show();
         return QTest::qWaitForWindowActive(dialog.get());
     }
-    QPdfView& view() const { return *child<QPdfView>("pdfView"); }
+    PageView& view() const { return *child<PageView>("pageView"); }
     int scrolled() const { return view().verticalScrollBar()->value(); }
 
     RecordingMessageBox messages;
+    test::NumberedPages* pages = nullptr; // the dialog's
     std::unique_ptr<PrintPreviewDialog> dialog;
 };
 
@@ -53,7 +57,9 @@ private slots:
     void zoom();
     void closing_data();
     void closing();
-    void aDocumentItCannotReadIsAFailure();
+    void noPagesIsAFailure();
+    void onlyThePagesInViewArePainted();
+    void aPageThatFailsToPaintEndsThePreview();
 };
 
 void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
@@ -64,7 +70,7 @@ void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
     QCOMPARE(p.child<QLabel>("lblPageCount")->text(), QStringLiteral("of 12"));
     QCOMPARE(p.child<QSpinBox>("spnPage")->value(), 1);
     QCOMPARE(p.child<QComboBox>("cboZoom")->currentText(), QStringLiteral("Fit Page"));
-    QCOMPARE(p.view().zoomMode(), QPdfView::ZoomMode::FitInView);
+    QCOMPARE(p.view().zoomMode(), PageView::ZoomMode::FitPage);
     QVERIFY(!p.child<QPushButton>("cmdFirst")->isEnabled());
     QVERIFY(!p.child<QPushButton>("cmdPrevious")->isEnabled());
     QVERIFY(p.child<QPushButton>("cmdNext")->isEnabled());
@@ -188,10 +194,10 @@ void tst_PrintPreviewDialog::zoom() {
     }
     QCOMPARE(list->currentText(), shown);
     if (zoom > 0) {
-        QCOMPARE(p.view().zoomMode(), QPdfView::ZoomMode::Custom);
+        QCOMPARE(p.view().zoomMode(), PageView::ZoomMode::Custom);
         QCOMPARE(p.view().zoomFactor(), zoom);
     } else {
-        QCOMPARE(p.view().zoomMode(), shown == "Fit Width" ? QPdfView::ZoomMode::FitToWidth : QPdfView::ZoomMode::FitInView);
+        QCOMPARE(p.view().zoomMode(), shown == "Fit Width" ? PageView::ZoomMode::FitWidth : PageView::ZoomMode::FitPage);
     }
     QCOMPARE(p.dialog->currentPage(), 1);
     QVERIFY(p.messages.messages().empty());
@@ -224,10 +230,54 @@ void tst_PrintPreviewDialog::closing() {
     QCOMPARE(p.dialog->result(), printRequested ? int(QDialog::Accepted) : int(QDialog::Rejected));
 }
 
-void tst_PrintPreviewDialog::aDocumentItCannotReadIsAFailure() {
+void tst_PrintPreviewDialog::noPagesIsAFailure() {
     RecordingMessageBox messages;
-    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(QByteArray("%PDF-1.4 not really"), messages));
-    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(QByteArray(), messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(nullptr, messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(std::make_unique<test::NumberedPages>(0), messages));
+    QVERIFY_THROWS_EXCEPTION(Failure, PdfDocumentPages(QByteArray("%PDF-1.4 not really")));
+    QVERIFY_THROWS_EXCEPTION(Failure, PdfDocumentPages{QByteArray()});
+    QVERIFY(messages.messages().empty());
+}
+
+// A long report costs the pages looked at: the ones in between are never painted.
+void tst_PrintPreviewDialog::onlyThePagesInViewArePainted() {
+    Preview p(1000);
+    QVERIFY(p.showActive());
+    QTRY_VERIFY(p.pages->timesPainted(0) > 0);
+    QTest::keyClick(&p.view(), Qt::Key_End);
+    QTRY_VERIFY(p.pages->timesPainted(999) > 0);
+    QTest::keyClick(&p.view(), Qt::Key_PageUp);
+    QTRY_VERIFY(p.pages->timesPainted(998) > 0);
+    int painted = 0;
+    for (int page = 0; page < 1000; ++page)
+        painted += p.pages->timesPainted(page) > 0 ? 1 : 0;
+    QVERIFY2(painted <= 6, qPrintable(QString::number(painted)));
+    QCOMPARE(p.pages->timesPainted(500), 0);
+    // Going back finds the page still painted: looking again costs nothing.
+    const int before = p.pages->timesPainted(999);
+    QTest::keyClick(&p.view(), Qt::Key_PageDown);
+    QTest::qWait(50);
+    QCOMPARE(p.pages->timesPainted(999), before);
+}
+
+// A page that cannot be painted (its rows cannot be read) ends the preview with the failure, told
+// once, as if the report had failed before it.
+void tst_PrintPreviewDialog::aPageThatFailsToPaintEndsThePreview() {
+    Preview p(12);
+    p.pages->failOn(4, Failure(94, "Invalid use of Null"));
+    QVERIFY(p.showActive());
+    p.dialog->setModal(true);
+    QTest::mouseClick(p.child<QPushButton>("cmdNext"), Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(p.dialog->isVisible()); // page 2 paints
+    auto* box = p.child<QSpinBox>("spnPage");
+    box->setValue(5);
+    QTRY_VERIFY(!p.dialog->isVisible());
+    QCOMPARE(p.dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!p.dialog->printRequested());
+    QCOMPARE(p.messages.messages().size(), std::size_t{1});
+    QCOMPARE(p.messages.messages().front().text, std::string("94  Invalid use of Null"));
+    QCOMPARE(p.messages.messages().front().title, std::string("ZorvanePrint"));
 }
 
 QTEST_MAIN(tst_PrintPreviewDialog)

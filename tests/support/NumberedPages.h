@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "dialogs/PreviewPages.h"
+#include "platform/core/Failure.h"
+
+namespace zp::test {
+
+// A4 pages, each with its number in large type, and how often each was painted.
+class NumberedPages final : public PreviewPages {
+public:
+    explicit NumberedPages(int pages) : painted_(std::size_t(pages), 0) {}
+
+    int pageCount() const override { return int(painted_.size()); }
+    QSizeF pageSize() const override { return {595, 842}; }
+    void paintPage(int index, QPainter& painter) override {
+        ++painted_.at(std::size_t(index));
+        if (failure_ && index == failingPage_)
+            throw *failure_;
+        QFont font = painter.font();
+        font.setPixelSize(120);
+        painter.setFont(font);
+        painter.drawText(QRectF(QPointF(), pageSize()), Qt::AlignCenter, QString::number(index + 1));
+    }
+    int timesPainted(int index) const { return painted_.at(std::size_t(index)); }
+    // Painting that page (from 0) throws the failure.
+    void failOn(int index, Failure failure) {
+        failingPage_ = index;
+        failure_ = std::move(failure);
+    }
+
+private:
+    std::vector<int> painted_;
+    int failingPage_ = -1;
+    std::optional<Failure> failure_;
+};
+
+} // namespace zp::test
