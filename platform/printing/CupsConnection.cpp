@@ -72,17 +72,12 @@ void readMediaCol(ipp_t* col, PaperSpec& paper) {
     paper.bottomMm = integerOf(col, "media-bottom-margin") / 100.0;
 }
 
-// The server states a driver's resolution per inch or per centimetre; nonsense keeps the default.
 PrinterResolution resolutionOf(ipp_attribute_t* a) {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
     const int x = ippGetResolution(a, 0, &y, &units);
-    constexpr int MaxDotsPerInch = 100000;
-    const double perInch = units == IPP_RES_PER_CM ? 2.54 : 1.0;
-    const double dpiX = std::round(x * perInch), dpiY = std::round(y * perInch);
-    if (!(dpiX >= 1 && dpiY >= 1 && dpiX <= MaxDotsPerInch && dpiY <= MaxDotsPerInch))
-        return {};
-    return {int(dpiX), int(dpiY)};
+    return CupsConnection::resolution(x, y, units == IPP_RES_PER_CM ? CupsConnection::ResolutionUnit::PerCentimetre
+                                                                     : CupsConnection::ResolutionUnit::PerInch);
 }
 
 // libcups reports every failed connect as EHOSTDOWN; a local server that is gone is better told
@@ -103,6 +98,15 @@ int localSocketError(const std::string& path) {
 }
 
 } // namespace
+
+PrinterResolution CupsConnection::resolution(int x, int y, ResolutionUnit unit) {
+    constexpr int MaxDotsPerInch = 100000;
+    const double perInch = unit == ResolutionUnit::PerCentimetre ? 2.54 : 1.0;
+    const double dpiX = std::round(x * perInch), dpiY = std::round(y * perInch);
+    if (!(dpiX >= 1 && dpiY >= 1 && dpiX <= MaxDotsPerInch && dpiY <= MaxDotsPerInch))
+        return {};
+    return {int(dpiX), int(dpiY)};
+}
 
 std::string CupsConnection::printerUri(const std::string& queue) {
     std::array<char, HTTP_MAX_URI> uri{};

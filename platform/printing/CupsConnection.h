@@ -35,6 +35,12 @@ public:
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
 
+    // A resolution as the server states it (printer-resolution-default), across and down, per
+    // inch or per centimetre, in dots per inch; the default for nonsense (zero, negative, beyond
+    // 100,000 dpi).
+    enum class ResolutionUnit { PerInch, PerCentimetre };
+    static PrinterResolution resolution(int x, int y, ResolutionUnit unit);
+
     // The ipp: URI of a queue on the server.
     static std::string printerUri(const std::string& queue);
     // The server libcups' configuration names; asks nothing of it.

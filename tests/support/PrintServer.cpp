@@ -311,6 +311,15 @@ QString PrintServer::addDriverFileQueue(const QString& name, const QByteArray& p
     return addQueue(name, {QStringLiteral("-P"), ppd});
 }
 
+void PrintServer::addAbortingQueue(const QString& name) {
+    // Nothing listens on port 1: the backend gives up after its one-second connect timeout.
+    runChecked(QStringLiteral("lpadmin"),
+               {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                QStringLiteral("socket://127.0.0.1:1/?contimeout=1"), QStringLiteral("-m"), QLatin1String(GenericPdfModel),
+                QStringLiteral("-o"), QStringLiteral("PageSize=A4"), QStringLiteral("-o"),
+                QStringLiteral("printer-error-policy=abort-job")});
+}
+
 void PrintServer::rejectJobs(const QString& queue) { runChecked(QStringLiteral("cupsreject"), {queue}); }
 
 void PrintServer::disable(const QString& queue) { runChecked(QStringLiteral("cupsdisable"), {queue}); }

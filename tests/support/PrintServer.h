@@ -57,6 +57,10 @@ public:
     QString addResolutionQueue(const QString& name, const QByteArray& resolution);
     static constexpr double ResolutionMarginPt = 72;
 
+    // A PDF queue whose printer cannot be reached and whose error policy aborts the job: every
+    // job it starts printing ends aborted within seconds.
+    void addAbortingQueue(const QString& name);
+
     void rejectJobs(const QString& queue); // cupsreject: new jobs are refused
     void disable(const QString& queue);    // cupsdisable: jobs are held, not printed
     void enable(const QString& queue);     // cupsenable + cupsaccept

@@ -7,7 +7,9 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/core/Failure.h"
 #include "platform/printing/CupsConnection.h"
@@ -66,6 +68,12 @@ QString jobNameOnServer(int jobId) {
     const auto job = jobOnServer(jobId);
     ipp_attribute_t* a = job ? ippFindAttribute(job.get(), "job-name", IPP_TAG_NAME) : nullptr;
     return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+}
+
+int jobCopiesOnServer(int jobId) {
+    const auto job = jobOnServer(jobId);
+    ipp_attribute_t* a = job ? ippFindAttribute(job.get(), "copies", IPP_TAG_INTEGER) : nullptr;
+    return a ? ippGetInteger(a, 0) : 0;
 }
 
 QStringList names(const std::vector<PrinterInfo>& printers) {
@@ -171,30 +179,62 @@ private slots:
                  qPrintable(QStringLiteral("at %1, %2").arg(at.x()).arg(at.y())));
     }
 
+    // Copies go to the server as the job's own attribute, up to the most a printer takes (the
+    // dialog offers one to nine; the library and the table program pass what their caller asks).
+    void copiesAsTheServerKeepsThem_data() {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one") << 1;
+        QTest::newRow("the most a printer takes") << int(MaxCopies);
+    }
+
+    void copiesAsTheServerKeepsThem() {
+        QFETCH(int, copies);
+        QtPrinterDevice device(docs_.path());
+        device.setPrinter({Queue});
+        device.printer().setCopies(std::int16_t(copies));
+        device.printer().print("Copies");
+        device.printer().endDoc();
+        const int jobId = test::QtPrinterProbe::lastJobId(device.printer());
+        QCOMPARE(jobCopiesOnServer(jobId), copies);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue, jobId, 0); // held: nothing printed
+    }
+
+    // The cancel is answered at once (0), only after its own timeout (ms), or not at all (-1).
     void stalledServer_data() {
         QTest::addColumn<CupsStep>("stalledAt");
-        QTest::addColumn<bool>("answersTheCancel");
-        QTest::newRow("start of the document") << CupsStep::StartDocument << true;
-        QTest::newRow("document data") << CupsStep::SendData << true;
-        QTest::newRow("end of the document") << CupsStep::FinishDocument << true;
-        QTest::newRow("job state read") << CupsStep::ReadJobState << true;
-        QTest::newRow("end of the document, cancel unanswered") << CupsStep::FinishDocument << false;
+        QTest::addColumn<int>("cancelAnsweredAfterMs");
+        QTest::newRow("start of the document") << CupsStep::StartDocument << 0;
+        QTest::newRow("document data") << CupsStep::SendData << 0;
+        QTest::newRow("end of the document") << CupsStep::FinishDocument << 0;
+        QTest::newRow("job state read") << CupsStep::ReadJobState << 0;
+        QTest::newRow("end of the document, cancel unanswered") << CupsStep::FinishDocument << -1;
+        QTest::newRow("end of the document, cancel answered late")
+            << CupsStep::FinishDocument << int(CupsConnection::CancelTimeouts.ioSeconds * 1000) + 1500;
     }
 
     void stalledServer() {
         QFETCH(CupsStep, stalledAt);
-        QFETCH(bool, answersTheCancel);
+        QFETCH(int, cancelAnsweredAfterMs);
+        const bool cancelled = cancelAnsweredAfterMs == 0;
         QtPrinterDevice device(docs_.path());
         device.setPrinter({Queue});
         drawLongDocument(device.printer());
         const HookReset resetHook;
+        std::thread lateAnswer;
         test_seam::setCupsStepHook([&](CupsStep step, int) {
             if (step == stalledAt)
                 server_.pause();
-            else if (step == CupsStep::CancelJob && answersTheCancel)
+            else if (step == CupsStep::CancelJob && cancelAnsweredAfterMs == 0)
                 server_.resume();
+            else if (step == CupsStep::CancelJob && cancelAnsweredAfterMs > 0)
+                lateAnswer = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(cancelAnsweredAfterMs));
+                    server_.resume();
+                });
         });
         const auto [number, description] = endDocument(device.printer());
+        if (lateAnswer.joinable())
+            lateAnswer.join();
         server_.resume();
         QCOMPARE(number, 482);
         QVERIFY2(!description.contains(QLatin1String("did not accept")), qPrintable(description));
@@ -202,7 +242,7 @@ private slots:
         const int jobId = jobIdIn(description);
         QVERIFY2(jobId > 0, qPrintable(description));
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
-        if (answersTheCancel) {
+        if (cancelled) {
             QVERIFY2(description.endsWith(QLatin1String("was cancelled and will not print")), qPrintable(description));
             QCOMPARE(jobStateOnServer(jobId), int(IPP_JSTATE_CANCELED));
             QCOMPARE(server_.activeJobs(QLatin1String(Queue)), 0);
@@ -243,35 +283,58 @@ private slots:
     }
 
     // The server drops a job it has taken: cancelled by someone else before the state is read,
-    // or its queue deleted before the end of the document. Never reported as sent.
+    // its queue deleted before the end of the document, or aborted by the server as soon as it
+    // printed it (read as such, or found aborted when the cancel after a stalled read is refused).
+    // Never reported as sent.
     void serverDropsTheJob_data() {
-        QTest::addColumn<CupsStep>("at");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("inDescription");
-        QTest::newRow("cancelled before the state read") << CupsStep::ReadJobState << "the job was cancelled";
-        QTest::newRow("queue deleted before the end of the document") << CupsStep::FinishDocument << "will not print";
+        QTest::newRow("cancelled before the state read") << "cancelled" << "did not accept the job: the job was cancelled";
+        QTest::newRow("queue deleted before the end of the document") << "deleted" << "will not print";
+        QTest::newRow("aborted right after it was taken") << "aborted" << "did not accept the job: the job was aborted";
+        QTest::newRow("aborted, state read stalled, cancel refused")
+            << "aborted, read stalled" << "was cancelled and will not print";
     }
 
     void serverDropsTheJob() {
-        QFETCH(CupsStep, at);
+        QFETCH(QString, how);
         QFETCH(QString, inDescription);
         const QString queue = QStringLiteral("dropping");
-        server_.addPdfQueue(queue);
-        server_.disable(queue);
+        const bool aborting = how.startsWith(QLatin1String("aborted"));
+        if (aborting) {
+            server_.addAbortingQueue(queue);
+        } else {
+            server_.addPdfQueue(queue);
+            server_.disable(queue);
+        }
         QtPrinterDevice device(docs_.path());
         device.setPrinter({queue.toStdString()});
         device.printer().print("Dropped");
         const HookReset resetHook;
+        bool wasAborted = false;
         test_seam::setCupsStepHook([&](CupsStep step, int jobId) {
-            if (step != at)
-                return;
-            if (at == CupsStep::ReadJobState)
-                cupsCancelJob2(CUPS_HTTP_DEFAULT, "dropping", jobId, 0);
-            else
+            if (how == QLatin1String("deleted") && step == CupsStep::FinishDocument)
                 server_.remove(queue);
+            if (step == CupsStep::CancelJob)
+                server_.resume();
+            if (step != CupsStep::ReadJobState)
+                return;
+            if (how == QLatin1String("cancelled"))
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, "dropping", jobId, 0);
+            if (aborting) {
+                QDeadlineTimer deadline(20000);
+                while (!(wasAborted = jobStateOnServer(jobId) == IPP_JSTATE_ABORTED) && !deadline.hasExpired())
+                    QThread::msleep(50);
+            }
+            if (how == QLatin1String("aborted, read stalled"))
+                server_.pause();
         });
         const auto [number, description] = endDocument(device.printer());
-        if (at == CupsStep::ReadJobState)
+        server_.resume();
+        if (how != QLatin1String("deleted"))
             server_.remove(queue);
+        if (aborting)
+            QVERIFY2(wasAborted, qPrintable(server_.errorLog()));
         QCOMPARE(number, 482);
         QVERIFY2(description.contains(inDescription), qPrintable(description));
         QVERIFY2(!description.contains(QLatin1String("may still print")), qPrintable(description));
