@@ -1,7 +1,8 @@
 // zp_bench_table: the command-line program's CSV path against the in-memory grid. Prints the
 // sample texts from a CSV file (indexed, read row by row) and from a MemoryGrid with the
 // same columns, widths and alignments, alternately, each run a fresh child process; then prints
-// a large CSV file with zorvaneprint-table itself and takes its peak memory; and, where
+// a large CSV file with zorvaneprint-table itself and takes its peak memory, from the file and
+// through a pipe; times the column keys of 200,000 empty and 100,000 distinct headers; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
 
 #include <sys/resource.h>
@@ -36,6 +37,10 @@ using namespace zp;
 constexpr double SpeedTarget = 1.15;    // CSV / in-memory grid
 constexpr double MemoryTargetMiB = 150; // a million rows through the program
 constexpr double OfficeTarget = 0.33;   // ours / LibreOffice's conversion
+constexpr double HeaderTarget = 1.0;    // seconds: a table of 200,000 header fields opened
+// A pipe is copied into a temporary file and read from there: the same peak as the file, give
+// or take the copy's buffer.
+constexpr double PipeOverFileMiB = 8;
 const std::string Title = "Zorvane Print Demo";
 
 struct Measured {
@@ -161,13 +166,15 @@ int main(int argc, char** argv) {
             QGuiApplication app(argc, argv);
             return child(args[1], args[2], args[3]);
         }
-        std::int32_t rows = 100000, bigRows = 1000000;
+        std::int32_t rows = 100000, bigRows = 1000000, pipeRows = 2000000;
         int runs = 3;
         for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
             if (args[i] == "--rows")
                 rows = std::int32_t(std::stol(args[i + 1]));
             else if (args[i] == "--big-rows")
                 bigRows = std::int32_t(std::stol(args[i + 1]));
+            else if (args[i] == "--pipe-rows")
+                pipeRows = std::int32_t(std::stol(args[i + 1]));
             else if (args[i] == "--runs")
                 runs = std::stoi(args[i + 1]);
             else
@@ -223,6 +230,45 @@ int main(int argc, char** argv) {
             verdict(m.status == 0 && m.peakMiB <= MemoryTargetMiB, line);
             QFile::remove(QString::fromStdString(big));
             QFile::remove(QString::fromStdString(pdf));
+        }
+
+        if (pipeRows > 0) {
+            const std::string big = folder + "/piped.csv";
+            writeSampleCsv(big, pipeRows);
+            const std::string pdf = folder + "/piped.pdf";
+            const Measured file = measure({program, big, "--output", pdf, "--quiet"});
+            QFile::remove(QString::fromStdString(pdf));
+            // wait4 on the shell reports the largest of what it waited for: the program.
+            const Measured piped = measure(
+                {"/bin/sh", "-c", "cat '" + big + "' | '" + program + "' - --output '" + pdf + "' --quiet"});
+            std::snprintf(line, sizeof line,
+                          "pipe: %d rows through a pipe print in %.1f s, peak %.1f MiB; from the file %.1f s, "
+                          "peak %.1f MiB (target: pipe <= file + %.0f MiB)",
+                          pipeRows, piped.wall, piped.peakMiB, file.wall, file.peakMiB, PipeOverFileMiB);
+            verdict(file.status == 0 && piped.status == 0 && piped.peakMiB <= file.peakMiB + PipeOverFileMiB, line);
+            QFile::remove(QString::fromStdString(big));
+            QFile::remove(QString::fromStdString(pdf));
+        }
+
+        // Header keys made unique in one pass: empty and repeated headers are the worst case.
+        for (const bool distinct : {false, true}) {
+            const int fields = distinct ? 100000 : 200000;
+            const std::string wide = folder + "/wide.csv";
+            {
+                std::ofstream out(wide, std::ios::binary);
+                for (int c = 0; c < fields; ++c)
+                    out << (c > 0 ? "," : "") << (distinct ? "h" + std::to_string(c) : std::string());
+                out << '\n';
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            table::CsvTable table(wide, {});
+            table::TableGrid grid(table);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::snprintf(line, sizeof line,
+                          "headers: %d %s header fields open as a table with unique keys in %.3f s (target <= "
+                          "%.1f s)",
+                          grid.columnCount(), distinct ? "distinct" : "empty", seconds, HeaderTarget);
+            verdict(seconds <= HeaderTarget, line);
         }
 
         const std::string office = findOffice();

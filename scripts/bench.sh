@@ -31,8 +31,8 @@ echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
 echo
-echo "== zorvaneprint-table: CSV against the in-memory grid, a million rows' memory"
-build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --runs 3
+echo "== zorvaneprint-table: CSV against the in-memory grid, memory from a file and a pipe, header keys"
+build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --pipe-rows 2000000 --runs 3
 echo
 echo "== report against the bare programs"
 build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@" || missed=1

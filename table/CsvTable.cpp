@@ -1,21 +1,14 @@
 #include "table/CsvTable.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <new>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
 #include "table/InputError.h"
+#include "table/InputFile.h"
 #include "table/NumberText.h"
 #include "table/RepairWarning.h"
 
@@ -24,151 +17,102 @@ namespace zp::table {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-// Bytes the index pass reads at a time; the separator is detected from the first line's part
-// in the first of them.
+constexpr std::array<char, 4> CommonSeparators{',', ';', '\t', '|'};
+// Bytes the index pass reads at a time; the separator is detected from the first row in the
+// first of them.
 constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
+// "The first lines": what separator hints are judged on, and where an error names the
+// separator it read with.
+constexpr std::size_t SampleBytes = 64 * 1024;
+constexpr std::int64_t SampleRows = 100;
 
 CsvTable::IndexedHookForTesting indexedHook = nullptr;
-
-// RFC 4180 keeps blanks around fields; libcsv trims them unless told that nothing is a blank.
-int noBlanks(unsigned char) { return 0; }
-
-bool isTerminator(char c) { return c == '\n' || c == '\r'; }
-
-// A libcsv parser that frees itself.
-class Parser final {
-public:
-    explicit Parser(char separator) {
-        if (csv_init(&p_, CSV_STRICT | CSV_STRICT_FINI) != 0)
-            throw std::bad_alloc();
-        csv_set_delim(&p_, static_cast<unsigned char>(separator));
-        csv_set_space_func(&p_, noBlanks);
-    }
-    ~Parser() { csv_free(&p_); }
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
-    csv_parser* get() { return &p_; }
-
-private:
-    csv_parser p_{};
-};
-
-// The file, open read-only, and what it was when opened: another process may truncate or
-// rewrite it while we print, and reads tell that apart from the file we indexed.
-class InputFile final {
-public:
-    explicit InputFile(const std::string& path)
-        : path_(path)
-        , fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            throw InputError(path, 0, std::strerror(errno));
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int e = errno;
-            ::close(fd_);
-            throw InputError(path, 0,
-                             S_ISDIR(st.st_mode) ? "is a folder"
-                             : e                 ? std::strerror(e)
-                                                 : "not a regular file");
-        }
-        size_ = static_cast<std::size_t>(st.st_size);
-        modified_ = st.st_mtim;
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    ~InputFile() { ::close(fd_); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    std::size_t size() const { return size_; }
-
-    // Fills to with length bytes from offset; false when the file ends before.
-    bool read(char* to, std::size_t length, std::uint64_t offset) const {
-        for (std::size_t done = 0; done < length;) {
-            const ssize_t n = ::pread(fd_, to + done, length - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw InputError(path_, 0, std::strerror(errno));
-            if (n == 0)
-                return false;
-            done += std::size_t(n);
-        }
-        return true;
-    }
-
-    // The same size and modification time as when opened. A rewrite within the file system's
-    // time step to the same size passes; the row parse still catches most of those.
-    bool unchanged() const {
-        struct stat st {};
-        return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ &&
-               st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec;
-    }
-
-private:
-    std::string path_;
-    int fd_;
-    std::size_t size_ = 0;
-    timespec modified_{};
-};
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Whether text, the start of an input, reads as a table with this separator: at least two
+// fields a row, every row as many as the first, every quote where it belongs. A row cut off
+// by the end of the sample does not count.
+bool readsCleanly(std::string_view text, char separator, bool cut) {
+    struct Counter final : CsvParser::Handler {
+        std::size_t fields = 0, first = 0;
+        std::int64_t rows = 0;
+        bool even = true;
+        void field(std::string_view) override { ++fields; }
+        void rowEnd(std::uint64_t, std::int64_t) override {
+            if (rows++ == 0)
+                first = fields;
+            else if (fields != first)
+                even = false;
+            fields = 0;
+        }
+        void strayQuote(std::int64_t) override {}
+    } counter;
+    if (cut) { // up to the last line end
+        const std::size_t end = text.find_last_of("\r\n");
+        text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    }
+    CsvParser parser(separator, CsvParser::Quotes::Strict, counter);
+    const bool fine = parser.feed(text) && (parser.finish() || cut);
+    return fine && counter.rows > 0 && counter.first >= 2 && counter.even;
+}
+
 } // namespace
 
-struct CsvTable::Impl {
-    std::string path;
+struct CsvTable::Impl final : CsvParser::Handler {
     InputFile file;
+    const std::string& path; // the name messages use
     char separator = ',';
+    bool separatorDetected = false;
     Header headerMode = Header::FirstRow;
+    CsvParser::Quotes quotes = CsvParser::Quotes::Lenient;
+    std::string sample; // the input's first bytes, for separator hints
+    bool sampleCut = false;
     std::vector<std::string> headers;
     std::vector<std::uint64_t> rowStarts; // data rows only
     std::vector<char> numericSeen;        // per column: every non-empty cell a number so far
     std::vector<char> numberSeen;         // per column: at least one number
     std::vector<std::string> warnings;
 
-    // The read-through's state, used by the callbacks.
-    struct Scan {
-        Impl* self = nullptr;
-        std::int64_t rowsEnded = 0; // the header row included
-        std::size_t field = 0;      // fields so far in the current row
-        bool invalidUtf8 = false;
-        std::int64_t line = 1; // where the current row starts
-        std::int64_t tooLong = 0, tooLongFirstLine = 0;
-        std::size_t tooLongFields = 0;
-        RepairWarning repaired;
-        std::vector<std::string> firstRow;
-    } scan;
+    // The read-through's state.
+    std::int64_t rowsEnded = 0; // the header row included
+    std::size_t fieldIndex = 0; // fields so far in the current row
+    bool invalidUtf8 = false;
+    std::int64_t tooLong = 0, tooLongFirstLine = 0;
+    std::size_t tooLongFields = 0;
+    RepairWarning repaired, strayQuotes;
+    std::vector<std::string> firstRow;
 
     // The row being read back.
     std::int32_t cachedRow = 0;
     std::vector<std::string> cells;
-    std::size_t cellCount = 0;
-    std::size_t rowEnds = 0;
-    std::string rowBytes;
-    std::optional<Parser> reader;
 
     Impl(const std::string& p, const Options& options)
-        : path(p)
-        , file(p)
-        , headerMode(options.header) {
+        : file(p)
+        , path(file.name())
+        , headerMode(options.header)
+        , quotes(options.quotes) {
         std::vector<char> chunk(std::min(ChunkBytes, file.size()));
         if (!file.read(chunk.data(), chunk.size(), 0))
             throw changed();
         const std::string_view first(chunk.data(), chunk.size());
+        if (first.substr(0, 2) == "\xFF\xFE" || first.substr(0, 2) == "\xFE\xFF")
+            throw InputError(path, 0,
+                             "the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)");
         const std::size_t begin =
             first.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
         const std::string_view body = first.substr(begin);
-        separator = options.separator
-                        ? *options.separator
-                        : detectSeparator(path, body.substr(0, std::min(body.find('\n'), body.size())));
+        sample = std::string(body.substr(0, SampleBytes));
+        sampleCut = body.size() > SampleBytes || file.size() > chunk.size();
+        separatorDetected = !options.separator;
+        separator = options.separator ? *options.separator : detectSeparator(p, body);
         readThrough(chunk, begin);
         if (!file.unchanged())
             throw changed();
-        reader.emplace(separator);
         if (indexedHook)
-            indexedHook(path);
+            indexedHook(p);
     }
 
     Failure changed() const {
@@ -179,116 +123,101 @@ struct CsvTable::Impl {
     std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
 
     std::size_t columnsKnown() const {
-        return scan.rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size();
+        return rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size();
     }
 
-    static void onField(void* text, std::size_t length, void* data) {
-        Scan& s = *static_cast<Scan*>(data);
-        const std::string_view field(static_cast<const char*>(text), text ? length : 0);
-        if (!s.invalidUtf8 && !utf8::isValid(field))
-            s.invalidUtf8 = true;
-        Impl& t = *s.self;
-        const std::size_t c = s.field++;
-        if (s.rowsEnded == 0) {
-            s.firstRow.emplace_back(field);
-            if (t.headerMode == Header::FirstRow)
+    // CsvParser::Handler, for the index pass.
+    void field(std::string_view text) override {
+        if (!invalidUtf8 && !utf8::isValid(text))
+            invalidUtf8 = true;
+        const std::size_t c = fieldIndex++;
+        if (rowsEnded == 0) {
+            firstRow.emplace_back(text);
+            if (headerMode == Header::FirstRow)
                 return;
         }
-        if (c >= t.columnsKnown())
+        if (c >= columnsKnown())
             return;
-        if (c >= t.numericSeen.size()) {
-            t.numericSeen.resize(c + 1, 1);
-            t.numberSeen.resize(c + 1, 0);
+        if (c >= numericSeen.size()) {
+            numericSeen.resize(c + 1, 1);
+            numberSeen.resize(c + 1, 0);
         }
-        if (!field.empty() && t.numericSeen[c]) {
-            if (isNumberText(field))
-                t.numberSeen[c] = 1;
+        if (!text.empty() && numericSeen[c]) {
+            if (isNumberText(text))
+                numberSeen[c] = 1;
             else
-                t.numericSeen[c] = 0;
+                numericSeen[c] = 0;
         }
     }
 
-    static void onRowEnd(int, void* data) {
-        Scan& s = *static_cast<Scan*>(data);
-        Impl& t = *s.self;
-        if (s.rowsEnded == 0) {
-            t.headers.clear();
-            for (std::size_t c = 0; c < s.firstRow.size(); ++c)
-                t.headers.push_back(t.headerMode == Header::FirstRow ? utf8::repaired(s.firstRow[c])
-                                                                     : "Column " + std::to_string(c + 1));
-        } else if (s.field > t.headers.size()) {
-            if (s.tooLong++ == 0) {
-                s.tooLongFirstLine = s.line;
-                s.tooLongFields = s.field;
+    void rowEnd(std::uint64_t start, std::int64_t line) override {
+        if (rowsEnded == 0) {
+            headers.clear();
+            for (std::size_t c = 0; c < firstRow.size(); ++c)
+                headers.push_back(headerMode == Header::FirstRow ? utf8::repaired(firstRow[c])
+                                                                 : "Column " + std::to_string(c + 1));
+        } else if (fieldIndex > headers.size()) {
+            if (tooLong++ == 0) {
+                tooLongFirstLine = line;
+                tooLongFields = fieldIndex;
             }
         }
-        if (s.invalidUtf8)
-            s.repaired.note(s.line);
-        s.invalidUtf8 = false;
-        s.field = 0;
-        ++s.rowsEnded;
+        if (invalidUtf8)
+            repaired.note(line);
+        invalidUtf8 = false;
+        fieldIndex = 0;
+        if (rowsEnded++ == 0 && headerMode == Header::FirstRow)
+            return;
+        if (rowStarts.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
+            throw InputError(path, line, "more rows than a report can hold");
+        rowStarts.push_back(start);
     }
 
-    void failParse(csv_parser* p, std::int64_t line, bool atEnd) {
-        switch (csv_error(p)) {
-        case CSV_ENOMEM:
-        case CSV_ETOOBIG:
-            throw std::bad_alloc();
-        default:
-            break;
-        }
-        if (atEnd)
-            throw InputError(path, line, "unterminated quoted field: its closing quote is missing");
-        throw InputError(
-            path, line,
-            "malformed quotes: a field with quotes must be quoted whole, each quote inside it doubled");
+    void strayQuote(std::int64_t line) override { strayQuotes.note(line); }
+
+    // What an error about line adds: the separator it was read with, if detected, and another
+    // that would read the first lines cleanly.
+    // A warning tells the separator only along with a better one.
+    enum class Told { Always, WithBetter };
+    std::string separatorNote(std::int64_t line, Told told = Told::Always) const {
+        std::string better;
+        if (!readsCleanly(sample, separator, sampleCut))
+            for (const char other : CommonSeparators)
+                if (other != separator && readsCleanly(sample, other, sampleCut)) {
+                    better = "the first lines read cleanly with --separator " + separatorName(other);
+                    break;
+                }
+        if (told == Told::WithBetter && better.empty())
+            return {};
+        std::string note;
+        const bool early = line <= SampleRows || line <= std::count(sample.begin(), sample.end(), '\n') + 1;
+        if (separatorDetected && early)
+            note = "the separator is " + separatorName(separator) + ", detected from the first line";
+        if (!better.empty())
+            note += (note.empty() ? "" : "; ") + better;
+        return note.empty() ? note : " (" + note + ")";
+    }
+
+    [[noreturn]] void failParse(const CsvParser& parser) const {
+        const std::int64_t line = parser.errorLine();
+        if (parser.error() == CsvParser::Error::UnclosedQuote)
+            throw InputError(path, line,
+                             "unterminated quoted field: its closing quote is missing" + separatorNote(line));
+        throw InputError(path, line,
+                         "malformed quotes: a field with quotes must be quoted whole, each quote inside it "
+                         "doubled (--strict is on)" +
+                             separatorNote(line));
     }
 
     // chunk holds the file's first bytes; the rest is read into it as the parse goes on.
     void readThrough(std::vector<char>& chunk, std::size_t begin) {
-        Parser parser(separator);
-        scan.self = this;
+        CsvParser parser(separator, quotes, *this, begin);
         std::uint64_t chunkAt = 0; // where in the file chunk starts
         std::size_t chunkLength = chunk.size();
         std::size_t pos = begin;
-        std::uint64_t rowStart = begin;
-        std::int64_t line = 1;
-        bool rowOpen = false;   // bytes of a row fed since the last row ended
-        bool crPending = false; // a CR ended the last piece: a line unless an LF follows
         for (;;) {
-            const std::string_view bytes(chunk.data(), chunkLength);
-            while (pos < bytes.size()) {
-                if (crPending && bytes[pos] != '\n')
-                    ++line;
-                crPending = false;
-                std::size_t end = pos;
-                while (end < bytes.size() && !isTerminator(bytes[end]))
-                    ++end;
-                const bool terminated = end < bytes.size();
-                const std::size_t next = terminated ? end + 1 : end;
-                if (!rowOpen && end > pos) {
-                    rowOpen = true;
-                    scan.line = line;
-                }
-                const std::int64_t before = scan.rowsEnded;
-                const std::size_t length = next - pos;
-                if (csv_parse(parser.get(), bytes.data() + pos, length, onField, onRowEnd, &scan) != length)
-                    failParse(parser.get(), line, false);
-                if (terminated) {
-                    if (bytes[end] == '\n')
-                        ++line;
-                    else
-                        crPending = true;
-                }
-                if (scan.rowsEnded != before) {
-                    record(before, rowStart);
-                    rowStart = chunkAt + next;
-                    rowOpen = false;
-                } else if (!rowOpen) {
-                    rowStart = chunkAt + next;
-                }
-                pos = next;
-            }
+            if (!parser.feed(std::string_view(chunk.data() + pos, chunkLength - pos)))
+                failParse(parser);
             chunkAt += chunkLength;
             if (chunkAt >= file.size())
                 break;
@@ -297,42 +226,43 @@ struct CsvTable::Impl {
                 throw changed();
             pos = 0;
         }
-        const std::int64_t before = scan.rowsEnded;
-        if (csv_fini(parser.get(), onField, onRowEnd, &scan) != 0)
-            failParse(parser.get(), scan.line, true);
-        if (scan.rowsEnded != before)
-            record(before, rowStart);
+        if (!parser.finish())
+            failParse(parser);
 
-        if (scan.rowsEnded == 0)
+        if (rowsEnded == 0)
             throw InputError(path, 0, "no rows to print (the file is empty)");
-        if (scan.tooLong > 0)
-            throw InputError(
-                path, scan.tooLongFirstLine,
-                "row has " + plural(std::int64_t(scan.tooLongFields), "field", "fields") +
-                    ", the first row " + plural(std::int64_t(headers.size()), "field", "fields") + " (" +
-                    plural(scan.tooLong, "row", "rows") + " with too many fields, the first here)");
-        if (!scan.repaired.empty())
-            warnings.push_back(scan.repaired.text(path, RepairWarning::Unit::Line));
+        if (tooLong > 0)
+            throw InputError(path, tooLongFirstLine,
+                             "row has " + plural(std::int64_t(tooLongFields), "field", "fields") + ", the first row " +
+                                 plural(std::int64_t(headers.size()), "field", "fields") + " (" +
+                                 plural(tooLong, "row", "rows") + " with too many fields, the first here)" +
+                                 separatorNote(tooLongFirstLine));
+        if (!strayQuotes.empty())
+            warnings.push_back(strayQuotes.text(path, RepairWarning::Unit::Line,
+                                                "a stray quote is taken as text (--strict refuses it)") +
+                               separatorNote(strayQuotes.first(), Told::WithBetter));
+        if (!repaired.empty())
+            warnings.push_back(repaired.text(path, RepairWarning::Unit::Line, "invalid UTF-8 repaired"));
         numericSeen.resize(headers.size(), 1);
         numberSeen.resize(headers.size(), 0);
         cells.resize(headers.size());
     }
 
-    void record(std::int64_t rowIndex, std::size_t start) {
-        if (rowIndex == 0 && headerMode == Header::FirstRow)
-            return;
-        if (rowStarts.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
-            throw InputError(path, scan.line, "more rows than a report can hold");
-        rowStarts.push_back(start);
-    }
-
-    static void onCell(void* text, std::size_t length, void* data) {
-        Impl& t = *static_cast<Impl*>(data);
-        if (t.cellCount < t.cells.size())
-            t.cells[t.cellCount].assign(static_cast<const char*>(text), text ? length : 0);
-        ++t.cellCount;
-    }
-    static void onCellRowEnd(int, void* data) { ++static_cast<Impl*>(data)->rowEnds; }
+    // Collects one row's cells as it is read back.
+    struct RowReader final : CsvParser::Handler {
+        std::vector<std::string>& cells;
+        std::size_t count = 0;
+        std::size_t rows = 0;
+        explicit RowReader(std::vector<std::string>& c)
+            : cells(c) {}
+        void field(std::string_view text) override {
+            if (count < cells.size())
+                cells[count].assign(text);
+            ++count;
+        }
+        void rowEnd(std::uint64_t, std::int64_t) override { ++rows; }
+        void strayQuote(std::int64_t) override {}
+    };
 
     const std::vector<std::string>& read(std::int32_t r) {
         if (r < 1 || r > std::int32_t(rowStarts.size()))
@@ -343,21 +273,17 @@ struct CsvTable::Impl {
         const std::uint64_t start = rowStarts[std::size_t(r) - 1];
         const std::uint64_t end = std::size_t(r) < rowStarts.size() ? rowStarts[std::size_t(r)] : file.size();
         const std::size_t length = std::size_t(end - start);
-        rowBytes.resize(length);
-        if (!file.unchanged() || !file.read(rowBytes.data(), length, start))
+        std::string bytes(length, '\0');
+        if (!file.unchanged() || !file.read(bytes.data(), length, start))
             throw changed();
-        cellCount = 0;
-        rowEnds = 0;
-        csv_parser* p = reader->get();
+        RowReader reader(cells);
+        CsvParser parser(separator, quotes, reader);
         // The index pass found one row of at most columnCount() fields in these bytes; anything
         // else is a file rewritten since.
-        if (csv_parse(p, rowBytes.data(), length, onCell, onCellRowEnd, this) != length ||
-            csv_fini(p, onCell, onCellRowEnd, this) != 0 || rowEnds != 1 || cellCount > cells.size()) {
-            reader.emplace(separator); // one left mid-field would spoil the next row
+        if (!parser.feed(bytes) || !parser.finish() || reader.rows != 1 || reader.count > cells.size())
             throw changed();
-        }
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c >= cellCount)
+            if (c >= reader.count)
                 cells[c].clear();
             else if (!utf8::isValid(cells[c]))
                 cells[c] = utf8::repaired(cells[c]);
@@ -376,7 +302,13 @@ void CsvTable::setIndexedHookForTesting(IndexedHookForTesting hook) { indexedHoo
 char CsvTable::separator() const { return impl_->separator; }
 const std::vector<std::string>& CsvTable::warnings() const { return impl_->warnings; }
 
-char CsvTable::detectSeparator(const std::string& path, std::string_view firstLine) {
+std::string CsvTable::separatorName(char separator) {
+    if (separator == '\t')
+        return "tab";
+    return std::string("'") + separator + "'";
+}
+
+char CsvTable::detectSeparator(const std::string& path, std::string_view text) {
     const auto endsWith = [&](std::string_view suffix) {
         return path.size() >= suffix.size() &&
                std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
@@ -385,16 +317,25 @@ char CsvTable::detectSeparator(const std::string& path, std::string_view firstLi
     };
     if (endsWith(".tsv") || endsWith(".tab"))
         return '\t';
-    constexpr std::array<char, 4> candidates{',', ';', '\t', '|'};
+    // The first row, quoted parts left out: "Name, full";"City" holds one separator, ';'.
+    std::array<std::ptrdiff_t, CommonSeparators.size()> counts{};
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted)
+            for (std::size_t i = 0; i < CommonSeparators.size(); ++i)
+                counts[i] += c == CommonSeparators[i];
+    }
     char best = ',';
     std::ptrdiff_t bestCount = 0;
-    for (const char c : candidates) {
-        const std::ptrdiff_t n = std::count(firstLine.begin(), firstLine.end(), c);
-        if (n > bestCount) {
-            best = c;
-            bestCount = n;
+    for (std::size_t i = 0; i < CommonSeparators.size(); ++i)
+        if (counts[i] > bestCount) {
+            best = CommonSeparators[i];
+            bestCount = counts[i];
         }
-    }
     return best;
 }
 

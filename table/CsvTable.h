@@ -6,26 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "table/CsvParser.h"
 #include "table/TableSource.h"
 
 namespace zp::table {
 
 // A CSV or TSV file (RFC 4180: quoted fields holding separators, quotes and line breaks, CRLF or
-// LF, an optional UTF-8 byte-order mark) as a table. Opening reads the file through once, a
-// chunk at a time, to find where each row starts, whether each column holds only numbers and
-// what is malformed; a row's bytes are read and parsed again when the row is asked for, so only
-// the row index (8 bytes a row) stays in memory. A file changed after opening (truncated,
-// rewritten) fails the read with a Failure, never a signal.
+// LF, an optional UTF-8 byte-order mark) as a table, from a file or a pipe (see InputFile; "-" is
+// standard input). Opening reads the input through once, a chunk at a time, to find where each
+// row starts, whether each column holds only numbers and what is malformed; a row's bytes are
+// read and parsed again when the row is asked for, so only the row index (8 bytes a row) stays
+// in memory. A file changed after opening (truncated, rewritten) fails the read with a Failure,
+// never a signal.
 //
-// Malformed quoting and a row with more fields than the first row fail with InputError naming
-// the line; rows with fewer fields are filled with empty cells; invalid UTF-8 is repaired and
-// warned about. A file with no row at all fails. Blank lines are skipped.
+// A quote that breaks the quoting rules is taken as text, with one warning naming its first
+// line, unless Quotes::Strict (see CsvParser); a quoted field never closed and a row with more
+// fields than the first row fail with InputError naming the line. Such an error about the first
+// lines names the separator that was detected, and says so when another common separator reads
+// those lines cleanly. Rows with fewer fields are filled with empty cells; invalid UTF-8 is
+// repaired and warned about; UTF-16 is refused. An input with no row at all fails. Blank lines
+// are skipped.
 class CsvTable final : public TableSource {
 public:
     enum class Header { FirstRow, None };
     struct Options {
         std::optional<char> separator; // detected when absent
         Header header = Header::FirstRow;
+        CsvParser::Quotes quotes = CsvParser::Quotes::Lenient;
     };
 
     CsvTable(const std::string& path, const Options& options);
@@ -37,9 +44,11 @@ public:
     // "file:line: reason" texts about input that was accepted with a repair.
     const std::vector<std::string>& warnings() const;
 
-    // The separator of a file whose first line is given: tab for names ending .tsv or .tab,
-    // else whichever of , ; tab | the line holds most often (comma when none).
-    static char detectSeparator(const std::string& path, std::string_view firstLine);
+    // The separator of a file that begins with text: tab for names ending .tsv or .tab, else
+    // whichever of , ; tab | its first row holds most often outside quotes (comma when none).
+    static char detectSeparator(const std::string& path, std::string_view text);
+    // A separator as an option would take it: "','", "tab".
+    static std::string separatorName(char separator);
 
     // For tests only: called with the path once a file's index pass is over, before any of its
     // rows is read back, so that a test can change the file in between. Null unless set.

@@ -26,4 +26,13 @@ private:
     }
 };
 
+// Input that is fine but cannot be read now, or not as it was: a database another program keeps
+// locked, a query whose rows change between its runs. The print fails (nothing printed); the
+// message is "<where>: <reason>" as for InputError.
+class InputUnavailable final : public std::runtime_error {
+public:
+    InputUnavailable(const std::string& file, const std::string& reason)
+        : std::runtime_error(file + ": " + reason) {}
+};
+
 } // namespace zp::table

@@ -6,18 +6,19 @@
 
 namespace zp::table {
 
-// Gathers the lines (or rows) whose text had invalid UTF-8 repaired, for one warning that names
-// the first few and counts the rest.
+// Gathers the lines (or rows) where the input was taken with a repair, for one warning that
+// names the first few and counts the rest.
 class RepairWarning final {
 public:
     enum class Unit { Line, Row };
 
     void note(std::int64_t where);
     bool empty() const { return count_ == 0; }
+    std::int64_t first() const { return first_.empty() ? 0 : first_.front(); }
 
-    // "file:3: invalid UTF-8 repaired (lines 3, 5, 7 and 2 more lines)"; rows are named after
-    // the file instead ("file: ... (rows 3, 5)"), having no line of their own.
-    std::string text(const std::string& file, Unit unit) const;
+    // "file:3: <what> (also lines 5, 7 and 2 more lines)", each line named once; rows are named
+    // after the file instead ("file: <what> (rows 3, 5)"), having no line of their own.
+    std::string text(const std::string& file, Unit unit, const std::string& what) const;
 
 private:
     static constexpr std::size_t Named = 3;

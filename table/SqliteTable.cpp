@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/core/CellValue.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
 #include "table/InputError.h"
@@ -35,6 +39,80 @@ bool onlyBlanksAndComments(const char* tail) {
     return true;
 }
 
+// How long a database another program has locked is waited for.
+constexpr int BusyMilliseconds = 3000;
+
+bool isBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+
+// Whether the file is an SQLite database in WAL mode: its header's read and write versions are 2.
+bool inWalMode(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    return read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2);
+}
+
+std::int64_t sizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : -1;
+}
+
+// The path as an SQLite file: URI, every byte that is not plainly a path character escaped, so
+// that nothing in the name can become a URI parameter.
+std::string fileUri(const std::string& path, const char* parameters) {
+    std::string uri = "file:";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?" + parameters;
+}
+
+// A REAL as %.15g writes it, whatever the locale: 0.1 + 0.2 prints 0.3, not 0.30000000000000004.
+std::string realText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+// What a row holds, as a 64-bit FNV-1a hash of each value's type and bytes.
+std::uint64_t rowHash(sqlite3_stmt* stmt, int columns) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&](const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (int c = 0; c < columns; ++c) {
+        const int type = sqlite3_column_type(stmt, c);
+        mix(&type, sizeof type);
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+            mix(&v, sizeof v);
+        } else if (type == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(stmt, c);
+            mix(&v, sizeof v);
+        } else if (type == SQLITE_TEXT) {
+            mix(sqlite3_column_text(stmt, c), std::size_t(sqlite3_column_bytes(stmt, c)));
+        } else if (type == SQLITE_BLOB) {
+            mix(sqlite3_column_blob(stmt, c), std::size_t(sqlite3_column_bytes(stmt, c)));
+        }
+    }
+    return h;
+}
+
 } // namespace
 
 struct SqliteTable::Impl {
@@ -46,8 +124,10 @@ struct SqliteTable::Impl {
     std::vector<char> numericSeen, numberSeen;
     std::int32_t rows = 0;
     std::int32_t position = 0; // the row the statement stands on, 0 before the first
+    std::int32_t cached = 0;   // the row cells holds, 0 for none
     std::vector<std::string> cells;
     std::vector<std::string> warnings;
+    std::vector<std::uint64_t> hashes; // per row, from the counting run
 
     ~Impl() {
         sqlite3_finalize(stmt);
@@ -59,16 +139,44 @@ struct SqliteTable::Impl {
     [[noreturn]] void fail(const std::string& what) {
         if (sqlite3_errcode(db) == SQLITE_NOMEM)
             throw std::bad_alloc();
+        if (isBusy(sqlite3_extended_errcode(db)))
+            throw InputUnavailable(path, "another program kept the database locked for " +
+                                             std::to_string(BusyMilliseconds / 1000) + " seconds (" +
+                                             sqlite3_errmsg(db) + "); try again when it is done");
         throw InputError(path, 0, what + ": " + sqlite3_errmsg(db));
     }
 
-    void open(Source source, const std::string& text) {
-        // Read-only and no URI names: the path is a file, whatever it looks like.
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    [[noreturn]] void rowsDiffer(std::int32_t row) const {
+        throw InputUnavailable(path, "the query gave other rows when run again (from row " + std::to_string(row) +
+                                         "): a query that uses random() or the time, or a database changed "
+                                         "meanwhile, cannot be printed; store its result in a table first");
+    }
+
+    // Reading never writes beside the database. A rollback-journal database is read with shared
+    // locks on the file itself. A WAL database would need its -shm file, created (and left) or
+    // changed by any reader: one whose changes are all in the file (no -wal, or an empty one) is
+    // read as immutable, from the file alone; one with changes still in its -wal is refused.
+    void openReadOnly() {
+        std::string name = path;
+        int flags = SQLITE_OPEN_READONLY;
+        if (inWalMode(path)) {
+            if (sizeOf(path + "-wal") > 0)
+                throw InputError(path, 0,
+                                 "the database has changes in its -wal file that only a writing reader could "
+                                 "see; close the program that uses it (or checkpoint it), or print from a copy");
+            name = fileUri(path, "immutable=1");
+            flags |= SQLITE_OPEN_URI;
+        }
+        if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             if (!db)
                 throw std::bad_alloc();
             fail("cannot open the database");
         }
+    }
+
+    void open(Source source, const std::string& text) {
+        openReadOnly();
+        sqlite3_busy_timeout(db, BusyMilliseconds);
         sqlite3_extended_result_codes(db, 1);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -131,6 +239,7 @@ struct SqliteTable::Impl {
             if (rows == std::numeric_limits<std::int32_t>::max())
                 throw InputError(path, 0, "more rows than a report can hold");
             ++rows;
+            hashes.push_back(rowHash(stmt, int(cells.size())));
             bool invalid = false;
             for (std::size_t c = 0; c < cells.size(); ++c) {
                 switch (sqlite3_column_type(stmt, int(c))) {
@@ -153,7 +262,7 @@ struct SqliteTable::Impl {
         }
         sqlite3_reset(stmt);
         if (!repaired.empty())
-            warnings.push_back(repaired.text(path, RepairWarning::Unit::Row));
+            warnings.push_back(repaired.text(path, RepairWarning::Unit::Row, "invalid UTF-8 repaired"));
     }
 
     std::string text(int c) {
@@ -163,7 +272,7 @@ struct SqliteTable::Impl {
         case SQLITE_INTEGER:
             return std::to_string(sqlite3_column_int64(stmt, c));
         case SQLITE_FLOAT:
-            return CellValue::number(sqlite3_column_double(stmt, c)).toText();
+            return realText(sqlite3_column_double(stmt, c));
         case SQLITE_BLOB:
             return std::string("(").append(std::to_string(sqlite3_column_bytes(stmt, c))).append(" bytes)");
         default: {
@@ -179,26 +288,45 @@ struct SqliteTable::Impl {
     const std::vector<std::string>& read(std::int32_t r) {
         if (r < 1 || r > rows)
             throw failures::indexOutOfRange("row", r, rows);
-        if (r == position)
+        if (r == cached)
             return cells;
+        cached = 0;
         if (r < position) {
             sqlite3_reset(stmt);
             position = 0;
         }
+        // The statement runs again for printing; what it gives must be what was counted.
         while (position < r) {
             const int rc = sqlite3_step(stmt);
             if (rc != SQLITE_ROW) {
                 position = 0;
                 sqlite3_reset(stmt);
-                throw Failure(
-                    static_cast<std::int32_t>(ErrorNumber::InternalError),
-                    "Internal error: reading " + path + " failed: " +
-                        (rc == SQLITE_DONE ? std::string("fewer rows than counted") : sqlite3_errmsg(db)));
+                if (rc == SQLITE_DONE)
+                    rowsDiffer(r);
+                fail("the query failed");
             }
             ++position;
+            if (rowHash(stmt, int(cells.size())) != hashes[std::size_t(position) - 1]) {
+                const std::int32_t differing = position;
+                position = 0;
+                sqlite3_reset(stmt);
+                rowsDiffer(differing);
+            }
         }
         for (std::size_t c = 0; c < cells.size(); ++c)
             cells[c] = text(int(c));
+        cached = r;
+        if (r == rows) { // nothing may follow the last counted row
+            const int rc = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            position = 0;
+            if (rc == SQLITE_ROW || rc != SQLITE_DONE)
+                cached = 0;
+            if (rc == SQLITE_ROW)
+                rowsDiffer(rows + 1);
+            if (rc != SQLITE_DONE)
+                fail("the query failed");
+        }
         return cells;
     }
 };

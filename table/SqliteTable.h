@@ -11,13 +11,16 @@ namespace zp::table {
 
 // The result of one reading statement on an SQLite database, as a table. The database is opened
 // read-only and the statement must be one that SQLite itself rates read-only, so nothing can be
-// written whatever the text says. All rows are read inside one read transaction: once to count
-// them and see which columns hold only numbers, then again row by row as they are asked for, so
-// the result is never held in memory. A NULL prints as an empty cell, a blob as its size,
-// invalid UTF-8 repaired with a warning.
+// written whatever the text says; nor is any file created or changed beside the database (a WAL
+// database with changes still in its -wal file is refused, see openReadOnly). All rows are read
+// inside one read transaction: once to count them and see which columns hold only numbers, then
+// again row by row as they are asked for, so the result is never held in memory; each row is
+// checked against a hash of the counted one. A NULL prints as an empty cell, a REAL as %.15g
+// writes it, a blob as its size, invalid UTF-8 repaired with a warning.
 //
 // A missing table, a statement that writes, is not one statement or returns no columns, and
-// SQLite's own errors fail with InputError.
+// SQLite's own errors fail with InputError. A database locked by another program for longer
+// than a few seconds, and rows that differ between the two runs, fail with InputUnavailable.
 class SqliteTable final : public TableSource {
 public:
     enum class Source { Table, Query };

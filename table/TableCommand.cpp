@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cmath>
@@ -11,7 +12,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
@@ -19,12 +25,16 @@
 #include "platform/core/Notifier.h"
 #include "platform/core/PrinterTypes.h"
 #include "platform/printing/FontCoverage.h"
+#include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/NoPrinterDialogs.h"
 #include "report/GridReport.h"
+#include "report/SilentMessageBox.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
+#include "table/InputFile.h"
+#include "table/OptionSpelling.h"
 #include "table/PageCountingDevice.h"
 #include "table/SqliteTable.h"
 #include "table/TableGrid.h"
@@ -42,11 +52,6 @@ public:
 };
 
 void say(const std::string& text) { std::cerr << Program << ": " << text << '\n' << std::flush; }
-
-class StderrMessageBox final : public MessageBox {
-public:
-    void show(std::string_view text, std::string_view) override { say(std::string(text)); }
-};
 
 // What became of the document, on stderr: where the PDF printer saved it when the user did not
 // name the file, and a job left waiting in a stopped queue (printed later, so not a failure).
@@ -175,10 +180,17 @@ struct Settings {
                                QStringLiteral("Print on this CUPS queue."),
                                QStringLiteral("name")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              QStringLiteral("Write the report to this PDF file."),
+                              QStringLiteral("Write the report to this PDF file; - writes it to standard output."),
                               QStringLiteral("file")};
-    QCommandLineOption force{{QStringLiteral("f"), QStringLiteral("force")},
-                             QStringLiteral("Let --output replace an existing file.")};
+    QCommandLineOption force{
+        {QStringLiteral("f"), QStringLiteral("force")},
+        QStringLiteral("Let --output replace an existing regular file (the new one takes its permissions,\n"
+                       "owner and group) or write a name not ending in .pdf. A device, pipe or socket is\n"
+                       "never replaced.")};
+    QCommandLineOption strict{
+        QStringLiteral("strict"),
+        QStringLiteral("Refuse quotes that break the CSV rules (RFC 4180) instead of taking them as text.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption landscape{{QStringLiteral("l"), QStringLiteral("landscape")},
                                  QStringLiteral("Print in landscape orientation.")};
     QCommandLineOption copies{{QStringLiteral("n"), QStringLiteral("copies")},
@@ -187,20 +199,41 @@ struct Settings {
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no warnings; errors only.")};
 
+    QList<QCommandLineOption> options() const {
+        return {separator, noHeader, strict, sqlite, table, query, title, columns, widths, aligns, printer,
+                output, force, landscape, copies, quiet};
+    }
+
+    // Every option the command line takes, for OptionSpelling.
+    QList<QCommandLineOption> allOptions() const {
+        QList<QCommandLineOption> all = options();
+        all << help << QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")}, QString());
+        return all;
+    }
+
     Settings() {
         parser.setApplicationDescription(QStringLiteral(
             "Prints a CSV or TSV file, or an SQLite table or query, as a paginated, ruled report on a\n"
             "CUPS printer or into a PDF file. Without --printer or --output it prints on the default\n"
             "printer, else saves a PDF into the documents folder.\n\n"
-            "Exit status: 0 printed, 1 the print failed, 2 bad usage or bad input."));
-        parser.addHelpOption();
+            "Exit status: 0 printed; 1 the print failed and nothing of it will print; 2 bad usage or\n"
+            "bad input; 3 the print failed after the print server took the job, which may still print\n"
+            "(check the queue before printing again)."));
+        parser.addOption(help);
         parser.addVersionOption();
-        parser.addOptions({separator, noHeader, sqlite, table, query, title, columns, widths, aligns, printer,
-                           output, force, landscape, copies, quiet});
-        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV or TSV file to print."),
-                                     QStringLiteral("[file]"));
+        parser.addOptions(options());
+        parser.addPositionalArgument(
+            QStringLiteral("file"),
+            QStringLiteral("The CSV or TSV file to print; - (or none, with data piped in) reads standard input."),
+            QStringLiteral("[file]"));
     }
 };
+
+bool dataPipedIn() {
+    struct stat st {};
+    return ::fstat(STDIN_FILENO, &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode));
+}
 
 std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& warnings, std::string& title) {
     const QStringList files = s.parser.positionalArguments();
@@ -209,8 +242,8 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
             throw UsageError("give either a CSV file or --sqlite, not both");
         if (s.parser.isSet(s.table) == s.parser.isSet(s.query))
             throw UsageError("--sqlite needs exactly one of --table and --query");
-        if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader))
-            throw UsageError("--separator and --no-header are for CSV files");
+        if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict))
+            throw UsageError("--separator, --no-header and --strict are for CSV files");
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
             throw InputError(path, 0, "no such file");
@@ -228,15 +261,20 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
     }
     if (s.parser.isSet(s.table) || s.parser.isSet(s.query))
         throw UsageError("--table and --query need --sqlite");
-    if (files.size() != 1)
-        throw UsageError(files.isEmpty() ? "no input: give a CSV file or --sqlite" : "give one CSV file");
+    if (files.size() > 1)
+        throw UsageError("give one CSV file");
+    // No file: the data piped (or redirected) in, never a terminal or /dev/null waiting for nobody.
+    if (files.isEmpty() && !dataPipedIn())
+        throw UsageError("no input: give a CSV file (- reads standard input) or --sqlite");
+    const QString file = files.isEmpty() ? QStringLiteral("-") : files.front();
     CsvTable::Options options;
     if (s.parser.isSet(s.separator))
         options.separator = separatorOf(s.parser.value(s.separator));
     options.header = s.parser.isSet(s.noHeader) ? CsvTable::Header::None : CsvTable::Header::FirstRow;
-    auto csv = std::make_unique<CsvTable>(utf8(files.front()), options);
+    options.quotes = s.parser.isSet(s.strict) ? CsvParser::Quotes::Strict : CsvParser::Quotes::Lenient;
+    auto csv = std::make_unique<CsvTable>(utf8(file), options);
     warnings = csv->warnings();
-    title = utf8(QFileInfo(files.front()).completeBaseName());
+    title = file == QLatin1String("-") ? std::string() : utf8(QFileInfo(file).completeBaseName());
     return csv;
 }
 
@@ -253,6 +291,11 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
             if (source.header(c) == name)
                 found = c;
         if (found == 0) {
+            for (std::int32_t c = 1; c <= source.columnCount(); ++c)
+                if (QString::fromStdString(source.header(c)).compare(QString::fromStdString(name),
+                                                                     Qt::CaseInsensitive) == 0)
+                    throw UsageError("--columns: no column \"" + name + "\", but \"" + source.header(c) +
+                                     "\" (names differ in case)");
             std::string known;
             for (std::int32_t c = 1; c <= source.columnCount(); ++c)
                 known += (c > 1 ? ", " : "") + source.header(c);
@@ -299,22 +342,40 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
     }
 }
 
-// Picks the printer; returns the PDF file it will write, if it is one.
-void choosePrinter(Settings& s, QtPrinterDevice& device) {
+// Picks the printer.
+// standardOutputCopy: where the PDF for --output - is written before it is copied out.
+void choosePrinter(Settings& s, QtPrinterDevice& device, const QTemporaryDir& standardOutputCopy) {
     if (s.parser.isSet(s.printer) && s.parser.isSet(s.output))
         throw UsageError("give either --printer or --output, not both");
     if (s.parser.isSet(s.force) && !s.parser.isSet(s.output))
         throw UsageError("--force is for --output");
-    if (s.parser.isSet(s.output)) {
+    if (s.parser.isSet(s.output) && s.parser.value(s.output) == QLatin1String("-")) {
+        if (s.parser.isSet(s.force))
+            throw UsageError("--force is for an --output file, not standard output");
+        if (::isatty(STDOUT_FILENO))
+            throw UsageError("--output -: standard output is a terminal; send it to a file or a program "
+                             "(... -o - > report.pdf)");
+        device.setPdfFile(QDir(standardOutputCopy.path()).filePath(QStringLiteral("report.pdf")),
+                          PdfFileExisting::Refuse);
+        device.setPrinter({QtPrinterDevice::PdfPrinterName});
+    } else if (s.parser.isSet(s.output)) {
         const QFileInfo file(s.parser.value(s.output));
         const std::string path = utf8(s.parser.value(s.output));
+        if (!s.parser.isSet(s.force) && !file.fileName().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            throw UsageError("--output " + path + ": the name does not end in .pdf (--force writes it anyway)");
         if (file.isDir())
             throw InputError(path, 0, "is a folder");
         if (!file.absoluteDir().exists())
             throw InputError(path, 0, "its folder does not exist");
-        // Checked now to fail before the work; the file is still created exclusively at the end.
-        if (file.exists() && !s.parser.isSet(s.force))
-            throw InputError(path, 0, "the file exists (--force replaces it)");
+        // Checked now to fail before the work; the commit checks again, and creates a new file
+        // exclusively.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+                throw InputError(path, 0, PdfOutputFile::notAFileReason(st.st_mode));
+            if (!s.parser.isSet(s.force))
+                throw InputError(path, 0, "the file exists (--force replaces it)");
+        }
         device.setPdfFile(file.absoluteFilePath(),
                           s.parser.isSet(s.force) ? PdfFileExisting::Replace : PdfFileExisting::Refuse);
         device.setPrinter({QtPrinterDevice::PdfPrinterName});
@@ -333,15 +394,46 @@ int copiesOf(Settings& s) {
     return n;
 }
 
+// The finished PDF onto standard output; a reader that went away fails the print.
+void copyToStandardOutput(const QString& pdf) {
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        throw failures::fileNotWritable("standard output", utf8(file.errorString()));
+    const auto previous = std::signal(SIGPIPE, SIG_IGN); // EPIPE instead of a silent death
+    std::vector<char> buffer(std::size_t(1) << 16);
+    for (qint64 n; (n = file.read(buffer.data(), qint64(buffer.size()))) > 0;) {
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                const int e = errno;
+                std::signal(SIGPIPE, previous);
+                throw failures::fileNotWritable("standard output", std::strerror(e));
+            }
+            done += w;
+        }
+    }
+    std::signal(SIGPIPE, previous);
+}
+
 } // namespace
 
 int TableCommand::run(const QStringList& arguments) {
     Settings s;
-    if (!s.parser.parse(arguments)) {
-        say(utf8(s.parser.errorText()) + " (see --help)");
+    const OptionSpelling::Result spelled = OptionSpelling::spelledOut(arguments, s.allOptions());
+    if (!spelled.error.isEmpty()) {
+        say(utf8(spelled.error) + " (see --help)");
         return BadUsage;
     }
-    if (s.parser.isSet(QStringLiteral("help")) || s.parser.isSet(QStringLiteral("help-all"))) {
+    if (!s.parser.parse(spelled.arguments)) {
+        QString error = s.parser.errorText();
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        say(utf8(error.left(1).toLower() + error.mid(1)) + " (see --help)");
+        return BadUsage;
+    }
+    if (s.parser.isSet(s.help)) {
         QString help = s.parser.helpText();
         help.replace(arguments.value(0), QString::fromLatin1(Program)); // "Usage: zorvaneprint-table ..."
         std::cout << utf8(help) << std::flush;
@@ -354,20 +446,23 @@ int TableCommand::run(const QStringList& arguments) {
     const bool quiet = s.parser.isSet(s.quiet);
     try {
         const int copies = copiesOf(s);
+        StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
+                                                          : StderrNotifier::SavedFile::Tell);
+        QtPrinterDevice device;
+        if (!quiet)
+            device.setNotifier(&notifier);
+        const QTemporaryDir standardOutputCopy;
+        if (!standardOutputCopy.isValid())
+            throw failures::fileNotWritable(utf8(QDir::tempPath()), "no temporary folder can be made there");
+        choosePrinter(s, device, standardOutputCopy);
+
         std::vector<std::string> warnings;
         std::string title;
         std::unique_ptr<TableSource> source = openSource(s, warnings, title);
         if (s.parser.isSet(s.title))
             title = utf8(s.parser.value(s.title));
         const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
-
-        StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
-                                                          : StderrNotifier::SavedFile::Tell);
-        QtPrinterDevice device;
-        if (!quiet)
-            device.setNotifier(&notifier);
-        choosePrinter(s, device);
-        device.setJobName(title);
+        device.setJobName(title.empty() ? std::string(Program) : title);
         PageCountingDevice counting(device);
         Printer& printer = counting.printer();
         printer.setOrientation(s.parser.isSet(s.landscape) ? OrientationLandscape : OrientationPortrait);
@@ -381,11 +476,15 @@ int TableCommand::run(const QStringList& arguments) {
 
         Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
         grid.onRowRead([&](std::int32_t row) { progress.update(row, counting.pages()); });
-        StderrMessageBox messages;
+        SilentMessageBox messages;
         NoPrinterDialogs dialogs;
         GridReport report(counting, messages, dialogs);
-        if (!report.printReport(grid, title))
-            return PrintFailed;
+        if (const std::optional<Failure> failure = report.printReportQuietly(grid, title)) {
+            say(failure->messageText());
+            return failure->outcome() == Failure::Outcome::MayStillPrint ? MayStillPrint : PrintFailed;
+        }
+        if (s.parser.isSet(s.output) && s.parser.value(s.output) == QLatin1String("-"))
+            copyToStandardOutput(QDir(standardOutputCopy.path()).filePath(QStringLiteral("report.pdf")));
         if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters());
             !warning.isEmpty() && !quiet)
             say("warning: " + warning.toStdString());
@@ -396,6 +495,9 @@ int TableCommand::run(const QStringList& arguments) {
     } catch (const InputError& e) {
         say(e.what());
         return BadUsage;
+    } catch (const InputUnavailable& e) {
+        say(e.what());
+        return PrintFailed;
     } catch (...) {
         say(failures::ofCurrentException().messageText());
         return PrintFailed;

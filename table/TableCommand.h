@@ -8,7 +8,9 @@ namespace zp::table {
 // query, prints it as the report and says what went wrong on stderr. Needs a QGuiApplication.
 class TableCommand final {
 public:
-    enum ExitStatus : int { Done = 0, PrintFailed = 1, BadUsage = 2 };
+    // PrintFailed: nothing of the job will print. MayStillPrint: the print server took the job
+    // and its cancel could not be confirmed, so a script must not simply print again.
+    enum ExitStatus : int { Done = 0, PrintFailed = 1, BadUsage = 2, MayStillPrint = 3 };
 
     // arguments as main() got them, the program name first.
     static int run(const QStringList& arguments);

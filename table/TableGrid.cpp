@@ -1,5 +1,6 @@
 #include "table/TableGrid.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/ColumnLayout.h"
@@ -17,6 +18,20 @@ public:
     bool visible() const override { return false; }
     std::int32_t width() const override { return 0; }
 };
+
+// A report cell is one line: each line break (CRLF, LF or CR) prints as one blank.
+std::string oneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return text;
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    return line;
+}
 
 } // namespace
 
@@ -36,14 +51,26 @@ struct TableGrid::Impl {
     std::int32_t lastRow = 0;
     NoScrollBar scrollBar;
 
+    std::unordered_map<std::string, std::int32_t> keys; // key -> column
+
+    // Keys in one pass: a header taken already gets the first free " (n)", counting on from
+    // where that header's last numbering stopped, so 200,000 empty headers stay linear.
     explicit Impl(TableSource& s)
         : source(s)
         , columns(std::size_t(s.columnCount())) {
+        std::unordered_map<std::string, int> nextNumber;
+        keys.reserve(columns.size());
         for (std::size_t c = 0; c < columns.size(); ++c) {
             columns[c].position = std::int32_t(c + 1);
-            std::string key = source.header(std::int32_t(c + 1));
-            for (int n = 2; keyIndex(key) != 0; ++n)
-                key = source.header(std::int32_t(c + 1)) + " (" + std::to_string(n) + ")";
+            const std::string& header = source.header(std::int32_t(c + 1));
+            std::string key = header;
+            if (keys.count(key) != 0) {
+                int& n = nextNumber.try_emplace(header, 2).first->second;
+                do
+                    key = header + " (" + std::to_string(n++) + ")";
+                while (keys.count(key) != 0);
+            }
+            keys.emplace(key, std::int32_t(c + 1));
             columns[c].key = std::move(key);
         }
     }
@@ -57,10 +84,8 @@ struct TableGrid::Impl {
     }
 
     std::int32_t keyIndex(std::string_view key) const {
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            if (columns[c].key == key)
-                return std::int32_t(c + 1);
-        return 0;
+        const auto found = keys.find(std::string(key));
+        return found == keys.end() ? 0 : found->second;
     }
 
     Column& byKey(std::string_view key) {
@@ -139,7 +164,7 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
         impl_->observer(row);
         impl_->lastRow = row;
     }
-    return CellValue::text(impl_->source.row(row)[std::size_t(column) - 1]);
+    return CellValue::text(oneLine(impl_->source.row(row)[std::size_t(column) - 1]));
 }
 
 void TableGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) { throw failures::readOnlyProperty("CellValue"); }

@@ -14,7 +14,8 @@ namespace zp::table {
 // A read-only grid over a table, for the report engine. Columns start visible in the table's
 // order, 100 pixels wide, cells (and their header) aligned left; the column settings can be changed, the data
 // cannot (addColumn, setRowCount and setCellValue fail with 380). Keys are the headers, made
-// unique with " (2)", " (3)"... where headers repeat. Indexes outside 1..count fail with 381,
+// unique with " (2)", " (3)"... where headers repeat. A cell's line breaks read as one blank each (a
+// report cell is one line). Indexes outside 1..count fail with 381,
 // unknown keys with 35601.
 class TableGrid final : public GridComponent {
 public:

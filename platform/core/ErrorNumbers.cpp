@@ -66,10 +66,11 @@ Failure printJobCancelled(std::string_view printer, int jobId, std::string_view 
 
 Failure printJobUncertain(std::string_view printer, int jobId, std::string_view reason,
                           std::string_view cancelReason) {
-    return make(ErrorNumber::PrintJobRefused,
-                "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) + "; job " +
-                    std::to_string(jobId) + " could not be cancelled (" + std::string(cancelReason) +
-                    ") and may still print");
+    return Failure(static_cast<std::int32_t>(ErrorNumber::PrintJobRefused),
+                   "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) + "; job " +
+                       std::to_string(jobId) + " could not be cancelled (" + std::string(cancelReason) +
+                       ") and may still print",
+                   Failure::Outcome::MayStillPrint);
 }
 
 Failure ofCurrentException() noexcept {

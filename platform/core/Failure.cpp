@@ -4,9 +4,10 @@
 
 namespace zp {
 
-Failure::Failure(std::int32_t number, std::string description)
+Failure::Failure(std::int32_t number, std::string description, Outcome outcome)
     : number_(number)
-    , description_(std::move(description)) {}
+    , description_(std::move(description))
+    , outcome_(outcome) {}
 
 std::string Failure::messageText() const { return std::to_string(number_) + "  " + description_; }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
@@ -21,6 +22,35 @@ namespace {
 constexpr int MaxNumbered = 9999;
 
 std::string reasonOf(int error) { return std::strerror(error); }
+
+// The access ACL of a file, as the kernel stores it; an ACL-less file system has none.
+constexpr const char* AccessAcl = "system.posix_acl_access";
+
+// Gives the new file what the replaced one had: its permission bits, its owner and group where
+// this user may set them, its access ACL where the file system keeps one. Taking less is not a
+// failure (the new file keeps what it was created with), except the permission bits.
+int takeAccessOf(int fd, const struct stat& replaced, int dirFd, const char* name) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid); // a group of our own, at least
+    if (::fchmod(fd, replaced.st_mode & 07777) != 0)
+        return errno;
+    const int source = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return 0;
+    std::string acl(256, '\0');
+    ssize_t n = ::fgetxattr(source, AccessAcl, acl.data(), acl.size());
+    if (n < 0 && errno == ERANGE) {
+        n = ::fgetxattr(source, AccessAcl, nullptr, 0);
+        if (n > 0) {
+            acl.resize(std::size_t(n));
+            n = ::fgetxattr(source, AccessAcl, acl.data(), acl.size());
+        }
+    }
+    if (n > 0)
+        (void)::fsetxattr(fd, AccessAcl, acl.data(), std::size_t(n), 0);
+    ::close(source);
+    return 0;
+}
 
 } // namespace
 
@@ -78,6 +108,15 @@ void PdfOutputFile::discard() {
     fd_ = dirFd_ = -1;
 }
 
+std::string PdfOutputFile::notAFileReason(unsigned mode) {
+    const char* kind = S_ISDIR(mode)                      ? "a folder"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISFIFO(mode)                  ? "a pipe"
+                       : S_ISSOCK(mode)                  ? "a socket"
+                                                         : "not a regular file";
+    return std::string("it is ") + kind + "; only a regular file is replaced";
+}
+
 QString PdfOutputFile::hiddenName() { return ScratchFiles::partialName(QRandomGenerator::global()->generate()); }
 
 Failure PdfOutputFile::writeFailure(const QString& fileName) const {
@@ -115,6 +154,19 @@ QString PdfOutputFile::commitAs(const QString& fileName, PdfFileExisting existin
         if (const int error = linkAs(fileName))
             throw failures::fileNotWritable(path.toStdString(), reasonOf(error));
         return path;
+    }
+    // Only a regular file is replaced, or a symbolic link's own entry (never what it points to).
+    // A device, a pipe or a socket under that name is someone else's: replacing /dev/null would
+    // break the machine.
+    const QByteArray target = QFile::encodeName(fileName);
+    struct stat existingFile {};
+    if (::fstatat(dirFd_, target.constData(), &existingFile, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(existingFile.st_mode)) {
+            if (const int error = takeAccessOf(fd_, existingFile, dirFd_, target.constData()))
+                throw failures::fileNotWritable(path.toStdString(), reasonOf(error));
+        } else if (!S_ISLNK(existingFile.st_mode)) {
+            throw failures::fileNotWritable(path.toStdString(), notAFileReason(existingFile.st_mode));
+        }
     }
     // rename() replaces in one step but needs a name to move; an unnamed file gets one first.
     if (tempName_.isEmpty()) {

@@ -32,7 +32,13 @@ public:
     QString commit(const QString& baseName);
     // The same under exactly fileName in the folder: an existing file fails the commit and stays
     // untouched unless existing is Replace, which swaps it for the new one in a single step.
+    // Replace takes only a regular file, whose permission bits, owner and group (where this user
+    // may set them) and access ACL the new file takes over, or a symbolic link's own entry (the
+    // file it points to stays); any other kind of file fails the commit and stays.
     QString commitAs(const QString& fileName, PdfFileExisting existing);
+
+    // Why a file of this mode (a stat st_mode) is not one that Replace replaces, for messages.
+    static std::string notAFileReason(unsigned mode);
 
     // Whether a write failed (a full disk); then the failure, naming the file the document was
     // to become (a name in the folder) and the system's reason.

@@ -84,6 +84,11 @@ private slots:
             << "a.csv" << QByteArray("h\xff\n\xc3(ok\n") << QString::fromUtf8("[h\uFFFD] [\uFFFD(ok]") << ',';
         QTest::newRow("semicolons detected")
             << "a.csv" << QByteArray("a;b;c,d\n1;2;3,4\n") << "[a|b|c,d] [1|2|3,4]" << ';';
+        QTest::newRow("separators inside quotes not counted")
+            << "a.csv" << QByteArray("\"Name, full\";\"City, state\"\nx;y\n") << "[Name, full|City, state] [x|y]"
+            << ';';
+        QTest::newRow("commas on the first line win over more semicolons below")
+            << "a.csv" << QByteArray("a,b\n1;2;3;4,5\n") << "[a|b] [1;2;3;4|5]" << ',';
         QTest::newRow("tab by name") << "a.tsv" << QByteArray("a,b\tc\n1,2\t3\n") << "[a,b|c] [1,2|3]"
                                      << '\t';
     }
@@ -103,30 +108,72 @@ private slots:
     }
 
     // Malformed input names the line, counting physical lines, also inside quoted fields.
+    // Malformed input names the line, counting physical lines, also inside quoted fields; an
+    // error on the first lines names the detected separator, and another that reads them cleanly.
     void malformed_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode"); // 0 as detected, 1 --strict, 2 --separator ,
         QTest::addColumn<QString>("message");
         QTest::newRow("unterminated quote")
-            << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << ":3: unterminated quoted field";
-        QTest::newRow("stray quote") << QByteArray("a\n\"x\ny\"\nb\"c\n") << ":4: malformed quotes";
-        QTest::newRow("text after closing quote") << QByteArray("a\n\"x\"y\n") << ":2: malformed quotes";
+            << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << 0
+            << ":3: unterminated quoted field: its closing quote is missing (the separator is ',', detected from "
+               "the first line)";
+        QTest::newRow("stray quote, strict") << QByteArray("a\n\"x\ny\"\nb\"c\n") << 1 << ":4: malformed quotes";
+        QTest::newRow("text after closing quote, strict")
+            << QByteArray("a\n\"x\"y\n") << 1 << ":2: malformed quotes";
         QTest::newRow("too many fields, counted")
-            << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n")
-            << ":3: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first here)";
-        QTest::newRow("empty file") << QByteArray() << ": no rows to print";
-        QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << ": no rows to print";
+            << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n") << 0
+            << ":3: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first here) (the "
+               "separator is ',', detected from the first line)";
+        QTest::newRow("another separator reads cleanly")
+            << QByteArray("name;note\nx;a,b\ny;c\n") << 2
+            << ":2: row has 2 fields, the first row 1 field (1 row with too many fields, the first here) (the "
+               "first lines read cleanly with --separator ';')";
+        QTest::newRow("empty file") << QByteArray() << 0 << ": no rows to print";
+        QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << 0 << ": no rows to print";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0,\0b\0\n\0", 10) << 0 << ": the text is UTF-16";
     }
     void malformed() {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
         QFETCH(QString, message);
         const std::string path = write("bad.csv", bytes);
         try {
-            CsvTable table(path, {});
+            CsvTable::Options options;
+            if (mode == 1)
+                options.quotes = zp::table::CsvParser::Quotes::Strict;
+            if (mode == 2)
+                options.separator = ',';
+            CsvTable table(path, options);
             QFAIL("accepted");
         } catch (const InputError& e) {
             QCOMPARE(QString::fromStdString(e.what()).left(int(path.size())), QString::fromStdString(path));
             QVERIFY2(QString::fromStdString(e.what()).mid(int(path.size())).startsWith(message), e.what());
         }
+    }
+
+    // Quotes that break the rules are text, as spreadsheet programs take them, with one warning
+    // naming the first such line once; rows and fields stay where they were.
+    void lenientQuotes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("inside an unquoted field")
+            << QByteArray("pos,size\n37\xC2\xB0""36'37.8\"N,12\" pipe\n1,2\nx\"y,3\n")
+            << QString::fromUtf8("[pos|size] [37\u00B036'37.8&quot;N|12&quot; pipe] [1|2] [x&quot;y|3]")
+            << ":2: a stray quote is taken as text (--strict refuses it) (also line 4)";
+        QTest::newRow("text after a closing quote")
+            << QByteArray("a,b\n\"x\"y,z\n") << "[a|b] [x&quot;y|z]"
+            << ":2: a stray quote is taken as text (--strict refuses it)";
+    }
+    void lenientQuotes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QFETCH(QString, warning);
+        CsvTable table(write("lenient.csv", bytes), {});
+        QCOMPARE(show(contents(table)), expected);
+        QCOMPARE(table.warnings().size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(table.warnings().front()).endsWith(warning), table.warnings().front().c_str());
     }
 
     void invalidUtf8NamesTheFirstLines() {
@@ -136,18 +183,21 @@ private slots:
         CsvTable table(write("u.csv", bytes), {});
         QCOMPARE(table.warnings().size(), std::size_t(1));
         QVERIFY2(QString::fromStdString(table.warnings().front())
-                     .endsWith(":3: invalid UTF-8 repaired (lines 3, 5, 7 and 3 more lines)"),
+                     .endsWith(":3: invalid UTF-8 repaired (also lines 5, 7 and 3 more lines)"),
                  table.warnings().front().c_str());
     }
 
     // Only columns whose non-empty cells are all numbers count as numeric.
     void numericColumns() {
-        CsvTable table(write("n.csv", "i,f,mixed,empty,text\n1,-2.5e3,1,,x\n,+.5,1a,,\n42,7.,3,,y\n"), {});
+        CsvTable table(write("n.csv", "i,f,mixed,empty,text,signs\n1,-2.5e3,1,,x,1\n,+.5,1a,,,-\n42,7.,3,,y,.\n"
+                                      ",,,,,e5\n"),
+                       {});
         QCOMPARE(table.numeric(1), true);
         QCOMPARE(table.numeric(2), true);
         QCOMPARE(table.numeric(3), false);
         QCOMPARE(table.numeric(4), false);
         QCOMPARE(table.numeric(5), false);
+        QCOMPARE(table.numeric(6), false); // "-", "." and "e5" are no numbers
     }
 
     // Rows read in any order and again give the same cells; a 1-MB field comes back whole.
@@ -232,13 +282,25 @@ private slots:
 
     // Repeated headers still give every column its own key.
     void gridKeysUnique() {
-        CsvTable table(write("k.csv", "a,a,b\n1,2,3\n"), {});
+        CsvTable table(write("k.csv", "a,a,b,a (2),a,,\n1,2,3\n"), {});
         zp::table::TableGrid grid(table);
         QCOMPARE(grid.columnKey(2), std::string("a (2)"));
+        QCOMPARE(grid.columnKey(4), std::string("a (2) (2)"));
+        QCOMPARE(grid.columnKey(5), std::string("a (3)"));
+        QCOMPARE(grid.columnKey(6), std::string(""));
+        QCOMPARE(grid.columnKey(7), std::string(" (2)"));
         grid.setColumnVisible(std::string_view("a (2)"), false);
         QCOMPARE(grid.columnVisible(2), false);
         QCOMPARE(grid.cellValue(1, 3).toText(), std::string("3"));
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setCellValue(1, 1, zp::CellValue::text("x")));
+    }
+
+    // A report cell is one line: each line break in a cell prints as one blank, never as nothing.
+    void gridCellsAreOneLine() {
+        CsvTable table(write("lines.csv", "a,b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"), {});
+        zp::table::TableGrid grid(table);
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("Edelstahl, \"A2\" mit Mutter"));
+        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("p q r  "));
     }
 };
 

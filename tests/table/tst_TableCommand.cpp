@@ -6,8 +6,12 @@
 #include <sstream>
 #include <string>
 
+#include <cups/cups.h>
+
+#include "platform/printing/CupsTestSeam.h"
 #include "table/CsvTable.h"
 #include "table/TableCommand.h"
+#include "tests/support/PrintServer.h"
 
 using zp::table::CsvTable;
 using zp::table::TableCommand;
@@ -95,6 +99,39 @@ private slots:
                      err.contains(csv + QLatin1String(" changed while it was being printed")),
                  qPrintable(err));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // A print server that stalls once it has the whole job, and does not answer the cancel
+    // either: the job may still print, and the status (3) tells a script not to print again.
+    void jobThatMayStillPrint() {
+        zp::test::PrintServer server;
+        ZP_START_PRINT_SERVER(server);
+        server.addPdfQueue(QStringLiteral("held"));
+        server.disable(QStringLiteral("held")); // the job waits: no race with its printing
+        qputenv("CUPS_SERVER", server.socketPath().toUtf8());
+        cupsSetServer(nullptr);
+        const QString csv = dir_.filePath(QStringLiteral("uncertain.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(original()) > 0);
+        f.close();
+        zp::test_seam::setCupsStepHook([&](zp::test_seam::CupsStep step, int) {
+            if (step == zp::test_seam::CupsStep::FinishDocument)
+                server.pause();
+        });
+        int status = -1;
+        QString err;
+        {
+            const CapturedStderr captured;
+            status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
+                                        QStringLiteral("held")});
+            err = captured.text();
+        }
+        zp::test_seam::setCupsStepHook({});
+        server.resume();
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        QCOMPARE(status, int(TableCommand::MayStillPrint));
+        QVERIFY2(err.trimmed().endsWith(QLatin1String("may still print")), qPrintable(err));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +11,11 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
@@ -24,6 +29,7 @@ struct Run {
     int status = -1;
     QString out;
     QString err;
+    QByteArray outBytes;
 };
 
 QString squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s+"))); }
@@ -68,25 +74,47 @@ class tst_zorvaneprintTable : public QObject {
         return f.fileName();
     }
 
-    // stderrFd: where the program's stderr goes instead of a pipe (a terminal, say).
-    Run run(const QStringList& args, int stderrFd = -1) {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        if (stderrFd >= 0)
-            p.setChildProcessModifier([stderrFd] { ::dup2(stderrFd, STDERR_FILENO); });
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(ZP_TABLE_BINARY), args);
+    // The program started; standard input is /dev/null unless input is given, which is then
+    // piped in and closed. stderrFd, stdoutFd: where those go instead of a pipe (a terminal, say).
+    std::unique_ptr<QProcess> start(const QStringList& args, const QByteArray* input = nullptr, int stderrFd = -1,
+                                    int stdoutFd = -1) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env_);
+        if (stderrFd >= 0 || stdoutFd >= 0)
+            p->setChildProcessModifier([stderrFd, stdoutFd] {
+                if (stderrFd >= 0)
+                    ::dup2(stderrFd, STDERR_FILENO);
+                if (stdoutFd >= 0)
+                    ::dup2(stdoutFd, STDOUT_FILENO);
+            });
+        if (!input)
+            p->setStandardInputFile(QProcess::nullDevice());
+        p->setWorkingDirectory(dir_.path());
+        p->start(QStringLiteral(ZP_TABLE_BINARY), args);
+        if (input) {
+            p->waitForStarted();
+            p->write(*input);
+            p->closeWriteChannel();
+        }
+        return p;
+    }
+
+    static Run finish(QProcess& p) {
         Run r;
-        if (!p.waitForFinished(120000)) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
             p.kill();
             p.waitForFinished();
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.outBytes = p.readAllStandardOutput();
+        r.out = QString::fromUtf8(r.outBytes);
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
+
+    Run run(const QStringList& args, int stderrFd = -1) { return finish(*start(args, nullptr, stderrFd)); }
+    Run runWithInput(const QStringList& args, const QByteArray& input) { return finish(*start(args, &input)); }
 
 private slots:
     void initTestCase() {
@@ -114,7 +142,7 @@ private slots:
         QTest::newRow("quotes") << "q.csv" << QByteArray("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n")
                                 << none << 0 << "q Name Note Smith, J said \"hi\" Page 1";
         QTest::newRow("line breaks in quotes")
-            << "n.csv" << QByteArray("a,b\n\"one\ntwo\",z\n") << none << 0 << "a b onetwo z";
+            << "n.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"a\r\nb\",y\n") << none << 0 << "a b one two z a b y";
         QTest::newRow("CRLF") << "c.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << none << 0
                               << "a b 1 2 3 4 Page 1";
         QTest::newRow("byte-order mark")
@@ -138,19 +166,26 @@ private slots:
         QTest::newRow("ragged: too many fields")
             << "bad.csv" << QByteArray("a,b\n1,2,3\n4,5\n6,7,8,9\n") << none << 2
             << "bad.csv:2: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first "
-               "here)";
+               "here) (the separator is ',', detected from the first line)";
         QTest::newRow("unterminated quote")
             << "u.csv" << QByteArray("a\n1\n\"open\n2\n") << none << 2
-            << "u.csv:3: unterminated quoted field: its closing quote is missing";
-        QTest::newRow("stray quote")
-            << "sq.csv" << QByteArray("a\nx\"y\n") << none << 2
+            << "u.csv:3: unterminated quoted field: its closing quote is missing (the separator is ',', "
+               "detected from the first line)";
+        QTest::newRow("stray quote, --strict")
+            << "sq.csv" << QByteArray("a\nx\"y\n") << QStringList{"--strict"} << 2
             << "sq.csv:2: malformed quotes: a field with quotes must be quoted whole, each "
-               "quote inside it doubled";
+               "quote inside it doubled (--strict is on) (the separator is ',', detected from the first line)";
+        QTest::newRow("quote is no separator")
+            << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--separator", "\""} << 2
+            << "--separator takes one character other than a quote or a line break, or \"tab\" (see --help)";
         QTest::newRow("empty file") << "empty.csv" << QByteArray() << none << 2
                                     << "empty.csv: no rows to print (the file is empty)";
         QTest::newRow("unknown column")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "a,z"} << 2
             << "--columns: no column \"z\" (the columns: a, b) (see --help)";
+        QTest::newRow("column differing in case")
+            << "k.csv" << QByteArray("Artikel,b\n1,2\n") << QStringList{"--columns", "artikel"} << 2
+            << "--columns: no column \"artikel\", but \"Artikel\" (names differ in case) (see --help)";
     }
     void csvInputs() {
         QFETCH(QString, name);
@@ -182,7 +217,7 @@ private slots:
         Run r = run({csv, QStringLiteral("-o"), pdf});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err,
-                 QStringLiteral("zorvaneprint-table: warning: %1:2: invalid UTF-8 repaired (lines 2, 4)\n")
+                 QStringLiteral("zorvaneprint-table: warning: %1:2: invalid UTF-8 repaired (also line 4)\n")
                      .arg(csv));
         QVERIFY(allText(pdf).contains(QStringLiteral("fine")));
         QFile::remove(pdf);
@@ -280,6 +315,8 @@ private slots:
         QTest::newRow("query") << QStringList{"--query",
                                               "SELECT name FROM items WHERE stock > 5 ORDER BY name"}
                                << 0 << "shop name apple Page 1";
+        QTest::newRow("REAL as %.15g writes it")
+            << QStringList{"--query", "SELECT 0.1 + 0.2 AS x, 75.0 AS y, 1e100 AS z"} << 0 << "x y z 0.3 75 1e+100";
         QTest::newRow("query with a trailing semicolon and comment")
             << QStringList{"--query", "SELECT count(*) AS n FROM items; -- all"} << 0 << "n 3";
         QTest::newRow("missing table")
@@ -308,6 +345,85 @@ private slots:
             QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: ") +
                                       (expected.startsWith(QLatin1String("--")) ? expected : db_ + expected)),
                      qPrintable(r.err));
+        }
+    }
+
+    // Reading writes nothing beside the database: a WAL database whose changes are all in the
+    // file is read from the file alone (no -wal, no -shm made); one with changes in its -wal is
+    // refused, and its -shm stays as it was.
+    void walDatabaseReadWithoutWriting() {
+        const QString wal = path(QStringLiteral("wal.db"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(wal.toUtf8().constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x TEXT); INSERT INTO t VALUES ('in the file');");
+        sqlite3_close(db);
+        QVERIFY(!QFile::exists(wal + QStringLiteral("-wal")) && !QFile::exists(wal + QStringLiteral("-shm")));
+        const QString pdf = path(QStringLiteral("wal.pdf"));
+        QFile::remove(pdf);
+        Run r = run({QStringLiteral("--sqlite"), wal, QStringLiteral("--table"), QStringLiteral("t"),
+                     QStringLiteral("-o"), pdf});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY(allText(pdf).contains(QStringLiteral("inthefile")));
+        QVERIFY(!QFile::exists(wal + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(wal + QStringLiteral("-shm")));
+
+        // A program holds the database open with a change in its -wal.
+        QCOMPARE(sqlite3_open(wal.toUtf8().constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES ('in the wal');");
+        const QByteArray shm = digest(wal + QStringLiteral("-shm"));
+        QFile::remove(pdf);
+        r = run({QStringLiteral("--sqlite"), wal, QStringLiteral("--table"), QStringLiteral("t"),
+                 QStringLiteral("-o"), pdf});
+        QCOMPARE(digest(wal + QStringLiteral("-shm")), shm);
+        sqlite3_close(db);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: %1: the database has changes in its -wal file").arg(wal)),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // A database another program locks for a moment is waited for; one it keeps locked fails
+    // the print (1) saying so, as do rows that differ between counting and printing.
+    void databaseThatMoves_data() {
+        QTest::addColumn<int>("lockedMs"); // -1: no lock
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked for a moment") << 1000 << "SELECT x FROM t" << 0 << "";
+        QTest::newRow("kept locked") << 6000 << "SELECT x FROM t" << 1
+                                     << ": another program kept the database locked for 3 seconds";
+        QTest::newRow("rows differ between the runs")
+            << -1 << "SELECT random() AS r FROM t" << 1 << ": the query gave other rows when run again (from row 1)";
+    }
+    void databaseThatMoves() {
+        QFETCH(int, lockedMs);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString file = path(QStringLiteral("moving.db"));
+        QFile::remove(file);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        exec(db, "CREATE TABLE t(x TEXT); INSERT INTO t VALUES ('one'), ('two');");
+        if (lockedMs >= 0)
+            exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES ('three');");
+        const QString pdf = path(QStringLiteral("moving.pdf"));
+        QFile::remove(pdf);
+        auto program = start({QStringLiteral("--sqlite"), file, QStringLiteral("--query"), query,
+                              QStringLiteral("-o"), pdf});
+        if (lockedMs >= 0) {
+            program->waitForFinished(lockedMs);
+            exec(db, "COMMIT");
+        }
+        const Run r = finish(*program);
+        sqlite3_close(db);
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QVERIFY(allText(pdf).contains(QStringLiteral("onetwothree")));
+        } else {
+            QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: ") + file + message), qPrintable(r.err));
+            QVERIFY(!QFile::exists(pdf));
         }
     }
 
@@ -363,12 +479,189 @@ private slots:
                  qPrintable(r.err));
     }
 
+    // --force replaces a regular file only, keeping it as private as it was, or a link's own
+    // entry (not what it points to); a pipe or a device node under the name is refused before
+    // any work and stays what it is. All of them made here, never a system path.
+    void forceReplacesOnlyFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pipe") << "pipe" << 2 << ": it is a pipe; only a regular file is replaced";
+        QTest::newRow("device node") << "device" << 2 << ": it is a device; only a regular file is replaced";
+        QTest::newRow("private file") << "private" << 0 << "";
+        QTest::newRow("symbolic link") << "link" << 0 << "";
+    }
+    void forceReplacesOnlyFiles() {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString csv = write(QStringLiteral("force.csv"), "a\n1\n");
+        const QString target = path(QStringLiteral("target-%1.pdf").arg(kind));
+        const QByteArray name = QFile::encodeName(target);
+        const QString linked = path(QStringLiteral("linked.pdf"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("a device node needs root");
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // as /dev/null
+        } else if (kind == QLatin1String("private")) {
+            write(QFileInfo(target).fileName(), "old");
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+        } else {
+            write(QFileInfo(linked).fileName(), "kept");
+            QVERIFY(QFile::link(linked, target));
+        }
+        const Run r = run({csv, QStringLiteral("--output"), target, QStringLiteral("--force")});
+        QCOMPARE(r.status, status);
+        struct stat st {};
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        if (status != 0) {
+            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: ") + target + message + QLatin1Char('\n'));
+            QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+        } else {
+            QCOMPARE(r.err, QString());
+            QVERIFY(S_ISREG(st.st_mode));
+            QCOMPARE(PdfFile(target).pageCount(), 1);
+            if (kind == QLatin1String("private"))
+                QCOMPARE(st.st_mode & 07777, mode_t(0600));
+            else
+                QCOMPARE(digest(linked), QCryptographicHash::hash("kept", QCryptographicHash::Sha256));
+        }
+        ::unlink(name.constData());
+    }
+
+    // Every Unix filter's standard input: "-", no file at all with data piped in, /dev/stdin.
+    void standardInput_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("-") << QStringList{"-"};
+        QTest::newRow("no file") << QStringList{};
+        QTest::newRow("/dev/stdin") << QStringList{"/dev/stdin"};
+        QTest::newRow("with a title") << QStringList{"-", "--title", "Piped"};
+    }
+    void standardInput() {
+        QFETCH(QStringList, args);
+        const QString pdf = path(QStringLiteral("stdin.pdf"));
+        QFile::remove(pdf);
+        const Run r = runWithInput(QStringList{QStringLiteral("-o"), pdf} + args, "City;People\nOslo;700000\n");
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY2(allText(pdf).contains(QStringLiteral("CityPeopleOslo700000")), qPrintable(allText(pdf)));
+        if (args.contains(QStringLiteral("--title")))
+            QVERIFY(allText(pdf).startsWith(QStringLiteral("Piped")));
+    }
+
+    // Inputs that are no files open without blocking: a named pipe is read once a program
+    // writes into it and refused when none does within seconds; a device, a folder and UTF-16
+    // text are refused with the reason.
+    void specialInputs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pipe with a writer") << "pipe" << 0 << "";
+        QTest::newRow("pipe without a writer")
+            << "lonely pipe" << 2 << ": no program writes into this pipe (waited 5 seconds)";
+        QTest::newRow("device node")
+            << "device" << 2 << ": is a device, not a file: give a CSV file, or pipe one in";
+        QTest::newRow("folder") << "folder" << 2 << ": is a folder";
+        QTest::newRow("UTF-16")
+            << "utf16" << 2 << ": the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)";
+    }
+    void specialInputs() {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString input = path(QStringLiteral("input-") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QByteArray name = QFile::encodeName(input);
+        const QString pdf = path(QStringLiteral("special.pdf"));
+        QFile::remove(pdf);
+        QProcess writer;
+        if (kind.endsWith(QLatin1String("pipe"))) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("a device node needs root");
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)), 0); // as /dev/zero
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(input));
+        } else {
+            write(QFileInfo(input).fileName(), QByteArray("\xFF\xFE" "a\0\n\0" "1\0\n\0", 10));
+        }
+        auto program = start({input, QStringLiteral("-o"), pdf});
+        if (kind == QLatin1String("pipe")) { // a writer that comes a moment later
+            QTest::qWait(300);
+            QFile fifo(input);
+            QVERIFY(fifo.open(QIODevice::WriteOnly));
+            fifo.write("a,b\nfrom,pipe\n");
+        }
+        const Run r = finish(*program);
+        ::unlink(name.constData());
+        QDir(input).removeRecursively();
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QVERIFY(allText(pdf).contains(QStringLiteral("frompipe")));
+        } else {
+            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: ") + input + message + QLatin1Char('\n'));
+            QVERIFY(!QFile::exists(pdf));
+        }
+    }
+
+    // -o - writes the PDF, and nothing else, to standard output; never onto a terminal.
+    void standardOutput() {
+        const QString csv = write(QStringLiteral("out-stdout.csv"), "a,b\n1,2\n");
+        Run r = run({csv, QStringLiteral("-o"), QStringLiteral("-")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        const QString pdf = write(QStringLiteral("from-stdout.pdf"), r.outBytes);
+        QCOMPARE(PdfFile(pdf).pageCount(), 1);
+        QVERIFY(allText(pdf).contains(QStringLiteral("ab12")));
+
+        int master = -1, slave = -1;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        r = finish(*start({csv, QStringLiteral("--output"), QStringLiteral("-")}, nullptr, -1, slave));
+        ::close(slave);
+        ::close(master);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: --output -: standard output is a terminal")),
+                 qPrintable(r.err));
+    }
+
+    // A stray quote prints as written, with one warning naming its line; --strict refuses it.
+    void strayQuotePrintsLiterally() {
+        const QString csv = write(QStringLiteral("stray.csv"), "Part,Size\npipe,12\" long\nnut,3\"\n");
+        const QString pdf = path(QStringLiteral("stray.pdf"));
+        QFile::remove(pdf);
+        Run r = run({csv, QStringLiteral("-o"), pdf});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: warning: %1:2: a stray quote is taken as text "
+                                       "(--strict refuses it) (also line 3)\n")
+                            .arg(csv));
+        QVERIFY(allText(pdf).contains(QStringLiteral("pipe12\"longnut3\"")));
+        QFile::remove(pdf);
+        r = run({csv, QStringLiteral("-o"), pdf, QStringLiteral("--strict")});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: %1:2: malformed quotes").arg(csv)), qPrintable(r.err));
+    }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no input") << QStringList{} << "no input: give a CSV file or --sqlite (see --help)";
+        QTest::newRow("no input")
+            << QStringList{} << "no input: give a CSV file (- reads standard input) or --sqlite (see --help)";
         QTest::newRow("unknown option")
-            << QStringList{"--frobnicate", "x.csv"} << "Unknown option 'frobnicate'. (see --help)";
+            << QStringList{"--frobnicate", "x.csv"} << "unknown option --frobnicate (see --help)";
+        QTest::newRow("unknown option near a known one")
+            << QStringList{"--ouput", "x.pdf", "x.csv"} << "unknown option --ouput; did you mean --output? (see --help)";
+        QTest::newRow("ambiguous prefix")
+            << QStringList{"--co", "2", "x.csv"}
+            << "option --co is ambiguous: it could be --columns or --copies (see --help)";
+        QTest::newRow("unknown letter") << QStringList{"-lz", "x.csv"} << "unknown option -z (see --help)";
+        QTest::newRow("missing value") << QStringList{"x.csv", "--title"} << "option --title needs a value (see --help)";
+        QTest::newRow("--help-all is gone")
+            << QStringList{"--help-all"} << "unknown option --help-all (see --help)";
+        QTest::newRow("output not named .pdf")
+            << QStringList{"x.csv", "-o", "x.txt"}
+            << "--output x.txt: the name does not end in .pdf (--force writes it anyway) (see --help)";
         QTest::newRow("printer and output") << QStringList{"x.csv", "-p", "q", "-o", "x.pdf"}
                                             << "give either --printer or --output, not both (see --help)";
         QTest::newRow("copies 0") << QStringList{"x.csv", "--copies", "0"}
@@ -386,7 +679,7 @@ private slots:
             << "--align takes left, center or right (l, c, r) for each column, not "
                "\"middle\" (see --help)";
         QTest::newRow("missing file")
-            << QStringList{"missing.csv"} << "missing.csv: No such file or directory";
+            << QStringList{"missing.csv"} << "missing.csv: no such file or directory";
     }
     void usage() {
         QFETCH(QStringList, args);
@@ -398,13 +691,19 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
+    // The help states every exit status and what --force replaces; a prefix of --help is --help.
     void helpAndVersion() {
         Run r;
-        for (const char* help : {"--help", "-h", "--help-all"}) {
+        for (const char* help : {"--help", "-h", "--he"}) {
             r = run({QString::fromLatin1(help)});
             QCOMPARE(r.status, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("Usage: zorvaneprint-table [options] [file]")));
             QVERIFY(r.out.contains(QStringLiteral("--output <file>")));
+            QVERIFY2(squeezed(r.out).contains(squeezed(QStringLiteral(
+                         "3 the print failed after the print server took the job, which may still print"))),
+                     qPrintable(r.out));
+            QVERIFY(squeezed(r.out).contains(squeezed(QStringLiteral("A device, pipe or socket is never replaced"))));
+            QVERIFY(!r.out.contains(QStringLiteral("help-all")));
         }
         r = run({QStringLiteral("--version")});
         QCOMPARE(r.status, 0);

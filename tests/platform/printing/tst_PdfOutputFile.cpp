@@ -3,6 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include "platform/core/Failure.h"
 #include "platform/printing/PdfOutputFile.h"
 
@@ -64,6 +68,65 @@ private slots:
         QCOMPARE(contents(target), after);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // Replace swaps only a regular file (or a link's own entry): a device node or a pipe under
+    // the name stays what it is, and the commit fails saying why. Made here, never a system path.
+    void replaceTakesOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("character device") << "device";
+    }
+    void replaceTakesOnlyRegularFiles() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.pdf"));
+        const QByteArray name = QFile::encodeName(target);
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a device node needs root");
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // as /dev/null
+        }
+        {
+            PdfOutputFile out(dir.path());
+            out.device().write("new");
+            try {
+                out.commitAs(QStringLiteral("report.pdf"), PdfFileExisting::Replace);
+                QFAIL("replaced a special file");
+            } catch (const zp::Failure& failure) {
+                QCOMPARE(failure.number(), 75);
+                QVERIFY2(QString::fromStdString(failure.description()).endsWith(QStringLiteral("only a regular file is replaced")),
+                         failure.what());
+            }
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // The replacing file keeps a private file private: it takes the replaced file's mode, not
+    // the one a new file gets.
+    void replaceKeepsPermissions() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("private.pdf"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        {
+            PdfOutputFile out(dir.path());
+            out.device().write("new");
+            out.commitAs(QStringLiteral("private.pdf"), PdfFileExisting::Replace);
+        }
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(contents(target), QByteArray("new"));
     }
 };
 

@@ -1,0 +1,194 @@
+#include "table/InputFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/core/ErrorNumbers.h"
+#include "table/InputError.h"
+
+namespace zp::table {
+
+namespace {
+
+constexpr std::size_t CopyBytes = std::size_t(1) << 20;
+
+// strerror as our messages write it: lower-case.
+std::string reasonOf(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}
+
+// A file descriptor closed when it goes out of scope unless released.
+class Descriptor final {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+std::string temporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir == '/' ? dir : "/tmp";
+}
+
+// An unnamed file in the temporary folder: it vanishes with the process, however it ends.
+int unnamedTemporaryFile(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = folder + "/zorvaneprint-table-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+void writeAll(int fd, const char* data, std::size_t length, const std::string& folder) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw failures::fileNotWritable(folder, "the input cannot be copied there: " + reasonOf(errno));
+        data += n;
+        length -= std::size_t(n);
+    }
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path)
+    : name_(path == "-" ? StandardInputName : path) {
+    const bool standardInput = path == "-";
+    Descriptor fd(standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        throw InputError(name_, 0, standardInput ? std::string("standard input is closed") : reasonOf(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw InputError(name_, 0, reasonOf(errno));
+    if (S_ISREG(st.st_mode)) {
+        if (!standardInput)
+            ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        fd_ = fd.release();
+        size_ = static_cast<std::size_t>(st.st_size);
+        modified_ = st.st_mtim;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        copyToTemporaryFile(fd.get());
+        return;
+    }
+    if (S_ISDIR(st.st_mode))
+        throw InputError(name_, 0, "is a folder");
+    if (::isatty(fd.get()))
+        throw InputError(name_, 0,
+                         standardInput ? "standard input is a terminal: give a CSV file, or pipe one in"
+                                       : "is a terminal: give a CSV file, or pipe one in");
+    throw InputError(name_, 0,
+                     S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                         ? "is a device, not a file: give a CSV file, or pipe one in"
+                         : "is not a regular file");
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// Reads what the pipe brings until it ends. A named pipe with no writer reads as ended at once;
+// until a writer has shown up (data, or a read that would wait) an end is only believed when the
+// pipe says it was hung up, else the pipe is watched for a writer for a few seconds.
+void InputFile::copyToTemporaryFile(int from) {
+    const std::string folder = temporaryFolder();
+    Descriptor copy(unnamedTemporaryFile(folder));
+    if (copy.get() < 0)
+        throw failures::fileNotWritable(folder, "no temporary file for the input: " + reasonOf(errno));
+    const bool nonBlocking = (::fcntl(from, F_GETFL) & O_NONBLOCK) != 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WriterWaitSeconds);
+    bool writerSeen = !nonBlocking; // a blocking read waits for its writer by itself
+    std::vector<char> buffer(CopyBytes);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n > 0) {
+            writerSeen = true;
+            writeAll(copy.get(), buffer.data(), std::size_t(n), folder);
+            total += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            throw InputError(name_, 0, reasonOf(errno));
+        if (n == 0 && writerSeen)
+            break;
+        if (n < 0)
+            writerSeen = true; // a writer is there, with nothing to say yet
+        pollfd p{from, POLLIN, 0};
+        int timeout = -1;
+        if (!writerSeen) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            timeout = int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno != EINTR)
+            throw InputError(name_, 0, reasonOf(errno));
+        if (ready == 0)
+            throw InputError(name_, 0,
+                             "no program writes into this pipe (waited " + std::to_string(WriterWaitSeconds) +
+                                 " seconds)");
+        if (ready > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN))
+            break; // a writer came and went without a word
+    }
+    fd_ = copy.release();
+    size_ = total;
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0)
+        modified_ = st.st_mtim;
+}
+
+bool InputFile::read(char* to, std::size_t length, std::uint64_t offset) const {
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::pread(fd_, to + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw InputError(name_, 0, reasonOf(errno));
+        if (n == 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool InputFile::unchanged() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ && st.st_mtim.tv_sec == modified_.tv_sec &&
+           st.st_mtim.tv_nsec == modified_.tv_nsec;
+}
+
+} // namespace zp::table
