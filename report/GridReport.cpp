@@ -70,24 +70,26 @@ bool GridReport::printGrid(GridComponent& grid, const std::string& title) {
     return printReport(grid, title);
 }
 
-bool GridReport::printReport(GridComponent& grid, std::string title) {
+bool GridReport::printReport(GridComponent& grid, std::string title, const ReportOptions& options) {
     GridComponentSource source(grid);
-    return printReport(source, std::move(title));
+    return printReport(source, std::move(title), options);
 }
 
-bool GridReport::printReport(GridSource& grid, std::string title) {
-    const std::optional<Failure> failure = printReportQuietly(grid, std::move(title));
+bool GridReport::printReport(GridSource& grid, std::string title, const ReportOptions& options) {
+    const std::optional<Failure> failure = printReportQuietly(grid, std::move(title), options);
     if (failure)
         showFailure(messages_, *failure);
     return !failure;
 }
 
-std::optional<Failure> GridReport::printReportQuietly(GridComponent& grid, std::string title) noexcept {
+std::optional<Failure> GridReport::printReportQuietly(GridComponent& grid, std::string title,
+                                                     const ReportOptions& options) noexcept {
     GridComponentSource source(grid);
-    return printReportQuietly(source, std::move(title));
+    return printReportQuietly(source, std::move(title), options);
 }
 
-std::optional<Failure> GridReport::printReportQuietly(GridSource& grid, std::string title) noexcept {
+std::optional<Failure> GridReport::printReportQuietly(GridSource& grid, std::string title,
+                                                     const ReportOptions& options) noexcept {
     std::optional<Failure> failure;
     std::optional<PrinterPageDevice> page;
     try {
@@ -100,10 +102,12 @@ std::optional<Failure> GridReport::printReportQuietly(GridSource& grid, std::str
         input.columns = layout::printedColumns(grid);
         input.title = std::move(title);
         input.rowCount = grid.rowCount();
+        input.options = options;
         const PagePlan plan = layout::plan(input, *page);
+        const auto [first, last] = layout::printedPages(plan, options);
         PagePainter painter(plan, grid, *page);
-        for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
-            if (n > 1)
+        for (std::int32_t n = first; n <= last; ++n) {
+            if (n > first)
                 page->newPage();
             painter.paint(n);
         }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <ZorvanePrint/ReportOptions.h>
+
 #include "platform/core/Failure.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
@@ -27,17 +29,20 @@ public:
     // The print command: asks for printer, orientation and copies, prints only after Print.
     bool printGrid(GridComponent& grid, const std::string& title);
 
-    // Prints the visible columns of the grid on the current printer. True when the document was
-    // ended; False after a failure, which has then been shown to the user and the unfinished
-    // document abandoned.
-    bool printReport(GridComponent& grid, std::string title);
-    bool printReport(GridSource& grid, std::string title);
+    // Prints the visible columns of the grid on the current printer, shaped by the options (the
+    // default ones print the report as it always was; of a page range only those pages are
+    // drawn). True when the document was ended; False after a failure, which has then been shown
+    // to the user and the unfinished document abandoned.
+    bool printReport(GridComponent& grid, std::string title, const ReportOptions& options = {});
+    bool printReport(GridSource& grid, std::string title, const ReportOptions& options = {});
 
     // The same report for a caller with no user to tell, or its own way of telling: the failure
     // comes back (the unfinished document abandoned) and nothing is shown; empty when the document
     // was ended. Never throws.
-    std::optional<Failure> printReportQuietly(GridComponent& grid, std::string title) noexcept;
-    std::optional<Failure> printReportQuietly(GridSource& grid, std::string title) noexcept;
+    std::optional<Failure> printReportQuietly(GridComponent& grid, std::string title,
+                                              const ReportOptions& options = {}) noexcept;
+    std::optional<Failure> printReportQuietly(GridSource& grid, std::string title,
+                                              const ReportOptions& options = {}) noexcept;
 
     // Recomputes the page metrics of the current printer and sets its scale mode to twips.
     void computePageMetrics();

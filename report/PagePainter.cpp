@@ -73,8 +73,14 @@ void PagePainter::paintHeader(std::int32_t top) {
 
 void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
-    const TextFont& font = plan_.rowFont;
+    const bool styled = plan_.cellStyles == ReportOptions::CellStyles::Model;
     for (const PlannedColumn& c : plan_.columns) {
+        const CellStyle style = styled ? grid_.cellStyle(row, c.source) : CellStyle{};
+        TextFont font = plan_.rowFont;
+        font.bold = font.bold || style.bold;
+        font.underline = font.underline || style.underline;
+        if (style.background)
+            device_.fillBox(plan_.cellInterior(c, top), *style.background);
         std::string fullText = grid_.cellValue(row, c.source).toText();
         FittedText shown;
         if (!fullText.empty()) {
@@ -91,10 +97,12 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
 }
 
 void PagePainter::paintFooter(std::int32_t page) {
-    const std::string footer = plan_.footerText(page);
-    const float x = single(plan_.metrics.contentWidth / 2.0 -
-                           static_cast<double>(device_.textWidth(footer, plan_.rowFont)) / 2.0);
-    device_.drawText(x, static_cast<float>(plan_.footerTop), footer, plan_.rowFont);
+    const PlannedFooter footer = layout::footer(plan_, page, device_);
+    device_.drawText(footer.centreX, footer.y, footer.centre, plan_.rowFont);
+    if (!footer.left.empty())
+        device_.drawText(footer.leftX, footer.y, footer.left, plan_.rowFont);
+    if (!footer.right.empty())
+        device_.drawText(footer.rightX, footer.y, footer.right, plan_.rowFont);
 }
 
 float PagePainter::placeY(std::int32_t bandTop, float textHeight) const {

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <ZorvanePrint/ReportOptions.h>
+
 #include "platform/core/HorizontalAlign.h"
+#include "platform/core/PageDevice.h"
 #include "platform/core/TextFont.h"
 #include "report/PageMetrics.h"
 
@@ -25,6 +28,9 @@ namespace zp {
 //   every later page starts at headerTop with a row. A page takes rows while the band above ends
 //   before contentHeight - 3 * rowHeight, and always takes the row after its break. The footer's
 //   top is contentHeight - rowHeight on every page.
+// - With the header band on every page (ReportOptions::HeaderBand::EveryPage) every page has it
+//   at headerTop, and a later page's rows follow it as page 1's do: it takes the rows page 1
+//   takes below the band, at least one.
 // - Positions are twips in the device's drawing coordinates (origin at the printable area's
 //   top-left), exactly as the report hands them to the device.
 struct PlannedColumn {
@@ -64,6 +70,20 @@ struct PageBands {
     friend bool operator==(const PageBands&, const PageBands&) = default;
 };
 
+// A page's footer line: the centred page number and the texts at its sides, already shortened;
+// a side text that does not fit at all is empty.
+struct PlannedFooter {
+    std::string centre;
+    float centreX = 0;
+    std::string left;
+    float leftX = 0;
+    std::string right;
+    float rightX = 0;
+    float y = 0;
+
+    friend bool operator==(const PlannedFooter&, const PlannedFooter&) = default;
+};
+
 struct PagePlan {
     PageMetrics metrics;
     TextFont titleFont;  // underlined
@@ -82,14 +102,24 @@ struct PagePlan {
     std::int32_t firstPageRows = 0;
     std::int32_t laterPageRows = 1;
     std::int32_t pages = 1;
+    // The shape the options gave (see ReportOptions).
+    ReportOptions::HeaderBand headerBand = ReportOptions::HeaderBand::FirstPage;
+    ReportOptions::PageNumbers pageNumbers = ReportOptions::PageNumbers::PageN;
+    ReportOptions::CellStyles cellStyles = ReportOptions::CellStyles::Model;
+    std::string footerLeft; // UTF-8, whole
+    std::string footerRight;
 
     std::int32_t pageCount() const { return pages; }
     // The bands of page number (1 to pageCount()); another number fails with 381.
     PageBands page(std::int32_t number) const;
     // The page a row (from 0) goes on.
     std::int32_t pageOfRow(std::int32_t row) const;
-    // "Page " and the page number.
+    // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM.
     std::string footerText(std::int32_t number) const;
+    // The fill of a cell of the column whose band starts at top: its interior, one device pixel
+    // inside its outline on every side (boxes reach to the far edge of their second corner's
+    // pixel, so the fill ends where the outline's right and bottom pixels start).
+    PageBox cellInterior(const PlannedColumn& column, std::int32_t top) const;
 
     friend bool operator==(const PagePlan&, const PagePlan&) = default;
 };

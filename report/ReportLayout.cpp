@@ -7,6 +7,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "report/TextFitting.h"
 
 namespace zp {
 
@@ -117,6 +118,11 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.rowFont = TextFont{base.points, false, underline};
     p.pixelX = checked::toInt16(input.page.pixelX);
     p.pixelY = checked::toInt16(input.page.pixelY);
+    p.headerBand = input.options.headerBand;
+    p.pageNumbers = input.options.pageNumbers;
+    p.cellStyles = input.options.cellStyles;
+    p.footerLeft = input.options.footerLeft.toStdString();
+    p.footerRight = input.options.footerRight.toStdString();
 
     std::int32_t headerLeft = m.contentLeft;
     std::int32_t cellLeft = m.contentLeft;
@@ -153,14 +159,62 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     }
     const std::int32_t limit = checked::sub32(m.contentHeight, checked::mul16(3, p.rowHeight));
     // Page 1 goes on below the header band; a later page always takes its first row, at
-    // headerTop, and then what fits below it.
-    p.firstPageRows = bounded(rowsBelow(headerBottom, p.rowHeight, limit), p.rowCount);
-    const std::int64_t later = rowsBelow(static_cast<std::int64_t>(p.headerTop) + p.rowHeight, p.rowHeight, limit);
-    p.laterPageRows = bounded(later == Unbounded ? Unbounded : later + 1, p.rowCount);
+    // headerTop (or below the band there, when every page has one), and then what fits below it.
+    const std::int64_t belowBand = rowsBelow(headerBottom, p.rowHeight, limit);
+    p.firstPageRows = bounded(belowBand, p.rowCount);
+    if (p.headerBand == ReportOptions::HeaderBand::EveryPage) {
+        p.laterPageRows = bounded(belowBand < 1 ? 1 : belowBand, p.rowCount);
+    } else {
+        const std::int64_t later = rowsBelow(static_cast<std::int64_t>(p.headerTop) + p.rowHeight, p.rowHeight, limit);
+        p.laterPageRows = bounded(later == Unbounded ? Unbounded : later + 1, p.rowCount);
+    }
     const std::int64_t rest = static_cast<std::int64_t>(p.rowCount) - p.firstPageRows;
     const std::int64_t laterPages = rest <= 0 ? 0 : (rest + p.laterPageRows - 1) / p.laterPageRows;
     p.pages = checked::add32(1, laterPages);
     return p;
+}
+
+PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& measure) {
+    PlannedFooter f;
+    const PageMetrics& m = plan.metrics;
+    f.centre = plan.footerText(number);
+    const double centreWidth = measure.textWidth(f.centre, plan.rowFont);
+    f.centreX = single(m.contentWidth / 2.0 - centreWidth / 2.0);
+    f.y = static_cast<float>(plan.footerTop);
+    const double inset = checked::mul16(InsetPixels, plan.pixelX);
+    // A side text shortened to its room, or none when not even "..." fits there.
+    auto fitted = [&](const std::string& text, double room) -> FittedText {
+        if (text.empty())
+            return {};
+        FittedText shown = shortenToFit(text, room, measure, plan.rowFont);
+        if (!shown.width)
+            shown.width = measure.textWidth(shown.text, plan.rowFont);
+        if (!(*shown.width < room))
+            return {};
+        return shown;
+    };
+    const double leftStart = m.contentLeft + inset;
+    const FittedText left = fitted(plan.footerLeft, f.centreX - inset - leftStart);
+    f.left = left.text;
+    f.leftX = single(leftStart);
+    const double rightEnd = static_cast<double>(m.contentLeft) + m.contentWidth - inset;
+    const FittedText right = fitted(plan.footerRight, rightEnd - (f.centreX + centreWidth + inset));
+    f.right = right.text;
+    f.rightX = right.width ? single(rightEnd - static_cast<double>(*right.width)) : single(rightEnd);
+    return f;
+}
+
+std::pair<std::int32_t, std::int32_t> printedPages(const PagePlan& plan, const ReportOptions& options) {
+    const std::int32_t pages = plan.pageCount();
+    const auto range = [&] { return std::to_string(options.fromPage) + "-" + std::to_string(options.toPage); };
+    if (options.fromPage < 0 || options.toPage < 0 || (options.toPage != 0 && options.toPage < options.fromPage))
+        throw failures::invalidPropertyValue("Page range", range());
+    const std::int32_t first = options.fromPage == 0 ? 1 : options.fromPage;
+    const std::int32_t last = options.toPage == 0 || options.toPage > pages ? pages : options.toPage;
+    if (first > pages)
+        throw failures::nothingToPrint("the report has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                                       ", and the pages asked for start at page " + std::to_string(first));
+    return {first, last};
 }
 
 } // namespace layout
@@ -183,7 +237,12 @@ PageBands PagePlan::page(std::int32_t number) const {
     const std::int64_t left = rowCount - first;
     b.firstRow = static_cast<std::int32_t>(first);
     b.rowCount = static_cast<std::int32_t>(left < laterPageRows ? left : laterPageRows);
-    b.firstRowTop = headerTop;
+    if (headerBand == ReportOptions::HeaderBand::EveryPage) {
+        b.headerTop = headerTop;
+        b.firstRowTop = checked::add32(headerTop, rowHeight);
+    } else {
+        b.firstRowTop = headerTop;
+    }
     return b;
 }
 
@@ -195,6 +254,19 @@ std::int32_t PagePlan::pageOfRow(std::int32_t row) const {
     return static_cast<std::int32_t>(2 + (static_cast<std::int64_t>(row) - firstPageRows) / laterPageRows);
 }
 
-std::string PagePlan::footerText(std::int32_t number) const { return "Page " + std::to_string(number); }
+std::string PagePlan::footerText(std::int32_t number) const {
+    std::string text = "Page " + std::to_string(number);
+    if (pageNumbers == ReportOptions::PageNumbers::PageNOfM)
+        text += " of " + std::to_string(pages);
+    return text;
+}
+
+PageBox PagePlan::cellInterior(const PlannedColumn& column, std::int32_t top) const {
+    const std::int32_t bottom = checked::add32(top, rowHeight);
+    return PageBox{static_cast<float>(checked::add32(column.cellLeft, pixelX)),
+                   static_cast<float>(checked::add32(top, pixelY)),
+                   static_cast<float>(checked::sub32(column.cellRight, pixelX)),
+                   static_cast<float>(checked::sub32(bottom, pixelY))};
+}
 
 } // namespace zp

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GridSource.h"
@@ -24,15 +25,15 @@ struct ReportColumn {
     friend bool operator==(const ReportColumn&, const ReportColumn&) = default;
 };
 
-// What a report is laid out from. New choices of how a report looks (a header band on every
-// page, other footers, a range of pages) come in here as further fields whose defaults keep
-// today's report.
+// What a report is laid out from. The options' defaults keep the report as it always was; which
+// pages are printed is the printing loop's, not the layout's.
 struct ReportLayoutInput {
     PageGeometry page;
     std::vector<ReportColumn> columns;
     std::string title; // none when empty; spaces count as a title
     std::int32_t rowCount = 0;
     TextFont baseFont; // rows, captions (bold) and footers; the title is 12 points of it
+    ReportOptions options;
 };
 
 // The report's layout rules, and the one statement of its page geometry that every program
@@ -63,6 +64,14 @@ PageMetrics pageMetrics(const PageGeometry& page);
 std::vector<ReportColumn> printedColumns(GridSource& grid);
 
 PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure);
+
+// Page number's footer line (see ReportOptions for where its side texts go): the centred text
+// on contentWidth / 2 from the printable area's edge, at footerTop, in the row font.
+PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& measure);
+
+// The report pages to print, first to last, of a plan, as the options ask for them; fails as the
+// options' header says.
+std::pair<std::int32_t, std::int32_t> printedPages(const PagePlan& plan, const ReportOptions& options);
 
 } // namespace layout
 

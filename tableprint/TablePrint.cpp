@@ -113,8 +113,18 @@ void requireColumns(GridComponent& grid) {
     throw failures::nothingToPrint("every column of the table is hidden");
 }
 
+// The pages a QPrinter's print range asks for take the place of the options' range.
+ReportOptions withPrintRange(ReportOptions options, const QPrinter* printer) {
+    if (printer && printer->printRange() == QPrinter::PageRange) {
+        options.fromPage = printer->fromPage();
+        options.toPage = printer->toPage();
+    }
+    return options;
+}
+
 template <typename MakeGrid>
-PrintResult print(const QString& title, QPagedPaintDevice& device, MakeGrid makeGrid) noexcept {
+PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportOptions& options,
+                  MakeGrid makeGrid) noexcept {
     try {
         auto* printer = dynamic_cast<QPrinter*>(&device);
         const std::string name = printerName(device);
@@ -132,7 +142,8 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, MakeGrid make
         ModelGrid grid = makeGrid(printer);
         requireColumns(grid);
         const DocumentName documentName(device, title);
-        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString()))
+        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString(),
+                                                                                   withPrintRange(options, printer)))
             return resultOf(*failure);
         PrintResult printed;
         if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters()); !warning.isEmpty())
@@ -149,16 +160,17 @@ std::string PrintResult::messageText() const {
     return succeeded() ? std::string() : Failure(number, description).messageText();
 }
 
-PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept {
-    return print(title, device, [&view](const QPrinter* printer) {
+PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
+                       const ReportOptions& options) noexcept {
+    return print(title, device, options, [&view](const QPrinter* printer) {
         const bool selection = printer && printer->printRange() == QPrinter::Selection;
         return ModelGrid(view, selection ? ModelGrid::Rows::Selected : ModelGrid::Rows::Shown);
     });
 }
 
 PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
-                       const QHeaderView* header) noexcept {
-    return print(title, device, [&model, header](const QPrinter*) { return ModelGrid(model, header); });
+                       const QHeaderView* header, const ReportOptions& options) noexcept {
+    return print(title, device, options, [&model, header](const QPrinter*) { return ModelGrid(model, header); });
 }
 
 } // namespace zp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ZorvanePrint/ErrorNumber.h>
+#include <ZorvanePrint/ReportOptions.h>
 #include <ZorvanePrint/ZorvanePrintGlobal.h>
 
 #include <QString>
@@ -50,8 +51,13 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // group separators), captions aligned by the header's text-alignment role. The model's overload
 // prints the same columns with the given header, or every column in model order without one, and
 // every row, its texts as the standard delegate displays them in the default locale. Rows are the
-// model's top level (a lazy model fetches the rest first). On a QPrinter whose print range is the
-// selection, the view's overload prints the rows that hold a selected cell.
+// model's top level (a lazy model fetches the rest first).
+//
+// The options shape the report (see ReportOptions; the default ones print the report described
+// here). A QPrinter's print range, as QPrintDialog left it, counts too: with a page range
+// (fromPage() to toPage()) it prints those report pages in place of the options' range; with the
+// selection, the view's overload prints the rows that hold a selected cell. Copies and collation
+// are the device's own, as Qt set them.
 //
 // Failures come back in plain words: a table with no column to print (none at all, or every one
 // hidden) fails with ErrorNumber::NothingToPrint before anything is drawn; a QPrinter that cannot
@@ -63,8 +69,10 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // QPdfWriter::title) carries the title as the document's name while it prints. On failure the unfinished document is abandoned (a QPrinter
 // aborts its job) and the failure comes back; a model that changes shape while it prints fails
 // with 35610. Never throws.
-ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device) noexcept;
+ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
+                                           const ReportOptions& options = ReportOptions()) noexcept;
 ZORVANEPRINT_EXPORT PrintResult printTable(QAbstractItemModel& model, const QString& title,
-                                           QPagedPaintDevice& device, const QHeaderView* header = nullptr) noexcept;
+                                           QPagedPaintDevice& device, const QHeaderView* header = nullptr,
+                                           const ReportOptions& options = ReportOptions()) noexcept;
 
 } // namespace zp

@@ -27,6 +27,7 @@ public:
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override {
         return grid_.cellAlign(row + 1, column + 1);
     }
+    CellStyle cellStyle(std::int32_t row, std::int32_t column) override { return grid_.cellStyle(row + 1, column + 1); }
 
 private:
     GridComponent& grid_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/HorizontalAlign.h"
 
@@ -26,6 +27,8 @@ public:
 
     virtual CellValue cellValue(std::int32_t row, std::int32_t column) = 0;
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
+    // The cell's font and colours where the grid has its own; a plain cell where it has none.
+    virtual CellStyle cellStyle(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
 };
 
 } // namespace zp

@@ -43,7 +43,7 @@ function(check_installed prefix shared)
   # Headers: exactly the public ones, all under the one prefix.
   file(GLOB_RECURSE headers RELATIVE "${include}" "${include}/*")
   list(SORT headers)
-  set(expected "ZorvanePrint/ErrorNumber.h;ZorvanePrint/TablePrint.h;ZorvanePrint/ZorvanePrintGlobal.h")
+  set(expected "ZorvanePrint/ErrorNumber.h;ZorvanePrint/ReportOptions.h;ZorvanePrint/TablePrint.h;ZorvanePrint/ZorvanePrintGlobal.h")
   if(NOT headers STREQUAL expected)
     message(FATAL_ERROR "installed headers: ${headers}\nexpected: ${expected}")
   endif()

@@ -101,6 +101,142 @@ private slots:
         QCOMPARE(got, pages);
     }
 
+    // With the header band on every page each page has it where page 1 has it and its rows
+    // below; every row is on exactly one page, in order.
+    void headerOnEveryPage_data() {
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("withTitle");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("header at 100: 10 rows below it on every page")
+            << 900 << 32 << true << QStringList{"1-10@160", "11-20@160", "21-30@160", "31-32@160"};
+        QTest::newRow("no title: the band at 0, 11 rows a page")
+            << 900 << 23 << false << QStringList{"1-11@60", "12-22@60", "23-23@60"};
+        QTest::newRow("the header reaches the limit: still a row on each later page")
+            << 240 << 2 << false << QStringList{"-", "1-1@60", "2-2@60"};
+    }
+    void headerOnEveryPage() {
+        QFETCH(int, contentHeight);
+        QFETCH(int, rows);
+        QFETCH(bool, withTitle);
+        QFETCH(QStringList, pages);
+        CountingMeasure measure;
+        ReportLayoutInput in = input(contentHeight, rows, withTitle ? "T" : "");
+        in.options.headerBand = zp::ReportOptions::HeaderBand::EveryPage;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QStringList got;
+        std::int32_t next = 0;
+        for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
+            const PageBands b = plan.page(n);
+            got << rowsOf(b);
+            QCOMPARE(b.headerTop, std::optional<std::int32_t>(plan.headerTop));
+            QCOMPARE(b.title, n == 1 && withTitle);
+            QCOMPARE(b.firstRow, next);
+            next += b.rowCount;
+            for (std::int32_t r = b.firstRow; r < b.firstRow + b.rowCount; ++r)
+                QCOMPARE(plan.pageOfRow(r), n);
+        }
+        QCOMPARE(next, rows);
+        QCOMPARE(got, pages);
+    }
+
+    // The footer's side texts keep one inset (10 twips here) from the content's edges and from
+    // the centred page number, and are shortened with "..." to their room, or left out. Content
+    // from 100, 2000 wide: "Page 1" (60) at 970, the left text's room 110 to 960, the right
+    // one's 1040 to 2090.
+    void footerTexts_data() {
+        QTest::addColumn<int>("leftLength");
+        QTest::addColumn<int>("rightLength");
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<QString>("left");  // kept characters, "..." when shortened
+        QTest::addColumn<QString>("right");
+        QTest::newRow("both whole, the longest that fit") << 84 << 104 << 2000 << "84" << "104";
+        QTest::newRow("both shortened") << 85 << 200 << 2000 << "81..." << "101...";
+        // "Page 1" centred on 30, left of the content's left edge: no room at all on its left.
+        QTest::newRow("no room: left out") << 5 << 0 << 60 << "" << "";
+        QTest::newRow("none asked for") << 0 << 0 << 2000 << "" << "";
+    }
+    void footerTexts() {
+        QFETCH(int, leftLength);
+        QFETCH(int, rightLength);
+        QFETCH(int, contentWidth);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        CountingMeasure measure;
+        ReportLayoutInput in = input(900, 1);
+        in.page.paperWidth = 100 + contentWidth + 720 + 620;
+        in.options.footerLeft = QString(leftLength, QLatin1Char('l'));
+        in.options.footerRight = QString(rightLength, QLatin1Char('r'));
+        const PagePlan plan = zp::layout::plan(in, measure);
+        const zp::PlannedFooter f = zp::layout::footer(plan, 1, measure);
+        QCOMPARE(QString::fromStdString(f.centre), QStringLiteral("Page 1"));
+        QCOMPARE(f.centreX, float(contentWidth / 2 - 30));
+        QCOMPARE(f.y, float(plan.footerTop));
+        auto kept = [](const std::string& text) {
+            const QString t = QString::fromStdString(text);
+            return t.isEmpty() ? t : QString::number(t.count(t.front())) + (t.endsWith(QLatin1String("...")) ? "..." : "");
+        };
+        QCOMPARE(kept(f.left), left);
+        QCOMPARE(kept(f.right), right);
+        const float inset = 10;
+        if (!f.left.empty()) {
+            QCOMPARE(f.leftX, 110.0f);
+            QVERIFY(f.leftX + 10.0f * float(f.left.size()) <= f.centreX - inset);
+        }
+        if (!f.right.empty()) {
+            QCOMPARE(f.rightX + 10.0f * float(f.right.size()), float(100 + contentWidth) - inset);
+            QVERIFY(f.rightX >= f.centreX + 60 + inset);
+        }
+    }
+
+    void pageNumbersOfTheWhole() {
+        CountingMeasure measure;
+        ReportLayoutInput in = input(900, 32, "T");
+        in.options.pageNumbers = zp::ReportOptions::PageNumbers::PageNOfM;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QCOMPARE(plan.footerText(2), std::string("Page 2 of 3"));
+        QCOMPARE(zp::layout::footer(plan, 3, measure).centre, std::string("Page 3 of 3"));
+        QCOMPARE(zp::layout::plan(input(900, 32, "T"), measure).footerText(2), std::string("Page 2"));
+    }
+
+    // A coloured cell's fill is the interior of its outline: one pixel (2 twips) inside it.
+    void cellInterior() {
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(input(900, 1), measure);
+        QCOMPARE(plan.cellInterior(plan.columns[1], 160), (zp::PageBox{192, 162, 308, 218}));
+    }
+
+    // Pages 1 to 3 of a 3-page report, by the options' range.
+    void printedPages_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("printed"); // or the failure's number
+        QTest::newRow("all") << 0 << 0 << "1-3";
+        QTest::newRow("two of them") << 2 << 3 << "2-3";
+        QTest::newRow("one") << 2 << 2 << "2-2";
+        QTest::newRow("from 2 on") << 2 << 0 << "2-3";
+        QTest::newRow("to past the end") << 3 << 99 << "3-3";
+        QTest::newRow("from past the end") << 4 << 0 << "35620";
+        QTest::newRow("backwards") << 3 << 2 << "380";
+        QTest::newRow("negative") << -1 << 0 << "380";
+    }
+    void printedPages() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, printed);
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(input(900, 32, "T"), measure);
+        zp::ReportOptions options;
+        options.fromPage = from;
+        options.toPage = to;
+        try {
+            const auto [first, last] = zp::layout::printedPages(plan, options);
+            QCOMPARE(QStringLiteral("%1-%2").arg(first).arg(last), printed);
+        } catch (const zp::Failure& f) {
+            QCOMPARE(QString::number(f.number()), printed);
+        }
+    }
+
     // A million rows are laid out by arithmetic: no device, no row looked at, the measurements
     // of a one-row report.
     void millionRows() {

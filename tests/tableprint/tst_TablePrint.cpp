@@ -29,11 +29,11 @@ namespace {
 constexpr int Rows = 120;
 
 // The demo's kind of table: six columns, a few notes far too long for their cells.
-void fill(QStandardItemModel& model) {
+void fill(QStandardItemModel& model, int rows = Rows) {
     model.setColumnCount(6);
     model.setHorizontalHeaderLabels({"ID", "Name", "Phone Mobile", "Phone", "Email", "Description"});
-    model.setRowCount(Rows);
-    for (int r = 0; r < Rows; ++r) {
+    model.setRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
         const QString n = QString::number(r + 1);
         auto* id = new QStandardItem(n);
         id->setTextAlignment(Qt::AlignRight);
@@ -73,6 +73,44 @@ QList<PdfFile::Word> bandWords(const QList<PdfFile::Word>& words) {
         if (std::abs(w.box.top() - words.front().box.top()) > 1 && std::abs(w.box.top() - footerTop) > 1)
             kept << w;
     return kept;
+}
+
+// The pages of a printed PDF as the report shaped them: the caption band's top, the names of
+// the rows ("Name 7" gives 7) in order, the footer's words.
+struct PrintedPage {
+    double captionTop = -1;
+    QList<int> rows;
+    QList<PdfFile::Word> footer;
+    QString footerText() const {
+        QStringList texts;
+        for (const PdfFile::Word& w : footer)
+            texts << w.text;
+        return texts.join(QLatin1Char(' '));
+    }
+};
+QList<PrintedPage> printedPages(const PdfFile& pdf) {
+    QList<PrintedPage> pages;
+    for (int n = 1; n <= pdf.pageCount(); ++n) {
+        const QList<PdfFile::Word> words = pdf.words(n);
+        PrintedPage page;
+        double footerTop = -1;
+        for (const PdfFile::Word& w : words)
+            if (w.text == QLatin1String("Page"))
+                footerTop = w.box.top();
+        for (int i = 0; i < words.size(); ++i) {
+            const PdfFile::Word& w = words[i];
+            const bool followedOnItsLine = i + 1 < words.size() && std::abs(words[i + 1].box.top() - w.box.top()) < 0.5;
+            if (w.text == QLatin1String("Phone") && followedOnItsLine && words[i + 1].text == QLatin1String("Mobile"))
+                page.captionTop = w.box.top();
+            if (w.text == QLatin1String("Name") && followedOnItsLine)
+                if (const int row = words[i + 1].text.toInt(); row > 0)
+                    page.rows << row;
+            if (footerTop >= 0 && std::abs(w.box.top() - footerTop) < 1)
+                page.footer << w;
+        }
+        pages << page;
+    }
+    return pages;
 }
 
 // How far the nearest rule lies from a word's box, and how thick it is, in points: scanned on the
@@ -204,6 +242,60 @@ private slots:
         for (const auto& [where, gap] : gaps) {
             QVERIFY2(gap.clearance >= 1.0, qPrintable(QStringLiteral("%1: %2 pt").arg(where).arg(gap.clearance)));
             QVERIFY2(gap.thickness >= 0.2, qPrintable(QStringLiteral("%1: rule of %2 pt").arg(where).arg(gap.thickness)));
+        }
+    }
+
+    // A 5-page report with the header band on every page, "Page N of M" and texts at the
+    // footer's sides, read back from the PDF; then pages 2 to 3 of it alone.
+    void shapedByTheOptions() {
+        QStandardItemModel model;
+        fill(model, 180);
+        QTableView view;
+        view.setModel(&model);
+        ReportOptions options;
+        options.headerBand = ReportOptions::HeaderBand::EveryPage;
+        options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+        options.footerLeft = QStringLiteral("contacts.csv ") + QString(40, QLatin1Char('x')) + QStringLiteral(" far too long");
+        options.footerRight = QStringLiteral("25.12.2026 21:30");
+        auto print = [&](const ReportOptions& o, const QString& name) {
+            const QString path = dir_.filePath(name + QStringLiteral(".pdf"));
+            {
+                QPdfWriter writer(path);
+                writer.setPageSize(QPageSize(QPageSize::A4));
+                const PrintResult result = printTable(view, QStringLiteral("Contacts"), writer, o);
+                if (!result.succeeded())
+                    qWarning() << result.message();
+            }
+            return printedPages(PdfFile(path));
+        };
+        const QList<PrintedPage> all = print(options, QStringLiteral("every-page"));
+        QCOMPARE(all.size(), 5);
+        QList<int> rows;
+        for (int n = 0; n < all.size(); ++n) {
+            const PrintedPage& page = all[n];
+            QVERIFY2(std::abs(page.captionTop - all[0].captionTop) < 0.05, qPrintable(QString::number(n + 1)));
+            rows << page.rows;
+            const QString footer = page.footerText();
+            QVERIFY2(footer.contains(QStringLiteral("Page %1 of 5").arg(n + 1)), qPrintable(footer));
+            QVERIFY2(footer.startsWith(QLatin1String("contacts.csv xxx")) && footer.contains(QLatin1String("...")) &&
+                         footer.endsWith(QLatin1String("25.12.2026 21:30")) && !footer.contains(QLatin1String("long")),
+                     qPrintable(footer));
+            for (int i = 1; i < page.footer.size(); ++i)
+                QVERIFY2(page.footer[i - 1].box.right() < page.footer[i].box.left(), qPrintable(footer));
+        }
+        QList<int> everyRow;
+        for (int r = 1; r <= 180; ++r)
+            everyRow << r;
+        QCOMPARE(rows, everyRow);
+
+        options.fromPage = 2;
+        options.toPage = 3;
+        const QList<PrintedPage> range = print(options, QStringLiteral("pages-2-3"));
+        QCOMPARE(range.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(range[i].footerText().contains(QStringLiteral("Page %1 of 5").arg(i + 2)));
+            QCOMPARE(range[i].rows, all[i + 1].rows);
+            QCOMPARE(range[i].captionTop, all[0].captionTop);
         }
     }
 

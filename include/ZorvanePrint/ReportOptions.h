@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+namespace zp {
+
+// How a report is shaped: one value for the library (printTable), the table program and the
+// engine. A default-constructed ReportOptions prints exactly the report ZorvanePrint has always
+// printed: the header band on page 1 only, "Page N" centred in every footer, every page, and (for
+// a model or view) the model's fonts and colours, which a grid without any prints as before.
+//
+// Geometry, in the report's terms (twips; "inset" is the five device pixels between a cell's
+// edge and its text; the content area is the paper less the report's margins):
+// - HeaderBand::EveryPage: every later page has the header band where page 1 has it (the band's
+//   top at the same height, below the place the title takes on page 1, which stays empty), and
+//   its rows follow the band as on page 1. A later page then holds the rows page 1 holds below
+//   its band, at least one.
+// - PageNumbers::PageNOfM: "Page N of M", M the number of pages of the whole report, centred
+//   where "Page N" is.
+// - footerLeft starts one inset inside the content area's left edge, footerRight ends one inset
+//   inside its right edge, both on the line of the centred footer, in its font. Each ends at
+//   least one inset before the centred text (or starts one after it); a text too long for its
+//   room is shortened with "..." as a cell's text is, and left out when not even "..." fits.
+// - fromPage, toPage: the report pages printed, numbered in the whole report (1 is the page with
+//   the title); footers keep the whole report's numbers and counts. 0 leaves that end open (from
+//   page 1, to the last page); a toPage past the last page prints to the last page. A range that
+//   holds no page of the report (fromPage past the last page) fails with ErrorNumber::
+//   NothingToPrint; a negative bound, or a toPage before fromPage, fails with
+//   ErrorNumber::InvalidPropertyValue. Nothing is printed then.
+// - CellStyles::Model: each cell's bold, italic and underline and its text's colour come from
+//   the model's font and foreground roles, and a background role's colour fills the cell's
+//   interior: the box one device pixel inside its outline on every side (as the header band's
+//   face lies inside its edges), so that the ruling stays whole. A translucent colour is laid on
+//   white paper. The text is shortened to fit in its own font. Grids other than a model's have
+//   no styles.
+struct ReportOptions {
+    enum class HeaderBand {
+        FirstPage, // below the title on page 1
+        EveryPage, // on every page, at the same place; rows follow it
+    };
+    enum class PageNumbers {
+        PageN,    // "Page 3"
+        PageNOfM, // "Page 3 of 5"
+    };
+    enum class CellStyles {
+        Model, // the model's font, foreground and background roles, as the view shows them
+        Plain, // every cell in the report's own font, black on white
+    };
+
+    HeaderBand headerBand = HeaderBand::FirstPage;
+    PageNumbers pageNumbers = PageNumbers::PageN;
+    QString footerLeft;  // none when empty
+    QString footerRight; // none when empty
+    int fromPage = 0;    // first report page printed, from 1; 0: page 1
+    int toPage = 0;      // last report page printed; 0: the last page
+    CellStyles cellStyles = CellStyles::Model;
+};
+
+} // namespace zp
