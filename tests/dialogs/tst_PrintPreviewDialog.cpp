@@ -79,7 +79,7 @@ void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
 }
 
 void tst_PrintPreviewDialog::navigation_data() {
-    QTest::addColumn<QStringList>("steps"); // a button's name, a key, or "page N" typed in the box
+    QTest::addColumn<QStringList>("steps"); // a button's name, a key, "page N" typed in the box, "scroll N" pixels
     QTest::addColumn<int>("page");
     QTest::newRow("Next") << QStringList{"cmdNext"} << 2;
     QTest::newRow("Next, Next, Previous") << QStringList{"cmdNext", "cmdNext", "cmdPrevious"} << 2;
@@ -92,6 +92,9 @@ void tst_PrintPreviewDialog::navigation_data() {
     QTest::newRow("End") << QStringList{"End"} << 12;
     QTest::newRow("End, Home") << QStringList{"End", "Home"} << 1;
     QTest::newRow("End, PgUp") << QStringList{"End", "PgUp"} << 11;
+    QTest::newRow("End, PgDn") << QStringList{"End", "PgDn"} << 12;
+    // Scrolled a little into the page the view counts as current: choosing it shows its top.
+    QTest::newRow("scroll 20, Home") << QStringList{"scroll 20", "Home"} << 1;
     QTest::newRow("page 7 typed") << QStringList{"page 7"} << 7;
     QTest::newRow("page 12 typed") << QStringList{"page 12"} << 12;
     QTest::newRow("page 7 typed, then Next") << QStringList{"page 7", "cmdNext"} << 8;
@@ -115,6 +118,9 @@ void tst_PrintPreviewDialog::navigation() {
             emit list->activated(list->currentIndex());
         } else if (step.startsWith(QStringLiteral("cmd"))) {
             QTest::mouseClick(p.child<QPushButton>(qPrintable(step)), Qt::LeftButton);
+        } else if (step.startsWith(QStringLiteral("scroll "))) {
+            p.view().verticalScrollBar()->setValue(p.scrolled() + step.mid(7).toInt());
+            QCOMPARE(p.dialog->currentPage(), 1);
         } else if (step.startsWith(QStringLiteral("page "))) {
             auto* box = p.child<QSpinBox>("spnPage");
             box->setFocus(Qt::TabFocusReason);

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -48,20 +49,40 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs the action once the modal dialog of type T is up, then lets the caller's exec() go on.
-template <typename T>
-void whenModal(std::function<void(T&)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+// Runs the action once the modal dialog of type T is up, then lets the caller's exec() go on. Any
+// other modal window, then or later while this lives (the warning about a failed report), is
+// closed at once and its text kept, so that a failure ends the test instead of waiting on it.
+template <typename T> class WhenModal final {
+public:
+    explicit WhenModal(std::function<void(T&)> action) : action_(std::move(action)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    QStringList closed; // texts of the other windows closed
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        if (auto* dialog = qobject_cast<T*>(modal); dialog != nullptr && action_) {
+            const std::function<void(T&)> action = std::move(action_);
+            action_ = nullptr;
             action(*dialog);
+            return;
         }
-    });
-    timer->start();
-}
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        closed << (box != nullptr ? box->text() : modal->windowTitle());
+        if (auto* other = qobject_cast<QDialog*>(modal))
+            other->reject();
+        else
+            modal->close();
+    }
+
+    std::function<void(T&)> action_;
+    QTimer timer_;
+};
 
 } // namespace
 
@@ -99,13 +120,14 @@ private slots:
         QVERIFY2(window, qPrintable(error));
         window->show();
         int pages = 0;
-        whenModal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog& preview) {
+        const WhenModal<QPrintPreviewDialog> previewing([&pages](QPrintPreviewDialog& preview) {
             if (auto* widget = preview.findChild<QPrintPreviewWidget*>())
                 pages = widget->pageCount();
             preview.reject();
         });
         window->printPreview();
         QVERIFY2(window->lastResult().succeeded(), window->lastResult().messageText().c_str());
+        QCOMPARE(previewing.closed, QStringList());
         QVERIFY(pages >= 3);
     }
 
@@ -120,9 +142,10 @@ private slots:
         const QString out = dir_.filePath(QStringLiteral("orders.pdf"));
         window->printer().setOutputFormat(QPrinter::PdfFormat);
         window->printer().setOutputFileName(out);
-        whenModal<QPrintDialog>([](QPrintDialog& dialog) { dialog.accept(); });
+        const WhenModal<QPrintDialog> printing([](QPrintDialog& dialog) { dialog.accept(); });
         window->print();
         QVERIFY2(window->lastResult().succeeded(), window->lastResult().messageText().c_str());
+        QCOMPARE(printing.closed, QStringList());
         const PdfFile pdf(out);
         QVERIFY(pdf.pageCount() >= 3);
         const QString first = pdf.text(1).simplified();

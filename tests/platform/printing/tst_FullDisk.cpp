@@ -51,21 +51,35 @@ private slots:
             ::umount2(QFile::encodeName(full_).constData(), MNT_DETACH);
     }
 
+    // "hidden name": a system where the Documents folder cannot hold unnamed files (no /proc to
+    // name them by), so the document is written under a hidden name that must not stay behind.
     void pdfOnAFullDisk_data() {
         QTest::addColumn<int>("copies");
-        QTest::addColumn<QString>("where"); // "documents" or "temporary"
+        QTest::addColumn<QString>("where"); // "documents", "temporary" or "hidden name"
         QTest::newRow("one copy") << 1 << "documents";
         QTest::newRow("three copies") << 3 << "documents";
         QTest::newRow("three copies, full temporary folder") << 3 << "temporary";
+        QTest::newRow("one copy, written under a hidden name") << 1 << "hidden name";
     }
 
     void pdfOnAFullDisk() {
         QFETCH(int, copies);
         QFETCH(QString, where);
         const QByteArray tmp = qgetenv("TMPDIR");
-        const QString docs = where == QLatin1String("documents") ? full_ : base_.filePath(QStringLiteral("docs"));
+        const QString docs = where == QLatin1String("temporary") ? base_.filePath(QStringLiteral("docs")) : full_;
         if (where == QLatin1String("temporary"))
             qputenv("TMPDIR", QFile::encodeName(full_));
+        struct ProcHidden {
+            bool hidden = false;
+            ~ProcHidden() {
+                if (hidden)
+                    ::umount2("/proc", MNT_DETACH);
+            }
+        } proc;
+        if (where == QLatin1String("hidden name")) {
+            QCOMPARE(::mount("zp-noproc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV, "size=4k"), 0);
+            proc.hidden = true;
+        }
         QString description;
         int number = 0;
         {
@@ -81,6 +95,8 @@ private slots:
             }
         }
         qputenv("TMPDIR", tmp);
+        if (proc.hidden)
+            proc.hidden = ::umount2("/proc", MNT_DETACH) != 0;
         qInfo("%s", qPrintable(description));
         QCOMPARE(number, 75);
         QVERIFY2(description.contains(QLatin1String("No space left on device")), qPrintable(description));

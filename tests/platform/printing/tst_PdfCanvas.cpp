@@ -71,6 +71,19 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
         const QImage expected = perCall.render(p, page, RenderDpi);
         const QImage shown = batched.render(p, page, RenderDpi);
         QCOMPARE(PdfFile::darkPixelsApart(shown, expected), 0L);
+        // Both colours of outline keep theirs: the blue one stays blue, and only it.
+        const auto bluePixels = [](const QImage& image) {
+            long n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb c = image.pixel(x, y);
+                    n += qBlue(c) > qRed(c) + 60 && qBlue(c) > qGreen(c) + 60 ? 1 : 0;
+                }
+            return n;
+        };
+        const long blue = bluePixels(expected);
+        QVERIFY(blue > 0);
+        QCOMPARE(bluePixels(shown), blue);
         // The fill hides the covered cell: nothing dark is left under it (its rules excepted).
         const double toPx = RenderDpi / 1440.0;
         const QRect covered = QRectF(QPointF(700 + 60, 1300 + 3 * 360 + 40) * toPx,

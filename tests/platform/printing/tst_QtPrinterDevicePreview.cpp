@@ -154,14 +154,18 @@ private slots:
         QCOMPARE(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32));
     }
 
+    // The report fails, throws, or says it succeeded with its document still open (so it never
+    // finished it): no preview in any case.
     void failedPreviewLeavesThePrinterAsItWas_data() {
-        QTest::addColumn<bool>("throws");
-        QTest::newRow("the report says it failed") << false;
-        QTest::newRow("the report throws") << true;
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the report says it failed") << "fails";
+        QTest::newRow("the report throws") << "throws";
+        QTest::newRow("success with the document open") << "succeeds";
     }
 
     void failedPreviewLeavesThePrinterAsItWas() {
-        QFETCH(bool, throws);
+        QFETCH(QString, ending);
+        const bool throws = ending == QLatin1String("throws");
         QTemporaryDir folder;
         QtPrinterDevice device(folder.path());
         device.setPrinter({Pdf});
@@ -170,7 +174,7 @@ private slots:
             drawTwoPages(p); // the document is left open
             if (throws)
                 throw std::runtime_error("halfway");
-            return false;
+            return ending == QLatin1String("succeeds");
         };
         if (throws)
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, device.preview(halfway));

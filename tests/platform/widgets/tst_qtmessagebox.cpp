@@ -16,28 +16,53 @@ private slots:
 };
 
 // The failure path shows "<number>  <description>"; the text must appear exactly, markup and all.
+// What the box shows is taken, and the box closed, from a timer; the checks come after show()
+// returns, so a failed one ends the test instead of leaving the box open.
 void tst_QtMessageBox::modalWithOkOnlyAndNoIcon() {
     QWidget window;
     window.show();
     QtMessageBox messages(&window);
 
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        seen = true;
-        QCOMPARE(box->text(), QString("482  Printer error: <b>\"Büro\"</b>"));
-        QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(box->windowTitle(), QString("ZorvanePrint"));
-        QCOMPARE(box->icon(), QMessageBox::NoIcon);
-        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box->buttons().size(), 1);
-        QVERIFY(box->isModal());
-        QCOMPARE(box->parentWidget(), &window);
-        box->button(QMessageBox::Ok)->click();
+    struct Seen {
+        bool box = false;
+        QString text, title;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        qsizetype buttonCount = 0;
+        bool modal = false;
+        QWidget* parent = nullptr;
+    } seen;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        closer.stop();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            modal->close();
+            return;
+        }
+        seen = {true,           box->text(),    box->windowTitle(),   box->textFormat(), box->icon(),
+                box->standardButtons(), box->buttons().size(), box->isModal(), box->parentWidget()};
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->done(0);
     });
-    messages.show("482  Printer error: <b>\"Büro\"</b>", "ZorvanePrint"); // returns once OK is pressed
-    QVERIFY(seen);
+    closer.start();
+    messages.show("482  Printer error: <b>\"Büro\"</b>", "ZorvanePrint"); // returns once the box closes
+    QVERIFY(seen.box);
+    QCOMPARE(seen.text, QString("482  Printer error: <b>\"Büro\"</b>"));
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.title, QString("ZorvanePrint"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen.buttonCount, 1);
+    QVERIFY(seen.modal);
+    QCOMPARE(seen.parent, &window);
 }
 
 QTEST_MAIN(tst_QtMessageBox)
