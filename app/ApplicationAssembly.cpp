@@ -20,7 +20,7 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
     , window_(printing_, device_->screen(), messages,
               [this](const std::string& title) { device_->setJobName(title); },
               [this](GridComponent& grid, const std::string& title) {
-                  return previewReport(printing_, *device_, grid, title);
+                  return previewReport(*device_, grid, title);
               }) {}
 
 } // namespace zp

@@ -5,11 +5,11 @@
 //   first page: from the command (the grid already built) until the preview's first page is
 //               painted on the screen;
 //   to last page: End pressed, until the last page is painted;
-//   memory: the run's peak less its memory once the grid was built.
+//   memory: the run's resident memory once the last page was shown, less its resident memory
+//            once the grid was built (the grid's own peak while it is filled outdoes the
+//            preview's, so peaks would hide it).
 // Targets, for every number of rows given: first page within 200 ms, to last page under 100 ms,
 // memory growth under 30 MiB. Exit status 1 when one is missed.
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,8 +36,6 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
 
 namespace {
 
@@ -47,10 +46,14 @@ constexpr double FirstPageTargetMs = 200;
 constexpr double LastPageTargetMs = 100;
 constexpr double GrowthTargetMiB = 30;
 
-long peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
 }
 
 // The preview's pages, noting which were painted.
@@ -90,13 +93,11 @@ int child(int rows) {
     device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
     device.setJobName(Title);
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport report(device, messages, dialogs);
-    const long before = peakRssKb();
+    const long before = residentKb();
 
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<PreviewPages> made = previewReport(report, device, grid, Title);
+    std::unique_ptr<PreviewPages> made = previewReport(device, grid, Title);
     if (!made)
         return 2;
     auto watched = std::make_unique<WatchedPages>(std::move(made));
@@ -117,7 +118,7 @@ int child(int rows) {
         return 4;
     const double lastMs = double(jump.nsecsElapsed()) / 1e6;
     std::printf("first_ms=%.1f last_ms=%.1f pages=%d rss_kb=%ld grid_rss_kb=%ld\n", firstMs, lastMs,
-                preview.pageCount(), peakRssKb(), before);
+                preview.pageCount(), residentKb(), before);
     return messages.messages().empty() ? 0 : 5;
 }
 

@@ -1,18 +1,74 @@
 #include "dialogs/ReportPreview.h"
 
-#include <optional>
-#include <utility>
+#include <QPainter>
 
-#include "dialogs/PdfDocumentPages.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/core/Twips.h"
+#include "platform/printing/PainterPageDevice.h"
+#include "report/PagePainter.h"
+#include "report/PagePlan.h"
+#include "report/PrinterPageDevice.h"
+#include "report/ReportLayout.h"
 
 namespace zp {
 
-std::unique_ptr<PreviewPages> previewReport(GridReport& report, QtPrinterDevice& device, GridComponent& grid,
-                                            const std::string& title) {
-    std::optional<QByteArray> pdf = device.preview([&] { return report.printReport(grid, title); });
-    if (!pdf)
-        return nullptr;
-    return std::make_unique<PdfDocumentPages>(std::move(*pdf));
+namespace {
+
+constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
+
+class ReportPages final : public PreviewPages {
+public:
+    ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
+        : printer_(device), source_(grid) {
+        ReportLayoutInput input;
+        input.page = printer_.pageGeometry();
+        input.baseFont = printer_.baseFont();
+        input.columns = layout::printedColumns(source_);
+        input.title = title;
+        input.rowCount = source_.rowCount();
+        geometry_ = input.page;
+        plan_ = layout::plan(input, printer_);
+    }
+    ~ReportPages() override {
+        try {
+            printer_.restoreFont(); // the printer's font as the preview found it
+        } catch (...) {
+        }
+    }
+    ReportPages(const ReportPages&) = delete;
+    ReportPages& operator=(const ReportPages&) = delete;
+
+    int pageCount() const override { return plan_.pageCount(); }
+    QSizeF pageSize() const override {
+        return QSizeF(geometry_.paperWidth, geometry_.paperHeight) / TwipsPerPoint;
+    }
+    void paintPage(int index, QPainter& painter) override {
+        painter.save();
+        // Twips from the printable area's corner, where the printer starts drawing.
+        painter.translate(double(geometry_.offsetX) / TwipsPerPoint, double(geometry_.offsetY) / TwipsPerPoint);
+        painter.scale(1 / TwipsPerPoint, 1 / TwipsPerPoint);
+        try {
+            PainterPageDevice page(painter, geometry_, printer_);
+            PagePainter(plan_, source_, page).paint(index + 1);
+            page.finish();
+        } catch (...) {
+            painter.restore();
+            throw;
+        }
+        painter.restore();
+    }
+
+private:
+    PrinterPageDevice printer_; // the current printer, for its geometry and measuring only
+    GridComponentSource source_;
+    PageGeometry geometry_;
+    PagePlan plan_;
+};
+
+} // namespace
+
+std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid, const std::string& title) {
+    return std::make_unique<ReportPages>(device, grid, title);
 }
 
 } // namespace zp

@@ -5,15 +5,18 @@
 
 #include "dialogs/PreviewPages.h"
 #include "platform/core/GridComponent.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "report/GridReport.h"
+#include "platform/core/PrinterDevice.h"
 
 namespace zp {
 
 // The pages of the grid's report under the title as the device's current printer prints them,
-// for the preview: nothing is printed, saved or sent. Null when the report failed; report has
-// then shown the failure. Borrows all three: they must outlive the pages.
-std::unique_ptr<PreviewPages> previewReport(GridReport& report, QtPrinterDevice& device, GridComponent& grid,
-                                            const std::string& title);
+// for the preview. The report is laid out at once (see ReportLayout); each page is painted only
+// when asked for, by the painter that prints it (PagePainter) through the printers' drawing path
+// on the preview's painter (PainterPageDevice), its texts measured by the printer itself. Nothing
+// is printed, saved or sent, and no document is opened. A failure to lay the report out is a
+// zp::Failure, thrown before any page exists; one of a page (a cell that cannot be read) comes
+// from painting it. Borrows device and grid: they must outlive the pages, and the grid must not
+// change meanwhile.
+std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid, const std::string& title);
 
 } // namespace zp

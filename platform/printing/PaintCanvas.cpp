@@ -3,6 +3,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zp {
 
@@ -27,7 +28,12 @@ QRectF PaintCanvas::boxThrough(double left, double top, double right, double bot
 
 void PaintCanvas::usePen(const QColor& colour) {
     if (colour != penColour_ || !penColour_.isValid()) {
-        painter_.setPen(QPen(colour, pixel_.width(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        // A rule is never thinner than one pixel of what the painter draws on: a printer's pixel
+        // is one, a preview's screen may be coarser than the printer.
+        const QTransform& t = painter_.combinedTransform();
+        const qreal scale = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+        const qreal width = scale > 0 && pixel_.width() * scale < 0.999 ? 1 / scale : pixel_.width();
+        painter_.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         penColour_ = colour;
     }
 }

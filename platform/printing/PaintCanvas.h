@@ -17,7 +17,8 @@ namespace zp {
 // How the printers draw on a painter that someone else opened: boxes, outlines and shaped text,
 // in canvas pixels, with the one-pixel rules of the report. devicePixel is the printer's device
 // pixel in canvas pixels (1 x 1 when the canvas is the device's own grid): the width of every
-// outline, and what a box reaches past its second corner. Every printer that draws through it
+// outline (never thinner than one pixel of what the painter draws on, such as a preview's screen),
+// and what a box reaches past its second corner. Every printer that draws through it
 // draws the same.
 //
 // PerCall draws each call as it comes and keeps no state but the pen colour. PerPage draws a page

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "dialogs/ReportPreview.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
@@ -26,7 +27,6 @@
 #include "platform/widgets/ZorvaneGrid.h"
 #include "report/GridReport.h"
 #include "report/testing/ScriptedDialogs.h"
-#include "tests/support/NumberedPages.h"
 #include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
@@ -40,12 +40,9 @@ struct Demo {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
         window = std::make_unique<MainWindow>(
             printing, device.screen(), messages, [this](const std::string& title) { jobNames.push_back(title); },
-            [this](GridComponent& grid, const std::string& title) -> std::unique_ptr<PreviewPages> {
+            [this](GridComponent& grid, const std::string& title) {
                 ++previewsMade;
-                if (!printing.printReport(grid, title))
-                    return nullptr;
-                // as many pages as the report made
-                return std::make_unique<test::NumberedPages>(device.pagesInDocument());
+                return previewReport(device, grid, title);
             });
     }
 
@@ -131,6 +128,7 @@ private slots:
     void unhandledFailureIsShownAndTheWindowGoesOn();
     void printPreview_data();
     void printPreview();
+    void previewOfAFailingReportShowsTheMessageAndNoPreview_data();
     void previewOfAFailingReportShowsTheMessageAndNoPreview();
     void columnItems_data();
     void columnItems();
@@ -487,6 +485,16 @@ void tst_MainWindow::unhandledFailureIsShownAndTheWindowGoesOn() {
 
 namespace {
 
+// Counts the previews shown, however briefly.
+struct PreviewShowings final : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<PrintPreviewDialog*>(watched) != nullptr)
+            ++count;
+        return false;
+    }
+};
+
 // What a preview showed before the test closed it.
 struct PreviewSeen {
     int pages = 0;
@@ -541,47 +549,57 @@ void tst_MainWindow::printPreview() {
     QTRY_VERIFY(!poll.isActive());
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 
-    // The preview is the report's document, made without a printer dialog, opened on page 1.
+    // The preview is the report laid out on the printer, without a printer dialog and without a
+    // document, opened on page 1.
     QCOMPARE(demo.previewsMade, 1);
     QVERIFY(seen.modal);
     QVERIFY(seen.pages >= 2);
     QCOMPARE(seen.currentPage, 1);
     QCOMPARE(demo.jobNames.front(), std::string("Quarterly list"));
-    QVERIFY(demo.device.logText().find("Print \"Quarterly list\"") != std::string::npos);
+    QVERIFY(demo.device.logText().find("TextWidth \"Quarterly list\"") != std::string::npos);
 
-    // Print... closes it and runs the print command: the printer dialog, then the report again.
+    // Print... closes it and runs the print command: the printer dialog, then the report, with
+    // the pages the preview showed.
     QCOMPARE(demo.dialogs.shown, printerDialogs);
-    QCOMPARE(demo.device.endedDocuments(), 1 + printerDialogs);
-    QCOMPARE(demo.device.pagesInDocument(), seen.pages);
+    QCOMPARE(demo.device.endedDocuments(), printerDialogs);
+    if (printerDialogs > 0)
+        QCOMPARE(demo.device.pagesInDocument(), seen.pages);
+    else
+        QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
     QVERIFY(demo.messages.messages().empty());
     QVERIFY(demo.window->isVisible());
 }
 
+void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview_data() {
+    QTest::addColumn<QString>("failingOperation");
+    QTest::addColumn<bool>("previewShown"); // until it fails
+    // Laying the report out measures the row height first.
+    QTest::newRow("the layout fails: no preview") << "TextHeight \"W\"" << false;
+    // Page 1 is painted once the preview shows: it goes again.
+    QTest::newRow("page 1 fails: the preview closes") << "TextWidth \"Page 1\"" << true;
+}
+
 void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
+    QFETCH(QString, failingOperation);
+    QFETCH(bool, previewShown);
     Demo demo;
     QVERIFY(demo.showActive());
-    demo.device.failOn("NewPage", failures::printJobRefused("Recorder", "a new page cannot be started"));
+    demo.device.failOn(failingOperation.toStdString(), failures::printJobRefused("Recorder", "it cannot measure"));
 
-    bool previewOpened = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewOpened = true;
-            preview->reject();
-        }
-    });
-    poll.start(10);
-    demo.action("mnuFilePrintPreview")->trigger();
-    QTest::qWait(50);
-    poll.stop();
+    PreviewShowings showings;
+    qApp->installEventFilter(&showings);
+    QTimer::singleShot(0, this, [&] { demo.action("mnuFilePrintPreview")->trigger(); });
+    QTRY_VERIFY(!demo.messages.messages().empty());
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    qApp->removeEventFilter(&showings);
 
-    QVERIFY(!previewOpened);
+    QCOMPARE(showings.count > 0, previewShown);
     QCOMPARE(demo.previewsMade, 1);
     // The report's own message, as when printing, and nothing of the report kept.
     QCOMPARE(demo.messages.messages().size(), std::size_t{1});
     QCOMPARE(demo.messages.messages().front().title, std::string("ZorvanePrint"));
     QVERIFY2(demo.messages.messages().front().text.rfind("482  ", 0) == 0, demo.messages.messages().front().text.c_str());
-    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
+    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
     QCOMPARE(demo.dialogs.shown, 0);
     QCOMPARE(demo.device.mousePointer(), MousePointer::Default);
     QVERIFY(demo.window->isVisible());

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "dialogs/PageView.h"
-#include "dialogs/PdfDocumentPages.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/Failure.h"
 #include "platform/testing/RecordingMessageBox.h"
@@ -240,8 +239,6 @@ void tst_PrintPreviewDialog::noPagesIsAFailure() {
     RecordingMessageBox messages;
     QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(nullptr, messages));
     QVERIFY_THROWS_EXCEPTION(Failure, PrintPreviewDialog(std::make_unique<test::NumberedPages>(0), messages));
-    QVERIFY_THROWS_EXCEPTION(Failure, PdfDocumentPages(QByteArray("%PDF-1.4 not really")));
-    QVERIFY_THROWS_EXCEPTION(Failure, PdfDocumentPages{QByteArray()});
     QVERIFY(messages.messages().empty());
 }
 
