@@ -26,20 +26,18 @@ double widthOf(Printer& printer, std::string_view text) {
 
 } // namespace
 
-std::vector<std::int32_t> measureColumnWidths(TableSource& source, const std::vector<std::int32_t>& columns,
+std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
                                               Printer& printer, std::int32_t sampleRows) {
     std::vector<double> twips(columns.size(), 0.0);
     printer.setScaleMode(ScaleMode::Twips);
     printer.setFontBold(true);
     for (std::size_t i = 0; i < columns.size(); ++i)
-        twips[i] = widthOf(printer, source.header(columns[i]));
+        twips[i] = widthOf(printer, grid.columnHeader(columns[i]));
     printer.setFontBold(false);
-    const std::int32_t rows = std::min(source.rowCount(), sampleRows);
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        const std::vector<std::string>& cells = source.row(r);
+    const std::int32_t rows = std::min(grid.rowCount(), sampleRows);
+    for (std::int32_t r = 1; r <= rows; ++r)
         for (std::size_t i = 0; i < columns.size(); ++i)
-            twips[i] = std::max(twips[i], widthOf(printer, cells[std::size_t(columns[i]) - 1]));
-    }
+            twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText()));
     std::vector<std::int32_t> pixels;
     for (const double w : twips)
         pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels,

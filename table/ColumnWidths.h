@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "platform/core/Printer.h"
-#include "table/TableSource.h"
+#include "table/TableGrid.h"
 
 namespace zp::table {
 
 // Column widths in screen pixels for the given columns, measured in the report's fonts on the
-// printer (bold captions, regular cells) over the header and the first rows: the widest text
+// printer (bold captions, regular cells) over the header and the first rows, as the grid gives
+// them to the report (one line, with the decimals it fixes): the widest text
 // plus a margin, bounded so that one long note cannot crowd the other columns off the page.
 // Leaves the printer in twips, its font regular.
-std::vector<std::int32_t> measureColumnWidths(TableSource& source, const std::vector<std::int32_t>& columns,
+std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
                                               Printer& printer, std::int32_t sampleRows = 200);
 
 } // namespace zp::table

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <limits>
 #include <string_view>
 
@@ -72,8 +73,12 @@ struct CsvTable::Impl final : CsvParser::Handler {
     bool sampleCut = false;
     std::vector<std::string> headers;
     std::vector<std::uint64_t> rowStarts; // data rows only
-    std::vector<char> numericSeen;        // per column: every non-empty cell a number so far
-    std::vector<char> numberSeen;         // per column: at least one number
+    // Per column: the conventions every non-empty cell so far is a number in (PointBit and
+    // CommaBit), and whether any is.
+    static constexpr unsigned char PointBit = 1, CommaBit = 2;
+    unsigned char allowed = PointBit | CommaBit;
+    std::vector<unsigned char> conventions;
+    std::vector<char> numberSeen;
     std::vector<std::string> warnings;
 
     // The read-through's state.
@@ -93,7 +98,10 @@ struct CsvTable::Impl final : CsvParser::Handler {
         : file(p)
         , path(file.name())
         , headerMode(options.header)
-        , quotes(options.quotes) {
+        , quotes(options.quotes)
+        , allowed(!options.decimalMark                            ? PointBit | CommaBit
+                  : *options.decimalMark == DecimalMark::Point ? PointBit
+                                                                : CommaBit) {
         std::vector<char> chunk(std::min(ChunkBytes, file.size()));
         if (!file.read(chunk.data(), chunk.size(), 0))
             throw changed();
@@ -138,15 +146,14 @@ struct CsvTable::Impl final : CsvParser::Handler {
         }
         if (c >= columnsKnown())
             return;
-        if (c >= numericSeen.size()) {
-            numericSeen.resize(c + 1, 1);
+        if (c >= conventions.size()) {
+            conventions.resize(c + 1, allowed);
             numberSeen.resize(c + 1, 0);
         }
-        if (!text.empty() && numericSeen[c]) {
-            if (isNumberText(text))
-                numberSeen[c] = 1;
-            else
-                numericSeen[c] = 0;
+        if (!text.empty() && conventions[c]) {
+            const NumberConventions found = numberConventions(text);
+            conventions[c] &= static_cast<unsigned char>((found.point ? PointBit : 0) | (found.comma ? CommaBit : 0));
+            numberSeen[c] = numberSeen[c] || conventions[c];
         }
     }
 
@@ -243,7 +250,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
                                separatorNote(strayQuotes.first(), Told::WithBetter));
         if (!repaired.empty())
             warnings.push_back(repaired.text(path, RepairWarning::Unit::Line, "invalid UTF-8 repaired"));
-        numericSeen.resize(headers.size(), 1);
+        conventions.resize(headers.size(), allowed);
         numberSeen.resize(headers.size(), 0);
         cells.resize(headers.size());
     }
@@ -353,7 +360,20 @@ bool CsvTable::numeric(std::int32_t column) const {
     if (column < 1 || column > impl_->columns())
         throw failures::indexOutOfRange("column", column, impl_->columns());
     const std::size_t c = std::size_t(column) - 1;
-    return impl_->numericSeen[c] && impl_->numberSeen[c];
+    return impl_->conventions[c] && impl_->numberSeen[c];
+}
+
+DecimalMark CsvTable::decimalMark(std::int32_t column) const {
+    if (column < 1 || column > impl_->columns())
+        throw failures::indexOutOfRange("column", column, impl_->columns());
+    switch (impl_->conventions[std::size_t(column) - 1]) {
+    case Impl::PointBit:
+        return DecimalMark::Point;
+    case Impl::CommaBit:
+        return DecimalMark::Comma;
+    default: // either way, or no number at all
+        return std::localeconv()->decimal_point[0] == ',' ? DecimalMark::Comma : DecimalMark::Point;
+    }
 }
 
 const std::vector<std::string>& CsvTable::row(std::int32_t row) { return impl_->read(row); }

@@ -33,6 +33,9 @@ public:
         std::optional<char> separator; // detected when absent
         Header header = Header::FirstRow;
         CsvParser::Quotes quotes = CsvParser::Quotes::Lenient;
+        // The numbers' decimal mark; detected per column when absent (see NumberText), and where
+        // a column reads either way (2.500), taken from LC_NUMERIC.
+        std::optional<DecimalMark> decimalMark = std::nullopt;
     };
 
     CsvTable(const std::string& path, const Options& options);
@@ -60,6 +63,7 @@ public:
     const std::string& header(std::int32_t column) const override;
     std::int32_t rowCount() const override;
     bool numeric(std::int32_t column) const override;
+    DecimalMark decimalMark(std::int32_t column) const override;
     const std::vector<std::string>& row(std::int32_t row) override;
 
 private:

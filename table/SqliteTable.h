@@ -42,6 +42,7 @@ public:
     const std::string& header(std::int32_t column) const override;
     std::int32_t rowCount() const override;
     bool numeric(std::int32_t column) const override;
+    DecimalMark decimalMark(std::int32_t) const override { return DecimalMark::Point; }
     const std::vector<std::string>& row(std::int32_t row) override;
 
 private:

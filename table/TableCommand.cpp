@@ -184,13 +184,25 @@ struct Settings {
                               QStringLiteral("file")};
     QCommandLineOption force{
         {QStringLiteral("f"), QStringLiteral("force")},
-        QStringLiteral("Let --output replace an existing regular file (the new one takes its permissions,\n"
-                       "owner and group) or write a name not ending in .pdf. A device, pipe or socket is\n"
+        QStringLiteral("Let --output replace an existing regular file (the new one takes its permissions, "
+                       "owner and group) or write a name not ending in .pdf. A device, pipe or socket is "
                        "never replaced.")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("Refuse quotes that break the CSV rules (RFC 4180) instead of taking them as text.")};
+    QCommandLineOption decimalComma{
+        QStringLiteral("decimal-comma"),
+        QStringLiteral("The CSV file's numbers have a decimal comma (1.234,5); detected per column when "
+                       "neither this nor --decimal-point is given.")};
+    QCommandLineOption decimalPoint{QStringLiteral("decimal-point"),
+                                    QStringLiteral("The CSV file's numbers have a decimal point (1,234.5).")};
+    QCommandLineOption decimals{
+        QStringLiteral("decimals"),
+        QStringLiteral("Print the numbers of numeric columns with exactly n decimals, 0 to 15 (default: "
+                       "as written in the file; SQLite REAL values as %.15g writes them)."),
+        QStringLiteral("n")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")};
     QCommandLineOption landscape{{QStringLiteral("l"), QStringLiteral("landscape")},
                                  QStringLiteral("Print in landscape orientation.")};
     QCommandLineOption copies{{QStringLiteral("n"), QStringLiteral("copies")},
@@ -200,14 +212,15 @@ struct Settings {
                              QStringLiteral("No progress and no warnings; errors only.")};
 
     QList<QCommandLineOption> options() const {
-        return {separator, noHeader, strict, sqlite, table, query, title, columns, widths, aligns, printer,
-                output, force, landscape, copies, quiet};
+        return {separator, noHeader,    strict,   decimalComma, decimalPoint, sqlite, table, query,
+                title,     columns,     widths,   aligns,       decimals,     printer, output, force,
+                landscape, copies,      quiet};
     }
 
     // Every option the command line takes, for OptionSpelling.
     QList<QCommandLineOption> allOptions() const {
         QList<QCommandLineOption> all = options();
-        all << help << QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")}, QString());
+        all << help << version;
         return all;
     }
 
@@ -220,7 +233,7 @@ struct Settings {
             "bad input; 3 the print failed after the print server took the job, which may still print\n"
             "(check the queue before printing again)."));
         parser.addOption(help);
-        parser.addVersionOption();
+        parser.addOption(version);
         parser.addOptions(options());
         parser.addPositionalArgument(
             QStringLiteral("file"),
@@ -242,8 +255,10 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
             throw UsageError("give either a CSV file or --sqlite, not both");
         if (s.parser.isSet(s.table) == s.parser.isSet(s.query))
             throw UsageError("--sqlite needs exactly one of --table and --query");
-        if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict))
-            throw UsageError("--separator, --no-header and --strict are for CSV files");
+        if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict) ||
+            s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint))
+            throw UsageError("--separator, --no-header, --strict, --decimal-comma and --decimal-point are for CSV "
+                             "files");
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
             throw InputError(path, 0, "no such file");
@@ -272,6 +287,12 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
         options.separator = separatorOf(s.parser.value(s.separator));
     options.header = s.parser.isSet(s.noHeader) ? CsvTable::Header::None : CsvTable::Header::FirstRow;
     options.quotes = s.parser.isSet(s.strict) ? CsvParser::Quotes::Strict : CsvParser::Quotes::Lenient;
+    if (s.parser.isSet(s.decimalComma) && s.parser.isSet(s.decimalPoint))
+        throw UsageError("give either --decimal-comma or --decimal-point, not both");
+    if (s.parser.isSet(s.decimalComma))
+        options.decimalMark = DecimalMark::Comma;
+    if (s.parser.isSet(s.decimalPoint))
+        options.decimalMark = DecimalMark::Point;
     auto csv = std::make_unique<CsvTable>(utf8(file), options);
     warnings = csv->warnings();
     title = file == QLatin1String("-") ? std::string() : utf8(QFileInfo(file).completeBaseName());
@@ -325,7 +346,7 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             grid.setColumnWidth(chosen[i], w);
         }
     } else {
-        const std::vector<std::int32_t> measured = measureColumnWidths(source, chosen, printer);
+        const std::vector<std::int32_t> measured = measureColumnWidths(grid, chosen, printer);
         for (std::size_t i = 0; i < chosen.size(); ++i)
             grid.setColumnWidth(chosen[i], measured[i]);
     }
@@ -384,6 +405,16 @@ void choosePrinter(Settings& s, QtPrinterDevice& device, const QTemporaryDir& st
     }
 }
 
+std::int32_t decimalsOf(Settings& s) {
+    if (!s.parser.isSet(s.decimals))
+        return -1;
+    bool ok = false;
+    const int n = s.parser.value(s.decimals).toInt(&ok);
+    if (!ok || n < 0 || n > 15)
+        throw UsageError("--decimals takes a number from 0 to 15");
+    return n;
+}
+
 int copiesOf(Settings& s) {
     if (!s.parser.isSet(s.copies))
         return 1;
@@ -439,13 +470,14 @@ int TableCommand::run(const QStringList& arguments) {
         std::cout << utf8(help) << std::flush;
         return Done;
     }
-    if (s.parser.isSet(QStringLiteral("version"))) {
+    if (s.parser.isSet(s.version)) {
         std::cout << Program << ' ' << utf8(QCoreApplication::applicationVersion()) << '\n' << std::flush;
         return Done;
     }
     const bool quiet = s.parser.isSet(s.quiet);
     try {
         const int copies = copiesOf(s);
+        const std::int32_t decimals = decimalsOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                           : StderrNotifier::SavedFile::Tell);
         QtPrinterDevice device;
@@ -469,6 +501,7 @@ int TableCommand::run(const QStringList& arguments) {
         printer.setCopies(static_cast<std::int16_t>(copies));
 
         TableGrid grid(*source);
+        grid.setDecimals(decimals);
         layOut(s, *source, grid, printer, chosen);
         if (!quiet)
             for (const std::string& w : warnings)

@@ -49,6 +49,7 @@ struct TableGrid::Impl {
     std::vector<Column> columns;
     std::function<void(std::int32_t)> observer;
     std::int32_t lastRow = 0;
+    std::int32_t decimals = -1;
     NoScrollBar scrollBar;
 
     std::unordered_map<std::string, std::int32_t> keys; // key -> column
@@ -123,6 +124,8 @@ void TableGrid::showColumns(const std::vector<std::int32_t>& shown) {
 
 void TableGrid::setCellAlign(std::int32_t column, HorizontalAlign align) { impl_->at(column).cells = align; }
 
+void TableGrid::setDecimals(std::int32_t decimals) { impl_->decimals = decimals; }
+
 void TableGrid::onRowRead(std::function<void(std::int32_t)> observer) {
     impl_->observer = std::move(observer);
 }
@@ -164,7 +167,12 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
         impl_->observer(row);
         impl_->lastRow = row;
     }
-    return CellValue::text(oneLine(impl_->source.row(row)[std::size_t(column) - 1]));
+    const std::string& text = impl_->source.row(row)[std::size_t(column) - 1];
+    if (impl_->decimals >= 0 && !text.empty() && impl_->source.numeric(column))
+        if (std::optional<std::string> fixed =
+                withDecimals(text, impl_->decimals, impl_->source.decimalMark(column)))
+            return CellValue::text(*fixed);
+    return CellValue::text(oneLine(text));
 }
 
 void TableGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) { throw failures::readOnlyProperty("CellValue"); }

@@ -25,6 +25,9 @@ public:
     // Shows exactly these columns (indexes from 1), in this order; the others are hidden.
     void showColumns(const std::vector<std::int32_t>& columns);
     void setCellAlign(std::int32_t column, HorizontalAlign align);
+    // Numeric columns print with exactly this many decimals (rounded, in the column's
+    // convention); negative, as written (the default).
+    void setDecimals(std::int32_t decimals);
     // Called with each row number the first time a cell of it is read.
     void onRowRead(std::function<void(std::int32_t)> observer);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "table/NumberText.h"
+
 namespace zp::table {
 
 // Rows of named columns read from outside data, as TableGrid prints them. Rows count from 1,
@@ -16,8 +18,10 @@ public:
     virtual std::int32_t columnCount() const = 0;
     virtual const std::string& header(std::int32_t column) const = 0; // column from 1
     virtual std::int32_t rowCount() const = 0;
-    // True when every non-empty cell of the column is a number.
+    // True when every non-empty cell of the column is a number, all in one convention.
     virtual bool numeric(std::int32_t column) const = 0;
+    // The decimal mark a numeric column's texts are written with.
+    virtual DecimalMark decimalMark(std::int32_t column) const = 0;
     // The cells of one row, columnCount() of them (missing ones empty). Valid until the next call.
     virtual const std::vector<std::string>& row(std::int32_t row) = 0;
 };

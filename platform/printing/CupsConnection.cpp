@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -97,6 +99,45 @@ int localSocketError(const std::string& path) {
     return e == EAGAIN || e == EINPROGRESS ? EHOSTDOWN : e; // it listens but cannot take us now
 }
 
+// The same for a server over TCP: libcups says EHOSTDOWN whatever happened, while a refused
+// connect (nothing listens: not running) and one left unanswered (not answering) mean different
+// things to the user. One connect attempt of our own, bounded like the real one.
+int tcpError(const std::string& host, int port, int timeoutMs) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return EHOSTUNREACH;
+    int e = ETIMEDOUT;
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) {
+        if (::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+            e = EHOSTDOWN; // it took the connection now: it did not answer libcups in time
+        } else if (errno != EINPROGRESS) {
+            e = errno;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, timeoutMs) == 1) {
+                socklen_t length = sizeof e;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &length) != 0 || e == 0)
+                    e = EHOSTDOWN;
+            }
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return e;
+}
+
+// "the print server at <address> is not running", "... is not answering", in plain words.
+std::string unreachable(const std::string& address, int error) {
+    if (error == ECONNREFUSED || error == ENOENT)
+        return "the print server at " + address + " is not running (nothing answers there)";
+    if (error == 0 || error == EHOSTDOWN || error == ETIMEDOUT || error == EAGAIN)
+        return "the print server at " + address + " is not answering";
+    return "the print server at " + address + " cannot be reached (" + std::strerror(error) + ")";
+}
+
 } // namespace
 
 PrinterResolution CupsConnection::resolution(int x, int y, ResolutionUnit unit) {
@@ -141,9 +182,9 @@ CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts), server_
         if (http_)
             httpClose(http_);
         http_ = nullptr;
-        if (!host.empty() && host.front() == '/')
-            e = localSocketError(host);
-        error_ = "the print server " + server_ + " is not reachable (" + (e ? std::strerror(e) : "no answer") + ")";
+        const bool local = !host.empty() && host.front() == '/';
+        e = local ? localSocketError(host) : tcpError(host, port, timeouts_.connectMs);
+        error_ = unreachable(local ? host : host + ":" + std::to_string(port), e);
         return;
     }
     httpSetTimeout(http_, timeouts_.ioSeconds, giveUp, &timedOut_);

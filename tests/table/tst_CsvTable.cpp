@@ -8,10 +8,14 @@
 #include "platform/core/Failure.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
+#include "table/NumberText.h"
 #include "table/TableGrid.h"
 
 using zp::table::CsvTable;
+using zp::table::DecimalMark;
 using zp::table::InputError;
+
+Q_DECLARE_METATYPE(zp::table::DecimalMark)
 
 namespace {
 
@@ -198,6 +202,87 @@ private slots:
         QCOMPARE(table.numeric(4), false);
         QCOMPARE(table.numeric(5), false);
         QCOMPARE(table.numeric(6), false); // "-", "." and "e5" are no numbers
+    }
+
+    // The conventions a text is a number in: decimal point (groups by commas, blanks,
+    // apostrophes), decimal comma (groups by points, blanks), or both when it reads either way.
+    void numberConventions_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("point");
+        QTest::addColumn<bool>("comma");
+        QTest::newRow("plain") << "1234.5" << true << false;
+        QTest::newRow("grouped by commas") << "1,234.5" << true << false;
+        QTest::newRow("decimal comma, grouped by points") << "1.234,5" << false << true;
+        QTest::newRow("decimal comma, grouped by blanks") << "1 234,5" << false << true;
+        QTest::newRow("decimal comma alone") << "1,25" << false << true;
+        QTest::newRow("either: 2.500") << "2.500" << true << true;
+        QTest::newRow("either: 1,234") << "1,234" << true << true;
+        QTest::newRow("whole number") << "42" << true << true;
+        QTest::newRow("percent and sign") << "-12%" << true << true;
+        QTest::newRow("currency before") << "$1,234.50" << true << false;
+        QTest::newRow("currency after") << QString::fromUtf8("1.234,56 \u20AC") << false << true;
+        QTest::newRow("minus sign") << QString::fromUtf8("\u22125") << true << true;
+        QTest::newRow("exponent") << "-2.5e3" << true << false;
+        QTest::newRow("sign alone") << "-" << false << false;
+        QTest::newRow("point alone") << "." << false << false;
+        QTest::newRow("exponent alone") << "e5" << false << false;
+        QTest::newRow("uneven groups") << "1,23,456" << false << false;
+        QTest::newRow("words") << "12 pipes" << false << false;
+    }
+    void numberConventions() {
+        QFETCH(QString, text);
+        QFETCH(bool, point);
+        QFETCH(bool, comma);
+        const zp::table::NumberConventions found = zp::table::numberConventions(text.toStdString());
+        QCOMPARE(found.point, point);
+        QCOMPARE(found.comma, comma);
+    }
+
+    // Fixed decimals: rounded half away from zero on the written digits (no binary noise),
+    // grouping, sign and affixes kept, in the column's convention.
+    void withDecimals_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<DecimalMark>("mark");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("padded") << "75" << 2 << DecimalMark::Point << "75.00";
+        QTest::newRow("one more") << "73.5" << 2 << DecimalMark::Point << "73.50";
+        QTest::newRow("half rounds up") << "1.005" << 2 << DecimalMark::Point << "1.01";
+        QTest::newRow("carry") << "9.999" << 2 << DecimalMark::Point << "10.00";
+        QTest::newRow("carry into a new group") << "9.999,95" << 1 << DecimalMark::Comma << "10.000,0";
+        QTest::newRow("decimal comma") << "1.234,567" << 2 << DecimalMark::Comma << "1.234,57";
+        QTest::newRow("none") << "$1,234.5" << 0 << DecimalMark::Point << "$1,235";
+        QTest::newRow("percent") << "12%" << 1 << DecimalMark::Point << "12.0%";
+        QTest::newRow("exponent") << "-2.5e3" << 1 << DecimalMark::Point << "-2500.0";
+    }
+    void withDecimals() {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(DecimalMark, mark);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(zp::table::withDecimals(text.toStdString(), decimals, mark).value_or("-")),
+                 expected);
+    }
+
+    // A column is numeric when all its numbers read in one convention, detected per column or
+    // given; --decimals then writes them in that convention.
+    void numericColumnsByConvention() {
+        const std::string path = write("conv.csv", "price;count;mixed\n1,25;2.500;1,25\n1.234,56;3.000;1.5\n");
+        CsvTable detected(path, {});
+        QCOMPARE(detected.numeric(1), true);
+        QCOMPARE(detected.decimalMark(1), DecimalMark::Comma);
+        QCOMPARE(detected.numeric(2), true);
+        QCOMPARE(detected.numeric(3), false); // 1,25 a comma number, 1.5 a point one
+        CsvTable::Options point;
+        point.decimalMark = DecimalMark::Point;
+        CsvTable given(path, point);
+        QCOMPARE(given.numeric(1), false);
+        QCOMPARE(given.numeric(2), true);
+        QCOMPARE(given.decimalMark(2), DecimalMark::Point);
+        zp::table::TableGrid grid(given);
+        grid.setDecimals(1);
+        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("2.5"));
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("1,25")); // not numeric: as written
     }
 
     // Rows read in any order and again give the same cells; a 1-MB field comes back whole.

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sqlite3.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -157,6 +159,11 @@ private slots:
         QTest::newRow("TSV") << "t.tsv" << QByteArray("a b\tc\n1,5\t2\n") << none << 0 << "a b c 1,5 2";
         QTest::newRow("separator given")
             << "s.csv" << QByteArray("a:b\n1:2\n") << QStringList{"--separator", ":"} << 0 << "a b 1 2";
+        QTest::newRow("--decimals in the column's convention")
+            << "dc.csv" << QByteArray("n;m\n2.500;1,25\n") << QStringList{"--decimals", "1"} << 0 << "n m 2.5 1,3";
+        QTest::newRow("--decimal-comma")
+            << "dc2.csv" << QByteArray("n\n2.500\n") << QStringList{"--decimal-comma", "--decimals", "1"} << 0
+            << "n 2.500,0";
         QTest::newRow("columns chosen and ordered")
             << "o.csv" << QByteArray("a,b,c\n1,2,3\n") << QStringList{"--columns", "c,a", "--title", "T"} << 0
             << "T c a 3 1 Page 1";
@@ -293,6 +300,23 @@ private slots:
         }
     }
 
+    // Numbers with a decimal comma are numbers: right-aligned like the others.
+    void decimalCommaRightAligned() {
+        const QString pdf = path(QStringLiteral("comma.pdf"));
+        QFile::remove(pdf);
+        const QString csv = write(QStringLiteral("comma.csv"), "Name;Preis\na;1,25\nb;1.234,56\n");
+        QCOMPARE(run({csv, QStringLiteral("-o"), pdf}).status, 0);
+        double small = -1, big = -1;
+        for (const PdfFile::Word& w : PdfFile(pdf).words(1)) {
+            if (w.text == QLatin1String("1,25"))
+                small = w.box.right();
+            if (w.text == QLatin1String("1.234,56"))
+                big = w.box.right();
+        }
+        QVERIFY(small > 0 && big > 0);
+        QVERIFY2(qAbs(small - big) < 2.0, qPrintable(QStringLiteral("%1 %2").arg(small).arg(big)));
+    }
+
     void landscapeAndCopies() {
         const QString pdf = path(QStringLiteral("lc.pdf"));
         const Run r = run({write(QStringLiteral("lc.csv"), "a\n1\n"), QStringLiteral("-o"), pdf,
@@ -317,6 +341,9 @@ private slots:
                                << 0 << "shop name apple Page 1";
         QTest::newRow("REAL as %.15g writes it")
             << QStringList{"--query", "SELECT 0.1 + 0.2 AS x, 75.0 AS y, 1e100 AS z"} << 0 << "x y z 0.3 75 1e+100";
+        QTest::newRow("--decimals 2")
+            << QStringList{"--query", "SELECT 75.0 AS pct UNION ALL SELECT 73.5", "--decimals", "2"} << 0
+            << "pct 75.00 73.50";
         QTest::newRow("query with a trailing semicolon and comment")
             << QStringList{"--query", "SELECT count(*) AS n FROM items; -- all"} << 0 << "n 3";
         QTest::newRow("missing table")
@@ -678,6 +705,11 @@ private slots:
             << QStringList{"x.csv", "--align", "l,middle"}
             << "--align takes left, center or right (l, c, r) for each column, not "
                "\"middle\" (see --help)";
+        QTest::newRow("--decimals out of range")
+            << QStringList{"x.csv", "--decimals", "16"} << "--decimals takes a number from 0 to 15 (see --help)";
+        QTest::newRow("both decimal marks")
+            << QStringList{"x.csv", "--decimal-comma", "--decimal-point"}
+            << "give either --decimal-comma or --decimal-point, not both (see --help)";
         QTest::newRow("missing file")
             << QStringList{"missing.csv"} << "missing.csv: no such file or directory";
     }
@@ -770,6 +802,35 @@ private slots:
                      .hasMatch(),
                  terminal.constData());
         QVERIFY(terminal.endsWith("\r\033[K"));
+    }
+
+    // A print server that is not there is told as not running, with its address: a socket
+    // nothing listens on, a port nothing listens on.
+    void printServerNotRunning_data() {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("local socket") << false;
+        QTest::newRow("TCP port") << true;
+    }
+    void printServerNotRunning() {
+        QFETCH(bool, tcp);
+        QString address = path(QStringLiteral("gone.sock"));
+        if (tcp) { // a port that was free a moment ago, and is closed again
+            const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof any;
+            QVERIFY(::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 &&
+                    ::getsockname(probe, reinterpret_cast<sockaddr*>(&any), &length) == 0);
+            ::close(probe);
+            address = QStringLiteral("127.0.0.1:%1").arg(ntohs(any.sin_port));
+        }
+        env_.insert(QStringLiteral("CUPS_SERVER"), address);
+        const Run r = run({write(QStringLiteral("srv.csv"), "a\n1\n"), QStringLiteral("--printer"), QStringLiteral("q")});
+        env_.remove(QStringLiteral("CUPS_SERVER"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("the print server at %1 is not running").arg(address)), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("Host is down")));
     }
 
     // A private CUPS queue prints the report; a missing or refusing queue is a failed print (1)

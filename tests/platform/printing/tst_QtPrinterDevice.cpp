@@ -910,7 +910,7 @@ private slots:
         device.setPrinter({Generic});
         server_.stop();
         QCOMPARE(namesOf(device.printers()), std::vector<std::string>{Pdf});
-        expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("not reachable")});
+        expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("is not running")});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         expectFailure([&] { device.setPrinter({Uneven}); }, {483, QStringLiteral("cannot be reached")});
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
