@@ -18,7 +18,7 @@
 
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
-#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/TextShaper.h"
 
@@ -78,8 +78,8 @@ public:
             painter_.setBrush(Qt::NoBrush);
         } else {
             canvas_.emplace(file, settings.layout, settings.dotsPerInch, QSizeF(devicePixel_, devicePixel_), title,
-                            drawing == BareDrawing::GlyphRunsBatched ? PdfCanvas::Batching::PerPage
-                                                                     : PdfCanvas::Batching::PerCall);
+                            drawing == BareDrawing::GlyphRunsBatched ? QtPdfCanvas::Batching::PerPage
+                                                                     : QtPdfCanvas::Batching::PerCall);
             if (!canvas_->isActive()) {
                 throw std::runtime_error("cannot start the PDF");
             }
@@ -168,7 +168,7 @@ public:
     // that draws nothing.
     std::optional<QPdfWriter> writer_;
     QPainter painter_;
-    std::optional<PdfCanvas> canvas_;
+    std::optional<QtPdfCanvas> canvas_;
     QBuffer nowhere_;
     QPdfWriter metrics_{&nowhere_};
     BareFont base_;

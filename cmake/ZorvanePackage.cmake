@@ -50,9 +50,10 @@ endfunction()
 function(zp_package_finish)
   get_property(public GLOBAL PROPERTY ZP_PACKAGE_PUBLIC)
   get_property(output GLOBAL PROPERTY ZP_PACKAGE_PUBLIC_OUTPUT)
-  # What the bundled libraries link from outside (Qt, libcups); never those libraries themselves,
-  # whose objects the public library holds.
-  target_link_libraries(${public} PUBLIC Qt6::Widgets Qt6::PrintSupport PRIVATE Qt6::Gui Qt6::Core Cups::Cups)
+  # What the bundled libraries link from outside (Qt, which brings the threads; libcups; HarfBuzz's
+  # subsetter; libdeflate); never those libraries themselves, whose objects the public library holds.
+  target_link_libraries(${public} PUBLIC Qt6::Widgets Qt6::PrintSupport
+                        PRIVATE Qt6::Gui Qt6::Core Cups::Cups harfbuzz-subset harfbuzz deflate)
 
   install(EXPORT ZorvanePrintTargets NAMESPACE ZorvanePrint:: DESTINATION ${ZP_PACKAGE_CMAKEDIR}
           COMPONENT ZorvanePrint_Development)
@@ -68,10 +69,10 @@ function(zp_package_finish)
   # A static library needs what it links on the application's link line; a shared one does not.
   if(BUILD_SHARED_LIBS)
     set(ZP_PC_LIBS "-lzorvaneprint")
-    set(ZP_PC_LIBS_PRIVATE "-lcups")
+    set(ZP_PC_LIBS_PRIVATE "-lcups -lharfbuzz-subset -lharfbuzz -ldeflate")
     set(ZP_PC_REQUIRES_PRIVATE "Qt6Gui Qt6Core")
   else()
-    set(ZP_PC_LIBS "-l${output} -lcups")
+    set(ZP_PC_LIBS "-l${output} -lcups -lharfbuzz-subset -lharfbuzz -ldeflate")
     set(ZP_PC_LIBS_PRIVATE "")
     set(ZP_PC_REQUIRES_PRIVATE "")
   endif()

@@ -48,6 +48,15 @@ struct PdfDocument::Done {
     }
 };
 
+namespace {
+// What a worker thread runs. Of internal linkage, so that the thread's state type is too: a
+// shared library exports the type information of std::thread's states made from ours.
+struct WorkerEntry {
+    PdfDocument::Workers* workers;
+    void operator()() const;
+};
+} // namespace
+
 // The threads that make pages, in the order given; with one thread the pages are made where
 // they are added, and no thread is started.
 class PdfDocument::Workers final {
@@ -56,7 +65,7 @@ public:
         if (count_ == 1)
             return;
         for (int i = 0; i < count_; ++i)
-            threads_.emplace_back([this] { run(); });
+            threads_.emplace_back(WorkerEntry{this});
     }
     ~Workers() {
         {
@@ -90,7 +99,6 @@ public:
         return page.ready;
     }
 
-private:
     void run() {
         PdfDeflate deflate;
         for (;;) {
@@ -112,6 +120,7 @@ private:
         }
     }
 
+private:
     int count_;
     PdfDeflate inline_;
     std::mutex mutex_;
@@ -120,6 +129,8 @@ private:
     std::vector<std::thread> threads_;
     bool stop_ = false;
 };
+
+void WorkerEntry::operator()() const { workers->run(); }
 
 PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
     : out_(out), info_(std::move(info)),

@@ -45,9 +45,11 @@ public:
     bool failed() const { return failed_; }
     int threads() const;
 
-private:
+    // Defined where the document is: the threads, and a page on its way.
     class Workers;
     struct Done;
+
+private:
     void writeDone(Done& done);
     void write(const QByteArray& bytes);
     void writeBuffered();

@@ -97,7 +97,7 @@ void CanvasPen::checkCopies(std::int16_t copies) {
         throw failures::invalidPropertyValue("Copies", std::to_string(copies));
 }
 
-QPointF CanvasPen::print(PaintCanvas& canvas, std::string_view text) {
+QPointF CanvasPen::print(Canvas& canvas, std::string_view text) {
     const TextShaper::Shaped& shaped = shaper_.shape(font_, text);
     const QPointF at(double(x_) / unitsPerCanvasX(), double(y_) / unitsPerCanvasY());
     canvas.text(at, shaped);
@@ -122,7 +122,7 @@ CanvasPen::Box CanvasPen::box(LineStyle style, float x1, float y1, float x2, flo
     return b;
 }
 
-QRectF CanvasPen::draw(PaintCanvas& canvas, const Box& b) {
+QRectF CanvasPen::draw(Canvas& canvas, const Box& b) {
     const QRectF rect = canvas.boxThrough(b.left, b.top, b.right, b.bottom);
     if (b.filled)
         canvas.fill(rect, b.colour);

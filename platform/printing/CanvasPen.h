@@ -11,7 +11,7 @@
 
 #include "platform/core/Colour.h"
 #include "platform/core/PrinterTypes.h"
-#include "platform/printing/PaintCanvas.h"
+#include "platform/printing/Canvas.h"
 #include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
@@ -57,7 +57,7 @@ public:
 
     // Draws text with its top-left at the current position, then CurrentX = 0 and CurrentY one
     // line down; returns where it was drawn, in canvas pixels.
-    QPointF print(PaintCanvas& canvas, std::string_view text);
+    QPointF print(Canvas& canvas, std::string_view text);
 
     // A box of the report in canvas pixels, checked (380 for an unknown style or colour) before
     // any document is opened for it.
@@ -70,7 +70,7 @@ public:
     Box box(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) const;
     // Draws it (reaching to the far edge of its last pixel) and moves to its second corner;
     // returns the rectangle drawn.
-    QRectF draw(PaintCanvas& canvas, const Box& box);
+    QRectF draw(Canvas& canvas, const Box& box);
 
     TextShaper& shaper() { return shaper_; }
 

@@ -22,10 +22,6 @@ void PaintCanvas::prepare(QPainter& painter) {
     painter.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
 }
 
-QRectF PaintCanvas::boxThrough(double left, double top, double right, double bottom) const {
-    return {QPointF(left, top), QPointF(right + pixel_.width(), bottom + pixel_.height())};
-}
-
 void PaintCanvas::usePen(const QColor& colour) {
     if (colour != penColour_ || !penColour_.isValid()) {
         // A rule is never thinner than one pixel of what the painter draws on: a printer's pixel
@@ -138,12 +134,6 @@ void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
         for (const QPointF& p : positions)
             batch->positions.push_back(topLeft + p);
     }
-}
-
-void PaintCanvas::text(const QPointF& topLeft, const TextShaper::Shaped& shaped) {
-    glyphs(topLeft, shaped.runs);
-    if (!shaped.underline.isEmpty())
-        fill(shaped.underline.translated(topLeft), Qt::black);
 }
 
 void PaintCanvas::fillRects(const Boxes& boxes) {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/printing/TextShaper.h"
+#include "platform/printing/Canvas.h"
 
 namespace zp {
 
@@ -29,21 +29,16 @@ namespace zp {
 // and an outline crosses no text: a one-pixel rule through a glyph is drawn under it rather than
 // over it. Underlined text keeps a run of its own, as its line follows the run. What is held is
 // drawn by flush, which the painter's owner calls before a page ends and before the painter does.
-class PaintCanvas final {
+class PaintCanvas final : public Canvas {
 public:
     enum class Batching { PerCall, PerPage };
 
     PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching = Batching::PerCall);
 
-    QSizeF devicePixel() const { return pixel_; }
-    // The box with both corners inside it: from the top-left of the first corner's device pixel to
-    // the far edge of the second corner's.
-    QRectF boxThrough(double left, double top, double right, double bottom) const;
-    void fill(const QRectF& box, const QColor& colour);
-    void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs); // in black
-    // A shaped text: its runs, and its underline under the whole of it.
-    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped);
+    QSizeF devicePixel() const override { return pixel_; }
+    void fill(const QRectF& box, const QColor& colour) override;
+    void outline(const QRectF& box, const QColor& colour) override; // one device pixel inside the box's edges
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) override; // in black
     void flush(); // draws what PerPage holds
 
     // The painter's state every document starts from.

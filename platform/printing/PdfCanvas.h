@@ -1,53 +1,47 @@
 #pragma once
 
-#include <QGlyphRun>
-#include <QList>
 #include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QString>
 
 #include <optional>
 
-#include "platform/printing/PaintCanvas.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/printing/Canvas.h"
 
 namespace zp {
 
-// One document being drawn as PDF, in canvas pixels of the given resolution with the origin at
-// the top-left of the printable area (the page margins), through the printers' one drawing path
-// (PaintCanvas). The printer's device pixel, in canvas pixels, is the width of every outline.
-// RAII: the painter ends with the object.
+// One document of the built-in printers (Save as PDF, the print server's spool file, the
+// preview) drawn as PDF by the report's own writer, in canvas pixels of the given resolution
+// with the origin at the top-left of the printable area. Paper and origin are placed as Qt's
+// writer places them (the paper in whole points, the printable area's corner on a whole canvas
+// pixel), so a page reads and looks as Qt's would. Pages are made on every processor this
+// process may use (threads 0) and written in order.
 //
-// Every drawing call of a document comes through fill, outline, glyphs (or paint()'s) and
-// newPage. By default each page is written with as few PDF operations as show it (PaintCanvas's
-// PerPage); what is held is written at a new page, at finish, and when the canvas goes (an
-// abandoned document). PerCall writes each call as its own operation, as it comes.
-class PdfCanvas final {
+// newPage and finish return false once a write failed (a full disk) or a face could not be
+// embedded; nothing more is written after that. A canvas that goes without finish() leaves its
+// output unfinished: the output's owner drops it.
+class PdfCanvas final : public Canvas {
 public:
-    using Batching = PaintCanvas::Batching;
+    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel, const QString& title,
+              int threads = 0);
 
-    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
-              const QString& title, Batching batching = Batching::PerPage);
-    ~PdfCanvas();
-    PdfCanvas(const PdfCanvas&) = delete;
-    PdfCanvas& operator=(const PdfCanvas&) = delete;
-
-    bool isActive() const { return painter_.isActive(); }
-    PaintCanvas& paint() { return *canvas_; }
-    QSizeF devicePixel() const { return canvas_->devicePixel(); }
-    QRectF boxThrough(double left, double top, double right, double bottom) const {
-        return canvas_->boxThrough(left, top, right, bottom);
-    }
-    void fill(const QRectF& box, const QColor& colour) { canvas_->fill(box, colour); }
-    void outline(const QRectF& box, const QColor& colour) { canvas_->outline(box, colour); }
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) { canvas_->glyphs(topLeft, runs); }
-    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped) { canvas_->text(topLeft, shaped); }
+    bool isActive() const { return !failed_; }
+    QSizeF devicePixel() const override { return pixel_; }
+    void fill(const QRectF& box, const QColor& colour) override;
+    void outline(const QRectF& box, const QColor& colour) override;
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) override;
     bool newPage();
     bool finish(); // writes the end of the PDF
 
 private:
-    QPdfWriter writer_;
-    QPainter painter_;
-    std::optional<PaintCanvas> canvas_;
+    template <typename Call>
+    void guarded(Call&& call);
+
+    PdfDocument document_;
+    PdfPage::Geometry geometry_;
+    QSizeF pixel_;
+    std::optional<PdfPage> page_;
+    bool failed_ = false;
 };
 
 } // namespace zp

@@ -304,7 +304,7 @@ QtPrinter::Document& QtPrinter::document() {
 void QtPrinter::print(std::string_view text) {
     Document& doc = document();
     const FontState font = s_->pen.font();
-    const QPointF at = s_->pen.print(doc.canvas().paint(), text);
+    const QPointF at = s_->pen.print(doc.canvas(), text);
     if (doc.journal())
         doc.journal()->text(font, at, text);
 }
@@ -316,7 +316,7 @@ float QtPrinter::twipsPerPixelY() { return s_->pen.twipsPerPixelY(); }
 void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
     const CanvasPen::Box box = s_->pen.box(style, x1, y1, x2, y2, colour);
     Document& doc = document();
-    const QRectF drawn = s_->pen.draw(doc.canvas().paint(), box);
+    const QRectF drawn = s_->pen.draw(doc.canvas(), box);
     if (doc.journal())
         doc.journal()->box(box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
 }

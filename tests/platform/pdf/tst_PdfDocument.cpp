@@ -12,6 +12,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/printing/PdfCanvas.h"
+#include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/SmallReport.h"
@@ -24,33 +25,6 @@ namespace {
 constexpr int CanvasDpi = 1440;
 constexpr int RenderDpi = 150;
 constexpr double PointsPerTwip = 72.0 / CanvasDpi;
-
-// The writer under the calls a printer makes of a canvas.
-class WriterCanvas final {
-public:
-    WriterCanvas(QIODevice& out, QSizeF paper, QSizeF devicePixel, int threads)
-        : document_(out, {QStringLiteral("Quarterly report"), QStringLiteral("ZorvanePrint")}, threads),
-          geometry_{paper, QPointF(0, 0), PointsPerTwip}, pixel_(devicePixel), page_(document_.newPage(geometry_)) {}
-    QSizeF devicePixel() const { return pixel_; }
-    void fill(const QRectF& box, const QColor& colour) { page_.fill(box, colour); }
-    void outline(const QRectF& box, const QColor& colour) { page_.outline(box, colour, pixel_); }
-    void glyphs(const QPointF& at, const QList<QGlyphRun>& runs) { page_.text(at, runs, Qt::black); }
-    bool newPage() {
-        document_.addPage(std::move(page_));
-        page_ = document_.newPage(geometry_);
-        return true;
-    }
-    bool finish() {
-        document_.addPage(std::move(page_));
-        return document_.finish();
-    }
-
-private:
-    PdfDocument document_;
-    PdfPage::Geometry geometry_;
-    QSizeF pixel_;
-    PdfPage page_;
-};
 
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
@@ -107,22 +81,25 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
     QFETCH(int, dpiY);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    // Paper and unprintable margins as a printer gives them: not whole points.
+    const QMarginsF margins(6.35, 4.23, 6.35, 4.23);
+    const QPageLayout layout(QPageSize(QSizeF(215.9, 279.4), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                             QPageLayout::Portrait, margins, QPageLayout::Millimeter, margins);
     const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
-    const QSizeF paper = layout.fullRect(QPageLayout::Point).size();
+    const QSizeF paper = layout.fullRectPoints().size();
     const QString qtFile = dir.filePath(QStringLiteral("qt.pdf")), ownFile = dir.filePath(QStringLiteral("own.pdf"));
     {
         QFile out(qtFile);
         QVERIFY(out.open(QIODevice::WriteOnly));
         TextShaper shaper(CanvasDpi);
-        PdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"));
+        QtPdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"));
         zp::test::drawSmallReport(canvas, shaper, 2);
     }
     {
         QFile out(ownFile);
         QVERIFY(out.open(QIODevice::WriteOnly));
         TextShaper shaper(CanvasDpi);
-        WriterCanvas canvas(out, paper, pixel, 2);
+        PdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"), 2);
         zp::test::drawSmallReport(canvas, shaper, 2);
     }
     int exitCode = -1;
@@ -172,7 +149,7 @@ void tst_PdfDocument::sameBytesWhateverTheThreads() {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         TextShaper shaper(CanvasDpi);
-        WriterCanvas canvas(out, layout.fullRect(QPageLayout::Point).size(), QSizeF(4.8, 4.8), threads);
+        PdfCanvas canvas(out, layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), threads);
         zp::test::drawSmallReport(canvas, shaper, 30);
         return out.data();
     };

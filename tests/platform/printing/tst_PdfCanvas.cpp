@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/SmallReport.h"
@@ -44,19 +44,19 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
     QVERIFY(dir.isValid());
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
-    const auto print = [&](PdfCanvas::Batching batching, const QString& name) {
+    const auto print = [&](QtPdfCanvas::Batching batching, const QString& name) {
         QFile out(dir.filePath(name));
         if (!out.open(QIODevice::WriteOnly))
             return QString();
         TextShaper shaper(CanvasDpi);
         {
-            PdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("t"), batching);
+            QtPdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("t"), batching);
             zp::test::drawSmallReport(canvas, shaper, 2);
         }
         return out.fileName();
     };
-    const PdfFile perCall(print(PdfCanvas::Batching::PerCall, QStringLiteral("per-call.pdf")));
-    const QString batchedFile = print(PdfCanvas::Batching::PerPage, QStringLiteral("batched.pdf"));
+    const PdfFile perCall(print(QtPdfCanvas::Batching::PerCall, QStringLiteral("per-call.pdf")));
+    const QString batchedFile = print(QtPdfCanvas::Batching::PerPage, QStringLiteral("batched.pdf"));
     const PdfFile batched(batchedFile);
 
     QCOMPARE(batched.pageCount(), 2);

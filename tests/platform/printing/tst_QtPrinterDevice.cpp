@@ -790,7 +790,7 @@ private slots:
         rlimit original{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &original), 0);
         rlimit small = original;
-        small.rlim_cur = 64 * 1024;
+        small.rlim_cur = 8 * 1024; // well short of the document, however well it compresses
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         expectFailure([&] { p.endDoc(); }, {75, folder.filePath(QStringLiteral("Big.pdf"))});
         ::setrlimit(RLIMIT_FSIZE, &original);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include "platform/printing/TextShaper.h"
+
+namespace zp {
+
+// What the printers draw on, in canvas pixels with the origin at the top-left of the printable
+// area: boxes filled, boxes outlined one device pixel inside their edges, and shaped text in
+// black. devicePixel is the printer's device pixel in canvas pixels: the width of every outline,
+// and what a box reaches past its second corner. Qt's painter (PaintCanvas) and the report's
+// own PDF writer (PdfCanvas) draw the same page from the same calls.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    virtual QSizeF devicePixel() const = 0;
+    virtual void fill(const QRectF& box, const QColor& colour) = 0;
+    virtual void outline(const QRectF& box, const QColor& colour) = 0;
+    virtual void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) = 0; // in black
+
+    // A shaped text: its runs, and its underline under the whole of it.
+    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped) {
+        glyphs(topLeft, shaped.runs);
+        if (!shaped.underline.isEmpty())
+            fill(shaped.underline.translated(topLeft), Qt::black);
+    }
+
+    // The box with both corners inside it: from the top-left of the first corner's device pixel to
+    // the far edge of the second corner's.
+    QRectF boxThrough(double left, double top, double right, double bottom) const {
+        const QSizeF pixel = devicePixel();
+        return {QPointF(left, top), QPointF(right + pixel.width(), bottom + pixel.height())};
+    }
+};
+
+} // namespace zp
