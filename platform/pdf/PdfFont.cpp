@@ -17,8 +17,10 @@ namespace zp {
 namespace {
 
 // What a PDF needs of a face to draw and measure it; the layout tables stay behind, since the
-// glyphs come shaped. Hinting is dropped by the subsetter.
-constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "name", "OS/2", "post"};
+// glyphs come shaped. The hinting stays: the preview's renderer hints glyphs at screen sizes, and
+// unhinted ones come out a pixel off where the printed page's renderer puts them.
+constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "name",
+                                          "OS/2", "post", "cvt ", "fpgm", "prep"};
 constexpr const char* CffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF ", "cmap", "name", "OS/2", "post"};
 
 int readInt16(const QByteArray& table, int offset) {
@@ -168,7 +170,7 @@ PdfFont::Subset PdfFont::subset(const std::vector<bool>& used) const {
             last = g;
         }
     // A CFF font has no map from character ids to glyphs: its glyphs keep their numbers.
-    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
+    unsigned flags = HB_SUBSET_FLAGS_DEFAULT;
     if (outlines_ == Outlines::Cff)
         flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
     hb_subset_input_set_flags(input, flags);
