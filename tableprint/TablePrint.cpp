@@ -7,8 +7,11 @@
 #include <QTableView>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -101,6 +104,58 @@ std::function<Failure()> startFailure(QPagedPaintDevice& device, const std::stri
     };
 }
 
+// The PDF file a QPrinter writes under the name the application gave it. Qt's PDF engine does
+// not tell when the file refused a write (a full disk, a size limit), so the file is read back:
+// a complete document ends with the cross-reference table its trailer points to. A failed print
+// removes the file rather than leave a document that looks complete and is not.
+class NamedPdfFile final {
+public:
+    explicit NamedPdfFile(QPagedPaintDevice& device) {
+        if (const auto* printer = dynamic_cast<const QPrinter*>(&device);
+            printer && printer->outputFormat() == QPrinter::PdfFormat)
+            path_ = printer->outputFileName();
+    }
+    // After a print that went to its end.
+    std::optional<Failure> incomplete() const {
+        if (path_.isEmpty())
+            return std::nullopt;
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return failures::fileNotWritable(path_.toStdString(), file.errorString().toStdString());
+        const qint64 size = file.size();
+        constexpr qint64 TailBytes = 1024;
+        file.seek(std::max<qint64>(0, size - TailBytes));
+        const QByteArray tail = file.read(TailBytes);
+        const qsizetype at = tail.lastIndexOf("startxref");
+        bool ok = false;
+        const qint64 xref = at < 0 ? -1 : tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+        if (ok && xref >= 0 && xref < size && tail.trimmed().endsWith("%%EOF") && file.seek(xref) &&
+            file.read(4) == "xref")
+            return std::nullopt;
+        return failures::fileNotWritable(path_.toStdString(), shortfall(size));
+    }
+    void remove() const {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+
+private:
+    // The likely reason, from what limits the file.
+    std::string shortfall(qint64 written) const {
+        const std::string got = " (only " + std::to_string(written) + " bytes of the document were written)";
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            rlim_t(written) >= limit.rlim_cur)
+            return std::strerror(EFBIG) + got;
+        struct statvfs fs {};
+        if (::statvfs(QFile::encodeName(path_).constData(), &fs) == 0 && fs.f_bavail == 0)
+            return std::strerror(ENOSPC) + got;
+        return "the document did not reach the file whole" + got;
+    }
+
+    QString path_;
+};
+
 // A table without a column to print fails before any output, in words, rather than as the
 // width scale's division by zero.
 void requireColumns(GridComponent& grid) {
@@ -128,9 +183,12 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
     try {
         auto* printer = dynamic_cast<QPrinter*>(&device);
         const std::string name = printerName(device);
+        const NamedPdfFile file(device);
+        bool started = false; // the device took output: the named file is ours to check or remove
         PagedPrinterDevice target(
             device, name,
-            [printer] {
+            [printer, &started] {
+                started = true;
                 if (printer)
                     printer->abort();
             },
@@ -142,9 +200,16 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         ModelGrid grid = makeGrid(printer);
         requireColumns(grid);
         const DocumentName documentName(device, title);
-        if (const std::optional<Failure> failure = module.printReportQuietly(grid, title.toStdString(),
-                                                                                   withPrintRange(options, printer)))
+        std::optional<Failure> failure =
+            module.printReportQuietly(grid, title.toStdString(), withPrintRange(options, printer));
+        if (!failure)
+            failure = file.incomplete();
+        else if (!started)
+            return resultOf(*failure); // the file was never opened: whatever is there is not ours
+        if (failure) {
+            file.remove();
             return resultOf(*failure);
+        }
         PrintResult printed;
         if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters()); !warning.isEmpty())
             printed.warnings.push_back(warning.toStdString());

@@ -66,9 +66,17 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 //
 // Synchronous, on the GUI thread; shows the busy cursor meanwhile and no message box, ever.
 // Nothing is written to the model. A device the application left unnamed (QPrinter::docName,
-// QPdfWriter::title) carries the title as the document's name while it prints. On failure the unfinished document is abandoned (a QPrinter
-// aborts its job) and the failure comes back; a model that changes shape while it prints fails
-// with 35610. Never throws.
+// QPdfWriter::title) carries the title as the document's name while it prints, and is left
+// unnamed again afterwards; a name the application set stays. On failure the unfinished document
+// is abandoned (a QPrinter aborts its job) and the failure comes back; a model that changes
+// shape while it prints fails with 35610. Never throws.
+//
+// A QPrinter writing PDF into a file it was given by name (outputFileName): the file is read back
+// once printed, and a file that did not take the whole document (a full disk, a file size limit)
+// fails with 75 naming it and the reason. After any failure once the document began, that file
+// is removed, so no partial document is left under the chosen name. A QPdfWriter tells nobody
+// which file or device it writes into: what its device refused is the application's to check
+// (QIODevice::errorString(), QFileDevice::error()), and the device stays the application's.
 ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
                                            const ReportOptions& options = ReportOptions()) noexcept;
 ZORVANEPRINT_EXPORT PrintResult printTable(QAbstractItemModel& model, const QString& title,

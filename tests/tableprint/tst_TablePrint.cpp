@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 
 #include "platform/core/ErrorNumbers.h"
@@ -378,6 +380,8 @@ private slots:
         QTest::newRow("every column hidden")
             << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
         QTest::newRow("no columns") << int(ErrorNumber::NothingToPrint) << "Nothing to print: the table has no columns";
+        // The file takes 20 KB and refuses the rest, as a full disk would part-way.
+        QTest::newRow("output stops at 20 KB") << int(ErrorNumber::FileNotWritable) << "File too large (only 20480 bytes";
     }
     void failuresComeBackWithoutMessage() {
         QFETCH(int, number);
@@ -390,7 +394,10 @@ private slots:
                                                                              : dir_.filePath(tag + QStringLiteral(".pdf"));
         QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("folder"))));
         printer.setOutputFileName(output);
-        ShrinkingModel model;
+        ShrinkingModel shrinking;
+        QStandardItemModel plain;
+        const bool limited = tag == QLatin1String("output stops at 20 KB");
+        QStandardItemModel& model = limited ? plain : shrinking;
         fill(model);
         if (tag == QLatin1String("no columns"))
             model.setColumnCount(0);
@@ -400,15 +407,61 @@ private slots:
         if (tag == QLatin1String("every column hidden"))
             for (int c = 0; c < model.columnCount(); ++c)
                 view.setColumnHidden(c, true);
+        rlimit unlimited{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+        if (limited) {
+            ::signal(SIGXFSZ, SIG_IGN); // a refused write, not a killed process
+            const rlimit small{20480, unlimited.rlim_max};
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
         const PrintResult result = printTable(view, QStringLiteral("Broken"), printer);
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
         QCOMPARE(result.number, number);
         QCOMPARE(result.error(), ErrorNumber(number));
         QVERIFY2(result.errorString().contains(words), qPrintable(result.errorString()));
         QCOMPARE(result.messageText(), std::to_string(number) + "  " + result.description);
         QCOMPARE(result.message(), QString::number(number) + QStringLiteral("  ") + result.errorString());
         QVERIFY(QApplication::topLevelWidgets().size() <= 1); // the view only: no message box
-        if (number == int(ErrorNumber::NothingToPrint))
-            QVERIFY(!QFile::exists(output)); // failed before the document began
+        // Failed before the document began, or the partial file was removed; a folder stays.
+        QCOMPARE(QFileInfo::exists(output), tag == QLatin1String("output is a folder"));
+    }
+
+    // A name the application gave the document is kept; the one printTable gives it while it
+    // prints (the title, for the PDF's title and the job) is taken back afterwards.
+    void documentName_data() {
+        QTest::addColumn<bool>("writer"); // a QPdfWriter, else a QPrinter writing PDF
+        QTest::addColumn<QString>("applicationName");
+        QTest::newRow("QPrinter, unnamed") << false << QString();
+        QTest::newRow("QPrinter, named by the application") << false << QStringLiteral("Orders of May");
+        QTest::newRow("QPdfWriter, unnamed") << true << QString();
+        QTest::newRow("QPdfWriter, named by the application") << true << QStringLiteral("Orders of May");
+    }
+    void documentName() {
+        QFETCH(bool, writer);
+        QFETCH(QString, applicationName);
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = dir_.filePath(QStringLiteral("named-%1.pdf").arg(QTest::currentDataTag()));
+        PrintResult result;
+        QString nameAfter;
+        if (writer) {
+            QPdfWriter pdf(path);
+            pdf.setTitle(applicationName);
+            result = printTable(view, QStringLiteral("Contacts"), pdf);
+            nameAfter = pdf.title();
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setDocName(applicationName);
+            result = printTable(view, QStringLiteral("Contacts"), printer);
+            nameAfter = printer.docName();
+        }
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        QCOMPARE(nameAfter, applicationName);
+        QCOMPARE(PdfFile(path).title(), applicationName.isEmpty() ? QStringLiteral("Contacts") : applicationName);
     }
 
     // The same report through a QPrinter writing PDF, with margins, and through the built-in
