@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dialogs/ReportPreview.h"
+#include "platform/printing/FontCoverage.h"
 
 namespace zp {
 
@@ -21,6 +22,14 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
               [this](const std::string& title) { device_->setJobName(title); },
               [this](GridComponent& grid, const std::string& title) {
                   return previewReport(*device_, grid, title);
-              }) {}
+              },
+              [this] { return FontCoverage::warning(device_->printer().takeUncoveredCharacters()); }) {}
+
+void ApplicationAssembly::setNotifier(DBusNotifier& notifier) {
+    device_->setNotifier(&notifier);
+    // Where no notification service took the notice, the window tells where the file went.
+    QObject::connect(&notifier, &DBusNotifier::documentNotShown, &window_,
+                     [this](const QString& file) { window_.showSavedFile(file); });
+}
 
 } // namespace zp

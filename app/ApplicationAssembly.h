@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
+#include "platform/desktop/DBusNotifier.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/GridReport.h"
 
@@ -24,6 +25,10 @@ public:
     ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
 
     MainWindow& window() { return window_; }
+    // Notices of saved documents and waiting jobs go to notifier, and those of saved documents
+    // that no notification service took to the window's status line. Borrowed: it must outlive
+    // this object.
+    void setNotifier(DBusNotifier& notifier);
     QtPrinterDevice& device() { return *device_; }
 
 private:

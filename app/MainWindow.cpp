@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QFont>
 #include <QKeySequence>
@@ -16,6 +19,9 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QUrl>
 
 #include "app/ApplicationIcon.h"
 #include "app/LastColumnFit.h"
@@ -39,7 +45,7 @@ constexpr std::int32_t SampleRows = 120;
 } // namespace
 
 MainWindow::MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
-                                   PreviewMaker makePreview)
+                       PreviewMaker makePreview, ReportWarnings takeWarnings)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , printing_(printing)
@@ -47,6 +53,7 @@ MainWindow::MainWindow(GridReport& printing, Screen& screen, MessageBox& message
     , messages_(messages)
     , nameJob_(std::move(nameJob))
     , makePreview_(std::move(makePreview))
+    , takeWarnings_(std::move(takeWarnings))
     , placement_(screen) {
     setObjectName(QStringLiteral("frmPrintGridDemo"));
     setWindowTitle(QStringLiteral("Print Grid Demo"));
@@ -55,7 +62,60 @@ MainWindow::MainWindow(GridReport& printing, Screen& screen, MessageBox& message
     createMenus();
     createControls();
     createKeys();
+    createStatusLine();
     guarded([this] { fillGrid(); });
+}
+
+void MainWindow::createStatusLine() {
+    // Below the client area, so that it covers nothing; always there, so that the window keeps
+    // one size.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setTextFormat(Qt::RichText);
+    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    statusLine_->setFocusPolicy(Qt::NoFocus); // until it has links to reach
+    statusBar()->addWidget(statusLine_, 1);
+    statusBar()->setSizeGripEnabled(false);
+    connect(statusLine_, &QLabel::linkActivated, this,
+            [this](const QString& link) { guarded([&] { statusLinkActivated(link); }); });
+}
+
+void MainWindow::showSavedFile(const QString& path) {
+    const QFileInfo file(path);
+    savedFile_ = file.absoluteFilePath();
+    statusLine_->setText(QStringLiteral("Saved %1 in %2 &nbsp; <a href=\"open\">Open</a> &nbsp; "
+                                        "<a href=\"folder\">Show in Folder</a>")
+                             .arg(file.fileName().toHtmlEscaped(),
+                                  QDir::toNativeSeparators(file.absolutePath()).toHtmlEscaped()));
+    // Reached by Tab after the grid.
+    statusLine_->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(grid_, statusLine_);
+}
+
+void MainWindow::showStatus(const QString& text) {
+    savedFile_.clear();
+    statusLine_->setFocusPolicy(Qt::NoFocus);
+    statusLine_->setText(text.toHtmlEscaped());
+}
+
+QString MainWindow::statusText() const {
+    QTextDocument shown;
+    shown.setHtml(statusLine_->text());
+    return shown.toPlainText().simplified();
+}
+
+void MainWindow::statusLinkActivated(const QString& link) {
+    if (savedFile_.isEmpty())
+        return;
+    const QString target = link == QLatin1String("folder") ? QFileInfo(savedFile_).absolutePath() : savedFile_;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void MainWindow::reportWarnings() {
+    if (!takeWarnings_)
+        return;
+    if (const QString warning = takeWarnings_(); !warning.isEmpty())
+        showStatus(warning);
 }
 
 MainWindow::~MainWindow() = default;
@@ -144,9 +204,11 @@ void MainWindow::createMenus() {
     printAction_->setObjectName(QStringLiteral("mnuFilePrint"));
     // A shortcut users of every desktop expect; the caption stays as it is.
     printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printAction_->setAutoRepeat(false);
     printPreviewAction_ = fileMenu_->addAction(QStringLiteral("Print Pre&view..."));
     printPreviewAction_->setObjectName(QStringLiteral("mnuFilePrintPreview"));
     printPreviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    printPreviewAction_->setAutoRepeat(false);
     printPreviewAction_->setEnabled(static_cast<bool>(makePreview_));
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
     closeAction_ = fileMenu_->addAction(QStringLiteral("Close"));
@@ -183,6 +245,8 @@ void MainWindow::createKeys() {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
         enter->setObjectName(QStringLiteral("enterKey"));
+        // A held key repeats its press: one press, one print.
+        enter->setAutoRepeat(false);
         connect(enter, &QShortcut::activated, this, [this] { enterPressed(); });
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -238,7 +302,9 @@ void MainWindow::printClicked() {
     const std::string title = titleEdit_->text().toStdString();
     if (nameJob_)
         nameJob_(title);
-    (void)printing_.printGrid(*grid_, title);
+    const bool printed = printing_.printGrid(*grid_, title);
+    if (printed)
+        reportWarnings();
 }
 
 void MainWindow::closeClicked() {

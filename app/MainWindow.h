@@ -43,16 +43,26 @@ public:
     // The pages of the grid's report under the title on the current printer, for the preview;
     // null when the report failed (and has told the user).
     using PreviewMaker = std::function<std::unique_ptr<PreviewPages>(GridComponent& grid, const std::string& title)>;
+    // After each report: what its reader should know (characters no installed font has), a
+    // sentence for the status line; empty for nothing.
+    using ReportWarnings = std::function<QString()>;
 
     // Borrows everything; all of it must outlive the window. screen gives the twips per pixel
     // for the layout and the last-column fit; messages shows failures that nothing handled.
     // Without a preview maker, File > Print Preview is disabled.
     MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
-                     PreviewMaker makePreview = {});
+               PreviewMaker makePreview = {}, ReportWarnings takeWarnings = {});
     ~MainWindow() override;
 
     // Copies the grid's column visibility into the check marks of the five column items.
     void updateColumnMenu();
+
+    // The status line under the buttons, for what no other place told: "Saved <file> in
+    // <folder>" with links that open the file and its folder (for a saved document whose
+    // notification no notification service took), or a report's warning.
+    void showSavedFile(const QString& path);
+    void showStatus(const QString& text);
+    QString statusText() const; // as shown, links as their captions
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +73,7 @@ private:
     void createControls();
     void createMenus();
     void createKeys();
+    void createStatusLine();
     void place(QWidget* control, int left, int top, int width, int height) const;
     template <typename Handler> void guarded(Handler&& handler) noexcept;
 
@@ -77,12 +88,15 @@ private:
     void columnItemTriggered(QAction& item, std::string_view key);
     void defaultLayoutTriggered();
     void enterPressed();
+    void statusLinkActivated(const QString& link);
+    void reportWarnings();
 
     GridReport& printing_;
     Screen& screen_;
     MessageBox& messages_;
     JobNamer nameJob_;
     PreviewMaker makePreview_;
+    ReportWarnings takeWarnings_;
     TwipsPlacement placement_;
     ScreenCentring centring_; // on the first showing only
     bool shownBefore_ = false;
@@ -92,6 +106,8 @@ private:
     QPushButton* printButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QLabel* titleLabel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QString savedFile_; // what the status line's links open
 
     QMenu* fileMenu_ = nullptr;
     QAction* printAction_ = nullptr;

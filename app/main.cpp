@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     zp::DBusNotifier notifier; // first: the device borrows it; it reaches the bus in the background
     zp::QtMessageBox messages;
     zp::ApplicationAssembly application(messages);
-    application.device().setNotifier(&notifier);
+    application.setNotifier(notifier);
     application.window().show();
     return app.exec();
 }

@@ -10,6 +10,10 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
@@ -21,7 +25,9 @@ namespace zp {
 namespace {
 
 constexpr int ClientWidthTwips = 3675;
-constexpr int ClientHeightTwips = 1950;
+// The design's 1950 and a status line of two lines under the buttons.
+constexpr int ClientHeightTwips = 2340;
+constexpr std::chrono::milliseconds ListingPollInterval{100};
 
 
 // What the list tells about an entry beyond its name, one fact a line; empty when the print
@@ -103,6 +109,16 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
     cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
     placeControl(cancelButton_, 1950, 1440, 975, 372);
 
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("lblListingStatus"));
+    statusLine_->setWordWrap(true);
+    statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeControl(statusLine_, 228, 1872, 3156, 384);
+
+    listingPoll_ = new QTimer(this);
+    listingPoll_->setInterval(ListingPollInterval);
+    connect(listingPoll_, &QTimer::timeout, this, [this] { runGuarded(messages_, [this] { pollListing(); }); });
+
     // Labels size themselves to their text from their own top-left corner.
     printersLabel_->adjustSize();
     copiesLabel_->adjustSize();
@@ -117,7 +133,8 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
                       {copiesLabel_, FitToFont::Need::Both},
                       {orientationButtons_[Landscape], FitToFont::Need::Both},
                       {orientationButtons_[Portrait], FitToFont::Need::Both},
-                      {cancelButton_, FitToFont::Need::Both}});
+                      {cancelButton_, FitToFont::Need::Both},
+                      {statusLine_, FitToFont::Need::None}});
 
     // A screen reader announces each list by its label (on Linux through the buddy relation, Qt
     // naming a list by its value there; elsewhere by the accessible name).
@@ -138,7 +155,15 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
 
     // activated, not currentIndexChanged: only the user's pick makes a printer current; filling
     // the list must not reset the current printer's settings.
-    connect(printerCombo_, &QComboBox::activated, this, [this] { runGuarded(messages_, [this] { printerChosen(); }); });
+    connect(printerCombo_, &QComboBox::activated, this, [this] {
+        userPicked_ = true;
+        runGuarded(messages_, [this] { printerChosen(); });
+    });
+
+    // A held key repeats its press: none of the repeats may press a button (another print).
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    installEventFilter(this);
     connect(printButton_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { printClicked(); }); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { cancelClicked(); }); });
 }
@@ -154,6 +179,16 @@ void PrinterDialog::showModal() {
     // it by Cancel or the close box.
     runGuarded(messages_, [this] { fillLists(); });
     exec();
+    listingPoll_->stop();
+}
+
+bool PrinterDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PrinterDialog::showEvent(QShowEvent* event) {
@@ -179,27 +214,52 @@ void PrinterDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void PrinterDialog::fillLists() {
+    userPicked_ = false;
+    copiesCombo_->setCurrentIndex(0);
+    orientationButtons_[Portrait]->setChecked(true);
+    printerCombo_->setFocus(Qt::OtherFocusReason);
     printerCombo_->clear();
-    int selected = -1;
-    for (const PrinterInfo& installed : device_.printers()) {
+    const PrinterDevice::PrinterListing listing = device_.listPrinters(PrinterDevice::ListingStep::Start);
+    showListing(listing);
+    if (listing.state == PrinterDevice::ListingState::Looking)
+        listingPoll_->start();
+}
+
+void PrinterDialog::pollListing() {
+    const PrinterDevice::PrinterListing listing = device_.listPrinters(PrinterDevice::ListingStep::Poll);
+    if (listing.state != PrinterDevice::ListingState::Looking)
+        listingPoll_->stop();
+    showListing(listing);
+}
+
+void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
+    statusLine_->setText(QString::fromStdString(listing.status));
+    QStringList names;
+    for (const PrinterInfo& installed : listing.printers)
+        names << QString::fromStdString(installed.deviceName);
+    QStringList shown;
+    for (int i = 0; i < printerCombo_->count(); ++i)
+        shown << printerCombo_->itemText(i);
+    if (names == shown && printerCombo_->currentIndex() >= 0)
+        return;
+    // The entry to select again: the user's pick, else the current printer (exact match only).
+    std::optional<std::string> keep =
+        userPicked_ ? std::optional<std::string>(printerCombo_->currentText().toStdString()) : listing.current;
+    printerCombo_->clear();
+    for (const PrinterInfo& installed : listing.printers) {
         printerCombo_->addItem(QString::fromStdString(installed.deviceName));
         const QString about = aboutPrinter(installed);
         printerCombo_->setItemData(printerCombo_->count() - 1, about, Qt::ToolTipRole);
         printerCombo_->setItemData(printerCombo_->count() - 1, about, Qt::AccessibleDescriptionRole);
-        // Adding the first entry selects it by itself; only an exact match may be selected, also
-        // when reading the current printer's name fails below.
-        printerCombo_->setCurrentIndex(selected);
-        if (device_.printer().deviceName() == installed.deviceName) {
-            selected = printerCombo_->count() - 1;
-            printerCombo_->setCurrentIndex(selected);
-        }
     }
-    copiesCombo_->setCurrentIndex(0);
-    orientationButtons_[Portrait]->setChecked(true);
-    printerCombo_->setFocus(Qt::OtherFocusReason);
-    // The dialog opens with what could be listed; the user hears why the rest is missing.
-    if (const std::string why = device_.printersIncompleteReason(); !why.empty())
-        messages_.show(why, ApplicationTitle);
+    // Adding the first entry selects it by itself; only an exact match may be selected. Of
+    // several entries of that name the last one, as picking it would make the last one current.
+    printerCombo_->setCurrentIndex(-1);
+    if (!keep && listing.state != PrinterDevice::ListingState::Looking)
+        keep = device_.printer().deviceName();
+    for (int i = 0; keep && i < printerCombo_->count(); ++i)
+        if (printerCombo_->itemText(i).toStdString() == *keep)
+            printerCombo_->setCurrentIndex(i);
 }
 
 void PrinterDialog::printerChosen() {

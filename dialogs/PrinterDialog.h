@@ -14,12 +14,18 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace zp {
 
 // The modal dialog in which the user picks printer, orientation and copies before each report.
 // It writes the choices straight into the current printer: the printer the moment it is picked,
 // orientation and copies when Print is pressed. Its only result is printRequested.
+//
+// The dialog opens at once with the printers known without waiting ("Save as PDF" always); the
+// print server's printers join the list as its answer comes, while a line under the buttons says
+// what the listing is doing or why it is incomplete. Auto-repeated key presses (a held Enter)
+// press nothing: one press, one print.
 //
 // Controls are positioned in twips converted with the screen's twips per pixel: left, top, width
 // and height each rounded to the nearest pixel on their own, halves to the even neighbour.
@@ -43,6 +49,9 @@ private:
     void placeControl(QWidget* control, int left, int top, int width, int height) const;
 
     void fillLists();
+    void showListing(const PrinterDevice::PrinterListing& listing);
+    void pollListing();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void printerChosen();
     void printClicked();
     void cancelClicked();
@@ -63,6 +72,9 @@ private:
     static constexpr int Landscape = 1;
     std::array<QRadioButton*, 2> orientationButtons_{};
     QPushButton* cancelButton_;
+    QLabel* statusLine_;
+    QTimer* listingPoll_;
+    bool userPicked_ = false; // the user chose an entry: a late listing keeps that choice
 };
 
 } // namespace zp

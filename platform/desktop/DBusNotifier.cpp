@@ -107,7 +107,11 @@ void DBusNotifier::onConnectAttemptEnded() {
     QDBusConnection::disconnectFromBus(connected_);
     connected_.clear();
     bus_ = QDBusConnection(QString());
-    waiting_.clear();
+    std::vector<Notification> unshown;
+    unshown.swap(waiting_);
+    for (const Notification& n : unshown)
+        if (!n.file.isEmpty())
+            emit documentNotShown(n.file);
 }
 
 // Learns whether the service reads markup, then sends what waited for it.
@@ -165,9 +169,12 @@ void DBusNotifier::notify(const QString& summary, const QString& body, const QSt
 }
 
 void DBusNotifier::send(const Notification& notification) {
-    if (!bus_.isConnected())
-        return;
     const QString& file = notification.file;
+    if (!bus_.isConnected()) {
+        if (!file.isEmpty())
+            emit documentNotShown(file);
+        return;
+    }
     QStringList actions;
     if (!file.isEmpty())
         actions << DefaultAction << QStringLiteral("Open") << QLatin1String(ActionOpen) << QStringLiteral("Open")
@@ -184,8 +191,12 @@ void DBusNotifier::send(const Notification& notification) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* pending) {
         quietly([&] {
             const QDBusPendingReply<uint> reply = *pending;
-            if (reply.isValid() && !file.isEmpty())
+            if (file.isEmpty())
+                return;
+            if (reply.isValid())
                 files_[reply.value()] = file;
+            else
+                emit documentNotShown(file);
         });
         pending->deleteLater();
     });

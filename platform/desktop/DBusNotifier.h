@@ -28,7 +28,9 @@ namespace zp {
 // on a thread of its own: construction never waits, notifications asked for meanwhile are sent
 // once the bus and the notification service have answered, and a bus that could not be reached
 // is tried again at the next notification. Destroying the notifier waits for a connection
-// attempt under way.
+// attempt under way. A saved document's notice that no service took (no bus, no notification
+// service, or the service refused it) is handed on by documentNotShown, so that the application
+// can tell it in its own window instead.
 class DBusNotifier final : public QObject, public Notifier {
     Q_OBJECT
 
@@ -47,6 +49,10 @@ public:
     void documentSaved(const std::string& path) noexcept override;
     void jobWaiting(const std::string& printer, const std::string& jobName,
                     const std::string& reason) noexcept override;
+
+signals:
+    // The notice of the document saved as file reached no one.
+    void documentNotShown(const QString& file);
 
 private slots:
     void onActionInvoked(uint id, const QString& actionKey);

@@ -207,6 +207,8 @@ std::string CupsConnection::lastError() const {
 
 CupsConnection::Listing CupsConnection::queues() {
     Listing listing;
+    if (!http_)
+        listing.unreachable = error_;
     if (!http_ || timedOut_)
         return listing;
     cups_dest_t* dests = nullptr;

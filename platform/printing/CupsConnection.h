@@ -66,6 +66,7 @@ public:
         std::vector<std::string> names; // the server's order
         std::string defaultName;         // empty when there is none
         std::string stalled;             // why not, when the server took the request but did not answer
+        std::string unreachable;         // why not, when no server could be reached (see error())
     };
     // An unreachable server (no print server on this machine) lists nothing and is no problem.
     Listing queues();

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLocale>
 
+#include <algorithm>
+
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
@@ -123,6 +125,55 @@ std::vector<PrinterInfo> QtPrinterDevice::printers() {
         result = std::move(found->queues);
     result.push_back(pdfPrinterInfo(found && !found->listing.defaultName.empty()));
     return result;
+}
+
+PrinterDevice::PrinterListing QtPrinterDevice::listPrinters(ListingStep step) {
+    const auto now = std::chrono::steady_clock::now();
+    if (step == ListingStep::Start && (!listing_ || listing_->finished())) {
+        listing_ = std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::Names);
+        listingStarted_ = now;
+    }
+    PrinterListing out;
+    const std::string server = CupsConnection::configuredServer();
+    std::optional<CupsQueueListing::Result> found;
+    if (listing_)
+        found = listing_->waitUntil(now);
+    if (found) {
+        knownQueues_ = found->queues;
+        if (!found->listing.unreachable.empty()) {
+            out.state = ListingState::Incomplete;
+            out.status = "No print server is running at " + server + ": only \"" + PdfPrinterName + "\" is listed.";
+        } else if (!found->listing.stalled.empty()) {
+            out.state = ListingState::Incomplete;
+            out.status = "Not every printer can be listed: " + found->listing.stalled + ".";
+        }
+    } else if (listing_) {
+        // Polled on after the budget too: the printers appear if the server answers at last.
+        out.state = ListingState::Looking;
+        out.status = now - listingStarted_ >= ListingBudget
+                         ? "The print server " + server + " did not answer within " +
+                               std::to_string(ListingBudget.count() / 1000) + " seconds; \"" + PdfPrinterName +
+                               "\" still works."
+                         : "Looking for printers on " + server + "...";
+    }
+    // The listing asked for at start, once it has come, tells the printers known so far and the
+    // default; neither is waited for here.
+    if (startup_ && startup_->finished()) {
+        if (const std::optional<CupsQueueListing::Result> first = startup_->waitUntil(now); first && !found)
+            knownQueues_ = first->queues;
+        settleDefault(now);
+    }
+    out.printers = knownQueues_;
+    out.printers.push_back(pdfPrinterInfo(std::any_of(knownQueues_.begin(), knownQueues_.end(),
+                                                      [](const PrinterInfo& p) { return p.isDefault; })));
+    if (!startup_) {
+        out.current = printer_->deviceName();
+    } else if (out.state == ListingState::Complete) {
+        // The printers are in; the default is still on its way.
+        out.state = ListingState::Looking;
+        out.status = "Looking for printers on " + server + "...";
+    }
+    return out;
 }
 
 std::string QtPrinterDevice::printersIncompleteReason() {

@@ -63,6 +63,10 @@ public:
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;
     std::string printersIncompleteReason() override;
+    // Never waits: the queues of the last listing that answered and the PDF printer. Looking
+    // while the server has not answered, saying so, and after ListingBudget that it did not
+    // answer; Incomplete when no server runs or it stalled (each naming the server).
+    PrinterListing listPrinters(ListingStep step) override;
     QtPrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
     std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
@@ -79,7 +83,9 @@ private:
     std::unique_ptr<QtPrinter> printer_;
     QtScreen screen_;
     std::unique_ptr<CupsQueueListing> startup_; // until the default printer is settled
-    std::unique_ptr<CupsQueueListing> listing_; // the last one printers() started
+    std::unique_ptr<CupsQueueListing> listing_; // the last one printers() or listPrinters() started
+    std::chrono::steady_clock::time_point listingStarted_;
+    std::vector<PrinterInfo> knownQueues_;      // of the last listing that answered
     std::string incomplete_;
 };
 

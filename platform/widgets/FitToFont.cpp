@@ -95,6 +95,15 @@ bool separateOne(std::vector<QRect>& placed, const std::vector<QRect>& design) {
     return false;
 }
 
+// The smallest design distance of a control inside the client from its left (top) edge.
+int smallestLeading(const std::vector<QRect>& design, bool horizontal) {
+    int margin = std::numeric_limits<int>::max();
+    for (const QRect& r : design)
+        if (const int start = horizontal ? r.x() : r.y(); start >= 0)
+            margin = std::min(margin, start);
+    return margin == std::numeric_limits<int>::max() ? 0 : margin;
+}
+
 // The smallest design distance from a control to the far edge, among controls inside it.
 int smallestMargin(const std::vector<QRect>& design, int clientExtent, bool horizontal) {
     int margin = std::numeric_limits<int>::max();
@@ -155,13 +164,29 @@ FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::ve
         throw std::invalid_argument("FitToFont: one need per control");
     Result result;
     result.controls.reserve(design.size());
+    const int leftMargin = smallestLeading(design, true);
+    const int topMargin = smallestLeading(design, false);
     for (std::size_t i = 0; i < design.size(); ++i) {
-        QSize need = needed[i];
-        if (need.width() > 0 && design[i].x() < 0)
-            need.rwidth() -= design[i].x();
-        if (need.height() > 0 && design[i].y() < 0)
-            need.rheight() -= design[i].y();
-        result.controls.emplace_back(design[i].topLeft(), design[i].size().expandedTo(need));
+        const QRect& d = design[i];
+        QRect placed(d.topLeft(), d.size().expandedTo(needed[i]));
+        // A control reaching past the left (top) edge has the room from the client's margin to
+        // its far edge; needing more, it starts at that margin, never nearer the edge, and grows
+        // right (down) from there.
+        if (d.x() < 0) {
+            placed.setWidth(d.width());
+            if (needed[i].width() > d.x() + d.width() - leftMargin) {
+                placed.moveLeft(leftMargin);
+                placed.setWidth(needed[i].width());
+            }
+        }
+        if (d.y() < 0) {
+            placed.setHeight(d.height());
+            if (needed[i].height() > d.y() + d.height() - topMargin) {
+                placed.moveTop(topMargin);
+                placed.setHeight(needed[i].height());
+            }
+        }
+        result.controls.push_back(placed);
     }
 
     const std::vector<Follows> order = designOrder(design);

@@ -16,8 +16,10 @@ namespace zp {
 // as far as that takes; what still overlaps after that is moved below what it overlaps. The client area keeps its design size as the minimum and
 // grows so that the controls keep the smallest design margin to its right and bottom edges.
 // Nothing ever moves left or up, or shrinks: with no need beyond the design the result is the
-// design itself. A control that reaches past the client's left or top edge needs its room in
-// the part that shows.
+// design itself. A control that reaches past the client's left (top) edge has the room from the
+// client's margin (the smallest design distance of the controls inside from that edge) to its
+// far edge; needing more, it starts at that margin, so that its text never comes nearer the
+// edge than the design's, and grows right (down), moving what follows.
 class FitToFont final {
 public:
     // Which of its font's needs a control takes: none (a grid, which scrolls), its height only

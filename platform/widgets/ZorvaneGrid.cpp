@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "platform/core/ColumnLayout.h"
@@ -19,6 +21,27 @@
 namespace zp {
 
 namespace {
+
+// A caption wider than its section is shortened with "..." at its end, as the cells' texts are,
+// rather than cut at both edges of a centred caption.
+QString fittedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    return metrics.elidedText(caption, Qt::ElideRight, std::max(width, 0));
+}
+
+class CaptionFittingStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            header != nullptr && element == CE_HeaderLabel) {
+            QStyleOptionHeader fitted(*header);
+            fitted.text = fittedCaption(header->text, header->fontMetrics, header->rect.width());
+            QProxyStyle::drawControl(element, &fitted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 constexpr std::int32_t MaxColumnWidth = 32767; // what the layout text can carry back
 constexpr int FramePixels = 2;
@@ -300,6 +323,9 @@ ZorvaneGrid::ZorvaneGrid(QWidget* parent)
     fitRowHeightToFont();
 
     QHeaderView* header = horizontalHeader();
+    auto* captions = new CaptionFittingStyle;
+    captions->setParent(header);
+    header->setStyle(captions);
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
     header->setMinimumSectionSize(0); // widths are the caller's, down to 0
@@ -459,6 +485,18 @@ void ZorvaneGrid::setRowCount(std::int32_t rows) {
 std::string ZorvaneGrid::columnKey(std::int32_t column) { return model_->columns[checkedColumn(column)].key; }
 
 std::string ZorvaneGrid::columnHeader(std::int32_t column) { return model_->columns[checkedColumn(column)].header; }
+
+QString ZorvaneGrid::shownCaption(std::int32_t column) const {
+    const QHeaderView* header = horizontalHeader();
+    const int logical = static_cast<int>(checkedColumn(column));
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, header->sectionSize(logical), header->height());
+    option.section = logical;
+    option.text = model_->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    return fittedCaption(option.text, header->fontMetrics(), label.width());
+}
 
 bool ZorvaneGrid::columnVisible(std::int32_t column) { return model_->columns[checkedColumn(column)].visible; }
 

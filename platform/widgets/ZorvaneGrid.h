@@ -53,6 +53,9 @@ public:
     void setRowCount(std::int32_t rows) override;
     std::string columnKey(std::int32_t column) override;
     std::string columnHeader(std::int32_t column) override;
+    // The caption as the header shows it: shortened with "..." (as cells are) when its section
+    // is too narrow for it.
+    QString shownCaption(std::int32_t column) const;
     bool columnVisible(std::int32_t column) override;
     bool columnVisible(std::string_view key) override;
     void setColumnVisible(std::int32_t column, bool visible) override;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,7 @@ private slots:
     void menus();
     void keys_data();
     void keys();
+    void heldEnterPrintsOnce();
     void escapeWithAMenuOpenOnlyClosesTheMenu();
     void printCommands_data();
     void printCommands();
@@ -219,7 +221,7 @@ void tst_MainWindow::windowFrame() {
     const QWidget* client = window.centralWidget();
     QCOMPARE(client->size(), QSize(456, 306));
     QCOMPARE(client->y(), window.menuBar()->geometry().bottom() + 1);
-    QCOMPARE(window.height(), window.menuBar()->height() + 306);
+    QCOMPARE(window.height(), window.menuBar()->height() + 306 + window.statusBar()->height());
 
     const QRect available = window.screen()->availableGeometry();
     QVERIFY2(qAbs(window.frameGeometry().center().x() - available.center().x()) <= 1, "not centred across");
@@ -369,6 +371,28 @@ void tst_MainWindow::keys() {
     QTRY_COMPARE(demo.dialogs.shown, prints); // an access key clicks after the button's animation
     QTRY_COMPARE(demo.window->isVisible(), !closed);
     QVERIFY(demo.messages.messages().empty());
+}
+
+// A held Enter: its first press prints, its repeats (while the dialog is open and after it
+// closed) start nothing.
+void tst_MainWindow::heldEnterPrintsOnce() {
+    Demo demo;
+    QVERIFY(demo.showActive());
+    auto* title = demo.child<QLineEdit>("txtReportTitle");
+    title->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    QTest::simulateEvent(title, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+    for (int repeat = 0; repeat < 10; ++repeat)
+        QTest::simulateEvent(title, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QTest::simulateEvent(title, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+    QTest::qWait(50);
+    QCOMPARE(demo.dialogs.shown, 1);
+    // A held Ctrl+P, as well.
+    QTest::simulateEvent(title, true, Qt::Key_P, Qt::ControlModifier, QString(), false);
+    for (int repeat = 0; repeat < 10; ++repeat)
+        QTest::simulateEvent(title, true, Qt::Key_P, Qt::ControlModifier, QString(), true);
+    QTest::qWait(50);
+    QCOMPARE(demo.dialogs.shown, 2);
 }
 
 void tst_MainWindow::escapeWithAMenuOpenOnlyClosesTheMenu() {

@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,6 +16,9 @@
 #include <memory>
 
 #include "app/ApplicationAssembly.h"
+#include "platform/desktop/DBusNotifier.h"
+#include "tests/support/FakeNotifications.h"
+#include "tests/support/SessionBus.h"
 #include "dialogs/PreviewPages.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/PrinterDialog.h"
@@ -33,6 +38,9 @@ class tst_PrintGridEndToEnd : public QObject {
 private slots:
     void printsExactlyTheVisibleColumnsAndEveryRow();
     void previewShowsWhatThenPrints();
+    void savedFileToldInTheWindowOnlyWithoutANotification_data();
+    void savedFileToldInTheWindowOnlyWithoutANotification();
+    void charactersNoFontHasAreToldInTheStatusLine();
 };
 
 namespace {
@@ -260,6 +268,69 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
             QVERIFY2(strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1) > ink / 10,
                      qPrintable(where));
     }
+}
+
+// Save as PDF on a private session bus: with a notification service the notice is its own and
+// the window adds nothing; without one the window's status line tells the file and its folder,
+// with links to open either.
+void tst_PrintGridEndToEnd::savedFileToldInTheWindowOnlyWithoutANotification_data() {
+    QTest::addColumn<bool>("service");
+    QTest::newRow("a notification service") << true;
+    QTest::newRow("no notification service") << false;
+}
+
+void tst_PrintGridEndToEnd::savedFileToldInTheWindowOnlyWithoutANotification() {
+    QFETCH(bool, service);
+    test::SessionBus bus;
+    ZP_START_SESSION_BUS(bus);
+    test::FakeNotifications notifications;
+    if (service) {
+        QDBusConnection serving = bus.connect(QStringLiteral("notifications"));
+        QVERIFY(serving.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(serving.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+    Running app;
+    DBusNotifier notifier(bus.connect(QStringLiteral("application")));
+    app.application.setNotifier(notifier);
+    QVERIFY(app.start());
+    QCOMPARE(app.window().statusText(), QString());
+
+    QString problem;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
+    poll.start(20);
+    QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(QFile::exists(app.documents.filePath(QStringLiteral("Zorvane Print Demo.pdf"))));
+
+    if (service) {
+        QTRY_COMPARE(notifications.shown.size(), std::size_t(1));
+        QTest::qWait(200); // a status line would come with the service's answer
+        QCOMPARE(app.window().statusText(), QString());
+    } else {
+        QTRY_COMPARE(app.window().statusText(),
+                     QStringLiteral("Saved Zorvane Print Demo.pdf in %1 Open Show in Folder")
+                         .arg(QDir::toNativeSeparators(app.documents.path())));
+    }
+    QVERIFY(app.messages.messages().empty());
+}
+
+// A title with a character no installed font has: the report prints, and the window says so once.
+void tst_PrintGridEndToEnd::charactersNoFontHasAreToldInTheStatusLine() {
+    Running app;
+    QVERIFY(app.start());
+    const QString noFontHasIt = QString::fromUcs4(U"\U0010FFFD", 1);
+    app.window().findChild<QLineEdit*>(QStringLiteral("txtReportTitle"))->setText(QStringLiteral("Marks ") + noFontHasIt);
+    QString problem;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
+    poll.start(20);
+    QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(app.messages.messages().empty());
+    QCOMPARE(app.window().statusText(),
+             QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes.").arg(noFontHasIt));
 }
 
 QTEST_MAIN(tst_PrintGridEndToEnd)

@@ -190,11 +190,20 @@ void tst_fontScaling::inThisProcess() {
     QVERIFY(client->width() >= pixels(6840) && client->height() >= pixels(4590));
     checkLayout(*client, WindowControls, std::size(WindowControls));
     qInfo("window client area %dx%d", client->width(), client->height());
+    // "Report Title" (right-aligned, its design reaching past the left edge) starts no nearer the
+    // window's left edge than the grid below it, whatever room its font needs.
+    const auto* label = client->findChild<QLabel*>(QStringLiteral("lblCueListTitle"));
+    const auto* grid = client->findChild<QWidget*>(QStringLiteral("Zorvane1"));
+    const QRect text = label->contentsRect();
+    const int textStart = label->x() + text.right() + 1 - label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(textStart >= grid->x(), qPrintable(QStringLiteral("the label's text starts at %1, the grid at %2")
+                                                    .arg(textStart)
+                                                    .arg(grid->x())));
 
     PrinterDialog dialog(device, messages);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.width() >= pixels(3675) && dialog.height() >= pixels(1950));
+    QVERIFY(dialog.width() >= pixels(3675) && dialog.height() >= pixels(2340));
     checkLayout(dialog, DialogControls, std::size(DialogControls));
     qInfo("dialog %dx%d", dialog.width(), dialog.height());
     QVERIFY(messages.messages().empty());

@@ -166,14 +166,14 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("cancelButton"); // 1950, 1440, 975, 372 twips
 
-        QTest::newRow("96 dpi") << 15.0f << 15.0f << QSize(245, 130) << QRect(130, 96, 65, 25);
-        QTest::newRow("120 dpi: 162.5 rounds to even") << 12.0f << 12.0f << QSize(306, 162) << QRect(162, 120, 81, 31);
+        QTest::newRow("96 dpi") << 15.0f << 15.0f << QSize(245, 156) << QRect(130, 96, 65, 25);
+        QTest::newRow("120 dpi: 162.5 rounds to even") << 12.0f << 12.0f << QSize(306, 195) << QRect(162, 120, 81, 31);
         QTest::newRow("144 dpi: 367.5 and 97.5 round to even")
-            << 10.0f << 10.0f << QSize(368, 195) << QRect(195, 144, 98, 37);
-        QTest::newRow("x and y differ") << 15.0f << 12.0f << QSize(245, 162) << QRect(130, 120, 65, 31);
+            << 10.0f << 10.0f << QSize(368, 234) << QRect(195, 144, 98, 37);
+        QTest::newRow("x and y differ") << 15.0f << 12.0f << QSize(245, 195) << QRect(130, 120, 65, 31);
     }
 
-    // 3675 x 1950 twips at the screen's own twips per pixel, each measure rounded on its own to
+    // 3675 x 2340 twips (the design's 1950 and the listing's status line) at the screen's own twips per pixel, each measure rounded on its own to
     // the nearest pixel, halves to even; the frame is fixed.
     void clientArea() {
         QFETCH(float, twipsPerPixelX);
@@ -415,23 +415,30 @@ private slots:
     void keys_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("autoRepeated"); // only the repeats of a held key, not its first press
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("printRequested");
 
-        QTest::newRow("Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << true << true;
-        QTest::newRow("keypad Enter on the copies") << "cboCopies" << int(Qt::Key_Enter) << true << true;
-        QTest::newRow("Enter on an option") << "optOrientation_1" << int(Qt::Key_Return) << true << true;
-        QTest::newRow("Enter on Cancel") << "cmdCancel" << int(Qt::Key_Return) << true << false;
-        QTest::newRow("Space on Cancel") << "cmdCancel" << int(Qt::Key_Space) << true << false;
-        QTest::newRow("Esc on the printer list") << "cboPrinters" << int(Qt::Key_Escape) << false << false;
-        QTest::newRow("Esc on Cancel") << "cmdCancel" << int(Qt::Key_Escape) << false << false;
-        QTest::newRow("Esc on Print") << "cmdPrint" << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << false << true << true;
+        QTest::newRow("keypad Enter on the copies") << "cboCopies" << int(Qt::Key_Enter) << false << true << true;
+        QTest::newRow("Enter on an option") << "optOrientation_1" << int(Qt::Key_Return) << false << true << true;
+        QTest::newRow("Enter on Cancel") << "cmdCancel" << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("Space on Cancel") << "cmdCancel" << int(Qt::Key_Space) << false << true << false;
+        QTest::newRow("Esc on the printer list") << "cboPrinters" << int(Qt::Key_Escape) << false << false << false;
+        QTest::newRow("Esc on Cancel") << "cmdCancel" << int(Qt::Key_Escape) << false << false << false;
+        QTest::newRow("Esc on Print") << "cmdPrint" << int(Qt::Key_Escape) << false << false << false;
+        // A key held since the window before the dialog: its repeats must not print again.
+        QTest::newRow("held Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << true << false << false;
+        QTest::newRow("held Enter on Print") << "cmdPrint" << int(Qt::Key_Return) << true << false << false;
+        QTest::newRow("held keypad Enter on an option") << "optOrientation_0" << int(Qt::Key_Enter) << true << false << false;
     }
 
-    // Enter presses Print unless another button has the focus; Esc does nothing at all.
+    // Enter presses Print unless another button has the focus; Esc does nothing at all; the
+    // repeats of a held key press nothing.
     void keys() {
         QFETCH(QString, focus);
         QFETCH(int, key);
+        QFETCH(bool, autoRepeated);
         QFETCH(bool, closes);
         QFETCH(bool, printRequested);
 
@@ -443,7 +450,13 @@ private slots:
             QVERIFY(target);
             target->setFocus(Qt::TabFocusReason);
             QCOMPARE(QApplication::focusWidget(), target);
-            QTest::keyClick(target, Qt::Key(key));
+            if (autoRepeated) {
+                for (int repeat = 0; repeat < 5; ++repeat)
+                    QTest::simulateEvent(target, true, key, Qt::NoModifier, QStringLiteral("\r"), true);
+                QTest::simulateEvent(target, false, key, Qt::NoModifier, QStringLiteral("\r"), false);
+            } else {
+                QTest::keyClick(target, Qt::Key(key));
+            }
             QCOMPARE(!d.isVisible(), closes);
             if (d.isVisible()) {
                 QVERIFY(printerWrites(*device_).isEmpty());
@@ -468,7 +481,7 @@ private slots:
         QTest::newRow("listing the printers")
             << Names{"Alpha"} << "Printers" << "open" << QStringList{} << 482 << QStringList{};
         QTest::newRow("reading the current printer's name")
-            << Names{"Alpha", "Beta"} << "DeviceName" << "open" << QStringList{} << 483 << QStringList{"Alpha"};
+            << Names{"Alpha", "Beta"} << "DeviceName" << "open" << QStringList{} << 483 << QStringList{"Alpha", "Beta"};
         QTest::newRow("making the pick current")
             << Names{"Alpha", "Beta"} << "SetPrinter" << "pick" << QStringList{} << 483 << QStringList{};
         QTest::newRow("orientation refused")

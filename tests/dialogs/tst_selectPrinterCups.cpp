@@ -12,7 +12,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,6 +103,9 @@ private slots:
         QString toolTip, described, shownText;
         QTimer::singleShot(0, [&] {
             auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
+            // The dialog opens at once; the server's printers come as it answers.
+            const auto* status = dialog.findChild<QLabel*>("lblListingStatus");
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().isEmpty(), 10000);
             const int index = printers->findText(entry);
             if (index >= 0) {
                 shownText = printers->itemText(index);
@@ -143,6 +148,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             userActed = true;
             auto* printers = dialog->findChild<QComboBox*>("cboPrinters");
+            QTRY_VERIFY_WITH_TIMEOUT(printers->findText("ZP_Plotter") >= 0, 10000);
             const int plotter = printers->findText("ZP_Plotter");
             QVERIFY2(plotter >= 0, "the queue is not listed");
             QVERIFY(printers->findText("ZP_Office") >= 0);
@@ -183,6 +189,97 @@ private slots:
         QCOMPARE(lastJobCopies("ZP_Plotter"), std::optional<int>(3));
         QVERIFY(!QFile::exists(officeOutput_));
         QCOMPARE(lastJobCopies("ZP_Office"), std::optional<int>());
+    }
+
+    // The dialog never waits for the print server: it opens at once (a bound for a functional
+    // check only: a wait would be the 3-second listing budget) with "Save as PDF", says it is
+    // looking, then says what became of the listing, naming the server; Print works meanwhile.
+    void opensAtOnceWhateverTheServerDoes_data() {
+        QTest::addColumn<bool>("running"); // stopped with SIGSTOP, else not running at all
+        QTest::addColumn<QString>("finally"); // the status line at last; %1 the server
+        QTest::newRow("stopped") << true << "The print server %1 did not answer within 3 seconds; \"Save as PDF\" still works.";
+        QTest::newRow("absent") << false << "No print server is running at %1: only \"Save as PDF\" is listed.";
+    }
+    void opensAtOnceWhateverTheServerDoes() {
+        QFETCH(bool, running);
+        QFETCH(QString, finally);
+        finally = finally.arg(server_.socketPath());
+        QTemporaryDir pdfFolder;
+        QVERIFY(pdfFolder.isValid());
+        if (running)
+            server_.pause();
+        else
+            server_.stop();
+        struct Restore {
+            zp::test::PrintServer& server;
+            bool running;
+            ~Restore() {
+                if (running)
+                    server.resume();
+                else
+                    server.start(nullptr);
+            }
+        } restore{server_, running};
+
+        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::RecordingMessageBox messages;
+        PrinterDialog dialog(device, messages);
+        QElapsedTimer clock;
+        qint64 shownAfterMs = -1;
+        QStringList listed;
+        QString looking, status;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownAfterMs = clock.elapsed();
+            auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
+            const auto* line = dialog.findChild<QLabel*>("lblListingStatus");
+            for (int i = 0; i < printers->count(); ++i)
+                listed << printers->itemText(i);
+            looking = line->text();
+            QTRY_COMPARE_WITH_TIMEOUT(line->text(), finally, 8000);
+            status = line->text();
+            printers->setCurrentIndex(printers->findText(QStringLiteral("Save as PDF")));
+            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdPrint"), Qt::LeftButton);
+            if (dialog.isVisible())
+                dialog.done(QDialog::Rejected);
+        });
+        clock.start();
+        dialog.showModal();
+        QVERIFY2(shownAfterMs >= 0 && shownAfterMs < 500, qPrintable(QString::number(shownAfterMs)));
+        QCOMPARE(listed, QStringList{QStringLiteral("Save as PDF")});
+        if (running)
+            QCOMPARE(looking, QStringLiteral("Looking for printers on %1...").arg(server_.socketPath()));
+        QCOMPARE(status, finally);
+        QVERIFY(dialog.printRequested());
+        QVERIFY(messages.messages().empty()); // no message box, before or after
+    }
+
+    // A server that answers late: its printers join the list, and the line goes.
+    void serversPrintersAppearWhenItAnswers() {
+        QTemporaryDir pdfFolder;
+        QVERIFY(pdfFolder.isValid());
+        server_.pause();
+        QTimer::singleShot(700, [this] { server_.resume(); });
+        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::RecordingMessageBox messages;
+        PrinterDialog dialog(device, messages);
+        QStringList before;
+        bool appeared = false, lineGone = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
+            for (int i = 0; i < printers->count(); ++i)
+                before << printers->itemText(i);
+            QTRY_VERIFY_WITH_TIMEOUT(printers->findText(QStringLiteral("ZP_Office")) >= 0, 10000);
+            appeared = true;
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel*>("lblListingStatus")->text().isEmpty(), 10000);
+            lineGone = true;
+            dialog.done(QDialog::Rejected);
+        });
+        dialog.showModal();
+        server_.resume();
+        QCOMPARE(before, QStringList{QStringLiteral("Save as PDF")});
+        QVERIFY(appeared);
+        QVERIFY(lineGone);
+        QVERIFY(messages.messages().empty());
     }
 
 private:

@@ -15,40 +15,18 @@
 #include <vector>
 
 #include "platform/desktop/DBusNotifier.h"
+#include "tests/support/FakeNotifications.h"
 #include "tests/support/SessionBus.h"
 
 using zp::DBusNotifier;
+using zp::test::FakeNotifications;
+using zp::test::Shown;
 using zp::test::SessionBus;
 
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-
-struct Shown {
-    QString appName, summary, body;
-    QStringList actions;
-    QVariantMap hints;
-};
-
-// The notification service of a desktop, as far as the notifier uses it.
-class FakeNotifications final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
-    std::vector<Shown> shown;
-
-public slots:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int) {
-        shown.push_back({appName, summary, body, actions, hints});
-        return uint(shown.size()) + 40; // ids of the service's own choosing
-    }
-    void CloseNotification(uint) {}
-};
 
 class FakeFileManager final : public QObject {
     Q_OBJECT

@@ -48,12 +48,19 @@ void tst_FitToFont::fit_data() {
         << QList<QRect>{{0, 0, 70, 30}, {60, 30, 50, 20}} << QSize(120, 55);
 
     // A label reaching 3 pixels past the client's left edge, the box it names, and a wide grid
-    // below: the label's text gets its room where it shows, the box moves, and the client keeps
-    // its size as long as the grid still sets its width.
-    QTest::newRow("a label outside the left edge pushes its box; the widest control sets the client")
-        << QList<QRect>{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}}
-        << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
-        << QList<QRect>{{-3, 14, 93, 19}, {96, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+    // below, 8 pixels from the edge: the label's room is from there to its right edge. Text that
+    // fits changes nothing; wider text starts at the margin, not at the edge, and grows right,
+    // moving the box; the client keeps its size as long as the grid still sets its width.
+    const QList<QRect> titleRow{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}};
+    QTest::newRow("a label outside the left edge whose text fits its room")
+        << titleRow << QList<QSize>{{57, 0}, {0, 0}, {0, 0}} << QSize(456, 306) << titleRow << QSize(456, 306);
+    QTest::newRow("a label outside the left edge grows from the margin, pushing its box")
+        << titleRow << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
+        << QList<QRect>{{8, 14, 90, 19}, {104, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+    QTest::newRow("a label outside the top edge grows from the top margin")
+        << QList<QRect>{{0, -5, 40, 20}, {0, 30, 40, 20}, {50, 10, 40, 20}}
+        << QList<QSize>{{0, 30}, {0, 0}, {0, 0}} << QSize(100, 60)
+        << QList<QRect>{{0, 10, 40, 30}, {0, 46, 40, 20}, {50, 10, 40, 20}} << QSize(100, 76);
 }
 
 void tst_FitToFont::fit() {

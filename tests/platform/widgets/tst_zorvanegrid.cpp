@@ -53,6 +53,7 @@ private slots:
     void failures_data();
     void failures();
     void alignmentsHeaderAndCells();
+    void captionsShortenAsCellsDo();
     void cellsReadBackAsText();
     void invalidUtf8IsRepairedOnEntry();
     void displayOrderFollowsTheHeader();
@@ -135,6 +136,42 @@ void tst_ZorvaneGrid::alignmentsHeaderAndCells() {
         QCOMPARE(horizontalPart(model->index(1, c - 1).data(Qt::TextAlignmentRole)),
                  qt[static_cast<std::size_t>(cells[i])]);
     }
+}
+
+// "Phone Mobile" is centred: too wide for its section, it was cut at both edges; now it ends in
+// "..." inside the section, and shows whole again once the section is wide enough.
+void tst_ZorvaneGrid::captionsShortenAsCellsDo() {
+    ZorvaneGrid grid;
+    sample::addSampleColumns(grid, std::nullopt);
+    grid.setRowCount(1);
+    placeLikeTheDemo(grid);
+    QHeaderView* header = grid.horizontalHeader();
+    const int phoneMobile = 2; // logical section of column 3
+    header->resizeSection(phoneMobile, header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")) / 2);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QString shown = grid.shownCaption(3);
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.startsWith(QStringLiteral("Ph")), qPrintable(shown));
+    QCOMPARE(shown, header->fontMetrics().elidedText(QStringLiteral("Phone Mobile"), Qt::ElideRight,
+                                                     header->fontMetrics().horizontalAdvance(shown) + 1));
+    // What is painted lies inside the section, clear of both its edges (the separator line at
+    // its right edge aside); a caption cut at both edges has ink right at them.
+    const QImage painted = header->grab().toImage();
+    const int left = header->sectionViewportPosition(phoneMobile);
+    const int right = left + header->sectionSize(phoneMobile) - 2;
+    int firstInk = -1, lastInk = -1;
+    for (int x = left; x <= right; ++x)
+        for (int y = 2; y < painted.height() - 2; ++y)
+            if (qGray(painted.pixel(x, y)) < 128) {
+                firstInk = firstInk < 0 ? x : firstInk;
+                lastInk = x;
+            }
+    QVERIFY2(firstInk >= left + 2 && lastInk <= right - 2,
+             qPrintable(QStringLiteral("ink from %1 to %2 in %3..%4").arg(firstInk).arg(lastInk).arg(left).arg(right)));
+
+    header->resizeSection(phoneMobile, 3 * header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")));
+    QCOMPARE(grid.shownCaption(3), QStringLiteral("Phone Mobile"));
 }
 
 void tst_ZorvaneGrid::cellsReadBackAsText() {
