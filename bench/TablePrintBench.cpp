@@ -1,6 +1,6 @@
 // What an application's table costs the engine: the demo's sample grid printed to a PDF in
 // memory through the printer over a QPdfWriter, once from the in-memory grid and once from the
-// same texts in a QStandardItemModel read through ModelGrid, next to the built-in "Save as PDF"
+// same texts in a QStandardItemModel printed by printTable, next to the built-in "Save as PDF"
 // printer. The ratios show the cost of the model adapter and of the paint-device printer.
 // Target: the model through the paint-device printer in at most 1.15x the built-in printer's
 // time at 100,000 rows (medians of the repetitions); exit status 1 when missed. Run with
@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "app/SampleGrid.h"
-#include "platform/models/ModelGrid.h"
+#include "bench/MedianReporter.h"
+#include <ZorvanePrint/TablePrint.h>
+
 #include "platform/printing/PagedPrinterDevice.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
@@ -82,22 +84,26 @@ void BM_BuiltInPdfPrinter(benchmark::State& state) {
     }
 }
 
-void printOnWriter(benchmark::State& state, GridComponent& grid) {
+// A QPdfWriter into memory, set up as "Save as PDF" is; print draws the report on it.
+template <typename Print> void printOnWriter(benchmark::State& state, Print&& print) {
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(300); // as "Save as PDF"
+        writer.setResolution(300);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        PagedPrinterDevice device(writer, "Memory");
-        if (!report(device, grid))
+        if (!print(writer))
             state.SkipWithError("the report failed");
         benchmark::DoNotOptimize(buffer.data().size());
     }
 }
 
 void BM_PdfWriterMemoryGrid(benchmark::State& state) {
-    printOnWriter(state, sampleGrid(std::int32_t(state.range(0))));
+    MemoryGrid& grid = sampleGrid(std::int32_t(state.range(0)));
+    printOnWriter(state, [&](QPdfWriter& writer) {
+        PagedPrinterDevice device(writer, "Memory");
+        return report(device, grid);
+    });
 }
 
 void BM_PdfWriterModelGrid(benchmark::State& state) {
@@ -106,8 +112,9 @@ void BM_PdfWriterModelGrid(benchmark::State& state) {
     auto& model = models[std::int32_t(state.range(0))];
     if (!model)
         model = sampleModel(std::int32_t(state.range(0)));
-    ModelGrid grid(*model);
-    printOnWriter(state, grid);
+    printOnWriter(state, [&](QPdfWriter& writer) {
+        return printTable(*model, QStringLiteral("Sample report"), writer).succeeded();
+    });
 }
 
 constexpr std::int64_t Rows = 100000;
@@ -115,37 +122,18 @@ BENCHMARK(BM_BuiltInPdfPrinter)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_PdfWriterMemoryGrid)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfWriterModelGrid)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The console's report, keeping each benchmark's median (or its single run) for the target.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : !medians_.count(name))
-                medians_[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const {
-        const auto found = medians_.find(name);
-        return found == medians_.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    zp::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double builtIn = reporter.median("BM_BuiltInPdfPrinter");
-    const double memory = reporter.median("BM_PdfWriterMemoryGrid");
-    const double model = reporter.median("BM_PdfWriterModelGrid");
+    const std::string rows = std::to_string(Rows);
+    const double builtIn = reporter.median("BM_BuiltInPdfPrinter/" + rows);
+    const double memory = reporter.median("BM_PdfWriterMemoryGrid/" + rows);
+    const double model = reporter.median("BM_PdfWriterModelGrid/" + rows);
     if (builtIn <= 0.0 || model <= 0.0)
         return 0; // a filter left one of them out: nothing to compare
     const double ratio = model / builtIn;

@@ -10,7 +10,7 @@ cd "$root"
 bash scripts/install-deps.sh --test
 cmake --preset release >/dev/null
 cmake --build --preset release --target zp_bench_report zp_bench_micro zp_bench_grid zp_bench_table zp_bench_tableprint
-cmake --build --preset release --target zp_bench_preview
+cmake --build --preset release --target zp_bench_preview zp_bench_range
 export QT_QPA_PLATFORM=offscreen
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
@@ -27,6 +27,10 @@ echo
 # The preview shows its first page within 200 ms, its last in under 100 ms, in under 30 MiB more.
 echo "== print preview of 100,000 and 1,000,000 rows"
 build/release/bench/zp_bench_preview --rows 100000,1000000 --runs 3 || missed=1
+echo
+# Ten pages of 1,000,000 rows in at most 1.5 x ten pages of 10,000 rows.
+echo "== a range of pages costs its pages"
+build/release/bench/zp_bench_range --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || missed=1
 echo
 echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2

@@ -5,12 +5,14 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QModelRoleData>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -131,6 +133,7 @@ ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFe
     QObject::connect(m, &QAbstractItemModel::modelReset, w, changed("the model was reset"));
     QObject::connect(m, &QAbstractItemModel::layoutChanged, w, changed("the model's layout changed"));
     QObject::connect(m, &QObject::destroyed, w, changed("the model was destroyed"));
+    QObject::connect(m, &QAbstractItemModel::dataChanged, w, [this] { roles_.reset(); });
     if (header) {
         QObject::connect(header, &QHeaderView::sectionMoved, w, changed("a column was moved"));
         QObject::connect(header, &QHeaderView::sectionCountChanged, w, changed("the number of columns changed"));
@@ -289,9 +292,37 @@ HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {
     return hasHeader_ ? fromQt(header_->defaultAlignment()) : align::Left;
 }
 
+struct ModelGrid::CellRoles {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    QModelIndex index;
+    std::array<QModelRoleData, 5> data{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::TextAlignmentRole),
+                                       QModelRoleData(Qt::FontRole), QModelRoleData(Qt::ForegroundRole),
+                                       QModelRoleData(Qt::BackgroundRole)};
+    const QVariant& display() const { return data[0].data(); }
+    const QVariant& alignment() const { return data[1].data(); }
+    const QVariant& font() const { return data[2].data(); }
+    const QVariant& foreground() const { return data[3].data(); }
+    const QVariant& background() const { return data[4].data(); }
+};
+
+const ModelGrid::CellRoles& ModelGrid::roles(std::int32_t row, std::int32_t column) {
+    model(); // a grid that changed shape fails, cell kept or not
+    if (roles_ && roles_->row == row && roles_->column == column)
+        return *roles_;
+    auto fresh = std::make_unique<CellRoles>();
+    fresh->row = row;
+    fresh->column = column;
+    fresh->index = cell(row, column);
+    fresh->index.multiData(fresh->data);
+    roles_ = std::move(fresh);
+    return *roles_;
+}
+
 CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
-    const QModelIndex index = cell(row, column);
-    const QVariant value = index.data(Qt::DisplayRole);
+    const CellRoles& cellRoles = roles(row, column);
+    const QModelIndex& index = cellRoles.index;
+    const QVariant& value = cellRoles.display();
     if (!value.isValid() || value.isNull())
         return {};
     const QStyledItemDelegate* delegate = standardDelegate_.get();
@@ -309,21 +340,21 @@ void ModelGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) {
 }
 
 HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {
-    return alignmentOf(cell(row, column).data(Qt::TextAlignmentRole)).value_or(align::Left);
+    return alignmentOf(roles(row, column).alignment()).value_or(align::Left);
 }
 
 CellStyle ModelGrid::cellStyle(std::int32_t row, std::int32_t column) {
-    const QModelIndex index = cell(row, column);
+    const CellRoles& cellRoles = roles(row, column);
     CellStyle style;
-    const QVariant font = index.data(Qt::FontRole);
+    const QVariant& font = cellRoles.font();
     if (font.isValid() && !font.isNull()) {
         const QFont f = qvariant_cast<QFont>(font);
         style.bold = f.bold();
         style.italic = f.italic();
         style.underline = f.underline();
     }
-    style.foreground = brushColour(index.data(Qt::ForegroundRole));
-    style.background = brushColour(index.data(Qt::BackgroundRole));
+    style.foreground = brushColour(cellRoles.foreground());
+    style.background = brushColour(cellRoles.background());
     return style;
 }
 

@@ -107,6 +107,10 @@ private:
     QAbstractItemModel& model();
     int section(std::int32_t column); // checked, 0-based
     QModelIndex cell(std::int32_t row, std::int32_t column); // checked
+    // What the report reads of one cell (text, alignment, font, colours), asked of the model in
+    // one call and kept for the next reads of the same cell.
+    struct CellRoles;
+    const CellRoles& roles(std::int32_t row, std::int32_t column);
     std::int32_t columnOfKey(std::string_view key);
     void takeRows(const QTableView& view, Rows rows);
 
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<QObject> watch_;    // context of the change signals
     std::unique_ptr<ReadOnlyColumn> column_;
     std::unique_ptr<NoScrollBar> scrollBar_;
+    std::unique_ptr<CellRoles> roles_; // of the last cell read; dropped when the model's data change
 };
 
 } // namespace zp

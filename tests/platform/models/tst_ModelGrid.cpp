@@ -370,6 +370,25 @@ private slots:
         QVERIFY(grid.cellStyle(1, 5).isPlain());
     }
 
+    // A cell's roles are read together and kept for its next reads; data changed meanwhile are
+    // read anew, not the kept ones.
+    void aCellChangedBetweenReadsIsReadAnew() {
+        QStandardItemModel model(2, 1);
+        model.setData(model.index(0, 0), QStringLiteral("before"));
+        ModelGrid grid(model);
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("before"));
+        QCOMPARE(grid.cellAlign(1, 1), align::Left);
+        model.setData(model.index(0, 0), QStringLiteral("after"));
+        model.setData(model.index(0, 0), int(Qt::AlignRight), Qt::TextAlignmentRole);
+        QFont bold;
+        bold.setBold(true);
+        model.setData(model.index(0, 0), bold, Qt::FontRole);
+        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("after"));
+        QCOMPARE(grid.cellAlign(1, 1), align::Right);
+        QVERIFY(grid.cellStyle(1, 1).bold);
+        QCOMPARE(grid.cellValue(2, 1).toText(), std::string());
+    }
+
     // A lazy SQL model: every row is printed, not only the ones loaded so far, and the database
     // file is left as it was.
     void sqlTableOnSqlite() {

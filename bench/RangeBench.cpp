@@ -1,0 +1,99 @@
+// zp_bench_range: what a range of pages costs. Ten pages from the middle of the sample report,
+// printed on "Save as PDF", from a report of 10,000 rows and from one of 1,000,000 rows, next to
+// the whole of the smaller report. Only the range's pages are drawn and only their rows read, so
+// the ten pages cost the same whatever the report's size.
+// Target: the ten pages of the 1,000,000-row report in at most 1.5x the time of the ten pages of
+// the 10,000-row one (medians of the repetitions); exit status 1 when missed.
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <ZorvanePrint/ReportOptions.h>
+
+#include "app/SampleGrid.h"
+#include "bench/MedianReporter.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "report/GridReport.h"
+#include "report/NoPrinterDialogs.h"
+#include "tests/support/QtPrinterProbe.h"
+
+namespace {
+
+using namespace zp;
+
+constexpr std::int64_t SmallRows = 10000;
+constexpr std::int64_t LargeRows = 1000000;
+constexpr int RangePages = 10;
+
+MemoryGrid& sampleGrid(std::int64_t rows) {
+    static std::map<std::int64_t, std::unique_ptr<MemoryGrid>> grids;
+    auto& grid = grids[rows];
+    if (!grid) {
+        grid = std::make_unique<MemoryGrid>();
+        sample::fillSampleGrid(*grid, std::int32_t(rows), sample::CellTexts::Sample);
+    }
+    return *grid;
+}
+
+// The report on "Save as PDF": the pages from fromPage, RangePages of them, or every page.
+void printPages(benchmark::State& state, bool range) {
+    MemoryGrid& grid = sampleGrid(state.range(0));
+    QTemporaryDir folder;
+    QtPrinterDevice device(folder.path());
+    device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+    RecordingMessageBox messages;
+    NoPrinterDialogs dialogs;
+    GridReport report(device, messages, dialogs);
+    ReportOptions options;
+    if (range) {
+        // 42 rows to a page: the middle of the report.
+        options.fromPage = int(state.range(0) / 42 / 2);
+        options.toPage = options.fromPage + RangePages - 1;
+    }
+    for (auto _ : state) {
+        if (!report.printReport(grid, "Sample report", options))
+            state.SkipWithError("the report failed");
+        QFile::remove(test::QtPrinterProbe::lastSavedFile(device.printer()));
+    }
+}
+
+void BM_TenPages(benchmark::State& state) { printPages(state, true); }
+void BM_WholeReport(benchmark::State& state) { printPages(state, false); }
+
+BENCHMARK(BM_TenPages)->Arg(SmallRows)->Arg(LargeRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeReport)->Arg(SmallRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    zp::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double small = reporter.median("BM_TenPages/" + std::to_string(SmallRows));
+    const double large = reporter.median("BM_TenPages/" + std::to_string(LargeRows));
+    const double whole = reporter.median("BM_WholeReport/" + std::to_string(SmallRows));
+    if (small <= 0.0 || large <= 0.0)
+        return 0; // a filter left one of them out: nothing to compare
+    if (whole > 0.0)
+        std::printf("INFO  ten pages of %lld rows cost %.3fx the whole report of those rows\n",
+                    static_cast<long long>(SmallRows), small / whole);
+    const double ratio = large / small;
+    const bool ok = ratio <= 1.5;
+    std::printf("%s  a range costs its pages: ten pages of %lld rows in %.3fx the time of ten pages of %lld rows "
+                "(target <= 1.5x)\n",
+                ok ? "PASS" : "FAIL", static_cast<long long>(LargeRows), ratio, static_cast<long long>(SmallRows));
+    return ok ? 0 : 1;
+}
