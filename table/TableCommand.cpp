@@ -37,6 +37,7 @@
 #include "table/OptionSpelling.h"
 #include "table/PageCountingDevice.h"
 #include "table/SqliteTable.h"
+#include "table/ReportArguments.h"
 #include "table/TableGrid.h"
 
 namespace zp::table {
@@ -211,10 +212,13 @@ struct Settings {
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no warnings; errors only.")};
 
+    ReportArguments report; // how the report is shaped
+
     QList<QCommandLineOption> options() const {
-        return {separator, noHeader,    strict,   decimalComma, decimalPoint, sqlite, table, query,
-                title,     columns,     widths,   aligns,       decimals,     printer, output, force,
-                landscape, copies,      quiet};
+        return QList<QCommandLineOption>{separator, noHeader, strict,  decimalComma, decimalPoint, sqlite, table,
+                                         query,     title,    columns, widths,       aligns,       decimals, printer,
+                                         output,    force,    landscape, copies,     quiet} +
+               report.options();
     }
 
     // Every option the command line takes, for OptionSpelling.
@@ -415,6 +419,24 @@ std::int32_t decimalsOf(Settings& s) {
     return n;
 }
 
+// What %f stands for in the footer texts: the CSV file's name, the SQLite table's, or the
+// database file's for a query.
+QString sourceName(const Settings& s) {
+    if (s.parser.isSet(s.sqlite))
+        return s.parser.isSet(s.table) ? s.parser.value(s.table) : QFileInfo(s.parser.value(s.sqlite)).fileName();
+    const QStringList files = s.parser.positionalArguments();
+    return files.isEmpty() || files.front() == QLatin1String("-") ? QStringLiteral("standard input")
+                                                                   : QFileInfo(files.front()).fileName();
+}
+
+ReportOptions reportOptionsOf(const Settings& s) {
+    try {
+        return s.report.read(s.parser, sourceName(s), QDateTime::currentDateTime());
+    } catch (const ReportArguments::BadValue& e) {
+        throw UsageError(e.what());
+    }
+}
+
 int copiesOf(Settings& s) {
     if (!s.parser.isSet(s.copies))
         return 1;
@@ -478,6 +500,7 @@ int TableCommand::run(const QStringList& arguments) {
     try {
         const int copies = copiesOf(s);
         const std::int32_t decimals = decimalsOf(s);
+        const ReportOptions shape = reportOptionsOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                           : StderrNotifier::SavedFile::Tell);
         QtPrinterDevice device;
@@ -512,7 +535,7 @@ int TableCommand::run(const QStringList& arguments) {
         SilentMessageBox messages;
         NoPrinterDialogs dialogs;
         GridReport report(counting, messages, dialogs);
-        if (const std::optional<Failure> failure = report.printReportQuietly(grid, title)) {
+        if (const std::optional<Failure> failure = report.printReportQuietly(grid, title, shape)) {
             say(failure->messageText());
             return failure->outcome() == Failure::Outcome::MayStillPrint ? MayStillPrint : PrintFailed;
         }

@@ -1,0 +1,79 @@
+#include "table/ReportArguments.h"
+
+#include <QLocale>
+
+namespace zp::table {
+
+namespace {
+
+// A page number from 1, or 0 for an open end (an empty text where that is allowed).
+int pageNumber(const QString& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1 || text.startsWith(QLatin1Char('+')))
+        throw ReportArguments::BadValue("--pages takes FIRST-LAST, N or N- with page numbers from 1, not \"" +
+                                        text.toStdString() + "\"");
+    return n;
+}
+
+} // namespace
+
+QList<QCommandLineOption> ReportArguments::options() const {
+    return {headerEveryPage_, pageOf_, pages_, footerLeft_, footerRight_};
+}
+
+ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QString& sourceName,
+                                    const QDateTime& now) const {
+    ReportOptions options;
+    if (parser.isSet(headerEveryPage_))
+        options.headerBand = ReportOptions::HeaderBand::EveryPage;
+    if (parser.isSet(pageOf_))
+        options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+    if (parser.isSet(pages_)) {
+        const QString range = parser.value(pages_).trimmed();
+        const qsizetype dash = range.indexOf(QLatin1Char('-'));
+        if (dash < 0) {
+            options.fromPage = options.toPage = pageNumber(range);
+        } else {
+            options.fromPage = pageNumber(range.left(dash));
+            const QString last = range.mid(dash + 1);
+            options.toPage = last.isEmpty() ? 0 : pageNumber(last);
+            if (options.toPage != 0 && options.toPage < options.fromPage)
+                throw BadValue("--pages " + range.toStdString() + ": the last page comes before the first");
+        }
+    }
+    if (parser.isSet(footerLeft_))
+        options.footerLeft = expanded(parser.value(footerLeft_), sourceName, now);
+    if (parser.isSet(footerRight_))
+        options.footerRight = expanded(parser.value(footerRight_), sourceName, now);
+    return options;
+}
+
+QString ReportArguments::expanded(const QString& text, const QString& sourceName, const QDateTime& now) {
+    const QLocale locale = QLocale::system();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (text[i] != QLatin1Char('%') || next.isNull()) {
+            out += text[i];
+            continue;
+        }
+        if (next == QLatin1Char('d'))
+            out += locale.toString(now.date(), QLocale::ShortFormat);
+        else if (next == QLatin1Char('t'))
+            out += locale.toString(now.time(), QLocale::ShortFormat);
+        else if (next == QLatin1Char('f'))
+            out += sourceName;
+        else if (next == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        else {
+            out += text[i];
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace zp::table

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+#include <ZorvanePrint/ReportOptions.h>
+
+namespace zp::table {
+
+// The command line's options that shape the report (see ReportOptions): --header-every-page,
+// --page-of, --pages FIRST-LAST (also N and N-), --footer-left TEXT and --footer-right TEXT, in
+// whose texts %d is the date and %t the time of printing in the user's locale's short form, %f
+// the source's name (the CSV file's name, the SQLite table's, or the database file's for a query)
+// and %% a percent sign; any other % stays as it is. Without them the report is the default one.
+class ReportArguments final {
+public:
+    // A value an option does not take; the text says which option and what it takes.
+    class BadValue final : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    QList<QCommandLineOption> options() const;
+    ReportOptions read(const QCommandLineParser& parser, const QString& sourceName, const QDateTime& now) const;
+
+    // "%d", "%t", "%f" and "%%" replaced as above.
+    static QString expanded(const QString& text, const QString& sourceName, const QDateTime& now);
+
+private:
+    QCommandLineOption headerEveryPage_{QStringLiteral("header-every-page"),
+                                        QStringLiteral("Repeat the header band with the column captions on every page.")};
+    QCommandLineOption pageOf_{QStringLiteral("page-of"), QStringLiteral("Number the pages \"Page N of M\".")};
+    QCommandLineOption pages_{QStringLiteral("pages"),
+                              QStringLiteral("Print only these pages of the report: FIRST-LAST, N, or N- to the end; "
+                                             "footers keep the whole report's page numbers."),
+                              QStringLiteral("range")};
+    QCommandLineOption footerLeft_{QStringLiteral("footer-left"),
+                                   QStringLiteral("Text at the left of every footer: %d date, %t time, %f file or table "
+                                                  "name, %% a percent sign. Shortened with \"...\" if long."),
+                                   QStringLiteral("text")};
+    QCommandLineOption footerRight_{QStringLiteral("footer-right"),
+                                    QStringLiteral("Text at the right of every footer, with the same % codes."),
+                                    QStringLiteral("text")};
+};
+
+} // namespace zp::table
