@@ -726,7 +726,7 @@ private slots:
     // The help states every exit status and what --force replaces; a prefix of --help is --help.
     void helpAndVersion() {
         Run r;
-        for (const char* help : {"--help", "-h", "--he"}) {
+        for (const char* help : {"--help", "-h", "--hel"}) { // "--he" could be --header-every-page too
             r = run({QString::fromLatin1(help)});
             QCOMPARE(r.status, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("Usage: zorvaneprint-table [options] [file]")));
