@@ -114,12 +114,14 @@ HorizontalAlign alignOf(const std::string& word) {
     throw UsageError("--align takes left, center or right (l, c, r) for each column, not \"" + word + "\"");
 }
 
-// Shows the progress on a terminal, once the job has taken more than a second.
+// Shows the progress on a terminal, once the job has taken more than a second (or the
+// milliseconds ZORVANEPRINT_PROGRESS_DELAY_MS says, so that a test need not outrun the printer).
 class Progress final {
 public:
     Progress(bool shown, std::int32_t rows)
         : shown_(shown)
-        , rows_(rows) {}
+        , rows_(rows)
+        , delay_(delayFromEnvironment()) {}
     ~Progress() {
         if (drawn_)
             std::fputs("\r\033[K", stderr);
@@ -128,7 +130,7 @@ public:
         if (!shown_ || (row % 256 != 0 && row != rows_))
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200))
+        if (now - start_ < delay_ || now - last_ < std::chrono::milliseconds(200))
             return;
         last_ = now;
         const int percent = rows_ > 0 ? int(std::lround(100.0 * row / rows_)) : 100;
@@ -138,8 +140,15 @@ public:
     }
 
 private:
+    static std::chrono::milliseconds delayFromEnvironment() {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("ZORVANEPRINT_PROGRESS_DELAY_MS", &ok);
+        return std::chrono::milliseconds(ok && ms >= 0 ? ms : 1000);
+    }
+
     bool shown_;
     std::int32_t rows_;
+    std::chrono::milliseconds delay_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last_{};

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -772,7 +773,9 @@ private slots:
     }
     void progressOnTerminal() {
         QFETCH(bool, quiet);
-        // Long enough to take more than a second anywhere: 960,000 cells.
+        // The progress shows from the start here, however fast the machine prints.
+        env_.insert(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS"), QStringLiteral("0"));
+        const auto restore = qScopeGuard([this] { env_.remove(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS")); });
         QByteArray rows("n,a,b,c,d,e,f,g\n");
         for (int r = 1; r <= 120000; ++r)
             rows += QByteArray::number(r) + ",a,b,c,d,e,f,g\n";
