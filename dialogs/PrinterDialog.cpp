@@ -119,6 +119,9 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
     listingPoll_->setInterval(ListingPollInterval);
     connect(listingPoll_, &QTimer::timeout, this, [this] { runGuarded(messages_, [this] { pollListing(); }); });
 
+    // Room for two lines of the dialog's font, whatever it says later.
+    statusLine_->setText(QStringLiteral("\n"));
+
     // Labels size themselves to their text from their own top-left corner.
     printersLabel_->adjustSize();
     copiesLabel_->adjustSize();
@@ -134,7 +137,8 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
                       {orientationButtons_[Landscape], FitToFont::Need::Both},
                       {orientationButtons_[Portrait], FitToFont::Need::Both},
                       {cancelButton_, FitToFont::Need::Both},
-                      {statusLine_, FitToFont::Need::None}});
+                      {statusLine_, FitToFont::Need::Height}});
+    statusLine_->clear();
 
     // A screen reader announces each list by its label (on Linux through the buddy relation, Qt
     // naming a list by its value there; elsewhere by the accessible name).

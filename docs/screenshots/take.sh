@@ -1,5 +1,6 @@
 #!/bin/sh
-# Retakes window.png, preview.png (File > Print Preview) and report-page1.png from a built
+# Retakes window.png, preview.png (File > Print Preview), dialog.png (the printer dialog with no
+# print server) and report-page1.png from a built
 # zorvaneprint under a private Xvfb server.
 # Needs xvfb-run, openbox, xdotool, ImageMagick (import, convert), xwininfo and pdftoppm.
 #   docs/screenshots/take.sh build/default/app/zorvaneprint
@@ -20,6 +21,7 @@ if [ "${1:-}" = "--inside" ]; then
   # Enter in the title box runs Print; Enter on the dialog's printer list presses its Print.
   xdotool key Return
   sleep 2
+  shoot "Select Printer" dialog.png
   xdotool key Return
   sleep 4
   kill "$app" "$wm"

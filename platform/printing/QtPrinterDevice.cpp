@@ -142,7 +142,7 @@ PrinterDevice::PrinterListing QtPrinterDevice::listPrinters(ListingStep step) {
         knownQueues_ = found->queues;
         if (!found->listing.unreachable.empty()) {
             out.state = ListingState::Incomplete;
-            out.status = "No print server is running at " + server + ": only \"" + PdfPrinterName + "\" is listed.";
+            out.status = "No print server is running at " + server + ".";
         } else if (!found->listing.stalled.empty()) {
             out.state = ListingState::Incomplete;
             out.status = "Not every printer can be listed: " + found->listing.stalled + ".";
@@ -152,8 +152,7 @@ PrinterDevice::PrinterListing QtPrinterDevice::listPrinters(ListingStep step) {
         out.state = ListingState::Looking;
         out.status = now - listingStarted_ >= ListingBudget
                          ? "The print server " + server + " did not answer within " +
-                               std::to_string(ListingBudget.count() / 1000) + " seconds; \"" + PdfPrinterName +
-                               "\" still works."
+                               std::to_string(ListingBudget.count() / 1000) + " seconds."
                          : "Looking for printers on " + server + "...";
     }
     // The listing asked for at start, once it has come, tells the printers known so far and the

@@ -197,8 +197,8 @@ private slots:
     void opensAtOnceWhateverTheServerDoes_data() {
         QTest::addColumn<bool>("running"); // stopped with SIGSTOP, else not running at all
         QTest::addColumn<QString>("finally"); // the status line at last; %1 the server
-        QTest::newRow("stopped") << true << "The print server %1 did not answer within 3 seconds; \"Save as PDF\" still works.";
-        QTest::newRow("absent") << false << "No print server is running at %1: only \"Save as PDF\" is listed.";
+        QTest::newRow("stopped") << true << "The print server %1 did not answer within 3 seconds.";
+        QTest::newRow("absent") << false << "No print server is running at %1.";
     }
     void opensAtOnceWhateverTheServerDoes() {
         QFETCH(bool, running);
