@@ -20,6 +20,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
+#include "platform/printing/CupsConnection.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
@@ -156,6 +157,36 @@ private:
     QString path_;
 };
 
+// A QPrinter printing on a CUPS queue. Qt's CUPS engine cannot abort: whatever was drawn is
+// sent to the queue when the painter ends, even after QPrinter::abort(). So the newest job id is
+// noted before that (when the document is abandoned), and what Qt then sends under the
+// document's name is cancelled. Every request waits at most CupsConnection's few seconds.
+class QueueJobs final {
+public:
+    explicit QueueJobs(QPrinter* printer) {
+        if (printer && printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty())
+            printer_ = printer;
+    }
+    void noteBeforeSending() {
+        if (!printer_)
+            return;
+        CupsConnection cups;
+        newest_ = cups.newestJobId(printer_->printerName().toStdString());
+        noted_ = true;
+    }
+    void cancelWhatWasSent() const {
+        if (!noted_)
+            return;
+        CupsConnection cups;
+        cups.cancelJobsAfter(printer_->printerName().toStdString(), printer_->docName().toStdString(), newest_);
+    }
+
+private:
+    QPrinter* printer_ = nullptr;
+    bool noted_ = false;
+    int newest_ = 0;
+};
+
 // A table without a column to print fails before any output, in words, rather than as the
 // width scale's division by zero.
 void requireColumns(GridComponent& grid) {
@@ -184,11 +215,13 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         auto* printer = dynamic_cast<QPrinter*>(&device);
         const std::string name = printerName(device);
         const NamedPdfFile file(device);
+        QueueJobs jobs(printer);
         bool started = false; // the device took output: the named file is ours to check or remove
         PagedPrinterDevice target(
             device, name,
-            [printer, &started] {
+            [printer, &started, &jobs] {
                 started = true;
+                jobs.noteBeforeSending();
                 if (printer)
                     printer->abort();
             },
@@ -208,6 +241,7 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
             return resultOf(*failure); // the file was never opened: whatever is there is not ours
         if (failure) {
             file.remove();
+            jobs.cancelWhatWasSent();
             return resultOf(*failure);
         }
         PrintResult printed;

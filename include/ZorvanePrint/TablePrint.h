@@ -68,7 +68,8 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // Nothing is written to the model. A device the application left unnamed (QPrinter::docName,
 // QPdfWriter::title) carries the title as the document's name while it prints, and is left
 // unnamed again afterwards; a name the application set stays. On failure the unfinished document
-// is abandoned (a QPrinter aborts its job) and the failure comes back; a model that changes
+// is abandoned (a QPrinter aborts its job; on a CUPS queue, where Qt sends what was drawn even
+// so, the job it sent is cancelled) and the failure comes back; a model that changes
 // shape while it prints fails with 35610. Never throws.
 //
 // A QPrinter writing PDF into a file it was given by name (outputFileName): the file is read back

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -325,6 +326,32 @@ int CupsConnection::jobState(const std::string& queueName, int jobId, std::strin
                 message += std::string(" (") + keyword + ")";
     }
     return jobState;
+}
+
+int CupsConnection::newestJobId(const std::string& queueName) {
+    if (!http_ || timedOut_)
+        return 0;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http_, &jobs, queueName.c_str(), 1, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    return timedOut_ ? 0 : newest;
+}
+
+int CupsConnection::cancelJobsAfter(const std::string& queueName, const std::string& jobName, int afterId) {
+    if (!http_ || timedOut_)
+        return 0;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http_, &jobs, queueName.c_str(), 1, CUPS_WHICHJOBS_ACTIVE);
+    int cancelled = 0;
+    for (int i = 0; i < count && !timedOut_; ++i)
+        if (jobs[i].id > afterId && jobs[i].title && jobName == jobs[i].title &&
+            cupsCancelJob2(http_, queueName.c_str(), jobs[i].id, 0) == IPP_STATUS_OK)
+            ++cancelled;
+    cupsFreeJobs(count, jobs);
+    return cancelled;
 }
 
 int CupsConnection::submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,

@@ -91,6 +91,13 @@ public:
     int submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
                   const JobOptions& options);
 
+    // For jobs that others submit (Qt's own CUPS printing): the newest id among this user's jobs
+    // of the queue, 0 when it has none or they cannot be listed; and cancelling this user's
+    // active jobs of the queue named jobName that are newer than afterId. Returns how many were
+    // cancelled.
+    int newestJobId(const std::string& queueName);
+    int cancelJobsAfter(const std::string& queueName, const std::string& jobName, int afterId);
+
 private:
     std::string lastError() const;
     Failure abandonJob(const std::string& queueName, int jobId, const std::string& reason);

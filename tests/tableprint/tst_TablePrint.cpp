@@ -21,10 +21,12 @@
 #include "report/NoPrinterDialogs.h"
 #include <ZorvanePrint/TablePrint.h>
 #include "tests/support/PdfFile.h"
+#include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
 
 using namespace zp;
 using zp::test::PdfFile;
+using zp::test::PrintServer;
 
 namespace {
 
@@ -424,6 +426,25 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().size() <= 1); // the view only: no message box
         // Failed before the document began, or the partial file was removed; a folder stays.
         QCOMPARE(QFileInfo::exists(output), tag == QLatin1String("output is a folder"));
+    }
+
+    // A report that fails part-way on a printer is not printed. Qt's CUPS engine sends what was
+    // drawn even after QPrinter::abort(), so that job must be cancelled.
+    void failedReportOnAPrinterIsAborted() {
+        PrintServer server;
+        ZP_START_PRINT_SERVER(server);
+        server.addPdfQueue(QStringLiteral("office"));
+        server.disable(QStringLiteral("office")); // anything sent stays in the queue, to be seen
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("office"));
+        QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
+        ShrinkingModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        const PrintResult result = printTable(view, QStringLiteral("Broken"), printer);
+        QCOMPARE(result.error(), ErrorNumber::GridChanged);
+        QCOMPARE(server.activeJobs(QStringLiteral("office")), 0);
     }
 
     // A name the application gave the document is kept; the one printTable gives it while it
