@@ -78,19 +78,15 @@ BENCHMARK(BM_WholeReport)->Arg(SmallRows)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     zp::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double small = reporter.median("BM_TenPages/" + std::to_string(SmallRows));
-    const double large = reporter.median("BM_TenPages/" + std::to_string(LargeRows));
-    const double whole = reporter.median("BM_WholeReport/" + std::to_string(SmallRows));
-    if (small <= 0.0 || large <= 0.0)
-        return 0; // a filter left one of them out: nothing to compare
-    if (whole > 0.0)
+    reporter.runAll(argc, argv);
+    const std::string small = "BM_TenPages/" + std::to_string(SmallRows);
+    if (const double part = reporter.ratio(small, "BM_WholeReport/" + std::to_string(SmallRows)); part > 0.0)
         std::printf("INFO  ten pages of %lld rows cost %.3fx the whole report of those rows\n",
-                    static_cast<long long>(SmallRows), small / whole);
-    const double ratio = large / small;
+                    static_cast<long long>(SmallRows), part);
+    const double ratio = reporter.ratio("BM_TenPages/" + std::to_string(LargeRows), small);
+    if (ratio <= 0.0)
+        return 0; // a filter left one of them out: nothing to compare
     const bool ok = ratio <= 1.5;
     std::printf("%s  a range costs its pages: ten pages of %lld rows in %.3fx the time of ten pages of %lld rows "
                 "(target <= 1.5x)\n",

@@ -126,21 +126,15 @@ BENCHMARK(BM_PdfWriterModelGrid)->Arg(Rows)->Iterations(1)->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     zp::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const std::string rows = std::to_string(Rows);
-    const double builtIn = reporter.median("BM_BuiltInPdfPrinter/" + rows);
-    const double memory = reporter.median("BM_PdfWriterMemoryGrid/" + rows);
-    const double model = reporter.median("BM_PdfWriterModelGrid/" + rows);
-    if (builtIn <= 0.0 || model <= 0.0)
+    reporter.runAll(argc, argv);
+    const std::string builtIn = "BM_BuiltInPdfPrinter/" + std::to_string(Rows);
+    if (const double memory = reporter.ratio("BM_PdfWriterMemoryGrid/" + std::to_string(Rows), builtIn); memory > 0.0)
+        std::printf("INFO  the in-memory grid through the paint-device printer: %.3fx \"Save as PDF\"\n", memory);
+    const double ratio = reporter.ratio("BM_PdfWriterModelGrid/" + std::to_string(Rows), builtIn);
+    if (ratio <= 0.0)
         return 0; // a filter left one of them out: nothing to compare
-    const double ratio = model / builtIn;
     const bool ok = ratio <= 1.15;
-    if (memory > 0.0)
-        std::printf("INFO  the in-memory grid through the paint-device printer: %.3fx \"Save as PDF\"\n",
-                    memory / builtIn);
     std::printf("%s  printTable over a model: %lld rows in %.3fx the time of \"Save as PDF\" (target <= 1.15x)\n",
                 ok ? "PASS" : "FAIL", static_cast<long long>(Rows), ratio);
     return ok ? 0 : 1;
