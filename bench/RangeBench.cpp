@@ -1,5 +1,5 @@
 // zp_bench_range: what a range of pages costs. Ten pages from the middle of the sample report,
-// printed on "Save as PDF", from a report of 10,000 rows and from one of 1,000,000 rows, next to
+// printed as "Save as PDF" prints, from a report of 10,000 rows and from one of 1,000,000 rows, next to
 // the whole of the smaller report. Only the range's pages are drawn and only their rows read, so
 // the ten pages cost the same whatever the report's size.
 // Target: the ten pages of the 1,000,000-row report in at most 1.5x the time of the ten pages of
@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
+#include <QPdfWriter>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +21,11 @@
 
 #include "app/SampleGrid.h"
 #include "bench/MedianReporter.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/printing/PagedPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
 #include "report/NoPrinterDialogs.h"
-#include "tests/support/QtPrinterProbe.h"
 
 namespace {
 
@@ -46,26 +45,33 @@ MemoryGrid& sampleGrid(std::int64_t rows) {
     return *grid;
 }
 
-// The report on "Save as PDF": the pages from fromPage, RangePages of them, or every page.
-void printPages(benchmark::State& state, bool range) {
-    MemoryGrid& grid = sampleGrid(state.range(0));
-    QTemporaryDir folder;
-    QtPrinterDevice device(folder.path());
-    device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+// The report into a PDF in memory (a QPdfWriter set up as "Save as PDF" is, through the
+// paint-device printer, so that no disk is waited for): the ten pages from the middle, or every
+// page.
+bool print(MemoryGrid& grid, bool range, std::int64_t rows) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    PagedPrinterDevice device(writer, "Memory");
     RecordingMessageBox messages;
     NoPrinterDialogs dialogs;
     GridReport report(device, messages, dialogs);
     ReportOptions options;
     if (range) {
         // 42 rows to a page: the middle of the report.
-        options.fromPage = int(state.range(0) / 42 / 2);
+        options.fromPage = int(rows / 42 / 2);
         options.toPage = options.fromPage + RangePages - 1;
     }
-    for (auto _ : state) {
-        if (!report.printReport(grid, "Sample report", options))
+    return report.printReport(grid, "Sample report", options);
+}
+
+void printPages(benchmark::State& state, bool range) {
+    MemoryGrid& grid = sampleGrid(state.range(0));
+    for (auto _ : state)
+        if (!print(grid, range, state.range(0)))
             state.SkipWithError("the report failed");
-        QFile::remove(test::QtPrinterProbe::lastSavedFile(device.printer()));
-    }
 }
 
 void BM_TenPages(benchmark::State& state) { printPages(state, true); }
@@ -78,6 +84,9 @@ BENCHMARK(BM_WholeReport)->Arg(SmallRows)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    // Fonts loaded once before anything is timed, on rows of neither report's range.
+    if (!print(sampleGrid(2000), false, 2000))
+        return 2;
     zp::bench::MedianReporter reporter;
     reporter.runAll(argc, argv);
     const std::string small = "BM_TenPages/" + std::to_string(SmallRows);
