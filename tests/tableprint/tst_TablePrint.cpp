@@ -1,4 +1,10 @@
 #include <QBuffer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPdfWriter>
@@ -301,6 +307,109 @@ private slots:
             QCOMPARE(range[i].rows, all[i + 1].rows);
             QCOMPARE(range[i].captionTop, all[0].captionTop);
         }
+    }
+
+    // Bold and coloured cells print bold and coloured: the fill inside the cell's outline, the
+    // text's ink heavier than the same text plain.
+    void boldAndColouredCells() {
+        QStandardItemModel model(2, 2);
+        model.setHorizontalHeaderLabels({"Item", "Total"});
+        model.setData(model.index(0, 0), QStringLiteral("Total"));
+        model.setData(model.index(1, 0), QStringLiteral("Total"));
+        QFont bold;
+        bold.setBold(true);
+        model.setData(model.index(1, 0), bold, Qt::FontRole);
+        model.setData(model.index(1, 0), QColor(255, 230, 153), Qt::BackgroundRole);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = dir_.filePath(QStringLiteral("styled.pdf"));
+        {
+            QPdfWriter writer(path);
+            const PrintResult result = printTable(view, QString(), writer);
+            QVERIFY2(result.succeeded(), result.messageText().c_str());
+        }
+        const PdfFile pdf(path);
+        QList<PdfFile::Word> totals;
+        for (const PdfFile::Word& w : pdf.words(1))
+            if (w.text == QLatin1String("Total") && w.box.left() < 100)
+                totals << w;
+        QCOMPARE(totals.size(), 2); // plain, then bold
+        auto ink = [&](const PdfFile::Word& w) {
+            const QImage image = pdf.render(1, w.box, 600);
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            return dark;
+        };
+        const int plain = ink(totals[0]);
+        const int heavy = ink(totals[1]);
+        QVERIFY2(heavy * 100 > plain * 115, qPrintable(QStringLiteral("%1 against %2").arg(heavy).arg(plain)));
+        auto paper = [&](const PdfFile::Word& w) {
+            const QImage image = pdf.render(1, QRectF(w.box.left() - 0.8, w.box.center().y(), 0.2, 0.2), 600);
+            return image.isNull() ? QColor() : QColor(image.pixel(0, 0));
+        };
+        QCOMPARE(paper(totals[0]), QColor(Qt::white));
+        QCOMPARE(paper(totals[1]), QColor(255, 230, 153));
+    }
+
+    // The pages a user asks for in Qt's dialogs are the ones printed: QPrintDialog's page range
+    // (set in its own fields), and QPrintPreviewDialog showing what paintRequested printed.
+    void pageRangeFromQtsDialogs() {
+        QStandardItemModel model;
+        fill(model, 180);
+        QTableView view;
+        view.setModel(&model);
+        ReportOptions options;
+        options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+
+        const QString path = dir_.filePath(QStringLiteral("dialog-range.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        {
+            QPrintDialog dialog(&printer);
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+            dialog.setMinMax(1, 9999);
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+                auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
+                auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
+                if (range && from && to) {
+                    range->setChecked(true);
+                    to->setValue(4);
+                    from->setValue(3);
+                }
+                dialog.accept();
+            });
+            QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        }
+        QCOMPARE(printer.printRange(), QPrinter::PageRange);
+        QCOMPARE(printer.fromPage(), 3);
+        QCOMPARE(printer.toPage(), 4);
+        printer.setOutputFileName(path);
+        const PrintResult result = printTable(view, QStringLiteral("Contacts"), printer, options);
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        const PdfFile pdf(path);
+        QCOMPARE(pdf.pageCount(), 2);
+        QVERIFY(pdf.text(1).contains(QLatin1String("Page 3 of 5")));
+        QVERIFY(pdf.text(2).contains(QLatin1String("Page 4 of 5")));
+
+        QPrinter previewed;
+        previewed.setPrintRange(QPrinter::PageRange);
+        previewed.setFromTo(2, 3);
+        QPrintPreviewDialog preview(&previewed);
+        int painted = 0;
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
+            ++painted;
+            const PrintResult shown = printTable(view, QStringLiteral("Contacts"), *p, options);
+            QVERIFY2(shown.succeeded(), shown.messageText().c_str());
+        });
+        preview.show();
+        QTRY_VERIFY(painted > 0);
+        auto* widget = preview.findChild<QPrintPreviewWidget*>();
+        QVERIFY(widget);
+        QCOMPARE(widget->pageCount(), 2);
     }
 
     // Through a QPrinter: the texts the view shows (its locale, its delegates' forms), without
