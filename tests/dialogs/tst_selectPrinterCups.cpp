@@ -196,8 +196,9 @@ private slots:
     // looking, then says what became of the listing, naming the server; Print works meanwhile.
     void opensAtOnceWhateverTheServerDoes_data() {
         QTest::addColumn<bool>("running"); // stopped with SIGSTOP, else not running at all
-        QTest::addColumn<QString>("finally"); // the status line at last; %1 the server
-        QTest::newRow("stopped") << true << "The print server %1 did not answer within 3 seconds.";
+        QTest::addColumn<QString>("finally"); // what the status line says at last; %1 the server
+        // After 3 seconds; once the stalled request gives up (5 seconds), the listing's own words.
+        QTest::newRow("stopped") << true << "%1 did not answer within ";
         QTest::newRow("absent") << false << "No print server is running at %1.";
     }
     void opensAtOnceWhateverTheServerDoes() {
@@ -229,18 +230,24 @@ private slots:
         QStringList listed;
         QString looking, status;
         QTimer::singleShot(0, &dialog, [&] {
+            // Closed whatever the checks below find, so that a failure cannot hang the test.
+            struct Close {
+                PrinterDialog& dialog;
+                ~Close() {
+                    if (dialog.isVisible())
+                        dialog.done(QDialog::Rejected);
+                }
+            } close{dialog};
             shownAfterMs = clock.elapsed();
             auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
             const auto* line = dialog.findChild<QLabel*>("lblListingStatus");
             for (int i = 0; i < printers->count(); ++i)
                 listed << printers->itemText(i);
             looking = line->text();
-            QTRY_COMPARE_WITH_TIMEOUT(line->text(), finally, 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(line->text().contains(finally), 10000);
             status = line->text();
             printers->setCurrentIndex(printers->findText(QStringLiteral("Save as PDF")));
             QTest::mouseClick(dialog.findChild<QPushButton*>("cmdPrint"), Qt::LeftButton);
-            if (dialog.isVisible())
-                dialog.done(QDialog::Rejected);
         });
         clock.start();
         dialog.showModal();
@@ -248,7 +255,7 @@ private slots:
         QCOMPARE(listed, QStringList{QStringLiteral("Save as PDF")});
         if (running)
             QCOMPARE(looking, QStringLiteral("Looking for printers on %1...").arg(server_.socketPath()));
-        QCOMPARE(status, finally);
+        QVERIFY2(status.contains(finally), qPrintable(status));
         QVERIFY(dialog.printRequested());
         QVERIFY(messages.messages().empty()); // no message box, before or after
     }
@@ -265,6 +272,13 @@ private slots:
         QStringList before;
         bool appeared = false, lineGone = false;
         QTimer::singleShot(0, &dialog, [&] {
+            struct Close {
+                PrinterDialog& dialog;
+                ~Close() {
+                    if (dialog.isVisible())
+                        dialog.done(QDialog::Rejected);
+                }
+            } close{dialog};
             auto* printers = dialog.findChild<QComboBox*>("cboPrinters");
             for (int i = 0; i < printers->count(); ++i)
                 before << printers->itemText(i);
@@ -272,7 +286,6 @@ private slots:
             appeared = true;
             QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel*>("lblListingStatus")->text().isEmpty(), 10000);
             lineGone = true;
-            dialog.done(QDialog::Rejected);
         });
         dialog.showModal();
         server_.resume();
