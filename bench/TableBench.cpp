@@ -239,8 +239,9 @@ int main(int argc, char** argv) {
             const Measured file = measure({program, big, "--output", pdf, "--quiet"});
             QFile::remove(QString::fromStdString(pdf));
             // wait4 on the shell reports the largest of what it waited for: the program.
-            const Measured piped = measure(
-                {"/bin/sh", "-c", "cat '" + big + "' | '" + program + "' - --output '" + pdf + "' --quiet"});
+            std::string pipeline = "cat '";
+            pipeline.append(big).append("' | '").append(program).append("' - --output '").append(pdf).append("' --quiet");
+            const Measured piped = measure({"/bin/sh", "-c", pipeline});
             std::snprintf(line, sizeof line,
                           "pipe: %d rows through a pipe print in %.1f s, peak %.1f MiB; from the file %.1f s, "
                           "peak %.1f MiB (target: pipe <= file + %.0f MiB)",
@@ -256,8 +257,12 @@ int main(int argc, char** argv) {
             const std::string wide = folder + "/wide.csv";
             {
                 std::ofstream out(wide, std::ios::binary);
-                for (int c = 0; c < fields; ++c)
-                    out << (c > 0 ? "," : "") << (distinct ? "h" + std::to_string(c) : std::string());
+                for (int c = 0; c < fields; ++c) {
+                    if (c > 0)
+                        out << ',';
+                    if (distinct)
+                        out << 'h' << c;
+                }
                 out << '\n';
             }
             const auto t0 = std::chrono::steady_clock::now();
