@@ -52,7 +52,6 @@ private:
     void endField();
     void endRow();
     bool fail(Error error, std::int64_t line);
-    void lineEnd(char c);
 
     char separator_;
     Quotes quotes_;
@@ -63,9 +62,9 @@ private:
     std::uint64_t rowStart_ = 0;
     std::int64_t line_ = 1;
     std::int64_t rowLine_ = 1;
-    std::int64_t quoteLine_ = 0;      // where the open quoted field began
-    std::int64_t strayToldLine_ = 0;  // the last line told as holding a stray quote
-    bool afterCr_ = false;            // the previous byte was a CR: an LF now ends no other line
+    std::int64_t quoteLine_ = 0;     // where the open quoted field began
+    std::int64_t strayToldLine_ = 0; // the last line told as holding a stray quote
+    bool afterCr_ = false;           // the previous byte was a CR: an LF now ends no other line
     Error error_ = Error::None;
     std::int64_t errorLine_ = 0;
 };

@@ -1,5 +1,9 @@
 #include "table/InputFile.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "table/InputError.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -8,12 +12,8 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <utility>
 #include <vector>
-
-#include "platform/core/ErrorNumbers.h"
-#include "table/InputError.h"
 
 namespace zp::table {
 
@@ -187,8 +187,8 @@ bool InputFile::read(char* to, std::size_t length, std::uint64_t offset) const {
 
 bool InputFile::unchanged() const {
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ && st.st_mtim.tv_sec == modified_.tv_sec &&
-           st.st_mtim.tv_nsec == modified_.tv_nsec;
+    return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ &&
+           st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec;
 }
 
 } // namespace zp::table

@@ -8,15 +8,38 @@ namespace zp::table {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 constexpr std::string_view NarrowNoBreakSpace = "\xE2\x80\xAF";
 constexpr std::string_view MinusSign = "\xE2\x88\x92";
-constexpr std::array<std::string_view, 25> Currencies{
-    "$",   "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5", "\xE2\x82\xB9", "\xE2\x82\xBD", "\xE2\x82\xA9",
-    "\xE2\x82\xBA", "\xE2\x82\xB4", "\xE2\x82\xAA", "\xC2\xA2", "\xE2\x82\xAB", "\xE2\x82\xB1",
-    "\xE0\xB8\xBF", "EUR", "USD", "GBP", "CHF", "JPY", "SEK", "NOK", "DKK", "PLN", "CZK", "CAD"};
+constexpr std::array<std::string_view, 25> Currencies{"$",
+                                                      "\xE2\x82\xAC",
+                                                      "\xC2\xA3",
+                                                      "\xC2\xA5",
+                                                      "\xE2\x82\xB9",
+                                                      "\xE2\x82\xBD",
+                                                      "\xE2\x82\xA9",
+                                                      "\xE2\x82\xBA",
+                                                      "\xE2\x82\xB4",
+                                                      "\xE2\x82\xAA",
+                                                      "\xC2\xA2",
+                                                      "\xE2\x82\xAB",
+                                                      "\xE2\x82\xB1",
+                                                      "\xE0\xB8\xBF",
+                                                      "EUR",
+                                                      "USD",
+                                                      "GBP",
+                                                      "CHF",
+                                                      "JPY",
+                                                      "SEK",
+                                                      "NOK",
+                                                      "DKK",
+                                                      "PLN",
+                                                      "CZK",
+                                                      "CAD"};
 
 // The length of the blank at text[i], 0 for none.
 std::size_t blankAt(std::string_view text, std::size_t i) {
@@ -175,7 +198,9 @@ NumberConventions numberConventions(std::string_view text) {
     return {parse(text, DecimalMark::Point).has_value(), parse(text, DecimalMark::Comma).has_value()};
 }
 
-bool isNumberText(std::string_view text) { return numberConventions(text).any(); }
+bool isNumberText(std::string_view text) {
+    return numberConventions(text).any();
+}
 
 std::optional<std::string> withDecimals(std::string_view text, int decimals, DecimalMark mark) {
     std::optional<Parsed> p = parse(text, mark);
@@ -184,9 +209,10 @@ std::optional<std::string> withDecimals(std::string_view text, int decimals, Dec
     std::string whole = p->whole, fraction = p->fraction;
     if (p->exponent) {
         // 1.5e3: the value through a double, written out without the exponent.
-        std::string plain = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction) +
-                            std::string(text.substr(text.find_first_of("eE", p->mantissaBegin),
-                                                    p->mantissaEnd - text.find_first_of("eE", p->mantissaBegin)));
+        std::string plain =
+            (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction) +
+            std::string(text.substr(text.find_first_of("eE", p->mantissaBegin),
+                                    p->mantissaEnd - text.find_first_of("eE", p->mantissaBegin)));
         double value = 0;
         if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec != std::errc())
             return std::nullopt;

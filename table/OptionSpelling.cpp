@@ -16,8 +16,8 @@ int editDistance(const QString& a, const QString& b) {
         row[0] = int(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int up = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({up + 1, row[std::size_t(j) - 1] + 1,
-                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[std::size_t(j)] =
+                std::min({up + 1, row[std::size_t(j) - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
         }
     }
@@ -26,8 +26,8 @@ int editDistance(const QString& a, const QString& b) {
 
 struct Known {
     QStringList longNames;
-    QString shortNames;      // letters
-    QStringList withValue;   // names (long and short) that take a value
+    QString shortNames;    // letters
+    QStringList withValue; // names (long and short) that take a value
 };
 
 Known knownOf(const QList<QCommandLineOption>& options) {
@@ -86,8 +86,9 @@ OptionSpelling::Result OptionSpelling::spelledOut(const QStringList& arguments,
                 }
                 if (matches.isEmpty()) {
                     const QString guess = nearest(name, known.longNames);
-                    result.error = QStringLiteral("unknown option --%1").arg(name) +
-                                   (guess.isEmpty() ? QString() : QStringLiteral("; did you mean --%1?").arg(guess));
+                    result.error =
+                        QStringLiteral("unknown option --%1").arg(name) +
+                        (guess.isEmpty() ? QString() : QStringLiteral("; did you mean --%1?").arg(guess));
                     return result;
                 }
                 full = matches.front();

@@ -183,6 +183,10 @@ private slots:
             << "sq.csv" << QByteArray("a\nx\"y\n") << QStringList{"--strict"} << 2
             << "sq.csv:2: malformed quotes: a field with quotes must be quoted whole, each "
                "quote inside it doubled (--strict is on) (the separator is ',', detected from the first line)";
+        QTest::newRow("wrong separator, with the one that reads")
+            << "ws.csv" << QByteArray("name;note\nx;a,b\n") << QStringList{"--separator", ","} << 2
+            << "ws.csv:2: row has 2 fields, the first row 1 field (1 row with too many fields, the first here) "
+               "(the first lines read cleanly with --separator ';')";
         QTest::newRow("quote is no separator")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--separator", "\""} << 2
             << "--separator takes one character other than a quote or a line break, or \"tab\" (see --help)";
