@@ -58,6 +58,8 @@ private slots:
     void closing();
     void noPagesIsAFailure();
     void onlyThePagesInViewArePainted();
+    void pagesLargerThanTheViewAreNotKept_data();
+    void pagesLargerThanTheViewAreNotKept();
     void aPageThatFailsToPaintEndsThePreview();
 };
 
@@ -261,6 +263,29 @@ void tst_PrintPreviewDialog::onlyThePagesInViewArePainted() {
     QTest::keyClick(&p.view(), Qt::Key_PageDown);
     QTest::qWait(50);
     QCOMPARE(p.pages->timesPainted(999), before);
+}
+
+void tst_PrintPreviewDialog::pagesLargerThanTheViewAreNotKept_data() {
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Fit Page: the page image is kept") << "Fit Page" << true;
+    QTest::newRow("400%: painted again each time") << "400%" << false;
+}
+
+// Memory stays that of the view: a page image larger than the view is never held.
+void tst_PrintPreviewDialog::pagesLargerThanTheViewAreNotKept() {
+    QFETCH(QString, zoom);
+    QFETCH(bool, kept);
+    Preview p;
+    QVERIFY(p.showActive());
+    auto* list = p.child<QComboBox>("cboZoom");
+    list->setCurrentIndex(list->findText(zoom));
+    emit list->activated(list->currentIndex());
+    p.view().viewport()->repaint();
+    const int once = p.pages->timesPainted(0);
+    QVERIFY(once > 0);
+    p.view().viewport()->repaint();
+    QCOMPARE(p.pages->timesPainted(0) > once, !kept);
 }
 
 // A page that cannot be painted (its rows cannot be read) ends the preview with the failure, told
