@@ -9,7 +9,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/desktop/DBusNotifier.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 
 namespace zp {
 
@@ -36,7 +36,7 @@ private:
 
     std::unique_ptr<QtPrinterDevice> device_; // first: everything below borrows it
     PrinterDialogFactory dialogs_;
-    GridReport printing_;
+    PrintCommand printing_;
     MainWindow window_;
 };
 

@@ -44,7 +44,7 @@ constexpr std::int32_t SampleRows = 120;
 
 } // namespace
 
-MainWindow::MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
+MainWindow::MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
                        PreviewMaker makePreview, ReportWarnings takeWarnings)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)

@@ -13,7 +13,7 @@
 #include "platform/core/Screen.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 
 class QAction;
 class QLabel;
@@ -50,7 +50,7 @@ public:
     // Borrows everything; all of it must outlive the window. screen gives the twips per pixel
     // for the layout and the last-column fit; messages shows failures that nothing handled.
     // Without a preview maker, File > Print Preview is disabled.
-    MainWindow(GridReport& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
+    MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messages, JobNamer nameJob = {},
                PreviewMaker makePreview = {}, ReportWarnings takeWarnings = {});
     ~MainWindow() override;
 
@@ -91,7 +91,7 @@ private:
     void statusLinkActivated(const QString& link);
     void reportWarnings();
 
-    GridReport& printing_;
+    PrintCommand& printing_;
     Screen& screen_;
     MessageBox& messages_;
     JobNamer nameJob_;

@@ -1,24 +1,21 @@
 #include "bench/EngineRun.h"
 
+#include <optional>
 #include <stdexcept>
 
+#include "platform/core/GridComponentSource.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
 namespace zp::bench {
 
 struct EngineRun::Parts {
     explicit Parts(const QString& folder)
-        : device(folder), report(device, messages, dialogs) {
+        : device(folder) {
         device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
     }
     QtPrinterDevice device;
-    RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport report;
 };
 
 EngineRun::EngineRun(const QString& folder)
@@ -28,10 +25,9 @@ EngineRun::~EngineRun() = default;
 
 QString EngineRun::print(GridComponent& grid, const std::string& title) {
     parts_->device.setJobName(title);
-    if (!parts_->report.printReport(grid, title)) {
-        const auto& shown = parts_->messages.messages();
-        throw std::runtime_error("the report failed: " + (shown.empty() ? std::string("?") : shown.back().text));
-    }
+    GridComponentSource source(grid);
+    if (const std::optional<Failure> failure = printGridReport(source, title, parts_->device.printer()))
+        throw std::runtime_error("the report failed: " + failure->messageText());
     return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
 }
 

@@ -15,8 +15,8 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 
 namespace {
 
@@ -47,11 +47,11 @@ void BM_FitLongCell(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     long measured = 0;
     for (auto _ : state) {
         RecordingPrinterDevice device;
-        GridReport report(device, messages, dialogs);
+        PrintCommand report(device, messages, dialogs);
         benchmark::DoNotOptimize(report.printReport(grid, ""));
         state.PauseTiming();
         measured = 0;
@@ -70,9 +70,9 @@ void BM_FitLongCellCounting(benchmark::State& state) {
     MemoryGrid grid;
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     CountingPrinterDevice device;
-    GridReport report(device, messages, dialogs);
+    PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
         benchmark::DoNotOptimize(report.printReport(grid, ""));
@@ -90,9 +90,9 @@ void BM_EngineRows(benchmark::State& state) {
     MemoryGrid grid;
     fillSampleGrid(grid, rows, CellTexts::Sample);
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     CountingPrinterDevice device;
-    GridReport report(device, messages, dialogs);
+    PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
         benchmark::DoNotOptimize(report.printReport(grid, "Zorvane Print Demo"));
@@ -119,9 +119,9 @@ void BM_ColumnPlan(benchmark::State& state) {
         grid.setColumnPosition(c, columns + 1 - c);
     }
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     CountingPrinterDevice device;
-    GridReport report(device, messages, dialogs);
+    PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         benchmark::DoNotOptimize(report.printReport(grid, ""));
     }

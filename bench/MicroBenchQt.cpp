@@ -50,7 +50,7 @@ void BM_DeviceTextWidth(benchmark::State& state) {
     const auto& texts = sampleTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printer.textWidth(texts[i++ % texts.size()]));
+        benchmark::DoNotOptimize(printer.textWidth(texts[i++ % texts.size()], {}));
     }
 }
 BENCHMARK(BM_DeviceTextWidth);
@@ -60,7 +60,7 @@ void BM_DeviceTextWidthSameText(benchmark::State& state) {
     PdfPrinter pdf;
     Printer& printer = pdf.printer();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printer.textWidth("Description 07"));
+        benchmark::DoNotOptimize(printer.textWidth("Description 07", {}));
     }
 }
 BENCHMARK(BM_DeviceTextWidthSameText);
@@ -73,8 +73,8 @@ void BM_DeviceTextWidthBoldToggled(benchmark::State& state) {
     const auto& texts = sampleTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        printer.setFontBold((i & 1) != 0);
-        benchmark::DoNotOptimize(printer.textWidth(texts[i++ % texts.size()]));
+        const TextFont font{10.0f, (i & 1) != 0, false};
+        benchmark::DoNotOptimize(printer.textWidth(texts[i++ % texts.size()], font));
     }
 }
 BENCHMARK(BM_DeviceTextWidthBoldToggled);
@@ -85,7 +85,7 @@ void BM_DeviceTextHeight(benchmark::State& state) {
     const auto& texts = sampleTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printer.textHeight(texts[i++ % texts.size()]));
+        benchmark::DoNotOptimize(printer.textHeight(texts[i++ % texts.size()], {}));
     }
 }
 BENCHMARK(BM_DeviceTextHeight);
@@ -102,7 +102,7 @@ void BM_DeviceTextWidthLong(benchmark::State& state) {
     // Sixteen lengths in turn, more than the device keeps shaped, so every measurement is new.
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ % 16))));
+        benchmark::DoNotOptimize(printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ % 16)), {}));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -159,24 +159,22 @@ BENCHMARK(BM_QtTextLayoutGlyphRuns);
 void BM_DeviceCell(benchmark::State& state) {
     PdfPrinter pdf;
     Printer& printer = pdf.printer();
-    printer.setScaleMode(ScaleMode::Twips);
     const auto& texts = sampleTexts();
+    const TextFont font{};
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& text = texts[i % texts.size()];
         const float row = static_cast<float>((i / 6) % 45);
         const float left = 720.0f + static_cast<float>(i % 6) * 1700.0f;
-        const float w = printer.textWidth(text);
-        const float h = printer.textHeight(text);
-        printer.line(LineStyle::BoxOutline, left, row * 360, left + 1700, row * 360 + 360, 1);
-        printer.setCurrentX(left + (1700 - w) / 2);
-        printer.setCurrentY(row * 360 + (360 - h) / 2);
-        printer.print(text);
+        const float w = printer.textWidth(text, font);
+        const float h = printer.textHeight(text, font);
+        printer.outlineBox({left, row * 360, left + 1700, row * 360 + 360}, 1);
+        printer.drawText(left + (1700 - w) / 2, row * 360 + (360 - h) / 2, text, font);
         if (++i % 270 == 0) {
             printer.newPage();
         }
     }
-    printer.abandonDoc();
+    printer.abandon();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DeviceCell);

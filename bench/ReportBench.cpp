@@ -38,9 +38,8 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
-#include "report/PrinterPageDevice.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "report/ReportLayout.h"
 #include "platform/core/GridComponentSource.h"
 
@@ -263,8 +262,8 @@ int childCountMeasurements(std::size_t length) {
 
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport report(device, messages, dialogs);
+    test::ScriptedDialogs dialogs;
+    PrintCommand report(device, messages, dialogs);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = report.printReport(grid, reportTitle);
     const auto t1 = std::chrono::steady_clock::now();
@@ -276,7 +275,7 @@ int childCountMeasurements(std::size_t length) {
             ++widths;
         } else if (line.rfind("TextHeight \"Long note", 0) == 0) {
             ++heights;
-        } else if (line.rfind("Print \"Long note", 0) == 0) {
+        } else if (line.rfind("Text \"Long note", 0) == 0) {
             shown = line.substr(7, std::min<std::size_t>(line.size() - 7, 40));
         }
     }
@@ -603,7 +602,7 @@ int driverMain(const Options& options) {
     std::printf("zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
                 "a fresh process)\n",
                 options.runs);
-    std::printf("engine:    GridReport::printReport on QtPrinterDevice, \"Save as PDF\"\n");
+    std::printf("engine:    printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
     std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call (the device before "
@@ -636,8 +635,8 @@ int driverMain(const Options& options) {
         fillSampleGrid(grid, rows, CellTexts::Sample);
         CountingPrinterDevice device;
         RecordingMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport report(device, messages, dialogs);
+        test::ScriptedDialogs dialogs;
+        PrintCommand report(device, messages, dialogs);
         report.printReport(grid, reportTitle);
         counts[rows] = device.counts();
         const auto& k = device.counts();
@@ -657,10 +656,9 @@ int driverMain(const Options& options) {
         fillSampleGrid(grid, 1, CellTexts::Sample);
         GridComponentSource source(grid);
         CountingPrinterDevice device;
-        PrinterPageDevice page(device);
+        PageDevice& page = device.printer();
         ReportLayoutInput input;
         input.page = page.pageGeometry();
-        input.baseFont = page.baseFont();
         input.columns = layout::printedColumns(source);
         input.title = reportTitle;
         input.rowCount = rows;

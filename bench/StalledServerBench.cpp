@@ -19,7 +19,7 @@
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 #include "tests/support/PrintServer.h"
 
 using namespace zp;
@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
     server.resume();
     device.setPrinter({Queue});
     PrinterDialogFactory dialogs(device, messages);
-    GridReport printing(device, messages, dialogs);
+    PrintCommand printing(device, messages, dialogs);
     auto printFailure = [&](const char* what) {
         messages.clear();
         clock.restart();

@@ -28,8 +28,8 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "tests/support/QtPrinterProbe.h"
 
 namespace {
@@ -67,8 +67,8 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
 
 bool report(PrinterDevice& device, GridComponent& grid) {
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport module(device, messages, dialogs);
+    test::ScriptedDialogs dialogs;
+    PrintCommand module(device, messages, dialogs);
     return module.printReport(grid, "Sample report");
 }
 

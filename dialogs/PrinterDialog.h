@@ -8,7 +8,7 @@
 #include "platform/core/PrinterDevice.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
-#include "report/SelectPrinterDialog.h"
+#include "dialogs/SelectPrinterDialog.h"
 
 class QComboBox;
 class QLabel;

@@ -4,7 +4,7 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
-#include "report/SelectPrinterDialogFactory.h"
+#include "dialogs/SelectPrinterDialogFactory.h"
 
 namespace zp {
 

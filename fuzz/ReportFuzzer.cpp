@@ -71,9 +71,9 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/testing/TextOracle.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
-#include "report/testing/ReportProbe.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "report/ReportLayout.h"
 
 namespace {
 
@@ -343,9 +343,9 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
 
 using Box = recording::BoxLine;
 
-std::optional<Box> parseBox(const std::string& line, int style) {
+std::optional<Box> parseBox(const std::string& line, bool filled) {
     auto box = recording::boxLine(line);
-    return box && box->style == style ? box : std::nullopt;
+    return box && box->filled == filled ? box : std::nullopt;
 }
 
 std::optional<std::string> printedText(const std::string& line) {
@@ -392,9 +392,9 @@ std::vector<std::int32_t> printedColumns(GridComponent& grid) {
 }
 
 // What dropping one character at a time gives, measured on a twin device in the base font.
-std::string expectedFit(Printer& twin, std::string fullText, double limit) {
+std::string expectedFit(TextMeasure& twin, std::string fullText, double limit) {
     std::string shown = fullText;
-    while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown)) < limit)) {
+    while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown, {})) < limit)) {
         std::string shorter(test::withoutLastCharacter(fullText));
         ZP_FUZZ_CHECK(shorter.size() < fullText.size(), "dropping the last character keeps " + std::to_string(fullText.size()) +
                                                             " bytes of \"" + fullText + "\"");
@@ -414,11 +414,13 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     ZP_FUZZ_CHECK(device.mousePointer() == MousePointer::Default, "pointer");
 
     // The page metrics follow from the paper.
-    ZP_FUZZ_CHECK(m.leftMargin == 720 && m.topMargin == 360 && m.rightMargin == 720 && m.bottomMargin == 144, "margins");
+    ZP_FUZZ_CHECK(m.leftMargin == layout::LeftMargin && m.topMargin == layout::TopMargin &&
+                      m.rightMargin == layout::RightMargin && m.bottomMargin == layout::BottomMargin,
+                  "margins");
     const double exactOffsetX = static_cast<double>(input.paper.offsetXPixels) * 1440.0 / input.paper.dpiX;
     ZP_FUZZ_CHECK(std::abs(m.physOffsetX - exactOffsetX) <= 0.5 + std::abs(exactOffsetX) * 1e-6, "physOffsetX");
-    ZP_FUZZ_CHECK(m.contentLeft == std::max(0, 720 - m.physOffsetX), "contentLeft");
-    ZP_FUZZ_CHECK(m.contentRight == input.paper.widthTwips - 720 - m.physOffsetX, "contentRight");
+    ZP_FUZZ_CHECK(m.contentLeft == std::max(0, layout::LeftMargin - m.physOffsetX), "contentLeft");
+    ZP_FUZZ_CHECK(m.contentRight == input.paper.widthTwips - layout::RightMargin - m.physOffsetX, "contentRight");
     ZP_FUZZ_CHECK(m.contentWidth == m.contentRight - m.contentLeft, "contentWidth");
 
     const std::vector<std::string>& log = device.log();
@@ -435,19 +437,19 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     std::optional<std::size_t> lastText;
     for (std::size_t i = 0; i < log.size(); ++i) {
         ZP_FUZZ_CHECK(!log[i].starts_with("!"), where(i, log[i]));
-        if (const auto b = parseBox(log[i], 38)) {
+        if (const auto b = parseBox(log[i], true)) {
             filled.push_back(*b);
             filledLine.push_back(i);
-        } else if (const auto o = parseBox(log[i], 22)) {
+        } else if (const auto o = parseBox(log[i], false)) {
             outlines.push_back(*o);
             outlineLine.push_back(i);
         } else if (log[i] == "NewPage") {
             ++newPages;
-        } else if (log[i] == "EndDoc") {
+        } else if (log[i] == "Finish") {
             ZP_FUZZ_CHECK(!endDoc, where(i, log[i]));
             endDoc = i;
-        } else if (log[i].starts_with("Print \"")) {
-            ZP_FUZZ_CHECK(!endDoc, "printed after EndDoc: " + where(i, log[i]));
+        } else if (log[i].starts_with("Text \"")) {
+            ZP_FUZZ_CHECK(!endDoc, "printed after Finish: " + where(i, log[i]));
             lastText = i;
         }
     }
@@ -461,7 +463,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     RecordingPrinterDevice twin;
     twin.setPaper(input.paper);
     twin.setFontModel(input.font);
-    const std::int16_t p = checked::toInt16(twin.printer().twipsPerPixelX());
+    const PageGeometry page = twin.printer().pageGeometry();
+    const std::int16_t p = checked::toInt16(page.pixelX);
 
     const double L = m.contentLeft;
     const double R = static_cast<double>(m.contentLeft) + m.contentWidth;
@@ -479,7 +482,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     };
     const std::string span = " not within [" + std::to_string(lo) + ", " + std::to_string(hi) + "] (L " +
                              std::to_string(L) + ", R " + std::to_string(R) + ", p " + std::to_string(p) + ")";
-    const bool onPaperApplies = m.contentWidth >= 0 && m.physOffsetX >= 0 && rounding + inset <= 720.0;
+    const bool onPaperApplies = m.contentWidth >= 0 && m.physOffsetX >= 0 && rounding + inset <= layout::RightMargin;
     const double paperLeft = -static_cast<double>(m.physOffsetX) - floats;
     const double paperRight = static_cast<double>(input.paper.widthTwips) - m.physOffsetX + floats;
 
@@ -514,7 +517,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     // contentHeight - 3 rowHeight, the next band then taking the header band's place.
     const double headerTop = filled[0].y1;
     // 1.5 times the height of "W" in the base font, as the engine measures it.
-    const double rowHeight = checked::toInt16(static_cast<double>(twin.printer().textHeight("W")) * 1.5);
+    const double rowHeight =
+        checked::toInt16(static_cast<double>(twin.printer().textHeight("W", {})) * layout::RowHeightPerW);
     const bool exactY = std::abs(headerTop) < 0x1p23 && std::abs(static_cast<double>(m.contentHeight)) < 0x1p23 &&
                         std::abs(rowHeight) * (rows + 4.0) < 0x1p23;
     if (exactY) {
@@ -548,7 +552,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     // other value where the last box ended; vertically centred in the band, then p lower.
     const auto nextPrint = [&](std::size_t from) {
         for (std::size_t i = from + 1; i < log.size(); ++i) {
-            if (log[i].starts_with("Print \"")) {
+            if (log[i].starts_with("Text \"")) {
                 return i;
             }
         }
@@ -561,33 +565,34 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         totalWidth += grid.columnWidth(c);
     }
     const double scale = static_cast<double>(m.contentWidth) / static_cast<double>(totalWidth);
-    const std::int16_t py = checked::toInt16(twin.printer().twipsPerPixelY());
+    const std::int16_t py = checked::toInt16(page.pixelY);
+    TextFont font{}; // of the texts placed below
     const auto checkPlacement = [&](std::size_t printLine, HorizontalAlign alignment, double cellLeft, double lastBoxX,
                                     double w, double bandTop, const std::string& text) {
         if (std::max({std::abs(cellLeft), std::abs(lastBoxX), std::abs(bandTop)}) >= 0x1p24) {
             return; // the logged edges are no longer the engine's exact integers
         }
-        const double tw = static_cast<double>(twin.printer().textWidth(text));
+        const double tw = static_cast<double>(twin.printer().textWidth(text, font));
         double x = lastBoxX;
         switch (alignment) {
         case align::Left:
-            x = cellLeft + 5.0 * p;
+            x = cellLeft + layout::InsetPixels * p;
             break;
         case align::Center:
             x = cellLeft + (w - tw) / 2.0;
             break;
         case align::Right:
-            x = cellLeft + w - tw - 5.0 * p;
+            x = cellLeft + w - tw - layout::InsetPixels * p;
             break;
         default:
             break;
         }
-        const double y = (rowHeight - static_cast<double>(twin.printer().textHeight(text))) / 2.0 + bandTop + py;
+        const double y = (rowHeight - static_cast<double>(twin.printer().textHeight(text, font))) / 2.0 + bandTop + py;
         const auto [loggedX, loggedY] = printedAt(log[printLine]);
         ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
                       where(printLine, log[printLine]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
     };
-    twin.printer().setFontBold(true);
+    font.bold = true;
     for (std::size_t j = 0; j < n; ++j) {
         const std::size_t line = nextPrint(filledLine[4 * j + 3]);
         const std::string caption = grid.columnHeader(columns[j]);
@@ -597,7 +602,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
                            grid.columnWidth(columns[j]) * scale, filled[4 * j].y1, caption);
         }
     }
-    twin.printer().setFontBold(false);
+    font.bold = false;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const auto r = static_cast<std::int32_t>(i / n + 1);
         const std::int32_t c = columns[i % n];
@@ -615,10 +620,9 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     } else if (input.title.size() <= 4096) {
         const std::size_t line = nextPrint(0);
         ZP_FUZZ_CHECK(printedText(log[line]) == input.title, where(line, log[line]));
-        twin.printer().setFontSize(12.0f);
-        const double x = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(input.title)) / 2.0;
-        const double y = m.contentTop + static_cast<double>(twin.printer().textHeight("W"));
-        twin.printer().setFontSize(10.0f);
+        const TextFont title{layout::TitlePoints, false, false};
+        const double x = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(input.title, title)) / 2.0;
+        const double y = m.contentTop + static_cast<double>(twin.printer().textHeight("W", title));
         const auto [loggedX, loggedY] = printedAt(log[line]);
         ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
                       where(line, log[line]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
@@ -626,17 +630,17 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
 
     // Footers centred on half the content width, one row height above contentHeight.
     for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i] != "NewPage" && log[i] != "EndDoc") {
+        if (log[i] != "NewPage" && log[i] != "Finish") {
             continue;
         }
         std::size_t footer = i;
-        while (footer > 0 && !log[footer].starts_with("Print \"")) {
+        while (footer > 0 && !log[footer].starts_with("Text \"")) {
             --footer;
         }
         const std::string text = *printedText(log[footer]);
         ZP_FUZZ_CHECK(text.starts_with("Page "), where(footer, log[footer]));
         const auto [x, y] = printedAt(log[footer]);
-        const double expectedX = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(text)) / 2.0;
+        const double expectedX = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(text, {})) / 2.0;
         ZP_FUZZ_CHECK(samePosition(x, expectedX) && samePosition(y, m.contentHeight - rowHeight),
                       where(footer, log[footer]) + ": expected at " + std::to_string(expectedX) + "," + std::to_string(m.contentHeight - rowHeight));
     }
@@ -651,7 +655,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         if (fullText.size() > 256) {
             continue; // the reference costs a measurement per character
         }
-        const double limit = (b.x2 - b.x1) - 5.0 * p;
+        const double limit = (b.x2 - b.x1) - layout::InsetPixels * p;
         const std::string expected = expectedFit(twin.printer(), fullText, limit);
         ZP_FUZZ_CHECK(nextText(outlineLine[i]) == expected,
                       "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" + nextText(outlineLine[i]) +
@@ -659,12 +663,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     }
 }
 
-// What a failed report does after its failure: drop the document, put the font back as the
-// report found it, reset the pointer.
-bool isCleanUp(const std::string& operation) {
-    return operation == "AbandonDoc" || operation == "Pointer 0" || operation.starts_with("FontSize ") ||
-           operation.starts_with("Bold ") || operation.starts_with("Underline ");
-}
+// What a failed report does after its failure: drop the document, reset the pointer.
+bool isCleanUp(const std::string& operation) { return operation == "Abandon" || operation == "Pointer 0"; }
 
 void checkFailure(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages) {
     ZP_FUZZ_CHECK(messages.messages().size() == 1, std::to_string(messages.messages().size()) + " messages");
@@ -678,7 +678,7 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
         if (log[i].starts_with("!")) {
             ZP_FUZZ_CHECK(!failed, "two failed operations");
             failed = i;
-        } else if (log[i] == "EndDoc" && !failed) {
+        } else if (log[i] == "Finish" && !failed) {
             endedBefore = true;
         }
     }
@@ -697,7 +697,7 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
         ZP_FUZZ_CHECK(own || fromGrid, message.text);
         if (failed) {
             ZP_FUZZ_CHECK(log[*failed].starts_with("!") && isCleanUp(log[*failed].substr(1)), where(*failed, log[*failed]));
-            abandonFailed = log[*failed] == "!AbandonDoc";
+            abandonFailed = log[*failed] == "!Abandon";
         }
     }
     const bool pointerFailed = failed && !(message.text == input.injected.messageText()) && log[*failed] == "!Pointer 0";
@@ -724,8 +724,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.setPaper(input.paper);
     device.setFontModel(input.font);
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport module(device, messages, dialogs);
+    test::ScriptedDialogs dialogs;
+    PrintCommand module(device, messages, dialogs);
     device.clearLog();
     if (input.failAt) {
         device.failAt(*input.failAt, input.injected);
@@ -754,7 +754,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "%s\n-> %s\n", device.logText().c_str(), printed ? "printed" : "failed");
     }
     if (printed) {
-        checkSuccess(input, device, messages, zp::test::ReportProbe::pageMetrics(module), grid);
+        // The metrics the report laid out with, as the shared statement of the layout gives them
+        // for this paper.
+        RecordingPrinterDevice twin;
+        twin.setPaper(input.paper);
+        checkSuccess(input, device, messages, layout::pageMetrics(twin.printer().pageGeometry()), grid);
     } else {
         checkFailure(input, device, messages);
     }

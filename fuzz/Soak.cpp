@@ -25,8 +25,8 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     device.setJobName(Title);
     device.setPrinter({zp::QtPrinterDevice::PdfPrinterName});
     zp::RecordingMessageBox messages;
-    zp::NoPrinterDialogs dialogs;
-    zp::GridReport module(device, messages, dialogs);
+    zp::test::ScriptedDialogs dialogs;
+    zp::PrintCommand module(device, messages, dialogs);
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);
 

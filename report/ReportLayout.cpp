@@ -107,15 +107,15 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         // Where the line below the title starts.
         const float below = single(static_cast<double>(title.y) +
                                    static_cast<double>(measure.textHeight(input.title, p.titleFont)));
-        const TextFont restored{base.points, base.bold, false};
+        const TextFont restored{base.size, base.bold, false};
         const double w = measure.textHeight("W", restored);
         p.headerTop = checked::toInt32(w + w + static_cast<double>(below));
         p.title = std::move(title);
     }
-    p.rowHeight = checked::toInt16(static_cast<double>(measure.textHeight("W", TextFont{base.points, base.bold, underline})) *
+    p.rowHeight = checked::toInt16(static_cast<double>(measure.textHeight("W", TextFont{base.size, base.bold, underline})) *
                                    RowHeightPerW);
-    p.headerFont = TextFont{base.points, true, underline};
-    p.rowFont = TextFont{base.points, false, underline};
+    p.headerFont = TextFont{base.size, true, underline};
+    p.rowFont = TextFont{base.size, false, underline};
     p.pixelX = checked::toInt16(input.page.pixelX);
     p.pixelY = checked::toInt16(input.page.pixelY);
     p.headerBand = input.options.headerBand;

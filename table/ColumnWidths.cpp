@@ -14,30 +14,29 @@ constexpr std::int32_t MinPixels = 24;
 constexpr std::int32_t MaxPixels = 320;
 constexpr std::size_t MeasuredBytes = 400; // longer texts are cut to the bound anyway
 
-double widthOf(Printer& printer, std::string_view text) {
+double widthOf(TextMeasure& printer, std::string_view text, const TextFont& font) {
     if (text.size() > MeasuredBytes) {
         std::size_t cut = MeasuredBytes;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             --cut;
         text = text.substr(0, cut);
     }
-    return printer.textWidth(text);
+    return printer.textWidth(text, font);
 }
 
 } // namespace
 
 std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
-                                              Printer& printer, std::int32_t sampleRows) {
+                                              TextMeasure& printer, std::int32_t sampleRows) {
     std::vector<double> twips(columns.size(), 0.0);
-    printer.setScaleMode(ScaleMode::Twips);
-    printer.setFontBold(true);
+    const TextFont caption{10.0f, true, false};
+    const TextFont cell{};
     for (std::size_t i = 0; i < columns.size(); ++i)
-        twips[i] = widthOf(printer, grid.columnHeader(columns[i]));
-    printer.setFontBold(false);
+        twips[i] = widthOf(printer, grid.columnHeader(columns[i]), caption);
     const std::int32_t rows = std::min(grid.rowCount(), sampleRows);
     for (std::int32_t r = 1; r <= rows; ++r)
         for (std::size_t i = 0; i < columns.size(); ++i)
-            twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText()));
+            twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText(), cell));
     std::vector<std::int32_t> pixels;
     for (const double w : twips)
         pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/Printer.h"
+#include "platform/core/TextMeasure.h"
 #include "table/TableGrid.h"
 
 namespace zp::table {
@@ -12,8 +12,7 @@ namespace zp::table {
 // printer (bold captions, regular cells) over the header and the first rows, as the grid gives
 // them to the report (one line, with the decimals it fixes): the widest text
 // plus a margin, bounded so that one long note cannot crowd the other columns off the page.
-// Leaves the printer in twips, its font regular.
 std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
-                                              Printer& printer, std::int32_t sampleRows = 200);
+                                              TextMeasure& printer, std::int32_t sampleRows = 200);
 
 } // namespace zp::table

@@ -22,20 +22,18 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/core/GridComponentSource.h"
 #include "platform/core/Notifier.h"
-#include "platform/core/PrinterTypes.h"
+#include "platform/core/PrinterInfo.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "report/NoPrinterDialogs.h"
 #include "report/GridReport.h"
-#include "report/SilentMessageBox.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
 #include "table/OptionSpelling.h"
-#include "table/PageCountingDevice.h"
 #include "table/SqliteTable.h"
 #include "table/ReportArguments.h"
 #include "table/TableGrid.h"
@@ -527,8 +525,7 @@ int TableCommand::run(const QStringList& arguments) {
             title = utf8(s.parser.value(s.title));
         const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
         device.setJobName(title.empty() ? std::string(Program) : title);
-        PageCountingDevice counting(device);
-        Printer& printer = counting.printer();
+        Printer& printer = device.printer();
         printer.setOrientation(s.parser.isSet(s.landscape) ? OrientationLandscape : OrientationPortrait);
         printer.setCopies(static_cast<std::int16_t>(copies));
 
@@ -540,11 +537,12 @@ int TableCommand::run(const QStringList& arguments) {
                 say("warning: " + w);
 
         Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
-        grid.onRowRead([&](std::int32_t row) { progress.update(row, counting.pages()); });
-        SilentMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport report(counting, messages, dialogs);
-        if (const std::optional<Failure> failure = report.printReportQuietly(grid, title, shape)) {
+        std::int32_t pages = 0;
+        grid.onRowRead([&](std::int32_t row) { progress.update(row, pages); });
+        ReportProgress reportProgress;
+        reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
+        GridComponentSource rows(grid);
+        if (const std::optional<Failure> failure = printGridReport(rows, title, printer, shape, reportProgress)) {
             say(failure->messageText());
             return failure->outcome() == Failure::Outcome::MayStillPrint ? MayStillPrint : PrintFailed;
         }

@@ -19,13 +19,12 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/core/GridComponentSource.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
-#include "report/NoPrinterDialogs.h"
-#include "report/SilentMessageBox.h"
 #include "report/GridReport.h"
 
 namespace zp {
@@ -226,15 +225,12 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
                     printer->abort();
             },
             startFailure(device, name));
-        // The quiet report shows nothing and asks for no printer.
-        SilentMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport module(target, messages, dialogs);
         ModelGrid grid = makeGrid(printer);
         requireColumns(grid);
         const DocumentName documentName(device, title);
+        GridComponentSource source(grid);
         std::optional<Failure> failure =
-            module.printReportQuietly(grid, title.toStdString(), withPrintRange(options, printer));
+            printGridReport(source, title.toStdString(), target.printer(), withPrintRange(options, printer));
         if (!failure)
             failure = file.incomplete();
         else if (!started)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/PrinterTypes.h"
 #include "platform/core/Screen.h"
 
 namespace zp {

@@ -1,18 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Printer.h"
-#include "platform/core/PrinterTypes.h"
+#include "platform/core/PrinterInfo.h"
 #include "platform/core/Screen.h"
 
 namespace zp {
 
-// The printer services of the machine: installed printers, the current printer, the screen and
-// the device capability query. Every operation may fail with a zp::Failure.
+// The printer services of the machine: installed printers, the current printer and the screen.
+// Every operation may fail with a zp::Failure.
 class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
@@ -53,9 +52,6 @@ public:
     // Makes an installed printer current, with that printer's defaults. A printer that is not
     // installed (any more) fails with 483.
     virtual void setPrinter(const PrinterInfo& printer) = 0;
-
-    // PHYSICALOFFSETX / PHYSICALOFFSETY in device pixels for a handle from Printer::hDC.
-    virtual std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) = 0;
 
     virtual Screen& screen() = 0;
 };

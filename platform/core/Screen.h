@@ -1,8 +1,10 @@
 #pragma once
 
-#include "platform/core/PrinterTypes.h"
+#include <cstdint>
 
 namespace zp {
+
+enum class MousePointer : std::int16_t { Default = 0, Busy = 11 };
 
 class Screen {
 public:

@@ -5,7 +5,7 @@ namespace zp {
 // A font of the report: the device's own face at a size, bold and underlined or not. Every
 // measurement and every text drawn names its font, so no device keeps a current font.
 struct TextFont {
-    float points = 10.0f;
+    float size = 10.0f; // points
     bool bold = false;
     bool underline = false;
 

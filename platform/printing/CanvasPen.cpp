@@ -1,9 +1,11 @@
 #include "platform/printing/CanvasPen.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Printer.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/PrintPalette.h"
 
@@ -11,79 +13,45 @@ namespace zp {
 
 namespace {
 
-constexpr double CanvasDpi = CanvasPen::CanvasDotsPerInch;
 constexpr float MaxFontSize = 2048.0f;
 
-// Units of a scale mode in one inch, for a device of the given resolution.
-double unitsPerInch(ScaleMode mode, double dotsPerInch) {
-    return mode == ScaleMode::Twips ? TwipsPerInch : dotsPerInch;
-}
-
-void checkScaleMode(ScaleMode mode) {
-    if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels)
-        throw failures::invalidPropertyValue("ScaleMode", std::to_string(static_cast<int>(mode)));
-}
-
-float convert(float value, ScaleMode from, ScaleMode to, double dotsPerInch) {
-    checkScaleMode(from);
-    checkScaleMode(to);
-    return static_cast<float>(double(value) * unitsPerInch(to, dotsPerInch) / unitsPerInch(from, dotsPerInch));
+float toTwips(std::int32_t pixels, double dotsPerInch) {
+    return static_cast<float>(double(static_cast<float>(pixels)) * TwipsPerInch / dotsPerInch);
 }
 
 } // namespace
 
 CanvasPen::CanvasPen(std::function<PrinterResolution()> deviceResolution) : resolution_(std::move(deviceResolution)) {}
 
-void CanvasPen::setScaleMode(ScaleMode mode) {
-    checkScaleMode(mode);
-    scaleMode_ = mode;
+float CanvasPen::pixelX() const { return static_cast<float>(TwipsPerInch / resolution_().x); }
+float CanvasPen::pixelY() const { return static_cast<float>(TwipsPerInch / resolution_().y); }
+float CanvasPen::pixelsToTwipsX(std::int32_t pixels) const { return toTwips(pixels, resolution_().x); }
+float CanvasPen::pixelsToTwipsY(std::int32_t pixels) const { return toTwips(pixels, resolution_().y); }
+
+void CanvasPen::checkFont(const TextFont& font) {
+    if (!(font.size > 0.0f) || font.size > MaxFontSize)
+        throw failures::invalidPropertyValue("Font.Size", std::to_string(font.size));
 }
 
-float CanvasPen::scaleX(float value, ScaleMode from, ScaleMode to) const {
-    return convert(value, from, to, resolution_().x);
-}
-float CanvasPen::scaleY(float value, ScaleMode from, ScaleMode to) const {
-    return convert(value, from, to, resolution_().y);
+float CanvasPen::textWidth(std::string_view text, const TextFont& font) {
+    checkFont(font);
+    return static_cast<float>(shaper_.shape(font, text).widthPx);
 }
 
-float CanvasPen::twipsPerPixelX() const { return static_cast<float>(TwipsPerInch / resolution_().x); }
-float CanvasPen::twipsPerPixelY() const { return static_cast<float>(TwipsPerInch / resolution_().y); }
-
-double CanvasPen::unitsPerCanvasX() const { return unitsPerInch(scaleMode_, resolution_().x) / CanvasDpi; }
-double CanvasPen::unitsPerCanvasY() const { return unitsPerInch(scaleMode_, resolution_().y) / CanvasDpi; }
-
-void CanvasPen::setFontSize(float points) {
-    if (!(points > 0.0f) || points > MaxFontSize)
-        throw failures::invalidPropertyValue("Font.Size", std::to_string(points));
-    font_.size = points;
-}
-
-void CanvasPen::home() {
-    x_ = 0;
-    y_ = 0;
-}
-
-float CanvasPen::textWidth(std::string_view text) {
-    return static_cast<float>(shaper_.shape(font_, text).widthPx * unitsPerCanvasX());
-}
-
-float CanvasPen::textHeight(std::string_view) {
-    return static_cast<float>(shaper_.lineHeightPx(font_) * unitsPerCanvasY());
+float CanvasPen::textHeight(const TextFont& font) {
+    checkFont(font);
+    return static_cast<float>(shaper_.lineHeightPx(font));
 }
 
 // Texts laid out straight from the face are checked; shaped ones (joining scripts, marks,
 // fallback fonts) can narrow as they grow, but shaping only changes the forms of the last few
 // letters before the cut, which three line heights cover with room to spare.
-float CanvasPen::widthShrinkBound(std::string_view text, std::string_view ending) {
-    if (shaper_.prefixesNeverNarrow(font_, text, ending))
+float CanvasPen::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
+    if (!(font.size > 0.0f) || font.size > MaxFontSize)
+        return std::numeric_limits<float>::infinity();
+    if (shaper_.prefixesNeverNarrow(font, text, ending))
         return 0.0f;
-    return 3.0f * textHeight(text);
-}
-
-void CanvasPen::checkDrawMode(std::int16_t mode) {
-    // PDF has no raster operations; the copy pen is the one mode a document can show.
-    if (mode != DrawModeCopyPen)
-        throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
+    return 3.0f * textHeight(font);
 }
 
 QPageLayout::Orientation CanvasPen::pageOrientation(std::int16_t orientation) {
@@ -97,28 +65,22 @@ void CanvasPen::checkCopies(std::int16_t copies) {
         throw failures::invalidPropertyValue("Copies", std::to_string(copies));
 }
 
-QPointF CanvasPen::print(Canvas& canvas, std::string_view text) {
-    const TextShaper::Shaped& shaped = shaper_.shape(font_, text);
-    const QPointF at(double(x_) / unitsPerCanvasX(), double(y_) / unitsPerCanvasY());
+QPointF CanvasPen::text(Canvas& canvas, float x, float y, std::string_view text, const TextFont& font) {
+    checkFont(font);
+    const TextShaper::Shaped& shaped = shaper_.shape(font, text);
+    const QPointF at{static_cast<double>(x), static_cast<double>(y)};
     canvas.text(at, shaped);
-    x_ = 0;
-    y_ = static_cast<float>(double(y_) + shaper_.lineHeightPx(font_) * unitsPerCanvasY());
     return at;
 }
 
-CanvasPen::Box CanvasPen::box(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) const {
-    if (style != LineStyle::BoxFilled && style != LineStyle::BoxOutline)
-        throw failures::invalidPropertyValue("Line flags", std::to_string(static_cast<int>(style)));
+CanvasPen::Box CanvasPen::box(const PageBox& box, Colour colour, bool filled) const {
     Box b;
     b.colour = PrintPalette::colour(colour);
-    b.filled = style == LineStyle::BoxFilled;
-    const double ux = unitsPerCanvasX(), uy = unitsPerCanvasY();
-    b.left = std::min(x1, x2) / ux;
-    b.right = std::max(x1, x2) / ux;
-    b.top = std::min(y1, y2) / uy;
-    b.bottom = std::max(y1, y2) / uy;
-    b.endX = x2;
-    b.endY = y2;
+    b.filled = filled;
+    b.left = std::min(box.x1, box.x2);
+    b.right = std::max(box.x1, box.x2);
+    b.top = std::min(box.y1, box.y2);
+    b.bottom = std::max(box.y1, box.y2);
     return b;
 }
 
@@ -128,8 +90,6 @@ QRectF CanvasPen::draw(Canvas& canvas, const Box& b) {
         canvas.fill(rect, b.colour);
     else
         canvas.outline(rect, b.colour);
-    x_ = b.endX;
-    y_ = b.endY;
     return rect;
 }
 

@@ -10,19 +10,19 @@
 #include <string_view>
 
 #include "platform/core/Colour.h"
-#include "platform/core/PrinterTypes.h"
+#include "platform/core/PageDevice.h"
 #include "platform/printing/Canvas.h"
 #include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
 namespace zp {
 
-// What every printer of ours does between the report's calls and the canvas: the font, the
-// current position and the scale mode, texts shaped on the canvas and measured in the scale
-// mode's units, and boxes turned into canvas boxes by the one-pixel rule. The printers differ
-// only in where documents go, so they draw alike: the built-in printers and the printer over an
-// application's paint device share this. The device's resolution (across and down the page as it
-// is turned) is asked for at each conversion, as it may change with the orientation.
+// What every printer of ours does between the report's calls and the canvas: texts shaped on the
+// canvas and measured in twips, boxes turned into canvas boxes by the one-pixel rule, the device
+// pixel and the physical offsets in twips. The printers differ only in where documents go, so
+// they draw alike: the built-in printers and the printer over an application's paint device
+// share this. The device's resolution (across and down the page as it is turned) is asked for at
+// each conversion, as it may change with the orientation. One canvas pixel is one twip.
 class CanvasPen final {
 public:
     // One canvas pixel per twip: fine enough that fonts keep their point sizes (Qt sizes a font
@@ -31,57 +31,38 @@ public:
 
     explicit CanvasPen(std::function<PrinterResolution()> deviceResolution);
 
-    void setScaleMode(ScaleMode mode); // 380 for other values
-    float scaleX(float value, ScaleMode from, ScaleMode to) const;
-    float scaleY(float value, ScaleMode from, ScaleMode to) const;
-    float twipsPerPixelX() const;
-    float twipsPerPixelY() const;
+    // One device pixel, and a number of device pixels, in twips.
+    float pixelX() const;
+    float pixelY() const;
+    float pixelsToTwipsX(std::int32_t pixels) const;
+    float pixelsToTwipsY(std::int32_t pixels) const;
 
-    const FontState& font() const { return font_; }
-    void setFontSize(float points); // 380 unless 0 < points <= 2048
-    void setFontBold(bool bold) { font_.bold = bold; }
-    void setFontUnderline(bool underline) { font_.underline = underline; }
-
-    void setCurrentX(float x) { x_ = x; }
-    void setCurrentY(float y) { y_ = y; }
-    float currentY() const { return y_; }
-    void home(); // position 0, 0
-
-    float textWidth(std::string_view text);
-    float textHeight(std::string_view text);
-    float widthShrinkBound(std::string_view text, std::string_view ending);
-    static void checkDrawMode(std::int16_t mode); // the copy pen only; 380 otherwise
+    static void checkFont(const TextFont& font); // 380 unless 0 < size <= 2048
+    float textWidth(std::string_view text, const TextFont& font);
+    float textHeight(const TextFont& font);
+    float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font);
     // Portrait or landscape as Qt's page layout names them; 380 for any other value.
     static QPageLayout::Orientation pageOrientation(std::int16_t orientation);
     static void checkCopies(std::int16_t copies); // 1 to MaxCopies; 380 otherwise
 
-    // Draws text with its top-left at the current position, then CurrentX = 0 and CurrentY one
-    // line down; returns where it was drawn, in canvas pixels.
-    QPointF print(Canvas& canvas, std::string_view text);
+    // Draws text with the top-left of its line at (x, y) twips; returns where, in canvas pixels.
+    QPointF text(Canvas& canvas, float x, float y, std::string_view text, const TextFont& font);
 
-    // A box of the report in canvas pixels, checked (380 for an unknown style or colour) before
-    // any document is opened for it.
+    // A box of the report in canvas pixels, checked (380 for an unknown colour) before any
+    // document is opened for it.
     struct Box {
         double left = 0, top = 0, right = 0, bottom = 0; // the corners' pixels
         QColor colour;
         bool filled = false;
-        float endX = 0, endY = 0; // the second corner, the next current position
     };
-    Box box(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) const;
-    // Draws it (reaching to the far edge of its last pixel) and moves to its second corner;
-    // returns the rectangle drawn.
+    Box box(const PageBox& box, Colour colour, bool filled) const;
+    // Draws it, reaching to the far edge of its last pixel; returns the rectangle drawn.
     QRectF draw(Canvas& canvas, const Box& box);
 
     TextShaper& shaper() { return shaper_; }
 
 private:
-    double unitsPerCanvasX() const;
-    double unitsPerCanvasY() const;
-
     std::function<PrinterResolution()> resolution_;
-    ScaleMode scaleMode_ = ScaleMode::Twips;
-    FontState font_;
-    float x_ = 0, y_ = 0;
     TextShaper shaper_{CanvasDotsPerInch};
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/PrinterTypes.h"
+#include "platform/core/PrinterInfo.h"
 #include "platform/printing/CupsConnection.h"
 
 namespace zp {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/PrinterTypes.h"
+#include "platform/core/PrinterInfo.h"
 #include "platform/printing/CupsConnection.h"
 
 namespace zp {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
 constexpr double CanvasDpi = CanvasPen::CanvasDotsPerInch;
-constexpr std::int32_t Handle = 0x5A510001; // any nonzero value
 
 // Twips in one unit of a page layout: the paper is read in the units it was given in, because
 // Qt rounds a page size to whole points when it converts.
@@ -91,10 +90,7 @@ struct PagedDevicePrinter::State {
         if (canvas)
             canvas->flush();
     }
-    void close() {
-        canvas.reset();
-        pen.home();
-    }
+    void close() { canvas.reset(); }
 };
 
 PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon,
@@ -119,64 +115,51 @@ void PagedDevicePrinter::setOrientation(std::int16_t orientation) {
 // Copies are the device's own setting (QPrintDialog's); the value is only checked.
 void PagedDevicePrinter::setCopies(std::int16_t copies) { CanvasPen::checkCopies(copies); }
 
-void PagedDevicePrinter::setScaleMode(ScaleMode mode) { s_->pen.setScaleMode(mode); }
-std::int32_t PagedDevicePrinter::hDC() { return Handle; }
-float PagedDevicePrinter::scaleX(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleX(value, from, to); }
-float PagedDevicePrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleY(value, from, to); }
-
-std::int32_t PagedDevicePrinter::width() {
-    return checked::toInt32(paperTwips(s_->device.pageLayout()).width());
-}
-
-std::int32_t PagedDevicePrinter::height() {
-    return checked::toInt32(paperTwips(s_->device.pageLayout()).height());
-}
-
-std::int32_t PagedDevicePrinter::physicalOffset(std::int32_t index) {
-    // Where the device's engine starts painting, in whole report pixels (0 in full-page mode).
+PageGeometry PagedDevicePrinter::pageGeometry() {
     const QPageLayout layout = s_->device.pageLayout();
+    const QSizeF paper = paperTwips(layout);
+    PageGeometry g;
+    g.paperWidth = checked::toInt32(paper.width());
+    g.paperHeight = checked::toInt32(paper.height());
+    // Where the device's engine starts painting, in whole report pixels (0 in full-page mode).
     const PrinterResolution report = reportResolution(s_->device);
-    if (index == PHYSICALOFFSETX)
-        return layout.paintRectPixels(report.x).left();
-    if (index == PHYSICALOFFSETY)
-        return layout.paintRectPixels(report.y).top();
-    throw failures::invalidArgument("GetDeviceCaps capability index " + std::to_string(index) +
-                                    " is not supported");
+    g.offsetX = s_->pen.pixelsToTwipsX(layout.paintRectPixels(report.x).left());
+    g.offsetY = s_->pen.pixelsToTwipsY(layout.paintRectPixels(report.y).top());
+    g.pixelX = s_->pen.pixelX();
+    g.pixelY = s_->pen.pixelY();
+    return g;
 }
 
-float PagedDevicePrinter::fontSize() { return s_->pen.font().size; }
-void PagedDevicePrinter::setFontSize(float points) { s_->pen.setFontSize(points); }
-void PagedDevicePrinter::setFontBold(bool bold) { s_->pen.setFontBold(bold); }
-void PagedDevicePrinter::setFontUnderline(bool underline) { s_->pen.setFontUnderline(underline); }
-bool PagedDevicePrinter::fontBold() { return s_->pen.font().bold; }
-bool PagedDevicePrinter::fontUnderline() { return s_->pen.font().underline; }
-void PagedDevicePrinter::setCurrentX(float x) { s_->pen.setCurrentX(x); }
-void PagedDevicePrinter::setCurrentY(float y) { s_->pen.setCurrentY(y); }
-float PagedDevicePrinter::currentY() { return s_->pen.currentY(); }
-float PagedDevicePrinter::textWidth(std::string_view text) { return s_->pen.textWidth(text); }
-float PagedDevicePrinter::textHeight(std::string_view text) { return s_->pen.textHeight(text); }
-float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending) {
-    return s_->pen.widthShrinkBound(text, ending);
+float PagedDevicePrinter::textWidth(std::string_view text, const TextFont& font) {
+    return s_->pen.textWidth(text, font);
+}
+float PagedDevicePrinter::textHeight(std::string_view, const TextFont& font) { return s_->pen.textHeight(font); }
+float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
+    return s_->pen.widthShrinkBound(text, ending, font);
 }
 
-void PagedDevicePrinter::print(std::string_view text) { s_->pen.print(s_->document(), text); }
-void PagedDevicePrinter::setDrawMode(std::int16_t mode) { CanvasPen::checkDrawMode(mode); }
-float PagedDevicePrinter::twipsPerPixelX() { return s_->pen.twipsPerPixelX(); }
-float PagedDevicePrinter::twipsPerPixelY() { return s_->pen.twipsPerPixelY(); }
+void PagedDevicePrinter::drawText(float x, float y, std::string_view text, const TextFont& font) {
+    CanvasPen::checkFont(font);
+    s_->pen.text(s_->document(), x, y, text, font);
+}
 
-void PagedDevicePrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
-    const CanvasPen::Box box = s_->pen.box(style, x1, y1, x2, y2, colour);
-    s_->pen.draw(s_->document(), box);
+void PagedDevicePrinter::fillBox(const PageBox& box, Colour colour) {
+    const CanvasPen::Box b = s_->pen.box(box, colour, true);
+    s_->pen.draw(s_->document(), b);
+}
+
+void PagedDevicePrinter::outlineBox(const PageBox& box, Colour colour) {
+    const CanvasPen::Box b = s_->pen.box(box, colour, false);
+    s_->pen.draw(s_->document(), b);
 }
 
 void PagedDevicePrinter::newPage() {
     s_->document().flush();
     if (!s_->device.newPage())
         throw failures::printJobRefused(s_->name, "a new page cannot be started");
-    s_->pen.home();
 }
 
-void PagedDevicePrinter::endDoc() {
+void PagedDevicePrinter::finish() {
     if (!s_->canvas)
         return;
     s_->flush();
@@ -185,7 +168,7 @@ void PagedDevicePrinter::endDoc() {
         throw failures::printJobRefused(s_->name, "the document cannot be completed");
 }
 
-void PagedDevicePrinter::abandonDoc() {
+void PagedDevicePrinter::abandon() {
     if (!s_->canvas)
         return;
     s_->flush(); // a QPdfWriter keeps what it received, as it did call by call

@@ -22,7 +22,7 @@ namespace zp {
 // (the painter is scaled to the device), outlines one report pixel wide, boxes reaching to the
 // far edge of their second corner's report pixel. Each page reaches the device batched as the
 // built-in printers batch it (PaintCanvas's PerPage): what is held is drawn at each new page, at
-// EndDoc, before an abandon and when the printer goes with a document open.
+// finish, before an abandon and when the printer goes with a document open.
 //
 // The report's pixel is the device's, but never finer than 1/300 inch: the resolution the report
 // is told is the device's across and down, at most MaxReportDotsPerInch. So the one-pixel rules,
@@ -31,16 +31,16 @@ namespace zp {
 // 1200 dpi, a QPrinter in high-resolution mode); the canvas the texts and boxes are drawn on
 // stays as fine as ever.
 //
-// Geometry comes from the device's page layout and resolution at the time of asking: Width and
-// Height are the paper (the page size as defined, turned) in twips, the physical offsets are the
-// left and top edges of the paint rectangle (where the device's engine starts painting: the
-// margins, 0 in full-page mode) in whole report pixels, and twips per pixel are 1440 / the
-// report's resolution across and down.
+// Geometry comes from the device's page layout and resolution at the time of asking: the paper
+// (the page size as defined, turned) in twips, the physical offsets the left and top edges of the
+// paint rectangle (where the device's engine starts painting: the margins, 0 in full-page mode)
+// in whole report pixels, given in twips, and the device pixel 1440 / the report's resolution
+// across and down, twips.
 //
-// The first output begins a QPainter on the device, EndDoc ends it (the QPrinter prints, the
+// The first output begins a QPainter on the device, finish ends it (the QPrinter prints, the
 // QPdfWriter writes its end); the device is borrowed and must outlive the document. setOrientation
 // sets the device's page orientation; copies are the device's own (QPrinter's copy count), so
-// setCopies only checks its value (1 to 9999). On AbandonDoc the abandon action runs (for a
+// setCopies only checks its value (1 to 9999). On abandon the abandon action runs (for a
 // QPrinter, its abort()) before the painter ends; what a QPdfWriter already received stays in its
 // output. Failures are zp::Failure: when the painter cannot begin, the one the cannotStart action
 // gives (the owner knows the device's file and can say why), else 482; 482 when a page cannot be
@@ -57,38 +57,21 @@ public:
     static constexpr int MaxReportDotsPerInch = 300;
 
     bool hasDocument() const;
-    std::int32_t physicalOffset(std::int32_t index); // PHYSICALOFFSETX/Y, report pixels; else 449
 
     // Printer
     std::string deviceName() override;
     void setOrientation(std::int16_t orientation) override;
     void setCopies(std::int16_t copies) override;
-    void setScaleMode(ScaleMode mode) override;
-    std::int32_t hDC() override;
-    float scaleX(float value, ScaleMode from, ScaleMode to) override;
-    float scaleY(float value, ScaleMode from, ScaleMode to) override;
-    std::int32_t width() override;
-    std::int32_t height() override;
-    float fontSize() override;
-    void setFontSize(float points) override;
-    void setFontBold(bool bold) override;
-    void setFontUnderline(bool underline) override;
-    bool fontBold() override;
-    bool fontUnderline() override;
-    void setCurrentX(float x) override;
-    void setCurrentY(float y) override;
-    float currentY() override;
-    float textWidth(std::string_view text) override;
-    float textHeight(std::string_view text) override;
-    float widthShrinkBound(std::string_view text, std::string_view ending) override;
-    void print(std::string_view text) override;
-    void setDrawMode(std::int16_t mode) override;
-    float twipsPerPixelX() override;
-    float twipsPerPixelY() override;
-    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override;
+    PageGeometry pageGeometry() override;
+    float textWidth(std::string_view text, const TextFont& font) override;
+    float textHeight(std::string_view text, const TextFont& font) override;
+    float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override;
+    void fillBox(const PageBox& box, Colour colour) override;
+    void outlineBox(const PageBox& box, Colour colour) override;
+    void drawText(float x, float y, std::string_view text, const TextFont& font) override;
     void newPage() override;
-    void endDoc() override;
-    void abandonDoc() override;
+    void finish() override;
+    void abandon() override;
 
     // The characters of the texts printed since the last call that no installed font has, each
     // once (the report's warning, FontCoverage::warning); empty again afterwards.

@@ -17,11 +17,6 @@ void PagedPrinterDevice::setPrinter(const PrinterInfo& printer) {
         throw failures::printerNotAvailable(printer.deviceName);
 }
 
-std::int32_t PagedPrinterDevice::getDeviceCaps(std::int32_t hdc, std::int32_t index) {
-    if (hdc != printer_.hDC())
-        throw failures::invalidArgument("device context handle " + std::to_string(hdc) + " is not the printer's");
-    return printer_.physicalOffset(index);
-}
 
 QtScreen& PagedPrinterDevice::screen() { return screen_; }
 

@@ -14,8 +14,7 @@
 namespace zp {
 
 // The printer device the report needs, around one application-owned paged paint device (see
-// PagedDevicePrinter): its one printer is that device, listed under the given name, and
-// GetDeviceCaps answers the device's physical offsets. Choosing any other printer fails with
+// PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other printer fails with
 // 483. The screen is the application's (busy cursor while the report prints).
 class PagedPrinterDevice final : public PrinterDevice {
 public:
@@ -26,7 +25,6 @@ public:
     std::vector<PrinterInfo> printers() override;
     PagedDevicePrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
-    std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
     QtScreen& screen() override;
 
 private:

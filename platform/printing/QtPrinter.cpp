@@ -123,63 +123,74 @@ void notifyIfWaiting(Notifier& notifier, CupsConnection& cups, const std::string
 
 } // namespace
 
-// One open document: its output, the canvas drawing into it, and what its end needs.
+namespace {
+
+// What delivering a document left to tell: the file saved, the print server's job id.
+struct Delivered {
+    QString savedFile;
+    int jobId = 0;
+};
+
+// Where a finished document goes: the PDF printer's file, a print server queue, or a preview's
+// memory. Each opens its own output and takes the ended document its own way.
+class PrintDestination {
+public:
+    virtual ~PrintDestination() = default;
+    virtual QIODevice& output() = 0;
+    // Whether further copies are drawn again into the one document (else the job carries them).
+    virtual bool drawsCopies() const { return false; }
+    // Why the canvas stopped: a write that failed (a full disk) with the file and the system's
+    // reason, else what the canvas could not do.
+    virtual Failure stopped(const std::string& printer, std::string_view what) const {
+        return failures::printJobRefused(printer, what);
+    }
+    // Takes the ended document.
+    virtual Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) = 0;
+};
+
+// A preview's memory: nothing is saved, sent or told.
+class PreviewDestination final : public PrintDestination {
+public:
+    explicit PreviewDestination(QIODevice& out) : out_(out) {}
+    QIODevice& output() override { return out_; }
+    Delivered deliver(const DocumentTitle&, QPageLayout::Orientation, int) override { return {}; }
+
+private:
+    QIODevice& out_;
+};
+
+} // namespace
+
+// One open document: its destination, the canvas drawing into it, and the journal of its copies.
 class QtPrinter::Document final {
 public:
     Document(const QtPrinter::Setup& setup, const PrintJobContext& context, QPageLayout::Orientation orientation,
-             int copies)
-        : title_(context.jobName), orientation_(orientation), copies_(copies) {
-        QIODevice* out = nullptr;
-        if (context.previewOutput != nullptr) {
-            out = context.previewOutput;
-            previewing_ = true;
-        } else if (setup.kind == Kind::PdfFile) {
-            pdf_.emplace(context.pdfFile.isEmpty() ? context.pdfFolder : QFileInfo(context.pdfFile).absolutePath());
-            out = &pdf_->device();
-            if (copies > 1)
-                journal_.emplace();
-        } else {
-            spool_.setFileTemplate(ScratchFiles::temporaryTemplate("pdf"));
-            if (!spool_.open())
-                throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
-            ScratchFiles::hold(int(spool_.handle()));
-            out = &spool_;
-        }
+             int copies, std::unique_ptr<PrintDestination> destination)
+        : title_(context.jobName), orientation_(orientation), copies_(copies), destination_(std::move(destination)) {
+        if (copies > 1 && destination_->drawsCopies())
+            journal_.emplace();
         const PrinterResolution dpi = turned(setup.resolution, orientation);
-        canvas_.emplace(*out, layoutFor(setup.paper, orientation), CanvasDotsPerInch,
+        canvas_.emplace(destination_->output(), layoutFor(setup.paper, orientation), CanvasDotsPerInch,
                         QSizeF(CanvasDpi / dpi.x, CanvasDpi / dpi.y), title_.metadataTitle());
         if (!canvas_->isActive())
             throw failures::printJobRefused(setup.name, "the document cannot be started");
     }
 
     const DocumentTitle& title() const { return title_; }
-
-    // Why the canvas stopped: a write that failed (a full disk) with the file and the system's
-    // reason, else what the canvas could not do.
-    Failure stopped(const std::string& printer, const PrintJobContext& context, std::string_view what) const {
-        if (pdf_ && pdf_->writeFailed())
-            return pdf_->writeFailure(context.pdfFile.isEmpty() ? title_.fileBaseName() + QStringLiteral(".pdf")
-                                                                : QFileInfo(context.pdfFile).fileName());
-        if (!pdf_ && spool_.error() != QFileDevice::NoError)
-            return failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
-        return failures::printJobRefused(printer, what);
+    Failure stopped(const std::string& printer, std::string_view what) const {
+        return destination_->stopped(printer, what);
     }
-
     PdfCanvas& canvas() { return *canvas_; }
     std::optional<Journal>& journal() { return journal_; }
     QPageLayout::Orientation orientation() const { return orientation_; }
     int copies() const { return copies_; }
-    bool previewing() const { return previewing_; }
-    std::optional<PdfOutputFile>& pdf() { return pdf_; }
-    QTemporaryFile& spool() { return spool_; }
+    PrintDestination& destination() { return *destination_; }
 
 private:
     DocumentTitle title_;
     QPageLayout::Orientation orientation_;
     int copies_;
-    bool previewing_ = false;
-    std::optional<PdfOutputFile> pdf_;
-    QTemporaryFile spool_;
+    std::unique_ptr<PrintDestination> destination_;
     std::optional<Journal> journal_;
     std::optional<PdfCanvas> canvas_; // last: ends before its output goes
 };
@@ -187,7 +198,6 @@ private:
 struct QtPrinter::State {
     const PrintJobContext& context;
     Setup setup;
-    std::int32_t hdc = 0;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     int copies = 1;
     CanvasPen pen{[this] { return dpi(); }};
@@ -195,20 +205,121 @@ struct QtPrinter::State {
     QString lastSaved;
     int lastJob = 0;
 
-    State(const PrintJobContext& c, Setup s, std::int32_t h) : context(c), setup(std::move(s)), hdc(h) {}
+    State(const PrintJobContext& c, Setup s) : context(c), setup(std::move(s)) {}
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
 };
 
-QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc)
-    : s_(std::make_unique<State>(context, std::move(setup), hdc)) {}
+namespace {
+
+// The PDF printer: saves each document into the PDF folder under a name made from the job name,
+// or as the one file the context names. Further copies are drawn again into the same file.
+class PdfFileDestination final : public PrintDestination {
+public:
+    explicit PdfFileDestination(const PrintJobContext& context)
+        : context_(context)
+        , pdf_(context.pdfFile.isEmpty() ? context.pdfFolder : QFileInfo(context.pdfFile).absolutePath()) {}
+
+    QIODevice& output() override { return pdf_.device(); }
+    bool drawsCopies() const override { return true; }
+
+    Failure stopped(const std::string& printer, std::string_view what) const override {
+        if (pdf_.writeFailed())
+            return pdf_.writeFailure(context_.pdfFile.isEmpty() ? DocumentTitle(context_.jobName).fileBaseName() +
+                                                                      QStringLiteral(".pdf")
+                                                                : QFileInfo(context_.pdfFile).fileName());
+        return failures::printJobRefused(printer, what);
+    }
+
+    Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation, int) override {
+        Delivered d;
+        d.savedFile = context_.pdfFile.isEmpty()
+                          ? pdf_.commit(title.fileBaseName())
+                          : pdf_.commitAs(QFileInfo(context_.pdfFile).fileName(), context_.pdfFileExisting);
+        if (context_.notifier)
+            context_.notifier->documentSaved(d.savedFile.toStdString());
+        return d;
+    }
+
+private:
+    const PrintJobContext& context_;
+    PdfOutputFile pdf_;
+};
+
+// A print server queue: the document is spooled to a temporary file and sent as one job, with
+// copies, orientation and media as job options.
+class CupsQueueDestination final : public PrintDestination {
+public:
+    CupsQueueDestination(const PrintJobContext& context, const QtPrinter::Setup& setup)
+        : context_(context), setup_(setup) {
+        spool_.setFileTemplate(ScratchFiles::temporaryTemplate("pdf"));
+        if (!spool_.open())
+            throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
+        ScratchFiles::hold(int(spool_.handle()));
+    }
+
+    QIODevice& output() override { return spool_; }
+
+    Failure stopped(const std::string& printer, std::string_view what) const override {
+        if (spool_.error() != QFileDevice::NoError)
+            return failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
+        return failures::printJobRefused(printer, what);
+    }
+
+    Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) override {
+        if (!spool_.flush() || spool_.error() != QFileDevice::NoError)
+            throw failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
+        CupsConnection cups;
+        CupsConnection::JobOptions options;
+        options.copies = copies;
+        options.landscape = orientation == QPageLayout::Landscape;
+        options.media = setup_.paper.mediaName;
+        Delivered d;
+        d.jobId = cups.submitPdf(setup_.name, title.jobName(), QFile::encodeName(spool_.fileName()).toStdString(),
+                                 options);
+        if (context_.notifier)
+            notifyIfWaiting(*context_.notifier, cups, setup_.name, title.jobName());
+        return d;
+    }
+
+    // A queue that went away (or stopped taking jobs) since it was chosen fails before anything
+    // is drawn.
+    static void checkQueue(const std::string& name) {
+        CupsConnection cups;
+        CupsConnection::Queue queue;
+        std::string reason;
+        switch (cups.queue(name, queue, reason)) {
+        case CupsConnection::Lookup::NotFound:
+            throw failures::printerNotAvailable(name);
+        case CupsConnection::Lookup::ServerError:
+            throw failures::printJobRefused(name, reason);
+        case CupsConnection::Lookup::Found:
+            if (!queue.acceptingJobs)
+                throw failures::printJobRefused(name, queue.stateMessage.empty()
+                                                          ? "the printer is not accepting jobs"
+                                                          : "the printer is not accepting jobs (" + queue.stateMessage +
+                                                                ")");
+            break;
+        }
+    }
+
+private:
+    const PrintJobContext& context_;
+    QtPrinter::Setup setup_;
+    QTemporaryFile spool_;
+};
+
+} // namespace
+
+QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup)
+    : s_(std::make_unique<State>(context, std::move(setup))) {}
 
 QtPrinter::~QtPrinter() = default;
 
-void QtPrinter::reset(Setup setup, std::int32_t hdc) {
+void QtPrinter::reset(Setup setup) {
     const QString lastSaved = s_->lastSaved;
     const int lastJob = s_->lastJob;
     s_->document.reset();
-    s_ = std::make_unique<State>(s_->context, std::move(setup), hdc);
+    s_ = std::make_unique<State>(s_->context, std::move(setup));
     s_->lastSaved = lastSaved;
     s_->lastJob = lastJob;
 }
@@ -228,119 +339,88 @@ void QtPrinter::setCopies(std::int16_t copies) {
     s_->copies = copies;
 }
 
-void QtPrinter::setScaleMode(ScaleMode mode) { s_->pen.setScaleMode(mode); }
-
-std::int32_t QtPrinter::hDC() { return s_->hdc; }
-
-float QtPrinter::scaleX(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleX(value, from, to); }
-float QtPrinter::scaleY(float value, ScaleMode from, ScaleMode to) { return s_->pen.scaleY(value, from, to); }
-
-std::int32_t QtPrinter::width() {
+PageGeometry QtPrinter::pageGeometry() {
     const PaperSpec& p = s_->setup.paper;
-    const double mm = s_->orientation == QPageLayout::Landscape ? p.heightMm : p.widthMm;
-    return checked::toInt32(mm / MmPerInch * TwipsPerInch);
+    const bool landscape = s_->orientation == QPageLayout::Landscape;
+    const QMarginsF m = marginsFor(p, s_->orientation);
+    PageGeometry g;
+    g.paperWidth = checked::toInt32((landscape ? p.heightMm : p.widthMm) / MmPerInch * TwipsPerInch);
+    g.paperHeight = checked::toInt32((landscape ? p.widthMm : p.heightMm) / MmPerInch * TwipsPerInch);
+    // The unprintable margins in the device's whole pixels, as its driver counts them.
+    g.offsetX = s_->pen.pixelsToTwipsX(checked::toInt32(m.left() / MmPerInch * s_->dpi().x));
+    g.offsetY = s_->pen.pixelsToTwipsY(checked::toInt32(m.top() / MmPerInch * s_->dpi().y));
+    g.pixelX = s_->pen.pixelX();
+    g.pixelY = s_->pen.pixelY();
+    return g;
 }
 
-std::int32_t QtPrinter::height() {
-    const PaperSpec& p = s_->setup.paper;
-    const double mm = s_->orientation == QPageLayout::Landscape ? p.widthMm : p.heightMm;
-    return checked::toInt32(mm / MmPerInch * TwipsPerInch);
+float QtPrinter::textWidth(std::string_view text, const TextFont& font) { return s_->pen.textWidth(text, font); }
+float QtPrinter::textHeight(std::string_view, const TextFont& font) { return s_->pen.textHeight(font); }
+float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
+    return s_->pen.widthShrinkBound(text, ending, font);
 }
-
-std::int32_t QtPrinter::physicalOffset(std::int32_t index) {
-    const QMarginsF m = marginsFor(s_->setup.paper, s_->orientation);
-    if (index == PHYSICALOFFSETX)
-        return checked::toInt32(m.left() / MmPerInch * s_->dpi().x);
-    if (index == PHYSICALOFFSETY)
-        return checked::toInt32(m.top() / MmPerInch * s_->dpi().y);
-    throw failures::invalidArgument("GetDeviceCaps capability index " + std::to_string(index) +
-                                    " is not supported");
-}
-
-float QtPrinter::fontSize() { return s_->pen.font().size; }
-void QtPrinter::setFontSize(float points) { s_->pen.setFontSize(points); }
-void QtPrinter::setFontBold(bool bold) { s_->pen.setFontBold(bold); }
-void QtPrinter::setFontUnderline(bool underline) { s_->pen.setFontUnderline(underline); }
-bool QtPrinter::fontBold() { return s_->pen.font().bold; }
-bool QtPrinter::fontUnderline() { return s_->pen.font().underline; }
-void QtPrinter::setCurrentX(float x) { s_->pen.setCurrentX(x); }
-void QtPrinter::setCurrentY(float y) { s_->pen.setCurrentY(y); }
-float QtPrinter::currentY() { return s_->pen.currentY(); }
-float QtPrinter::textWidth(std::string_view text) { return s_->pen.textWidth(text); }
-float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending) {
-    return s_->pen.widthShrinkBound(text, ending);
-}
-float QtPrinter::textHeight(std::string_view text) { return s_->pen.textHeight(text); }
 
 QtPrinter::Document& QtPrinter::document() {
     if (s_->document)
         return *s_->document;
-    if (s_->setup.kind == Kind::CupsQueue && s_->context.previewOutput == nullptr) {
-        // A queue that went away (or stopped taking jobs) since it was chosen fails here,
-        // before anything is drawn.
-        CupsConnection cups;
-        CupsConnection::Queue queue;
-        std::string reason;
-        switch (cups.queue(s_->setup.name, queue, reason)) {
-        case CupsConnection::Lookup::NotFound:
-            throw failures::printerNotAvailable(s_->setup.name);
-        case CupsConnection::Lookup::ServerError:
-            throw failures::printJobRefused(s_->setup.name, reason);
-        case CupsConnection::Lookup::Found:
-            if (!queue.acceptingJobs)
-                throw failures::printJobRefused(s_->setup.name, queue.stateMessage.empty()
-                                                                    ? "the printer is not accepting jobs"
-                                                                    : "the printer is not accepting jobs (" +
-                                                                          queue.stateMessage + ")");
-            break;
-        }
+    const PrintJobContext& context = s_->context;
+    std::unique_ptr<PrintDestination> destination;
+    if (context.previewOutput != nullptr) {
+        destination = std::make_unique<PreviewDestination>(*context.previewOutput);
+    } else if (s_->setup.kind == Kind::CupsQueue) {
+        CupsQueueDestination::checkQueue(s_->setup.name);
+        destination = std::make_unique<CupsQueueDestination>(context, s_->setup);
+    } else {
+        destination = std::make_unique<PdfFileDestination>(context);
     }
     // A preview shows the pages of one copy; further copies are the same pages again.
-    const int copies = s_->context.previewOutput != nullptr ? 1 : s_->copies;
-    s_->document = std::make_unique<Document>(s_->setup, s_->context, s_->orientation, copies);
+    const int copies = context.previewOutput != nullptr ? 1 : s_->copies;
+    s_->document = std::make_unique<Document>(s_->setup, context, s_->orientation, copies, std::move(destination));
     return *s_->document;
 }
 
-void QtPrinter::print(std::string_view text) {
+void QtPrinter::drawText(float x, float y, std::string_view text, const TextFont& font) {
+    CanvasPen::checkFont(font);
     Document& doc = document();
-    const FontState font = s_->pen.font();
-    const QPointF at = s_->pen.print(doc.canvas(), text);
+    const QPointF at = s_->pen.text(doc.canvas(), x, y, text, font);
     if (doc.journal())
         doc.journal()->text(font, at, text);
 }
 
-void QtPrinter::setDrawMode(std::int16_t mode) { CanvasPen::checkDrawMode(mode); }
-float QtPrinter::twipsPerPixelX() { return s_->pen.twipsPerPixelX(); }
-float QtPrinter::twipsPerPixelY() { return s_->pen.twipsPerPixelY(); }
-
-void QtPrinter::line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) {
-    const CanvasPen::Box box = s_->pen.box(style, x1, y1, x2, y2, colour);
+void QtPrinter::fillBox(const PageBox& box, Colour colour) {
+    const CanvasPen::Box b = s_->pen.box(box, colour, true);
     Document& doc = document();
-    const QRectF drawn = s_->pen.draw(doc.canvas(), box);
+    const QRectF drawn = s_->pen.draw(doc.canvas(), b);
     if (doc.journal())
-        doc.journal()->box(box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
+        doc.journal()->box(Journal::Op::Fill, drawn, b.colour);
+}
+
+void QtPrinter::outlineBox(const PageBox& box, Colour colour) {
+    const CanvasPen::Box b = s_->pen.box(box, colour, false);
+    Document& doc = document();
+    const QRectF drawn = s_->pen.draw(doc.canvas(), b);
+    if (doc.journal())
+        doc.journal()->box(Journal::Op::Outline, drawn, b.colour);
 }
 
 void QtPrinter::newPage() {
     Document& doc = document();
     if (!doc.canvas().newPage())
-        throw doc.stopped(s_->setup.name, s_->context, "a new page cannot be started");
+        throw doc.stopped(s_->setup.name, "a new page cannot be started");
     if (doc.journal())
         doc.journal()->page();
-    s_->pen.home();
 }
 
-void QtPrinter::endDoc() {
+void QtPrinter::finish() {
     if (!s_->document)
         return;
     // Whatever happens below, this document is finished: the next output starts a new one.
     const std::unique_ptr<Document> doc = std::move(s_->document);
-    s_->pen.home();
     const std::string name = s_->setup.name;
     if (doc->journal()) {
         for (int copy = 2; copy <= doc->copies(); ++copy) {
             if (!doc->canvas().newPage())
-                throw doc->stopped(name, s_->context, "a new page cannot be started");
+                throw doc->stopped(name, "a new page cannot be started");
             doc->journal()->replay([&](Journal::Op op, const FontState& f, const QPointF& at, const QRectF& r,
                                        const QColor& c, std::string_view text) {
                 switch (op) {
@@ -355,42 +435,22 @@ void QtPrinter::endDoc() {
                     break;
                 case Journal::Op::Page:
                     if (!doc->canvas().newPage())
-                        throw doc->stopped(name, s_->context, "a new page cannot be started");
+                        throw doc->stopped(name, "a new page cannot be started");
                     break;
                 }
             });
         }
     }
     if (!doc->canvas().finish())
-        throw doc->stopped(name, s_->context, "the document cannot be completed");
-    if (doc->previewing())
-        return;
-    if (doc->pdf()) {
-        s_->lastSaved = s_->context.pdfFile.isEmpty()
-                            ? doc->pdf()->commit(doc->title().fileBaseName())
-                            : doc->pdf()->commitAs(QFileInfo(s_->context.pdfFile).fileName(),
-                                                   s_->context.pdfFileExisting);
-        if (s_->context.notifier)
-            s_->context.notifier->documentSaved(s_->lastSaved.toStdString());
-        return;
-    }
-    QTemporaryFile& spool = doc->spool();
-    if (!spool.flush() || spool.error() != QFileDevice::NoError)
-        throw failures::fileNotWritable(spool.fileName().toStdString(), spool.errorString().toStdString());
-    CupsConnection cups;
-    CupsConnection::JobOptions options;
-    options.copies = doc->copies();
-    options.landscape = doc->orientation() == QPageLayout::Landscape;
-    options.media = s_->setup.paper.mediaName;
-    s_->lastJob = cups.submitPdf(name, doc->title().jobName(), QFile::encodeName(spool.fileName()).toStdString(), options);
-    if (s_->context.notifier)
-        notifyIfWaiting(*s_->context.notifier, cups, name, doc->title().jobName());
+        throw doc->stopped(name, "the document cannot be completed");
+    const Delivered delivered = doc->destination().deliver(doc->title(), doc->orientation(), doc->copies());
+    if (!delivered.savedFile.isEmpty())
+        s_->lastSaved = delivered.savedFile;
+    if (delivered.jobId != 0)
+        s_->lastJob = delivered.jobId;
 }
 
-void QtPrinter::abandonDoc() {
-    s_->document.reset();
-    s_->pen.home();
-}
+void QtPrinter::abandon() { s_->document.reset(); }
 
 QString QtPrinter::takeUncoveredCharacters() { return s_->pen.shaper().takeUncoveredCharacters(); }
 

@@ -38,13 +38,14 @@ struct PrintJobContext {
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
 // the queue's default (300 dpi where the driver names none), the PDF printer 300 dpi, whose
 // pixel is large enough that the report's one-pixel lines and five-pixel insets stay visible on
-// paper. TwipsPerPixel, the physical offsets, ScaleX/ScaleY in pixels and the width of one-pixel
-// lines follow that resolution; positions are taken in twips exactly, never snapped to pixels.
+// paper. The device pixel, the physical offsets (the unprintable margins in whole pixels) and the
+// width of one-pixel lines follow that resolution; positions are taken in twips exactly, never
+// snapped to pixels.
 // Each document is drawn as PDF on a finer canvas of CanvasDotsPerInch, so that fonts keep their
 // point sizes (Qt sizes a font in whole canvas pixels) whatever the printer's resolution.
 // Origin at the printable area, margins = the printer's unprintable margins. When ended, a
 // document is either saved by the PDF printer or sent to the print server as one job with
-// copies, orientation and media as job options. The first output opens the document, and
+// copies, orientation and media as job options (see PrintDestination). The first output opens the document, and
 // orientation and copies count as they stand then; failures are zp::Failure and leave no
 // document behind.
 // Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
@@ -61,45 +62,27 @@ public:
 
     static constexpr int CanvasDotsPerInch = CanvasPen::CanvasDotsPerInch;
 
-    QtPrinter(const PrintJobContext& context, Setup setup, std::int32_t hdc);
+    QtPrinter(const PrintJobContext& context, Setup setup);
     ~QtPrinter() override; // an unfinished document is dropped, never printed
 
-    // Becomes another printer with its defaults: portrait, one copy, Arial 10, position 0, 0.
-    // An open document is dropped.
-    void reset(Setup setup, std::int32_t hdc);
-    std::int32_t physicalOffset(std::int32_t index); // device pixels; PHYSICALOFFSETX/Y only
+    // Becomes another printer with its defaults: portrait, one copy. An open document is dropped.
+    void reset(Setup setup);
     bool hasDocument() const; // between the first output and the end or abandoning of a document
 
     // Printer
     std::string deviceName() override;
     void setOrientation(std::int16_t orientation) override;
     void setCopies(std::int16_t copies) override;
-    void setScaleMode(ScaleMode mode) override;
-    std::int32_t hDC() override;
-    float scaleX(float value, ScaleMode from, ScaleMode to) override;
-    float scaleY(float value, ScaleMode from, ScaleMode to) override;
-    std::int32_t width() override;
-    std::int32_t height() override;
-    float fontSize() override;
-    void setFontSize(float points) override;
-    void setFontBold(bool bold) override;
-    void setFontUnderline(bool underline) override;
-    bool fontBold() override;
-    bool fontUnderline() override;
-    void setCurrentX(float x) override;
-    void setCurrentY(float y) override;
-    float currentY() override;
-    float textWidth(std::string_view text) override;
-    float textHeight(std::string_view text) override;
-    float widthShrinkBound(std::string_view text, std::string_view ending) override;
-    void print(std::string_view text) override;
-    void setDrawMode(std::int16_t mode) override;
-    float twipsPerPixelX() override;
-    float twipsPerPixelY() override;
-    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override;
+    PageGeometry pageGeometry() override;
+    float textWidth(std::string_view text, const TextFont& font) override;
+    float textHeight(std::string_view text, const TextFont& font) override;
+    float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override;
+    void fillBox(const PageBox& box, Colour colour) override;
+    void outlineBox(const PageBox& box, Colour colour) override;
+    void drawText(float x, float y, std::string_view text, const TextFont& font) override;
     void newPage() override;
-    void endDoc() override;
-    void abandonDoc() override;
+    void finish() override;
+    void abandon() override;
 
     // The characters of the texts printed since the last call that no installed font has, each
     // once (the report's warning, FontCoverage::warning); empty again afterwards.

@@ -17,7 +17,6 @@ namespace zp {
 
 namespace {
 
-constexpr std::int32_t FirstHandle = 0x5A500000; // any nonzero value; printers count up from it
 
 // The busy pointer while the GUI thread waits for the print server, unless it shows already.
 BusyPointer busyWhileWaiting(QtScreen& screen) {
@@ -31,7 +30,7 @@ QtPrinterDevice::QtPrinterDevice() : QtPrinterDevice(HomeFolder::documents()) {}
 QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
     context_.pdfFolder = pdfFolder;
-    printer_ = std::make_unique<QtPrinter>(context_, pdfSetup(), nextHandle());
+    printer_ = std::make_unique<QtPrinter>(context_, pdfSetup());
     // What an earlier run killed mid-print left behind.
     ScratchFiles::removeStale(QDir::tempPath(), ScratchFiles::Folder::Temporary);
     if (!pdfFolder.isEmpty())
@@ -49,7 +48,7 @@ void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadli
     }
     if (found && found->defaultQueue) {
         const CupsConnection::Queue& queue = *found->defaultQueue;
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution}, nextHandle());
+        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
     }
 }
 
@@ -73,7 +72,7 @@ std::optional<QByteArray> QtPrinterDevice::preview(const std::function<bool()>& 
         QtPrinterDevice& device;
         ~Restore() {
             if (device.printer_->hasDocument())
-                device.printer_->abandonDoc();
+                device.printer_->abandon();
             device.context_.previewOutput = nullptr;
         }
     } restore{*this};
@@ -83,7 +82,6 @@ std::optional<QByteArray> QtPrinterDevice::preview(const std::function<bool()>& 
     return memory.data();
 }
 
-std::int32_t QtPrinterDevice::nextHandle() { return FirstHandle + ++handles_; }
 
 QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
     // A PDF has no unprintable border; the paper follows the user's locale.
@@ -200,7 +198,7 @@ QtPrinter& QtPrinterDevice::printer() {
 void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
     startup_.reset(); // the user's choice wins over a default that comes late
     if (info.deviceName == PdfPrinterName) {
-        printer_->reset(pdfSetup(), nextHandle());
+        printer_->reset(pdfSetup());
         return;
     }
     CupsConnection cups;
@@ -208,8 +206,7 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
     std::string reason;
     switch (cups.queue(info.deviceName, queue, reason)) {
     case CupsConnection::Lookup::Found:
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution},
-                        nextHandle());
+        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
         return;
     case CupsConnection::Lookup::NotFound:
         throw failures::printerNotAvailable(info.deviceName);
@@ -218,13 +215,6 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
     }
     throw Failure(static_cast<std::int32_t>(ErrorNumber::PrinterNotAvailable),
                   "Printer not available: \"" + info.deviceName + "\" cannot be reached: " + reason);
-}
-
-std::int32_t QtPrinterDevice::getDeviceCaps(std::int32_t hdc, std::int32_t index) {
-    if (hdc != printer_->hDC())
-        throw failures::invalidArgument("device context handle " + std::to_string(hdc) +
-                                        " is not the current printer's");
-    return printer_->physicalOffset(index);
 }
 
 QtScreen& QtPrinterDevice::screen() { return screen_; }

@@ -23,7 +23,7 @@ namespace zp {
 // from the job name. The current printer is the system default, else the PDF printer; the
 // default is asked for in the background at construction, which never waits for the print
 // server, and settled at the first use of printer().
-// Resolutions (TwipsPerPixel, physical offsets): a queue reports its default resolution as the
+// Resolutions (the device pixel, physical offsets): a queue reports its default resolution as the
 // print server states it from its driver, 300 dpi where the driver names none; the PDF printer
 // is a 300-dpi device (see QtPrinter).
 // The list tells each queue's description, location and state as the print server gives them.
@@ -69,17 +69,14 @@ public:
     PrinterListing listPrinters(ListingStep step) override;
     QtPrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
-    std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
     QtScreen& screen() override;
 
 private:
     QtPrinter::Setup pdfSetup() const;
     PrinterInfo pdfPrinterInfo(bool systemHasDefault) const;
-    std::int32_t nextHandle();
     void settleDefault(std::chrono::steady_clock::time_point deadline);
 
     PrintJobContext context_;
-    std::int32_t handles_ = 0;
     std::unique_ptr<QtPrinter> printer_;
     QtScreen screen_;
     std::unique_ptr<CupsQueueListing> startup_; // until the default printer is settled

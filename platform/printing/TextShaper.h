@@ -15,15 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/TextFont.h"
+
 namespace zp {
 
-// The printer font as the report sets it.
-struct FontState {
-    float size = 10.0f; // points
-    bool bold = false;
-    bool underline = false;
-    friend bool operator==(const FontState&, const FontState&) = default;
-};
+// The report's font, in the shaper's family.
+using FontState = TextFont;
 
 // Shapes texts for a device of a given resolution and remembers the last few, because the report
 // measures every text right before it prints that same text: the glyphs measured are the glyphs

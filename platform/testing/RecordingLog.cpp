@@ -14,7 +14,7 @@ namespace {
 } // namespace
 
 std::optional<PrintedLine> printedLine(std::string_view line) {
-    constexpr std::string_view Head = "Print \"";
+    constexpr std::string_view Head = "Text \"";
     if (!line.starts_with(Head))
         return std::nullopt;
     PrintedLine out;
@@ -33,20 +33,25 @@ std::optional<PrintedLine> printedLine(std::string_view line) {
         }
     }
     const std::string rest(line.substr(i + 1));
-    char end = 0;
-    if (std::sscanf(rest.c_str(), " @%lf,%lf%c", &out.x, &out.y, &end) != 2)
+    int used = 0;
+    if (std::sscanf(rest.c_str(), " @%lf,%lf%n", &out.x, &out.y, &used) != 2)
         malformed(line);
+    const std::string_view font = std::string_view(rest).substr(static_cast<std::size_t>(used));
+    if (!font.empty() && font.front() != ' ')
+        malformed(line);
+    out.font = font.empty() ? std::string() : std::string(font.substr(1));
     return out;
 }
 
 std::optional<BoxLine> boxLine(std::string_view line) {
-    if (!line.starts_with("Line "))
-        return std::nullopt;
-    const std::string text(line);
     BoxLine out;
+    if (line.starts_with("Fill "))
+        out.filled = true;
+    else if (!line.starts_with("Outline "))
+        return std::nullopt;
+    const std::string text(line.substr(out.filled ? 5 : 8));
     char colour[16] = {};
-    if (std::sscanf(text.c_str(), "Line %d %lf,%lf %lf,%lf %15s", &out.style, &out.x1, &out.y1, &out.x2, &out.y2,
-                    colour) != 6)
+    if (std::sscanf(text.c_str(), "%lf,%lf %lf,%lf %15s", &out.x1, &out.y1, &out.x2, &out.y2, colour) != 5)
         malformed(line);
     out.colour = colour;
     return out;

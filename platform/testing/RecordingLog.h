@@ -10,17 +10,19 @@ namespace zp::recording {
 // gives nothing for a line of another operation and throws std::invalid_argument for a line of
 // its own operation that it cannot take apart, so a change of the format fails loudly.
 
-// `Print "text" @x,y`, with the text's escapes undone.
+// `Text "text" @x,y font`, with the text's escapes undone; font is what the line says of it
+// ("" for plain 10 points, "12 underline", "bold").
 struct PrintedLine {
     std::string text;
     double x = 0;
     double y = 0;
+    std::string font;
 };
 std::optional<PrintedLine> printedLine(std::string_view line);
 
-// `Line style x1,y1 x2,y2 #colour`.
+// `Fill x1,y1 x2,y2 #colour` or `Outline x1,y1 x2,y2 #colour`.
 struct BoxLine {
-    int style = 0;
+    bool filled = false;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::string colour;
 };

@@ -92,7 +92,23 @@ double widthUnits(std::string_view text) {
     return units;
 }
 
-constexpr std::int32_t HandleBase = 0x2A00;
+// " 12 bold underline" for what differs from the plain 10-point font, "" for that one.
+std::string fontSuffix(const TextFont& font) {
+    std::string out;
+    if (font.size != 10.0f) {
+        out += ' ';
+        out += number(font.size);
+    }
+    if (font.bold)
+        out += " bold";
+    if (font.underline)
+        out += " underline";
+    return out;
+}
+
+std::string corners(const PageBox& b) {
+    return number(b.x1) + "," + number(b.y1) + " " + number(b.x2) + "," + number(b.y2);
+}
 
 } // namespace
 
@@ -100,7 +116,6 @@ class RecordingPrinterDevice::State {
 public:
     std::vector<std::string> installed{"Recorder"};
     std::string current = "Recorder";
-    std::int32_t printerSerial = 0; // changes with every printer switch, and so the handle
     Paper paper;
     FontModel font;
     std::map<std::string, float, std::less<>> widthOverrides;
@@ -112,13 +127,6 @@ public:
     // Printer state.
     std::int16_t orientation = OrientationPortrait;
     std::int16_t copies = 1;
-    ScaleMode scaleMode = ScaleMode::Twips;
-    float fontSize = 10.0f;
-    bool bold = false;
-    bool underline = false;
-    float currentX = 0;
-    float currentY = 0;
-    std::int16_t drawMode = DrawModeCopyPen;
     MousePointer pointer = MousePointer::Default;
 
     // Document.
@@ -163,32 +171,36 @@ public:
         }
     }
 
-    std::int32_t handle() const { return HandleBase + printerSerial; }
+    static void checkFont(const TextFont& f) {
+        if (!(f.size > 0.0f && f.size <= 2160.0f)) {
+            throw failures::invalidPropertyValue("Font.Size", number(f.size));
+        }
+    }
 
-    float measureWidth(std::string_view text) const {
+    float measureWidth(std::string_view text, const TextFont& f) const {
         if (const auto it = widthOverrides.find(text); it != widthOverrides.end()) {
             return it->second;
         }
-        const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
-        return static_cast<float>(widthUnits(text) * perChar * fontSize);
+        const double perChar = font.charWidthPerPoint + (f.bold ? font.boldExtraPerPoint : 0.0f);
+        return static_cast<float>(widthUnits(text) * perChar * f.size);
     }
 
     // The model adds the same width for every character; an override can make any text narrower
     // than a shorter one, by any amount unless the test declares a bound. A model that measures
     // NaN fits no text at all, which is as regular.
-    float shrinkBound() const {
+    float shrinkBound(const TextFont& f) const {
         if (declaredShrinkBound) {
             return *declaredShrinkBound;
         }
-        const double perChar = font.charWidthPerPoint + (bold ? font.boldExtraPerPoint : 0.0f);
+        const double perChar = font.charWidthPerPoint + (f.bold ? font.boldExtraPerPoint : 0.0f);
         return widthOverrides.empty() && !(perChar < 0.0) ? 0.0f : std::numeric_limits<float>::infinity();
     }
 
-    float measureHeight(std::string_view text) const {
+    float measureHeight(std::string_view text, const TextFont& f) const {
         if (const auto it = heightOverrides.find(text); it != heightOverrides.end()) {
             return it->second;
         }
-        return font.lineHeightPerPoint * fontSize;
+        return font.lineHeightPerPoint * f.size;
     }
 
     bool landscape() const { return orientation == OrientationLandscape; }
@@ -220,175 +232,80 @@ public:
         s_.copies = copies;
     }
 
-    void setScaleMode(ScaleMode mode) override {
-        const auto value = static_cast<std::int16_t>(mode);
-        s_.operation("ScaleMode " + std::to_string(value));
-        if (mode != ScaleMode::Twips && mode != ScaleMode::Pixels) {
-            throw failures::invalidPropertyValue("ScaleMode", std::to_string(value));
-        }
-        s_.scaleMode = mode;
+    PageGeometry pageGeometry() override {
+        s_.operation("Geometry");
+        const Paper& p = s_.paper;
+        const bool landscape = s_.landscape();
+        const std::int32_t dpiX = landscape ? p.dpiY : p.dpiX;
+        const std::int32_t dpiY = landscape ? p.dpiX : p.dpiY;
+        const auto twips = [](std::int32_t pixels, std::int32_t dpi) {
+            return static_cast<float>(static_cast<double>(static_cast<float>(pixels)) * 1440.0 / dpi);
+        };
+        PageGeometry g;
+        g.paperWidth = landscape ? p.heightTwips : p.widthTwips;
+        g.paperHeight = landscape ? p.widthTwips : p.heightTwips;
+        g.offsetX = twips(landscape ? p.offsetYPixels : p.offsetXPixels, dpiX);
+        g.offsetY = twips(landscape ? p.offsetXPixels : p.offsetYPixels, dpiY);
+        g.pixelX = 1440.0f / static_cast<float>(dpiX);
+        g.pixelY = 1440.0f / static_cast<float>(dpiY);
+        return g;
     }
 
-    std::int32_t hDC() override {
-        s_.operation("hDC");
-        return s_.handle();
+    float textWidth(std::string_view text, const TextFont& font) override {
+        s_.operation("TextWidth " + quoted(text) + fontSuffix(font));
+        State::checkFont(font);
+        return s_.measureWidth(text, font);
     }
 
-    float scaleX(float value, ScaleMode from, ScaleMode to) override {
-        s_.operation("ScaleX " + scaleArgs(value, from, to));
-        return convert(value, from, to, s_.landscape() ? s_.paper.dpiY : s_.paper.dpiX);
+    float widthShrinkBound(std::string_view, std::string_view, const TextFont& font) override {
+        return s_.shrinkBound(font);
     }
 
-    float scaleY(float value, ScaleMode from, ScaleMode to) override {
-        s_.operation("ScaleY " + scaleArgs(value, from, to));
-        return convert(value, from, to, s_.landscape() ? s_.paper.dpiX : s_.paper.dpiY);
+    float textHeight(std::string_view text, const TextFont& font) override {
+        s_.operation("TextHeight " + quoted(text) + fontSuffix(font));
+        State::checkFont(font);
+        return s_.measureHeight(text, font);
     }
 
-    std::int32_t width() override {
-        s_.operation("Width");
-        return s_.landscape() ? s_.paper.heightTwips : s_.paper.widthTwips;
-    }
-
-    std::int32_t height() override {
-        s_.operation("Height");
-        return s_.landscape() ? s_.paper.widthTwips : s_.paper.heightTwips;
-    }
-
-    float fontSize() override {
-        s_.operation("FontSize?");
-        return s_.fontSize;
-    }
-
-    void setFontSize(float points) override {
-        s_.operation("FontSize " + number(points));
-        if (!(points > 0.0f && points <= 2160.0f)) {
-            throw failures::invalidPropertyValue("Font.Size", number(points));
-        }
-        s_.fontSize = points;
-    }
-
-    void setFontBold(bool bold) override {
-        s_.operation(bold ? "Bold 1" : "Bold 0");
-        s_.bold = bold;
-    }
-
-    void setFontUnderline(bool underline) override {
-        s_.operation(underline ? "Underline 1" : "Underline 0");
-        s_.underline = underline;
-    }
-
-    // Not logged and never failing, as the interface promises.
-    bool fontBold() override { return s_.bold; }
-    bool fontUnderline() override { return s_.underline; }
-
-    void setCurrentX(float x) override {
-        s_.operation("X " + number(x));
-        s_.currentX = x;
-    }
-
-    void setCurrentY(float y) override {
-        s_.operation("Y " + number(y));
-        s_.currentY = y;
-    }
-
-    float currentY() override {
-        s_.operation("Y?");
-        return s_.currentY;
-    }
-
-    float textWidth(std::string_view text) override {
-        s_.operation("TextWidth " + quoted(text));
-        return s_.measureWidth(text);
-    }
-
-    float widthShrinkBound(std::string_view, std::string_view) override { return s_.shrinkBound(); }
-
-    float textHeight(std::string_view text) override {
-        s_.operation("TextHeight " + quoted(text));
-        return s_.measureHeight(text);
-    }
-
-    void print(std::string_view text) override {
-        s_.operation("Print " + quoted(text) + " @" + number(s_.currentX) + "," + number(s_.currentY));
+    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
+        s_.operation("Text " + quoted(text) + " @" + number(x) + "," + number(y) + fontSuffix(font));
+        State::checkFont(font);
         s_.output();
-        s_.currentX = 0;
-        s_.currentY += s_.measureHeight(text);
     }
 
-    void setDrawMode(std::int16_t mode) override {
-        s_.operation("DrawMode " + std::to_string(mode));
-        if (mode < 1 || mode > 16) {
-            throw failures::invalidPropertyValue("DrawMode", std::to_string(mode));
-        }
-        s_.drawMode = mode;
-    }
-
-    float twipsPerPixelX() override {
-        s_.operation("TppX");
-        return 1440.0f / static_cast<float>(s_.landscape() ? s_.paper.dpiY : s_.paper.dpiX);
-    }
-
-    float twipsPerPixelY() override {
-        s_.operation("TppY");
-        return 1440.0f / static_cast<float>(s_.landscape() ? s_.paper.dpiX : s_.paper.dpiY);
-    }
-
-    void line(LineStyle style, float x1, float y1, float x2, float y2, Colour colour) override {
-        s_.operation("Line " + std::to_string(static_cast<std::int16_t>(style)) + " " + number(x1) + "," + number(y1) +
-                     " " + number(x2) + "," + number(y2) + " " + hex(colour));
+    void fillBox(const PageBox& box, Colour colour) override {
+        s_.operation("Fill " + corners(box) + " " + hex(colour));
         s_.output();
-        s_.currentX = x2;
-        s_.currentY = y2;
+    }
+
+    void outlineBox(const PageBox& box, Colour colour) override {
+        s_.operation("Outline " + corners(box) + " " + hex(colour));
+        s_.output();
     }
 
     void newPage() override {
         s_.operation("NewPage");
         s_.output();
         ++s_.pages;
-        s_.currentX = 0;
-        s_.currentY = 0;
     }
 
-    void endDoc() override {
-        s_.operation("EndDoc");
+    void finish() override {
+        s_.operation("Finish");
         if (s_.document == DocumentState::Open) {
             s_.document = DocumentState::Ended;
             ++s_.ended;
         }
-        s_.currentX = 0;
-        s_.currentY = 0;
     }
 
-    void abandonDoc() override {
-        s_.operation("AbandonDoc");
+    void abandon() override {
+        s_.operation("Abandon");
         if (s_.document == DocumentState::Open) {
             s_.document = DocumentState::Abandoned;
             ++s_.abandoned;
         }
-        s_.currentX = 0;
-        s_.currentY = 0;
     }
 
 private:
-    static std::string scaleArgs(float value, ScaleMode from, ScaleMode to) {
-        return number(value) + " " + std::to_string(static_cast<std::int16_t>(from)) + " " +
-               std::to_string(static_cast<std::int16_t>(to));
-    }
-
-    static double perInch(ScaleMode mode, std::int32_t dpi) {
-        switch (mode) {
-        case ScaleMode::Twips:
-            return 1440.0;
-        case ScaleMode::Pixels:
-            return dpi;
-        }
-        throw failures::invalidPropertyValue("scale", std::to_string(static_cast<std::int16_t>(mode)));
-    }
-
-    static float convert(float value, ScaleMode from, ScaleMode to, std::int32_t dpi) {
-        return static_cast<float>(static_cast<double>(value) * perInch(to, dpi) / perInch(from, dpi));
-    }
-
     State& s_;
 };
 
@@ -429,7 +346,6 @@ void RecordingPrinterDevice::setInstalledPrinters(std::vector<std::string> names
 
 void RecordingPrinterDevice::setCurrentPrinterName(std::string name) {
     state_->current = std::move(name);
-    ++state_->printerSerial;
 }
 
 void RecordingPrinterDevice::setPaper(const Paper& paper) { state_->paper = paper; }
@@ -494,11 +410,6 @@ std::int16_t RecordingPrinterDevice::orientation() const { return state_->orient
 std::int16_t RecordingPrinterDevice::copies() const { return state_->copies; }
 MousePointer RecordingPrinterDevice::mousePointer() const { return state_->pointer; }
 
-RecordingPrinterDevice::FontState RecordingPrinterDevice::font() const {
-    return {state_->fontSize, state_->bold, state_->underline};
-}
-
-std::int16_t RecordingPrinterDevice::drawMode() const { return state_->drawMode; }
 std::string RecordingPrinterDevice::currentPrinterName() const { return state_->current; }
 
 std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
@@ -520,25 +431,8 @@ void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
         throw failures::printerNotAvailable(printer.deviceName);
     }
     state_->current = printer.deviceName;
-    ++state_->printerSerial;
     state_->orientation = OrientationPortrait;
     state_->copies = 1;
-}
-
-std::int32_t RecordingPrinterDevice::getDeviceCaps(std::int32_t hdc, std::int32_t index) {
-    state_->operation("GetDeviceCaps " + std::to_string(index));
-    if (hdc != state_->handle()) {
-        throw failures::invalidArgument("device context handle " + std::to_string(hdc) + " is not valid");
-    }
-    const bool landscape = state_->landscape();
-    switch (index) {
-    case PHYSICALOFFSETX:
-        return landscape ? state_->paper.offsetYPixels : state_->paper.offsetXPixels;
-    case PHYSICALOFFSETY:
-        return landscape ? state_->paper.offsetXPixels : state_->paper.offsetYPixels;
-    default:
-        throw failures::invalidArgument("device capability " + std::to_string(index) + " is not supported");
-    }
 }
 
 Screen& RecordingPrinterDevice::screen() { return *screen_; }

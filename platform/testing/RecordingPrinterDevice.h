@@ -17,23 +17,22 @@ namespace zp {
 // was printed with an expected text. It can be told to fail at a chosen operation.
 //
 // One log line per operation, numbers in their shortest fixed form, texts quoted with \" \\ \n
-// escaped, colours in hex without leading zeros:
-//   ScaleMode 1 | hDC | GetDeviceCaps 112 | ScaleX 101 3 1 | ScaleY 1 3 1 | Width | Height
-//   FontSize? | FontSize 12 | Bold 1 | Underline 0 | X 10 | Y 20 | Y? | TextWidth "abc"
-//   TextHeight "W" | Print "abc" @10,20 | DrawMode 13 | TppX | TppY
-//   Line 38 10,20 30,40 #80000010 | NewPage | EndDoc | AbandonDoc
+// escaped, colours in hex without leading zeros, fonts as what differs from plain 10 points
+// (" 12 underline", " bold"):
+//   Geometry | TextWidth "abc" | TextHeight "W" 12 | Text "abc" @10,20 bold
+//   Fill 10,20 30,40 #80000010 | Outline 10,20 30,40 #1 | NewPage | Finish | Abandon
 //   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
 //   ScreenTppX | ScreenTppY
 // A failed operation is logged with a "!" in front and has no effect. widthShrinkBound is a
 // question about the font model, not an operation: it is not logged, counted or failed; it answers
 // 0 unless a width override is set or the model's character width is negative (then infinity),
-// or what setWidthShrinkBound declared.
+// or what setWidthShrinkBound declared. A font size outside (0, 2160] fails with 380.
 //
-// Document: the first Print, Line or NewPage opens one (a NewPage then adds its page); EndDoc
-// ends it, AbandonDoc drops it; either does nothing without an open document.
-// Paper: landscape swaps width and height (and the two resolutions and offsets). ScaleX/ScaleY
-// convert with the dpi of their axis (twips = pixels * 1440 / dpi). hDC gives a handle that only
-// this device's GetDeviceCaps accepts (449 otherwise, also for a capability other than 112/113).
+// Document: the first Text, Fill, Outline or NewPage opens one (a NewPage then adds its page);
+// Finish ends it, Abandon drops it; either does nothing without an open document.
+// Paper: landscape swaps width and height (and the two resolutions and offsets). The geometry's
+// offsets are the offset pixels in twips at the dpi of their axis (twips = pixels * 1440 / dpi),
+// its device pixel 1440 / dpi.
 class RecordingPrinterDevice final : public PrinterDevice {
 public:
     struct Paper {
@@ -41,14 +40,14 @@ public:
         std::int32_t heightTwips = 15840;
         std::int32_t dpiX = 600;
         std::int32_t dpiY = 600;
-        std::int32_t offsetXPixels = 0;  // GetDeviceCaps 112
-        std::int32_t offsetYPixels = 0;  // GetDeviceCaps 113
+        std::int32_t offsetXPixels = 0; // unprintable left margin
+        std::int32_t offsetYPixels = 0; // unprintable top margin
     };
 
     // The font model: every character (grapheme) is charWidthPerPoint * size twips wide (bold
     // adds boldExtraPerPoint * size), an East Asian wide character or emoji twice that; any text,
     // even "", is lineHeightPerPoint * size twips high. Exact overrides for particular texts win
-    // over the model. The font starts at 10 points, neither bold nor underlined.
+    // over the model, in any font.
     struct FontModel {
         float charWidthPerPoint = 10.0f;
         float boldExtraPerPoint = 1.0f;
@@ -76,7 +75,7 @@ public:
     // failure fires once.
     void failAt(std::size_t operation, Failure failure);
     // Fails the occurrence-th operation from now on whose log line starts with the prefix
-    // ("EndDoc", "Line 22").
+    // ("Finish", "Outline").
     void failOn(std::string logPrefix, Failure failure, std::size_t occurrence = 1);
     void clearFailure();
 
@@ -94,21 +93,12 @@ public:
     std::int16_t orientation() const;        // of the current printer
     std::int16_t copies() const;
     MousePointer mousePointer() const;
-    struct FontState {
-        float size = 10.0f;
-        bool bold = false;
-        bool underline = false;
-        friend bool operator==(const FontState&, const FontState&) = default;
-    };
-    FontState font() const; // of the current printer, as the last operations left it
-    std::int16_t drawMode() const;
     std::string currentPrinterName() const;
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;
     Printer& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
-    std::int32_t getDeviceCaps(std::int32_t hdc, std::int32_t index) override;
     Screen& screen() override;
 
 private:

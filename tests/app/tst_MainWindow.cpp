@@ -26,8 +26,8 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/widgets/ZorvaneGrid.h"
-#include "report/GridReport.h"
-#include "report/testing/ScriptedDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
@@ -64,7 +64,7 @@ struct Demo {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
     ScriptedDialogs dialogs;
-    GridReport printing{device, messages, dialogs};
+    PrintCommand printing{device, messages, dialogs};
     std::vector<std::string> jobNames;
     int previewsMade = 0;
     std::unique_ptr<MainWindow> window;
@@ -452,9 +452,9 @@ void tst_MainWindow::printHandsGridAndTitleToTheReport() {
 
     QCOMPARE(demo.device.endedDocuments(), 1);
     const std::string log = demo.device.logText();
-    QVERIFY(log.find("Print \"Quarterly list\"") != std::string::npos);
-    QVERIFY(log.find("Print \"Name 120\"") != std::string::npos);
-    QVERIFY(log.find("Print \"Email") == std::string::npos);
+    QVERIFY(log.find("Text \"Quarterly list\"") != std::string::npos);
+    QVERIFY(log.find("Text \"Name 120\"") != std::string::npos);
+    QVERIFY(log.find("Text \"Email") == std::string::npos);
     QVERIFY(demo.messages.messages().empty());
 }
 

@@ -24,7 +24,7 @@
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 
 using namespace zp;
 
@@ -179,7 +179,7 @@ void tst_fontScaling::inThisProcess() {
     device.setInstalledPrinters({"Office", "Save as PDF"});
     RecordingMessageBox messages;
     PrinterDialogFactory dialogs(device, messages);
-    GridReport printing(device, messages, dialogs);
+    PrintCommand printing(device, messages, dialogs);
 
     MainWindow window(printing, device.screen(), messages);
     window.show();

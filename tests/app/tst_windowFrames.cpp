@@ -13,7 +13,7 @@
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 
 using namespace zp;
 
@@ -55,7 +55,7 @@ private slots:
         RecordingPrinterDevice device;
         RecordingMessageBox messages;
         PrinterDialogFactory dialogs(device, messages);
-        GridReport printing(device, messages, dialogs);
+        PrintCommand printing(device, messages, dialogs);
         std::unique_ptr<QWidget> shown;
         if (window == QLatin1String("frmPrintGridDemo"))
             shown = std::make_unique<MainWindow>(printing, device.screen(), messages);

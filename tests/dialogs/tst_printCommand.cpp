@@ -21,7 +21,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 
 using zp::PrinterDialog;
 
@@ -125,7 +125,7 @@ private slots:
         device_->setCurrentPrinterName("Alpha");
         messages_ = std::make_unique<zp::RecordingMessageBox>();
         factory_ = std::make_unique<WatchingFactory>(*device_, *messages_);
-        module_ = std::make_unique<zp::GridReport>(*device_, *messages_, *factory_);
+        module_ = std::make_unique<zp::PrintCommand>(*device_, *messages_, *factory_);
         grid_ = std::make_unique<zp::MemoryGrid>();
         grid_->addColumn("id", "ID");
         grid_->addColumn("name", "Name");
@@ -192,7 +192,7 @@ private slots:
     void dialogGoneBeforeReport() {
         QFETCH(bool, reportFails);
         if (reportFails)
-            device_->failOn("EndDoc", zp::failures::printJobRefused("Alpha", "queue stopped"));
+            device_->failOn("Finish", zp::failures::printJobRefused("Alpha", "queue stopped"));
         device_->clearLog();
         factory_->users.push_back(leaveBy(Ending::Print));
 
@@ -212,7 +212,7 @@ private:
     std::unique_ptr<zp::RecordingPrinterDevice> device_;
     std::unique_ptr<zp::RecordingMessageBox> messages_;
     std::unique_ptr<WatchingFactory> factory_;
-    std::unique_ptr<zp::GridReport> module_;
+    std::unique_ptr<zp::PrintCommand> module_;
     std::unique_ptr<zp::MemoryGrid> grid_;
 };
 

@@ -28,7 +28,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 
@@ -131,7 +131,7 @@ private slots:
         zp::QtPrinterDevice device(pdfFolder.path());
         zp::RecordingMessageBox messages;
         zp::PrinterDialogFactory factory(device, messages);
-        zp::GridReport module(device, messages, factory);
+        zp::PrintCommand module(device, messages, factory);
         zp::MemoryGrid grid;
         grid.addColumn("id", "ID");
         grid.addColumn("name", "Name");

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
-#include "report/testing/ReportProbe.h"
+#include "report/ReportLayout.h"
 
 namespace zp::test {
 
@@ -35,19 +35,20 @@ inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
     return {c.width + 1440, c.height + 504, c.dpi, c.dpi, pixels(720 - c.left), pixels(360 - c.top)};
 }
 
-// One report's world: the recording device, the message box, the module and a grid.
+// One report's world: the recording device, the message box, the print command and a grid.
 struct ReportFixture {
     RecordingPrinterDevice device;
     RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport module{device, messages, dialogs};
+    ScriptedDialogs dialogs;
+    PrintCommand module{device, messages, dialogs};
     MemoryGrid grid;
 
     ReportFixture() = default;
     explicit ReportFixture(const Content& content) { device.setPaper(paperFor(content)); }
 
     bool print(const std::string& title = {}) { return module.printReport(grid, title); }
-    const PageMetrics& metrics() const { return ReportProbe::pageMetrics(module); }
+    // The page metrics of the current printer as it stands (logged as one Geometry).
+    PageMetrics metrics() { return layout::pageMetrics(device.printer().pageGeometry()); }
 
     // Columns "A", "B", ... with these widths, captions equal to their keys.
     void addColumns(const std::vector<std::int16_t>& widths) {
@@ -94,7 +95,7 @@ inline std::vector<Page> pagesOf(const std::vector<std::string>& log) {
         if (line == "NewPage") {
             pages.emplace_back();
         }
-        if (auto box = recording::boxLine(line); box && box->style == 22) {
+        if (auto box = recording::boxLine(line); box && !box->filled) {
             pages.back().rowBoxes.push_back(std::move(*box));
         }
         if (auto p = recording::printedLine(line)) {

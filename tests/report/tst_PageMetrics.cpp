@@ -1,6 +1,5 @@
 #include <QTest>
 
-#include <array>
 #include <climits>
 
 #include "tests/report/ReportFixture.h"
@@ -11,11 +10,6 @@ using zp::RecordingPrinterDevice;
 using zp::test::ReportFixture;
 
 namespace {
-
-std::array<std::int32_t, 12> fields(const PageMetrics& m) {
-    return {m.leftMargin,  m.topMargin,  m.rightMargin,  m.bottomMargin,  m.physOffsetX,  m.physOffsetY,
-            m.contentLeft, m.contentTop, m.contentRight, m.contentBottom, m.contentWidth, m.contentHeight};
-}
 
 RecordingPrinterDevice::Paper letter(std::int32_t dpi, std::int32_t offsetX, std::int32_t offsetY) {
     return {12240, 15840, dpi, dpi, offsetX, offsetY};
@@ -54,80 +48,53 @@ private slots:
         ReportFixture f;
         f.device.setPaper(paper);
         f.device.printer().setOrientation(orientation);
-        f.module.computePageMetrics();
-        const PageMetrics& m = f.metrics();
+        const PageMetrics m = f.metrics();
         QCOMPARE((QList<int>{m.physOffsetX, m.physOffsetY, m.contentLeft, m.contentTop, m.contentRight,
                              m.contentBottom, m.contentWidth, m.contentHeight}),
                  expected);
         QCOMPARE((QList<int>{m.leftMargin, m.topMargin, m.rightMargin, m.bottomMargin}), (QList<int>{720, 360, 720, 144}));
     }
 
-    // The order of the queries and their arguments, as the device sees them.
-    void queriesTheDeviceInOrder() {
-        ReportFixture f;
-        f.device.setPaper(letter(600, 101, 7));
-        f.module.computePageMetrics();
-        QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("ScaleMode 1\n"
-                                                                             "hDC\n"
-                                                                             "GetDeviceCaps 112\n"
-                                                                             "ScaleX 101 3 1\n"
-                                                                             "hDC\n"
-                                                                             "GetDeviceCaps 113\n"
-                                                                             "ScaleY 7 3 1\n"
-                                                                             "Width\n"
-                                                                             "Height\n"
-                                                                             "TppX\n"
-                                                                             "TppY"));
-    }
-
-    // Every report starts from fresh metrics of the printer as it is then.
-    void eachReportRecomputes() {
+    // A report asks for the page once, at its start, and lays out every page from that: the
+    // header band spans the content of the paper as it is turned then.
+    void eachReportTakesThePageAsItIs() {
         ReportFixture f;
         f.addColumns({10});
-        QVERIFY((fields(f.metrics()) == std::array<std::int32_t, 12>{}));
         QVERIFY(f.print());
-        QCOMPARE(f.metrics().contentWidth, 10800);
+        QCOMPARE(f.linesStartingWith("Geometry").size(), std::size_t{1});
+        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 11520,360 #80000010"));
         f.device.printer().setOrientation(2);
+        f.device.clearLog();
         QVERIFY(f.print());
-        QCOMPARE(f.metrics().contentWidth, 14400);
-        QCOMPARE(f.metrics().contentHeight, 11736);
+        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 15120,360 #80000010"));
+        QCOMPARE(f.linesStartingWith("Text \"Page 1\"").front(), std::string("Text \"Page 1\" @6900,11376"));
     }
 
-    // The metrics are worked out whole or not at all: a failure on the way leaves those of the
-    // previous report; the report shows the failure and prints nothing.
-    void failurePartWay_data() {
+    // A page that cannot be had, or whose content edge leaves 32 bits, fails the report before
+    // anything is drawn.
+    void failingPage_data() {
         QTest::addColumn<QString>("failOn");
         QTest::addColumn<int>("widthTwips");
         QTest::addColumn<QString>("message");
-        QTest::newRow("scale mode") << "ScaleMode" << 11906 << "482  injected";
-        QTest::newRow("device context") << "hDC" << 11906 << "482  injected";
-        QTest::newRow("vertical offset") << "ScaleY" << 11906 << "482  injected";
-        QTest::newRow("paper width") << "Width" << 11906 << "482  injected";
-        QTest::newRow("paper height") << "Height" << 11906 << "482  injected";
+        QTest::newRow("the device fails") << "Geometry" << 11906 << "482  injected";
         QTest::newRow("right edge overflows") << "" << INT_MIN + 500 << "6  Overflow";
     }
 
-    void failurePartWay() {
+    void failingPage() {
         QFETCH(QString, failOn);
         QFETCH(int, widthTwips);
         QFETCH(QString, message);
-        const RecordingPrinterDevice::Paper second{widthTwips, 16838, 600, 600, 101, 60};
-
         ReportFixture f;
         f.addColumns({10});
-        QVERIFY(f.print());
-        const auto before = fields(f.metrics());
-        f.device.setPaper(second);
+        f.device.setPaper(RecordingPrinterDevice::Paper{widthTwips, 16838, 600, 600, 101, 60});
         if (!failOn.isEmpty()) {
             f.device.failOn(failOn.toStdString(), Failure(482, "injected"));
         }
-        f.device.clearLog();
         QVERIFY(!f.print());
-        QVERIFY(fields(f.metrics()) == before);
         QCOMPARE(f.messages.messages().size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(f.messages.messages()[0].text), message);
-        QVERIFY(f.linesStartingWith("Line").empty());
-        QVERIFY(f.linesStartingWith("Print").empty());
+        QVERIFY(f.linesStartingWith("Fill").empty());
+        QVERIFY(f.linesStartingWith("Text \"").empty());
     }
 };
 

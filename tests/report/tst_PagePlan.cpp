@@ -29,7 +29,7 @@ struct CountingMeasure final : zp::TextMeasure {
     }
     float textHeight(std::string_view, const TextFont& font) override {
         ++calls;
-        return font.points == 12.0f ? 10.0f : 40.0f;
+        return font.size == 12.0f ? 10.0f : 40.0f;
     }
 };
 

@@ -5,9 +5,9 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
-#include "report/testing/ScriptedDialogs.h"
-#include "report/testing/ReportProbe.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/testing/RecordingLog.h"
 
 using zp::RecordingPrinterDevice;
 
@@ -42,7 +42,7 @@ private slots:
         dialogs.onPrint = [&] { device.printer().setOrientation(zp::OrientationLandscape); };
         std::vector<std::size_t> logSizeAtDestruction;
         dialogs.onDestroyed = [&] { logSizeAtDestruction.push_back(device.log().size()); };
-        zp::GridReport module(device, messages, dialogs);
+        zp::PrintCommand module(device, messages, dialogs);
         zp::MemoryGrid grid;
         grid.addColumn("A", "A", 50);
         grid.setRowCount(2);
@@ -50,7 +50,6 @@ private slots:
 
         for (int call = 0; call < answers.size(); ++call) {
             const std::size_t logBefore = device.log().size();
-            const zp::PageMetrics metricsBefore = zp::test::ReportProbe::pageMetrics(module);
             device.setPaper({11906 + call, 16838, 600, 600, 0, 0}); // the paper differs every time
             QCOMPARE(module.printGrid(grid, "Title"), results[call]);
             QCOMPARE(dialogs.created, call + 1);
@@ -58,8 +57,7 @@ private slots:
             const auto& log = device.log();
             const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end());
             if (!answers[call]) {
-                QVERIFY(during.empty()); // nothing printed
-                QVERIFY(zp::test::ReportProbe::pageMetrics(module) == metricsBefore); // nothing recomputed
+                QVERIFY(during.empty()); // nothing printed, not even the page asked for
                 continue;
             }
             // The dialog was gone before the report's first operation.
@@ -68,7 +66,12 @@ private slots:
                                               log.begin() + static_cast<std::ptrdiff_t>(destroyedAt)),
                      std::vector<std::string>{"Orientation 2"});
             QCOMPARE(log.at(destroyedAt), std::string("Pointer 11"));
-            QCOMPARE(zp::test::ReportProbe::pageMetrics(module).contentWidth, 16838 - 1440); // landscape, this call's paper
+            QCOMPARE(log.at(destroyedAt + 1), std::string("Geometry"));
+            if (!reportFails) { // the header band spans this call's landscape paper
+                const auto box = std::find_if(during.begin(), during.end(),
+                                              [](const std::string& l) { return l.starts_with("Fill"); });
+                QCOMPARE(zp::recording::boxLine(*box)->x2, 720.0 + 16838 - 1440);
+            }
             QCOMPARE(messages.messages().size(), std::size_t{reportFails ? 1u : 0u});
         }
         QVERIFY(!dialogs.anyRequestedBeforeShown);

@@ -13,7 +13,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
-#include "report/GridReport.h"
+#include "dialogs/PrintCommand.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -51,8 +51,8 @@ QString printSampleOnPdfPrinter(const QString& folder) {
     QtPrinterDevice device(folder);
     device.setJobName("Sample report");
     zp::RecordingMessageBox messages;
-    zp::NoPrinterDialogs dialogs;
-    zp::GridReport module(device, messages, dialogs);
+    zp::test::ScriptedDialogs dialogs;
+    zp::PrintCommand module(device, messages, dialogs);
     zp::MemoryGrid grid;
     fillSampleGrid(grid);
     if (!module.printReport(grid, "Sample report") || !messages.messages().empty())
@@ -139,8 +139,8 @@ private slots:
         device.setPrinter({printer.toStdString()});
         device.printer().setOrientation(static_cast<std::int16_t>(orientation));
         zp::RecordingMessageBox messages;
-        zp::NoPrinterDialogs dialogs;
-        zp::GridReport module(device, messages, dialogs);
+        zp::test::ScriptedDialogs dialogs;
+        zp::PrintCommand module(device, messages, dialogs);
         zp::MemoryGrid grid;
         fillSampleGrid(grid);
         if (queue) {

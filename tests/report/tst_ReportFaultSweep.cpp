@@ -47,13 +47,12 @@ std::vector<std::string> cleanLog() {
     return f->device.log();
 }
 
-// What follows a failure: the document is dropped and, once the report has read the font, that
-// font is put back before the pointer.
-std::vector<std::string> cleanUpAfter(const std::vector<std::string>& log) {
-    if (std::find(log.begin(), log.end(), "FontSize?") == log.end()) {
-        return {"AbandonDoc", "Pointer 0"};
-    }
-    return {"AbandonDoc", "FontSize 10", "Bold 0", "Underline 0", "Pointer 0"};
+// What follows a failure: the document is dropped, then the pointer goes back to normal; a
+// failing pointer leaves no document to drop.
+std::vector<std::string> cleanUpAfter(const std::string& failing) {
+    if (failing.starts_with("Pointer"))
+        return {"Pointer 0"};
+    return {"Abandon", "Pointer 0"};
 }
 
 bool endsWith(const std::vector<std::string>& log, const std::vector<std::string>& tail) {
@@ -70,15 +69,14 @@ private slots:
         auto f = threePageReport();
         QVERIFY(f->print(Title));
         QCOMPARE(f->device.pagesInDocument(), 3);
-        QCOMPARE(f->linesStartingWith("Print \"Page ").size(), std::size_t{3});
-        QVERIFY(!f->linesStartingWith("Print \"Name 1 with a").empty());
-        QVERIFY(f->linesStartingWith("Print \"Name 1 with a surname too long to fit\"").empty());
+        QCOMPARE(f->linesStartingWith("Text \"Page ").size(), std::size_t{3});
+        QVERIFY(!f->linesStartingWith("Text \"Name 1 with a").empty());
+        QVERIFY(f->linesStartingWith("Text \"Name 1 with a surname too long to fit\"").empty());
     }
 
     // Make each device operation, then each grid member call of the report fail in turn, every
     // one of them: one message with that failure, False, the normal pointer, the document
-    // dropped, the font as the report found it, and the next report on the same device prints
-    // as a clean run does.
+    // dropped, and the next report on the same device prints as a clean run does.
     void everyFailureIsReportedOnceAndLeavesNothingBehind_data() {
         QTest::addColumn<bool>("inGrid");
         QTest::newRow("device operations") << false;
@@ -87,10 +85,9 @@ private slots:
 
     void everyFailureIsReportedOnceAndLeavesNothingBehind() {
         QFETCH(bool, inGrid);
-        const auto defaultFont = RecordingPrinterDevice::FontState{};
         const std::vector<std::string> clean = cleanLog();
         const std::size_t endDocAt =
-            static_cast<std::size_t>(std::find(clean.begin(), clean.end(), "EndDoc") - clean.begin()) + 1;
+            static_cast<std::size_t>(std::find(clean.begin(), clean.end(), "Finish") - clean.begin()) + 1;
 
         std::size_t steps = clean.size();
         if (inGrid) {
@@ -128,7 +125,7 @@ private slots:
             QVERIFY2(f->device.mousePointer() == zp::MousePointer::Default, where);
             const auto& log = f->device.log();
             const auto tail = zp::test::logFromFailure(log);
-            std::vector<std::string> cleanUp = cleanUpAfter(log);
+            std::vector<std::string> cleanUp = cleanUpAfter(inGrid ? std::string() : clean[i - 1]);
             if (inGrid) {
                 QVERIFY2(tail.empty(), where);
                 QVERIFY2(endsWith(log, cleanUp), where);
@@ -136,10 +133,9 @@ private slots:
                 cleanUp.insert(cleanUp.begin(), "!" + clean[i - 1]);
                 QVERIFY2(tail == cleanUp, where);
             }
-            QVERIFY2(f->device.font() == defaultFont, where);
             const auto state = f->device.documentState();
             if (!inGrid && i > endDocAt) {
-                // Only the pointer reset comes after EndDoc: the document had been sent already.
+                // Only the pointer reset comes after Finish: the document had been sent already.
                 QVERIFY2(state == RecordingPrinterDevice::DocumentState::Ended, where);
             } else {
                 QVERIFY2(state != RecordingPrinterDevice::DocumentState::Open &&

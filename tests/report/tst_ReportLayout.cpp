@@ -20,11 +20,11 @@ QString edges(const std::vector<Box>& boxes) {
     return list.join(' ');
 }
 
-std::vector<Box> boxesOf(const ReportFixture& f, int style, const std::string& colour = {}) {
+std::vector<Box> boxesOf(const ReportFixture& f, bool filled, const std::string& colour = {}) {
     std::vector<Box> boxes;
     for (const auto& line : f.device.log()) {
         const auto b = zp::recording::boxLine(line);
-        if (b && b->style == style && (colour.empty() || b->colour == colour)) {
+        if (b && b->filled == filled && (colour.empty() || b->colour == colour)) {
             boxes.push_back(*b);
         }
     }
@@ -53,41 +53,21 @@ private slots:
         f.grid.setCellValue(1, 1, CellValue::text("x"));
         QVERIFY(f.print());
         QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("Pointer 11\n"
-                                                                             "ScaleMode 1\n"
-                                                                             "hDC\n"
-                                                                             "GetDeviceCaps 112\n"
-                                                                             "ScaleX 310 3 1\n"
-                                                                             "hDC\n"
-                                                                             "GetDeviceCaps 113\n"
-                                                                             "ScaleY 180 3 1\n"
-                                                                             "Width\n"
-                                                                             "Height\n"
-                                                                             "TppX\n"
-                                                                             "TppY\n"
-                                                                             "FontSize?\n"
+                                                                             "Geometry\n"
                                                                              "TextHeight \"W\"\n"
-                                                                             "Bold 1\n"
-                                                                             "TextHeight \"A\"\n"
-                                                                             "DrawMode 13\n"
-                                                                             "Line 38 100,0 470,360 #80000010\n"
-                                                                             "Line 38 100,0 468,360 #F5F5F5\n"
-                                                                             "Line 38 102,2 470,360 #80000010\n"
-                                                                             "Line 38 102,2 468,358 #8000000F\n"
-                                                                             "Y 62\n"
-                                                                             "X 110\n"
-                                                                             "Print \"A\" @110,62\n"
-                                                                             "Bold 0\n"
+                                                                             "TextHeight \"A\" bold\n"
+                                                                             "Fill 100,0 470,360 #80000010\n"
+                                                                             "Fill 100,0 468,360 #F5F5F5\n"
+                                                                             "Fill 102,2 470,360 #80000010\n"
+                                                                             "Fill 102,2 468,358 #8000000F\n"
+                                                                             "Text \"A\" @110,62 bold\n"
                                                                              "TextWidth \"x\"\n"
-                                                                             "Line 22 100,360 470,720 #1\n"
+                                                                             "Outline 100,360 470,720 #1\n"
                                                                              "TextHeight \"x\"\n"
-                                                                             "Y 422\n"
-                                                                             "X 110\n"
-                                                                             "Print \"x\" @110,422\n"
+                                                                             "Text \"x\" @110,422\n"
                                                                              "TextWidth \"Page 1\"\n"
-                                                                             "Y 8640\n"
-                                                                             "X -115\n"
-                                                                             "Print \"Page 1\" @-115,8640\n"
-                                                                             "EndDoc\n"
+                                                                             "Text \"Page 1\" @-115,8640\n"
+                                                                             "Finish\n"
                                                                              "Pointer 0"));
         QCOMPARE(f.device.endedDocuments(), 1);
         QVERIFY(f.messages.messages().empty());
@@ -124,12 +104,12 @@ private slots:
         QVERIFY(f.print());
         // Each cell's first box is its outline; the second shadow box starts a pixel in.
         std::vector<Box> outer;
-        const auto shadows = boxesOf(f, 38, "#80000010");
+        const auto shadows = boxesOf(f, true, "#80000010");
         for (std::size_t i = 0; i < shadows.size(); i += 2) {
             outer.push_back(shadows[i]);
         }
         QCOMPARE(edges(outer), headerEdges);
-        QCOMPARE(edges(boxesOf(f, 22)), rowEdges);
+        QCOMPARE(edges(boxesOf(f, false)), rowEdges);
     }
 
     void rowHeightFromTheBaseFont_data() {
@@ -155,8 +135,8 @@ private slots:
             QVERIFY(f.linesStartingWith("Line").empty());
             return;
         }
-        const auto header = boxesOf(f, 38).front();
-        const auto row = boxesOf(f, 22).front();
+        const auto header = boxesOf(f, true).front();
+        const auto row = boxesOf(f, false).front();
         QCOMPARE(header.y2, double(rowHeight));
         QCOMPARE(row.y1, double(rowHeight));
         QCOMPARE(row.y2, double(2 * rowHeight));
@@ -205,7 +185,7 @@ private slots:
             QCOMPARE(QString::fromStdString(f.messages.messages()[0].text), QStringLiteral("11  Division by zero"));
             QCOMPARE(QString::fromStdString(f.messages.messages()[0].title), QStringLiteral("ZorvanePrint"));
             QVERIFY(f.linesStartingWith("Line").empty());
-            QVERIFY(f.linesStartingWith("Print").empty());
+            QVERIFY(f.linesStartingWith("Text \"").empty());
             QCOMPARE(f.device.mousePointer(), zp::MousePointer::Default);
             return;
         }
@@ -217,12 +197,12 @@ private slots:
         QTest::addColumn<int>("contentTop");
         QTest::addColumn<QString>("titlePrint"); // the title's line, underlined at 12 points
         QTest::addColumn<int>("headerTop");
-        QTest::newRow("no title: the font is not touched, the band at the very top") << "" << 200 << "" << 0;
+        QTest::newRow("no title: no 12-point font, the band at the very top") << "" << 200 << "" << 0;
         QTest::newRow("centred on half the content width, two heights of W above the band")
-            << "Report" << 0 << "Print \"Report\" @135,288" << 1056;
-        QTest::newRow("below the top margin") << "Report" << 200 << "Print \"Report\" @135,488" << 1256;
+            << "Report" << 0 << "Text \"Report\" @135,288 12 underline" << 1056;
+        QTest::newRow("below the top margin") << "Report" << 200 << "Text \"Report\" @135,488 12 underline" << 1256;
         QTest::newRow("spaces are a title, wider than the page starts left of it")
-            << "      " << 0 << "Print \"      \" @-175,288" << 1056;
+            << "      " << 0 << "Text \"      \" @-175,288 12 underline" << 1056;
     }
 
     void title() {
@@ -235,24 +215,17 @@ private slots:
         f.addColumns({10});
         QVERIFY(f.print(title.toStdString()));
         const auto& log = f.device.log();
-        // The title is measured at 12 points and printed underlined; the size goes back before the
-        // base font's heights of "W" are measured.
-        QCOMPARE(std::count(log.begin(), log.end(), "FontSize 12") > 0, !title.isEmpty());
-        QCOMPARE(std::count(log.begin(), log.end(), "Underline 1") > 0, !title.isEmpty());
-        const auto printed = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Print"); });
+        // The title is measured at 12 points and printed underlined; the rows' height of "W" in
+        // the base font.
+        QCOMPARE(std::count(log.begin(), log.end(), "TextHeight \"W\" 12") > 0, !title.isEmpty());
+        const auto printed = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Text \""); });
         if (title.isEmpty()) {
-            QVERIFY(!printed->starts_with("Print \"Report"));
+            QVERIFY(!printed->starts_with("Text \"Report"));
         } else {
             QCOMPARE(QString::fromStdString(*printed), titlePrint);
-            const auto tenPoints = std::find(log.begin(), log.end(), "FontSize 10");
-            QVERIFY(tenPoints != log.end());
-            QVERIFY(std::find(tenPoints, log.end(), "TextHeight \"W\"") != log.end());
+            QVERIFY(std::find(log.begin(), log.end(), "TextHeight \"W\"") != log.end());
         }
-        QCOMPARE(boxesOf(f, 38).front().y1, double(headerTop));
-        const auto font = f.device.font();
-        QCOMPARE(font.size, 10.0f);
-        QVERIFY(!font.bold);
-        QVERIFY(!font.underline);
+        QCOMPARE(boxesOf(f, true).front().y1, double(headerTop));
     }
 
     // Where a text starts for each alignment value, in the header (bold caption) and in a cell;

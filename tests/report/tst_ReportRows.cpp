@@ -145,9 +145,9 @@ private slots:
         QVERIFY(f.print());
         const auto printed = zp::test::printedOf(f.device.log());
         QCOMPARE(QString::fromStdString(printed.at(2).text), shown);
-        const float shownWidth = f.device.printer().textWidth(shown.toStdString());
+        const float shownWidth = f.device.printer().textWidth(shown.toStdString(), {});
         QCOMPARE(printed.at(2).x, 100.0 + 900.5 - double(shownWidth) - 10.0);
-        QCOMPARE(f.linesStartingWith("Line 22").front(), std::string("Line 22 100,360 1000,720 #1"));
+        QCOMPARE(f.linesStartingWith("Outline").front(), std::string("Outline 100,360 1000,720 #1"));
     }
 
     // Every failure ends the report where it happened with one message, the normal pointer and
@@ -156,43 +156,41 @@ private slots:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("lastLogBeforeCleanUp");
-        QTest::addColumn<QString>("fontAfter"); // size/bold/underline after the failure
         QTest::newRow("a failure on page 2")
-            << Setup([](ReportFixture& f) { f.device.failOn("Line 22", Failure(482, "Printer error: out of paper"), 11); })
-            << "482  Printer error: out of paper" << "!Line 22 100,408 1000,468 #1" << "10/0/0";
+            << Setup([](ReportFixture& f) { f.device.failOn("Outline", Failure(482, "Printer error: out of paper"), 11); })
+            << "482  Printer error: out of paper" << "!Outline 100,408 1000,468 #1";
         QTest::newRow("a null cell") << Setup([](ReportFixture& f) { f.grid.setCellValue(5, 1, CellValue::null()); })
-                                     << "94  Invalid use of Null" << "Print \"\" @1010,660" << "10/0/0";
+                                     << "94  Invalid use of Null" << "Text \"\" @1010,660";
         QTest::newRow("rowHeight whose triple leaves 16 bits")
             << Setup([](ReportFixture& f) { f.device.setTextHeight("W", 8000); }) << "6  Overflow"
-            << "TextHeight \"B\"" << "10/0/0";
-        QTest::newRow("EndDoc fails after every page was drawn")
-            << Setup([](ReportFixture& f) { f.device.failOn("EndDoc", Failure(482, "Printer error: job refused")); })
-            << "482  Printer error: job refused" << "!EndDoc" << "10/0/0";
-        QTest::newRow("in the title block the 12-point underlined font is put back")
-            << Setup([](ReportFixture& f) { f.device.failOn("Print \"T\"", Failure(482, "Printer error: gone")); })
-            << "482  Printer error: gone" << "!Print \"T\" @840,40" << "10/0/0";
-        QTest::newRow("in the header band the bold font is put back")
-            << Setup([](ReportFixture& f) { f.device.failOn("Line 38", Failure(482, "Printer error: gone"), 8); })
-            << "482  Printer error: gone" << "!Line 38 1002,410 1898,466 #8000000F" << "10/0/0";
+            << "TextHeight \"B\" bold";
+        QTest::newRow("finishing fails after every page was drawn")
+            << Setup([](ReportFixture& f) { f.device.failOn("Finish", Failure(482, "Printer error: job refused")); })
+            << "482  Printer error: job refused" << "!Finish";
+        QTest::newRow("in the title")
+            << Setup([](ReportFixture& f) { f.device.failOn("Text \"T\"", Failure(482, "Printer error: gone")); })
+            << "482  Printer error: gone" << "!Text \"T\" @840,40 12 underline";
+        QTest::newRow("in the header band")
+            << Setup([](ReportFixture& f) { f.device.failOn("Fill", Failure(482, "Printer error: gone"), 8); })
+            << "482  Printer error: gone" << "!Fill 1002,410 1898,466 #8000000F";
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"
-                                       << "Print \"\" @1010,480" << "10/0/0";
+                                       << "Text \"\" @1010,480";
         QTest::newRow("any other exception") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellAlign", std::make_exception_ptr(std::runtime_error("grid went away")));
         }) << "51  Internal error: grid went away"
-                                             << "TextHeight \"\"" << "10/0/0";
+                                             << "TextHeight \"\"";
         QTest::newRow("an exception of no standard type") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellAlign", std::make_exception_ptr(42));
         }) << "51  Internal error"
-                                                         << "TextHeight \"\"" << "10/0/0";
+                                                         << "TextHeight \"\"";
     }
 
     void failurePath() {
         QFETCH(Setup, setup);
         QFETCH(QString, message);
         QFETCH(QString, lastLogBeforeCleanUp);
-        QFETCH(QString, fontAfter);
         ReportFixture f(Content{100, 0, 1800, 900});
         f.device.setTextHeight("W", 40);
         f.device.setTextHeight("", 40);
@@ -208,14 +206,12 @@ private slots:
         // Abandoned, or never opened when the failure came before the first output.
         QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Open);
         QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Ended);
-        // The document goes first, then the font the report found, then the pointer.
-        const std::vector<std::string> cleanUp{"AbandonDoc", "FontSize 10", "Bold 0", "Underline 0", "Pointer 0"};
+        // The document goes first, then the pointer.
+        const std::vector<std::string> cleanUp{"Abandon", "Pointer 0"};
         const auto& log = f.device.log();
         QVERIFY(log.size() > cleanUp.size());
         QCOMPARE(std::vector<std::string>(log.end() - std::ptrdiff_t(cleanUp.size()), log.end()), cleanUp);
         QCOMPARE(QString::fromStdString(log[log.size() - cleanUp.size() - 1]), lastLogBeforeCleanUp);
-        const auto font = f.device.font();
-        QCOMPARE(QStringLiteral("%1/%2/%3").arg(font.size).arg(int(font.bold)).arg(int(font.underline)), fontAfter);
     }
 
     // When dropping the document fails as well, the user still sees only what stopped the report.
@@ -226,10 +222,10 @@ private slots:
         QVERIFY(f.print());
         const std::size_t cleanOperations = f.device.log().size();
         f.device.clearLog();
-        f.device.failOn("EndDoc", Failure(482, "Printer error: job refused"));
-        f.device.failAt(cleanOperations, Failure(75, "cannot drop"));          // the AbandonDoc after it
+        f.device.failOn("Finish", Failure(482, "Printer error: job refused"));
+        f.device.failAt(cleanOperations, Failure(75, "cannot drop"));          // the Abandon after it
         QVERIFY(!f.print());
-        QCOMPARE(f.device.log()[cleanOperations - 1], std::string("!AbandonDoc"));
+        QCOMPARE(f.device.log()[cleanOperations - 1], std::string("!Abandon"));
         QCOMPARE(f.messages.messages().size(), std::size_t{1});
         QCOMPARE(f.messages.messages()[0].text, std::string("482  Printer error: job refused"));
         QCOMPARE(f.device.mousePointer(), zp::MousePointer::Default);

@@ -16,9 +16,9 @@ using zp::test::ReportFixture;
 namespace {
 
 // The rule as users know it, one character at a time, measured with "..." attached.
-std::string shortenedOneAtATime(zp::Printer& measure, std::string fullText, std::int32_t cellWidth, std::int32_t pixelX) {
+std::string shortenedOneAtATime(zp::TextMeasure& measure, std::string fullText, std::int32_t cellWidth, std::int32_t pixelX) {
     std::string shown = fullText;
-    while (!fullText.empty() && !(static_cast<double>(measure.textWidth(shown)) < cellWidth - 5 * pixelX)) {
+    while (!fullText.empty() && !(static_cast<double>(measure.textWidth(shown, {})) < cellWidth - 5 * pixelX)) {
         fullText = std::string(zp::test::withoutLastCharacter(fullText));
         shown = fullText + "...";
     }
@@ -58,7 +58,7 @@ std::vector<Cell> cellsOf(const std::vector<std::string>& log) {
     std::optional<Box> open;
     for (const auto& line : log) {
         const auto box = zp::recording::boxLine(line);
-        if (box && box->style == 22) {
+        if (box && box->filled == false) {
             open = box;
         } else if (const auto printed = open ? zp::recording::printedLine(line) : std::nullopt) {
             cells.push_back({*open, printed->text, printed->x});
@@ -125,7 +125,7 @@ private slots:
 
             const std::size_t column = i % anchors.size();
             const double share = column % 3 == 0 ? 1.0 : column % 3 == 1 ? 0.5 : 0.0;
-            const double anchor = x + share * double(reference.printer().textWidth(shown));
+            const double anchor = x + share * double(reference.printer().textWidth(shown, {}));
             if (!anchors[column]) {
                 anchors[column] = anchor;
             }

@@ -23,8 +23,8 @@
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include <ZorvanePrint/TablePrint.h>
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
@@ -624,12 +624,13 @@ private slots:
         builtIn.setPrinter({QtPrinterDevice::PdfPrinterName});
         builtIn.setJobName(title.toStdString());
         QtPrinter& pdfPrinter = builtIn.printer();
-        const QSizeF paperMm(pdfPrinter.width() / 1440.0 * 25.4, pdfPrinter.height() / 1440.0 * 25.4);
-        const int dpi = int(std::lround(1440.0 / double(pdfPrinter.twipsPerPixelX())));
+        const PageGeometry paper = pdfPrinter.pageGeometry();
+        const QSizeF paperMm(paper.paperWidth / 1440.0 * 25.4, paper.paperHeight / 1440.0 * 25.4);
+        const int dpi = int(std::lround(1440.0 / double(paper.pixelX)));
         pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape : OrientationPortrait);
         RecordingMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport module(builtIn, messages, dialogs);
+        test::ScriptedDialogs dialogs;
+        PrintCommand module(builtIn, messages, dialogs);
         {
             ModelGrid grid(model, view.horizontalHeader());
             QVERIFY(module.printReport(grid, title.toStdString()));

@@ -20,8 +20,8 @@
 #include "platform/models/ModelGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "tests/support/FailureNumber.h"
 
 using namespace zp;
@@ -235,17 +235,17 @@ private slots:
         ModelGrid grid(t.model, t.view.horizontalHeader());
         RecordingPrinterDevice device;
         RecordingMessageBox messages;
-        NoPrinterDialogs dialogs;
-        GridReport module(device, messages, dialogs);
+        test::ScriptedDialogs dialogs;
+        PrintCommand module(device, messages, dialogs);
         QVERIFY(module.printReport(grid, "Table"));
         const QString log = QString::fromStdString(device.logText());
         QStringList captions;
         for (const QString& line : log.split('\n'))
-            if (line.startsWith(QLatin1String("Print \"")))
+            if (line.startsWith(QLatin1String("Text \"")))
                 captions << line.section('"', 1, 1);
         QCOMPARE(captions.mid(1, 4), (QStringList{"Note", "ID", "Name", "Amount"}));
         QVERIFY(!log.contains(QLatin1String("secret")));
-        QVERIFY(log.contains(QLatin1String("Print \"2/29/24\"")));
+        QVERIFY(log.contains(QLatin1String("Text \"2/29/24\"")));
     }
 
     // The text of a cell is the one the view paints: its delegate's displayText in the locale

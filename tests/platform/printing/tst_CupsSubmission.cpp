@@ -34,10 +34,9 @@ constexpr const char* Printing = "printing";
 // Enough pages that the document outgrows the socket's buffers, so that a server stopped while
 // the data goes out stalls the writing itself, not only the answer after it.
 void drawLongDocument(Printer& p) {
-    p.setScaleMode(ScaleMode::Twips);
     for (int page = 0; page < 120; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.print("Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages");
+            p.drawText(0, float(line * 300), "Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages", {});
         p.newPage();
     }
 }
@@ -98,7 +97,7 @@ struct Ending {
 Ending endDocument(Printer& printer) {
     Ending ending;
     try {
-        printer.endDoc();
+        printer.finish();
     } catch (const Failure& f) {
         ending = {f.number(), QString::fromStdString(f.description())};
     }
@@ -160,13 +159,10 @@ private slots:
         QtPrinter& p = device.printer();
         p.setOrientation(std::int16_t(orientation));
         server_.clearOutput(printedOut_);
-        p.setScaleMode(ScaleMode::Twips);
-        p.print("Page one");
+        p.drawText(0, 0, "Page one", {});
         p.newPage();
-        p.setCurrentX(1440);
-        p.setCurrentY(2880);
-        p.print("Second page text");
-        p.endDoc();
+        p.drawText(1440, 2880, "Second page text", {});
+        p.finish();
         const int jobId = test::QtPrinterProbe::lastJobId(p);
         QCOMPARE(jobNameOnServer(jobId), jobName);
         QVERIFY2(server_.waitForOutput(QLatin1String(Printing), printedOut_), qPrintable(server_.errorLog()));
@@ -309,7 +305,7 @@ private slots:
         }
         QtPrinterDevice device(docs_.path());
         device.setPrinter({queue.toStdString()});
-        device.printer().print("Dropped");
+        device.printer().drawText(0, 0, "Dropped", {});
         const HookReset resetHook;
         bool wasAborted = false;
         test_seam::setCupsStepHook([&](CupsStep step, int jobId) {
@@ -348,7 +344,7 @@ private slots:
         server_.disable(queue);
         QtPrinterDevice device(docs_.path());
         device.setPrinter({queue.toStdString()});
-        device.printer().print("Never created");
+        device.printer().drawText(0, 0, "Never created", {});
         const HookReset resetHook;
         test_seam::setCupsStepHook([&](CupsStep step, int) {
             if (step == CupsStep::CreateJob)

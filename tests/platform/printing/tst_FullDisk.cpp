@@ -14,10 +14,9 @@ namespace {
 
 // A report of many pages of text, far more than the small file system below can hold.
 void drawManyPages(Printer& p) {
-    p.setScaleMode(ScaleMode::Twips);
     for (int page = 0; page < 150; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.print("Line " + std::to_string(page * 100 + line) + " of a report that does not fit on the disk");
+            p.drawText(0, float(line * 300), "Line " + std::to_string(page * 100 + line) + " of a report that does not fit on the disk", {});
         p.newPage();
     }
 }
@@ -88,7 +87,7 @@ private slots:
             device.printer().setCopies(std::int16_t(copies));
             try {
                 drawManyPages(device.printer());
-                device.printer().endDoc();
+                device.printer().finish();
             } catch (const Failure& f) {
                 description = QString::fromStdString(f.description());
                 number = f.number();

@@ -79,7 +79,7 @@ private slots:
     void noHomeFolderIsAClearFailure() {
         QtPrinterDevice device{QString()};
         try {
-            device.printer().print("Hello");
+            device.printer().drawText(0, 0, "Hello", {});
             QFAIL("no failure");
         } catch (const zp::Failure& f) {
             QCOMPARE(f.number(), 75);

@@ -69,17 +69,11 @@ std::string defaultOf(const std::vector<PrinterInfo>& printers) {
 // Two pages: boxes and a line of text on the first, one line of text at one inch, two inches
 // from the printable area's corner on the second.
 void drawTwoPages(Printer& p) {
-    p.setScaleMode(ScaleMode::Twips);
-    p.setDrawMode(DrawModeCopyPen);
-    p.line(LineStyle::BoxFilled, 0, 0, 2000, 400, colour::ButtonFace);
-    p.line(LineStyle::BoxOutline, 0, 500, 2000, 900, 1);
-    p.setCurrentX(100);
-    p.setCurrentY(100);
-    p.print("Page one");
+    p.fillBox({0, 0, 2000, 400}, colour::ButtonFace);
+    p.outlineBox({0, 500, 2000, 900}, 1);
+    p.drawText(100, 100, "Page one", {});
     p.newPage();
-    p.setCurrentX(1440);
-    p.setCurrentY(2880);
-    p.print("Second page text");
+    p.drawText(1440, 2880, "Second page text", {});
 }
 
 struct Expected {
@@ -217,8 +211,8 @@ private slots:
         if (queue)
             server_.clearOutput(genericOut_);
         drawTwoPages(p);
-        const float measured = p.textWidth("Second page text");
-        p.endDoc();
+        const float measured = p.textWidth("Second page text", {});
+        p.finish();
         QVERIFY(!test::QtPrinterProbe::hasDocument(p));
 
         QString file = test::QtPrinterProbe::lastSavedFile(p);
@@ -306,16 +300,16 @@ private slots:
         device.setPrinter({printer.toStdString()});
         QtPrinter& p = device.printer();
         p.setOrientation(std::int16_t(orientation));
-        p.setScaleMode(ScaleMode::Twips);
-        QTEST(p.width(), "width");
-        QTEST(p.height(), "height");
-        QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETX), "offsetX");
-        QTEST(device.getDeviceCaps(p.hDC(), PHYSICALOFFSETY), "offsetY");
-        QCOMPARE(p.twipsPerPixelX(), twipsPerPixelX);
-        QCOMPARE(p.twipsPerPixelY(), twipsPerPixelY);
-        QCOMPARE(p.scaleX(300, ScaleMode::Pixels, ScaleMode::Twips), 300 * twipsPerPixelX);
-        QCOMPARE(p.scaleY(101, ScaleMode::Pixels, ScaleMode::Twips), 101 * twipsPerPixelY);
-        QCOMPARE(p.scaleX(1440, ScaleMode::Twips, ScaleMode::Pixels), 1440 / twipsPerPixelX);
+        QFETCH(int, offsetX);
+        QFETCH(int, offsetY);
+        const PageGeometry g = p.pageGeometry();
+        QTEST(g.paperWidth, "width");
+        QTEST(g.paperHeight, "height");
+        // The offsets are whole device pixels, given in twips.
+        QCOMPARE(g.offsetX, float(offsetX) * twipsPerPixelX);
+        QCOMPARE(g.offsetY, float(offsetY) * twipsPerPixelY);
+        QCOMPARE(g.pixelX, twipsPerPixelX);
+        QCOMPARE(g.pixelY, twipsPerPixelY);
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
     }
 
@@ -347,11 +341,10 @@ private slots:
         QtPrinterDevice device(folder.path());
         device.setPrinter({name});
         QtPrinter& p = device.printer();
-        p.setScaleMode(ScaleMode::Twips);
         if (name != Pdf)
             server_.clearOutput(outputOf(name));
-        p.line(LineStyle::BoxOutline, 1440, 1440, 2880, 2880, 1); // an inch in from the corner
-        p.endDoc();
+        p.outlineBox({1440, 1440, 2880, 2880}, 1); // an inch in from the corner
+        p.finish();
         QString file = test::QtPrinterProbe::lastSavedFile(p);
         if (name != Pdf) {
             file = outputOf(name);
@@ -413,28 +406,22 @@ private slots:
     void textAndPosition() {
         QtPrinterDevice device(docs_.path());
         QtPrinter& p = device.printer();
-        p.setScaleMode(ScaleMode::Twips);
-        QCOMPARE(p.fontSize(), 10.0f);
-        const float plain = p.textWidth("Wide text");
-        const float height = p.textHeight("W");
+        const TextFont plainFont{};
+        const TextFont bold{10.0f, true, false};
+        const TextFont twenty{20.0f, false, false};
+        const float plain = p.textWidth("Wide text", plainFont);
+        const float height = p.textHeight("W", plainFont);
         QVERIFY(plain > 0 && height > 200 && height < 260); // a 10-point line is about 230 twips
-        p.setFontBold(true);
-        QVERIFY(p.textWidth("Wide text") > plain);
-        p.setFontBold(false);
-        p.setFontSize(20);
-        QVERIFY(qAbs(p.textHeight("W") - 2 * height) < 2);
-        QVERIFY2(qAbs(p.textWidth("Wide text") / plain - 2) < 0.01, qPrintable(QString::number(p.textWidth("Wide text") / plain)));
-        p.setFontSize(10);
-        QCOMPARE(p.textWidth(""), 0.0f);
-        QVERIFY(p.textWidth("a ") > p.textWidth("a")); // trailing blanks count
+        QVERIFY(p.textWidth("Wide text", bold) > plain);
+        QVERIFY(qAbs(p.textHeight("W", twenty) - 2 * height) < 2);
+        QVERIFY2(qAbs(p.textWidth("Wide text", twenty) / plain - 2) < 0.01,
+                 qPrintable(QString::number(p.textWidth("Wide text", twenty) / plain)));
+        QCOMPARE(p.textWidth("", plainFont), 0.0f);
+        QVERIFY(p.textWidth("a ", plainFont) > p.textWidth("a", plainFont)); // trailing blanks count
 
-        p.setCurrentX(500);
-        p.setCurrentY(1000);
-        p.print("x");
-        QCOMPARE(p.currentY(), 1000 + height);
-        p.line(LineStyle::BoxOutline, 10, 20, 30, 40, 1);
-        QCOMPARE(p.currentY(), 40.0f);
-        p.abandonDoc();
+        p.drawText(500, 1000, "x", plainFont);
+        p.outlineBox({10, 20, 30, 40}, 1);
+        p.abandon();
         QVERIFY(filesIn(docs_.path()).isEmpty());
     }
 
@@ -454,13 +441,10 @@ private slots:
         QTemporaryDir folder;
         QtPrinterDevice device(folder.path());
         QtPrinter& p = device.printer();
-        p.setScaleMode(ScaleMode::Twips);
         const std::string utf8 = text.toStdString();
-        const float measured = p.textWidth(utf8);
-        p.setCurrentX(1440);
-        p.setCurrentY(1440);
-        p.print(utf8);
-        p.endDoc();
+        const float measured = p.textWidth(utf8, {});
+        p.drawText(1440, 1440, utf8, {});
+        p.finish();
         const PdfFile pdf(test::QtPrinterProbe::lastSavedFile(p));
         const QString found = pdf.text(1).trimmed().normalized(QString::NormalizationForm_C);
         QCOMPARE(found, text.normalized(QString::NormalizationForm_C));
@@ -499,20 +483,19 @@ private slots:
         QFETCH(bool, narrows);
         QtPrinterDevice device(docs_.path());
         QtPrinter& p = device.printer();
-        p.setScaleMode(ScaleMode::Twips);
         const std::string utf8 = text.toStdString();
         const std::vector<std::size_t> ends = utf8::characterEnds(utf8);
         for (const bool bold : {false, true}) {
             for (const std::string ending : {"...", ""}) {
-                p.setFontBold(bold);
-                const float bound = p.widthShrinkBound(utf8, ending);
+                const TextFont font{10.0f, bold, false};
+                const float bound = p.widthShrinkBound(utf8, ending, font);
                 QCOMPARE(bound == 0.0f, promised);
                 QVERIFY(std::isfinite(bound));
                 // The largest amount by which a longer prefix falls below a shorter one.
                 float widest = 0;
                 float deepestShrink = 0;
                 for (const std::size_t end : ends) {
-                    const float width = p.textWidth(utf8.substr(0, end) + ending);
+                    const float width = p.textWidth(utf8.substr(0, end) + ending, font);
                     deepestShrink = std::max(deepestShrink, widest - width);
                     widest = std::max(widest, width);
                 }
@@ -531,26 +514,21 @@ private slots:
         QTest::newRow("orientation 3") << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(3); });
         QTest::newRow("copies 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(0); });
         QTest::newRow("copies 10000") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
-        QTest::newRow("draw mode 7") << 380 << Action([](QtPrinterDevice& d) { d.printer().setDrawMode(7); });
-        QTest::newRow("scale mode 2")
-            << 380 << Action([](QtPrinterDevice& d) { d.printer().setScaleMode(static_cast<ScaleMode>(2)); });
-        QTest::newRow("line flags 6") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().line(static_cast<LineStyle>(6), 0, 0, 1, 1, 0);
-        });
         QTest::newRow("unused system colour") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, colour::system(25));
+            d.printer().fillBox({0, 0, 1, 1}, colour::system(25));
         });
         QTest::newRow("system colour 31") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, colour::system(31));
+            d.printer().outlineBox({0, 0, 1, 1}, colour::system(31));
         });
         QTest::newRow("colour with a high byte") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().line(LineStyle::BoxFilled, 0, 0, 1, 1, 0x01000000);
+            d.printer().fillBox({0, 0, 1, 1}, 0x01000000);
         });
-        QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setFontSize(0); });
-        QTest::newRow("foreign handle") << 449 << Action([](QtPrinterDevice& d) {
-            d.getDeviceCaps(d.printer().hDC() + 1, PHYSICALOFFSETX);
+        QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) {
+            d.printer().drawText(0, 0, "x", TextFont{0.0f, false, false});
         });
-        QTest::newRow("capability 8") << 449 << Action([](QtPrinterDevice& d) { d.getDeviceCaps(d.printer().hDC(), 8); });
+        QTest::newRow("font size 0, measured") << 380 << Action([](QtPrinterDevice& d) {
+            (void)d.printer().textWidth("x", TextFont{0.0f, false, false});
+        });
         QTest::newRow("mouse pointer 5") << 380 << Action([](QtPrinterDevice& d) {
             d.screen().setMousePointer(static_cast<MousePointer>(5));
         });
@@ -567,24 +545,14 @@ private slots:
         QCOMPARE(device.printer().deviceName(), Pdf);
     }
 
-    void handleChangesWithPrinter() {
-        QtPrinterDevice device(docs_.path());
-        const std::int32_t first = device.printer().hDC();
-        device.setPrinter({Pdf});
-        QVERIFY(device.printer().hDC() != first);
-        expectFailure([&] { device.getDeviceCaps(first, PHYSICALOFFSETX); }, {449, QStringLiteral("handle")});
-    }
-
     void printSettingsResetWithPrinter() {
         QtPrinterDevice device(docs_.path());
         QtPrinter& p = device.printer();
         p.setOrientation(OrientationLandscape);
-        p.setFontSize(12);
-        p.setFontBold(true);
         device.setPrinter({Pdf});
         QCOMPARE(&device.printer(), &p); // the same object, so references stay valid
-        QCOMPARE(p.fontSize(), 10.0f);
-        QVERIFY(p.width() < p.height());
+        const PageGeometry g = p.pageGeometry();
+        QVERIFY(g.paperWidth < g.paperHeight);
     }
 
     void queueFailures_data() {
@@ -608,7 +576,7 @@ private slots:
         server_.addPdfQueue(queue);
         QtPrinterDevice device(docs_.path());
         QtPrinter& p = device.printer();
-        std::function<void()> action = [&] { drawTwoPages(p); p.endDoc(); };
+        std::function<void()> action = [&] { drawTwoPages(p); p.finish(); };
         if (scenario == QLatin1String("deleted before setPrinter")) {
             server_.remove(queue);
             action = [&] { device.setPrinter({"gone"}); };
@@ -624,7 +592,7 @@ private slots:
                     server_.remove(queue);
                 else
                     server_.rejectJobs(queue);
-                action = [&] { p.endDoc(); };
+                action = [&] { p.finish(); };
             }
         }
         expectFailure(action, {number, inDescription});
@@ -643,7 +611,7 @@ private slots:
         QtPrinterDevice device(docs_.path());
         device.setPrinter({"paused"});
         drawTwoPages(device.printer());
-        device.printer().endDoc(); // held, not refused
+        device.printer().finish(); // held, not refused
         QVERIFY(test::QtPrinterProbe::lastJobId(device.printer()) > 0);
         QCOMPARE(server_.activeJobs(queue), 1);
         QVERIFY(!QFileInfo::exists(out));
@@ -684,7 +652,7 @@ private slots:
         device.setJobName("Told report");
         device.setPrinter({printer.toStdString()});
         drawTwoPages(device.printer());
-        device.printer().endDoc();
+        device.printer().finish();
         if (notice.contains(QLatin1String("%1")))
             notice = notice.arg(test::QtPrinterProbe::lastSavedFile(device.printer()));
         const std::vector<std::string> expected =
@@ -703,11 +671,11 @@ private slots:
             device.setPrinter({printer});
             QtPrinter& p = device.printer();
             drawTwoPages(p);
-            p.abandonDoc();
+            p.abandon();
             QVERIFY(!test::QtPrinterProbe::hasDocument(p));
             server_.clearOutput(genericOut_);
-            p.print("Only this");
-            p.endDoc();
+            p.drawText(0, 0, "Only this", {});
+            p.finish();
             const QString file = printer == Pdf ? test::QtPrinterProbe::lastSavedFile(p) : genericOut_;
             if (printer != Pdf)
                 QVERIFY(server_.waitForOutput(QLatin1String(Generic), file));
@@ -730,8 +698,8 @@ private slots:
         QCOMPARE(server_.activeJobs(QLatin1String(Generic)), 0);
         server_.clearOutput(genericOut_);
         device.setPrinter({Generic});
-        device.printer().print("Next job");
-        device.printer().endDoc();
+        device.printer().drawText(0, 0, "Next job", {});
+        device.printer().finish();
         QCOMPARE(test::QtPrinterProbe::lastJobId(device.printer()), jobs + 1); // no job in between
     }
 
@@ -782,8 +750,10 @@ private slots:
         QtPrinter& p = device.printer();
         for (int page = 0; page < 40; ++page) {
             for (int line = 0; line < 50; ++line)
-                p.print("A line of text that fills the page, line after line, page after page " +
-                        std::to_string(page * 100 + line));
+                p.drawText(0, float(line * 280),
+                           "A line of text that fills the page, line after line, page after page " +
+                               std::to_string(page * 100 + line),
+                           {});
             p.newPage();
         }
         std::signal(SIGXFSZ, SIG_IGN);
@@ -792,7 +762,7 @@ private slots:
         rlimit small = original;
         small.rlim_cur = 8 * 1024; // well short of the document, however well it compresses
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        expectFailure([&] { p.endDoc(); }, {75, folder.filePath(QStringLiteral("Big.pdf"))});
+        expectFailure([&] { p.finish(); }, {75, folder.filePath(QStringLiteral("Big.pdf"))});
         ::setrlimit(RLIMIT_FSIZE, &original);
         std::signal(SIGXFSZ, SIG_DFL);
         QVERIFY(!test::QtPrinterProbe::hasDocument(p));
@@ -823,8 +793,8 @@ private slots:
         QTemporaryDir folder;
         QtPrinterDevice device(folder.path());
         device.setJobName(title.toStdString());
-        device.printer().print("Hello");
-        device.printer().endDoc();
+        device.printer().drawText(0, 0, "Hello", {});
+        device.printer().finish();
         const QFileInfo saved(test::QtPrinterProbe::lastSavedFile(device.printer()));
         QCOMPARE(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
         QCOMPARE(saved.fileName(), fileName);
@@ -843,8 +813,8 @@ private slots:
         QtPrinterDevice device(folder.path());
         device.setJobName("Report");
         for (int i = 0; i < 2; ++i) {
-            device.printer().print("Hello");
-            device.printer().endDoc();
+            device.printer().drawText(0, 0, "Hello", {});
+            device.printer().finish();
         }
         QCOMPARE(QFileInfo(test::QtPrinterProbe::lastSavedFile(device.printer())).fileName(), QStringLiteral("Report (3).pdf"));
         QStringList expected{"Report (2).pdf", "Report (3).pdf", "Report.pdf"};
@@ -917,7 +887,7 @@ private slots:
         QVERIFY(server_.start(&whyNot_));
         drawTwoPages(device.printer());
         server_.clearOutput(genericOut_);
-        device.printer().endDoc();
+        device.printer().finish();
         QVERIFY(server_.waitForOutput(QLatin1String(Generic), genericOut_));
     }
 };

@@ -26,20 +26,15 @@ constexpr int RenderDpi = 100;
 
 // Two pages of ruled boxes and text reaching into every corner of the printable area.
 void drawTwoPages(Printer& p) {
-    p.setScaleMode(ScaleMode::Twips);
     for (int page = 1; page <= 2; ++page) {
         if (page == 2)
             p.newPage();
-        p.line(LineStyle::BoxFilled, 0, 0, 4000, 400, colour::ButtonFace);
-        p.line(LineStyle::BoxOutline, 0, 500, 4000, 900, 1);
-        p.line(LineStyle::BoxFilled, 0, 1000, 8000, 1000, 1);
-        p.setFontBold(page == 2);
-        p.setCurrentX(100);
-        p.setCurrentY(100);
-        p.print(page == 1 ? "Page one, top left" : "Page two, bold");
-        p.setCurrentX(7000);
-        p.setCurrentY(13000);
-        p.print("far corner");
+        p.fillBox({0, 0, 4000, 400}, colour::ButtonFace);
+        p.outlineBox({0, 500, 4000, 900}, 1);
+        p.fillBox({0, 1000, 8000, 1000}, 1);
+        const TextFont font{10.0f, page == 2, false};
+        p.drawText(100, 100, page == 1 ? "Page one, top left" : "Page two, bold", font);
+        p.drawText(7000, 13000, "far corner", font);
     }
 }
 
@@ -108,7 +103,7 @@ private slots:
 
         const std::optional<QByteArray> preview = device.preview([&] {
             drawTwoPages(p);
-            p.endDoc();
+            p.finish();
             return true;
         });
         QVERIFY(preview.has_value());
@@ -120,7 +115,7 @@ private slots:
 
         // Then the same printer prints for real, the settings untouched.
         drawTwoPages(p);
-        p.endDoc();
+        p.finish();
         QString printed = test::QtPrinterProbe::lastSavedFile(p);
         if (queue) {
             printed = output;
@@ -185,7 +180,7 @@ private slots:
 
         // The next document prints, whole and on its own.
         drawTwoPages(p);
-        p.endDoc();
+        p.finish();
         QCOMPARE(filesIn(folder.path()).size(), 1);
         QCOMPARE(PdfFile(test::QtPrinterProbe::lastSavedFile(p)).pageCount(), 2);
     }

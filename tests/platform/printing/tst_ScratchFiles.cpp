@@ -86,9 +86,9 @@ private slots:
 
         drawing.setJobName("Report");
         drawing.printer().setCopies(2); // copies are journalled in the temporary folder
-        drawing.printer().print("In progress");
+        drawing.printer().drawText(0, 0, "In progress", {});
         const QtPrinterDevice next(docs.path());
-        drawing.printer().endDoc();
+        drawing.printer().finish();
         qputenv("TMPDIR", savedTmp);
         QCOMPARE(filesIn(docs.path()), QStringList{"Report.pdf"});
         QCOMPARE(filesIn(temp.path()), QStringList());

@@ -5,9 +5,8 @@
 #include "tests/support/FailureNumber.h"
 
 using zp::Failure;
-using zp::LineStyle;
 using zp::RecordingPrinterDevice;
-using zp::ScaleMode;
+using zp::TextFont;
 using zp::test::failureNumber;
 
 class tst_RecordingPrinterDevice : public QObject {
@@ -18,43 +17,22 @@ private slots:
     void logsEveryOperationOnOneLine() {
         RecordingPrinterDevice device;
         auto& p = device.printer();
-        p.setScaleMode(ScaleMode::Twips);
-        p.setFontSize(12);
-        p.setFontBold(true);
-        p.setCurrentX(10.5f);
-        p.setCurrentY(-20);
-        p.print("say \"hi\"\n");
-        p.line(LineStyle::BoxFilled, 10, 20, 30, 40, zp::colour::ButtonShadow);
-        p.line(LineStyle::BoxOutline, 1, 2, 3, 4, 1);
-        p.textWidth("W");
+        p.drawText(10.5f, -20, "say \"hi\"\n", TextFont{12.0f, true, false});
+        p.fillBox({10, 20, 30, 40}, zp::colour::ButtonShadow);
+        p.outlineBox({1, 2, 3, 4}, 1);
+        p.textWidth("W", {});
+        p.textHeight("W", TextFont{10.0f, false, true});
+        (void)p.pageGeometry();
         device.screen().setMousePointer(zp::MousePointer::Busy);
-        p.endDoc();
-        QCOMPARE(QString::fromStdString(device.logText()), QStringLiteral("ScaleMode 1\n"
-                                                                           "FontSize 12\n"
-                                                                           "Bold 1\n"
-                                                                           "X 10.5\n"
-                                                                           "Y -20\n"
-                                                                           "Print \"say \\\"hi\\\"\\n\" @10.5,-20\n"
-                                                                           "Line 38 10,20 30,40 #80000010\n"
-                                                                           "Line 22 1,2 3,4 #1\n"
+        p.finish();
+        QCOMPARE(QString::fromStdString(device.logText()), QStringLiteral("Text \"say \\\"hi\\\"\\n\" @10.5,-20 12 bold\n"
+                                                                           "Fill 10,20 30,40 #80000010\n"
+                                                                           "Outline 1,2 3,4 #1\n"
                                                                            "TextWidth \"W\"\n"
+                                                                           "TextHeight \"W\" underline\n"
+                                                                           "Geometry\n"
                                                                            "Pointer 11\n"
-                                                                           "EndDoc"));
-    }
-
-    void printAndLineMoveTheCurrentPosition() {
-        RecordingPrinterDevice device;
-        device.setTextHeight("tall", 500);
-        auto& p = device.printer();
-        p.setCurrentX(70);
-        p.setCurrentY(100);
-        p.print("tall"); // X back to 0, Y down by the printed text's height
-        p.print("x");    // 240 high at 10 points
-        QCOMPARE(p.currentY(), 840.0f);
-        p.line(LineStyle::BoxFilled, 1, 2, 33, 44, 0);
-        p.print("after");
-        QCOMPARE(QString::fromStdString(device.log().back()), QStringLiteral("Print \"after\" @33,44"));
-        QCOMPARE(QString::fromStdString(device.log()[3]), QStringLiteral("Print \"x\" @0,600"));
+                                                                           "Finish"));
     }
 
     void fontModel_data() {
@@ -81,40 +59,37 @@ private slots:
         RecordingPrinterDevice device;
         device.setTextWidth("exact", 123.5f);
         auto& p = device.printer();
-        p.setFontSize(size);
-        p.setFontBold(bold);
-        QCOMPARE(p.textWidth(text.toStdString()), width);
-        QCOMPARE(p.textHeight(text.toStdString()), 24.0f * size);
+        const TextFont font{size, bold, false};
+        QCOMPARE(p.textWidth(text.toStdString(), font), width);
+        QCOMPARE(p.textHeight(text.toStdString(), font), 24.0f * size);
     }
 
     void paperAndResolution_data() {
         QTest::addColumn<std::int16_t>("orientation");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<int>("offsetX");
-        QTest::addColumn<float>("twipsX");
-        QTest::addColumn<float>("tppX");
-        QTest::newRow("portrait") << std::int16_t{1} << 12240 << 15840 << 101 << 242.4f << 2.4f;
-        QTest::newRow("landscape swaps everything") << std::int16_t{2} << 15840 << 12240 << 30 << 45.0f << 1.5f;
+        QTest::addColumn<float>("offsetX");
+        QTest::addColumn<float>("pixelX");
+        QTest::newRow("portrait: 101 pixels at 600 dpi") << std::int16_t{1} << 12240 << 15840 << 242.4f << 2.4f;
+        QTest::newRow("landscape swaps everything: 30 pixels at 960 dpi")
+            << std::int16_t{2} << 15840 << 12240 << 45.0f << 1.5f;
     }
 
     void paperAndResolution() {
         QFETCH(std::int16_t, orientation);
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(int, offsetX);
-        QFETCH(float, twipsX);
-        QFETCH(float, tppX);
+        QFETCH(float, offsetX);
+        QFETCH(float, pixelX);
         RecordingPrinterDevice device;
         device.setPaper({12240, 15840, 600, 960, 101, 30});
         auto& p = device.printer();
         p.setOrientation(orientation);
-        QCOMPARE(p.width(), width);
-        QCOMPARE(p.height(), height);
-        QCOMPARE(device.getDeviceCaps(p.hDC(), zp::PHYSICALOFFSETX), offsetX);
-        QCOMPARE(p.scaleX(static_cast<float>(offsetX), ScaleMode::Pixels, ScaleMode::Twips), twipsX);
-        QCOMPARE(p.twipsPerPixelX(), tppX);
-        QCOMPARE(p.scaleY(4.8f, ScaleMode::Twips, ScaleMode::Twips), 4.8f);
+        const zp::PageGeometry g = p.pageGeometry();
+        QCOMPARE(g.paperWidth, width);
+        QCOMPARE(g.paperHeight, height);
+        QCOMPARE(g.offsetX, offsetX);
+        QCOMPARE(g.pixelX, pixelX);
     }
 
     void rejectedValues_data() {
@@ -125,10 +100,8 @@ private slots:
         QTest::newRow("copies 0") << 2 << 380;
         QTest::newRow("copies 10000") << 3 << 380;
         QTest::newRow("copies 9999") << 4 << 0;
-        QTest::newRow("foreign device context") << 5 << 449;
-        QTest::newRow("unknown capability") << 6 << 449;
+        QTest::newRow("font size 0") << 5 << 380;
         QTest::newRow("printer not installed") << 7 << 483;
-        QTest::newRow("handle after a printer switch") << 8 << 449;
     }
 
     void rejectedValues() {
@@ -137,7 +110,6 @@ private slots:
         RecordingPrinterDevice device;
         device.setInstalledPrinters({"A", "B"});
         auto& p = device.printer();
-        const std::int32_t oldHandle = p.hDC();
         const std::int32_t got = failureNumber([&] {
             switch (which) {
             case 0: p.setOrientation(3); break;
@@ -145,13 +117,8 @@ private slots:
             case 2: p.setCopies(0); break;
             case 3: p.setCopies(10000); break;
             case 4: p.setCopies(9999); break;
-            case 5: device.getDeviceCaps(oldHandle + 1, zp::PHYSICALOFFSETX); break;
-            case 6: device.getDeviceCaps(oldHandle, 114); break;
+            case 5: p.drawText(0, 0, "x", TextFont{0.0f, false, false}); break;
             case 7: device.setPrinter({"C"}); break;
-            case 8:
-                device.setPrinter({"B"});
-                device.getDeviceCaps(oldHandle, zp::PHYSICALOFFSETY);
-                break;
             }
         });
         QCOMPARE(got, number);
@@ -176,19 +143,19 @@ private slots:
     void documentLifecycle() {
         RecordingPrinterDevice device;
         auto& p = device.printer();
-        p.endDoc(); // nothing open: nothing ended
+        p.finish(); // nothing open: nothing ended
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::None);
-        p.print("a");
+        p.drawText(0, 0, "a", {});
         p.newPage();
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Open);
         QCOMPARE(device.pagesInDocument(), 2);
-        p.abandonDoc();
-        p.abandonDoc();
+        p.abandon();
+        p.abandon();
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
         QCOMPARE(device.abandonedDocuments(), 1);
-        p.line(LineStyle::BoxOutline, 0, 0, 1, 1, 1);
+        p.outlineBox({0, 0, 1, 1}, 1);
         QCOMPARE(device.pagesInDocument(), 1);
-        p.endDoc();
+        p.finish();
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Ended);
         QCOMPARE(device.endedDocuments(), 1);
     }
@@ -197,30 +164,28 @@ private slots:
     void failureInjection_data() {
         QTest::addColumn<bool>("byIndex");
         QTest::addColumn<QString>("expectedLog");
-        QTest::newRow("third operation") << true << "X 1\nY 2\n!Print \"a\" @1,2\nPrint \"b\" @1,2\nPrint \"b\" @0,242";
-        QTest::newRow("second Print") << false << "X 1\nY 2\nPrint \"a\" @1,2\n!Print \"b\" @0,244\nPrint \"b\" @0,244";
+        QTest::newRow("second operation") << true << "Text \"a\" @1,2\n!Text \"b\" @1,2\nText \"b\" @1,2";
+        QTest::newRow("second Text") << false << "Text \"a\" @1,2\n!Text \"b\" @1,2\nText \"b\" @1,2";
     }
 
     void failureInjection() {
         QFETCH(bool, byIndex);
         QFETCH(QString, expectedLog);
         RecordingPrinterDevice device;
-        device.setTextHeight("a", 242);
         auto& p = device.printer();
         if (byIndex) {
-            device.failAt(3, Failure(482, "refused"));
+            device.failAt(2, Failure(482, "refused"));
         } else {
-            device.failOn("Print", Failure(482, "refused"), 2);
+            device.failOn("Text", Failure(482, "refused"), 2);
         }
-        p.setCurrentX(1);
-        p.setCurrentY(2);
         int failures = 0;
         for (const char* text : {"a", "b", "b"}) {
-            failures += failureNumber([&] { p.print(text); }) == 482 ? 1 : 0;
+            failures += failureNumber([&] { p.drawText(1, 2, text, {}); }) == 482 ? 1 : 0;
         }
         QCOMPARE(failures, 1);
         QCOMPARE(QString::fromStdString(device.logText()), expectedLog);
-        QCOMPARE(device.operationCount(), std::size_t{5});
+        QCOMPARE(device.operationCount(), std::size_t{3});
+        QCOMPARE(device.pagesInDocument(), 1);
     }
 };
 

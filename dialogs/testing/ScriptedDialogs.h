@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "report/SelectPrinterDialogFactory.h"
+#include "dialogs/SelectPrinterDialogFactory.h"
 
 namespace zp::test {
 

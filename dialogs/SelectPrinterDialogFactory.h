@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "report/SelectPrinterDialog.h"
+#include "dialogs/SelectPrinterDialog.h"
 
 namespace zp {
 
-// Makes a new printer selection dialog for each print command. The report layer declares it and
-// the dialogs layer implements it, so the report never depends on widgets.
+// Makes a new printer selection dialog for each print command: PrinterDialogFactory for the
+// application, scripted dialogs for tests.
 class SelectPrinterDialogFactory {
 public:
     virtual ~SelectPrinterDialogFactory() = default;

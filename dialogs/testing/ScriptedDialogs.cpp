@@ -1,7 +1,7 @@
-#include "report/testing/ScriptedDialogs.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 
 #include "platform/core/ErrorNumbers.h"
-#include "report/SelectPrinterDialog.h"
+#include "dialogs/SelectPrinterDialog.h"
 
 namespace zp::test {
 
