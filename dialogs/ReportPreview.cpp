@@ -7,7 +7,6 @@
 #include "platform/printing/PainterPageDevice.h"
 #include "report/PagePainter.h"
 #include "report/PagePlan.h"
-#include "report/PrinterPageDevice.h"
 #include "report/ReportLayout.h"
 
 namespace zp {
@@ -19,22 +18,16 @@ constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
 class ReportPages final : public PreviewPages {
 public:
     ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
-        : printer_(device), source_(grid) {
+        : printer_(device.printer()), source_(grid) {
         ReportLayoutInput input;
         input.page = printer_.pageGeometry();
-        input.baseFont = printer_.baseFont();
         input.columns = layout::printedColumns(source_);
         input.title = title;
         input.rowCount = source_.rowCount();
         geometry_ = input.page;
         plan_ = layout::plan(input, printer_);
     }
-    ~ReportPages() override {
-        try {
-            printer_.restoreFont(); // the printer's font as the preview found it
-        } catch (...) {
-        }
-    }
+    ~ReportPages() override = default;
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;
 
@@ -59,7 +52,7 @@ public:
     }
 
 private:
-    PrinterPageDevice printer_; // the current printer, for its geometry and measuring only
+    PageDevice& printer_; // the current printer, for its geometry and measuring only
     GridComponentSource source_;
     PageGeometry geometry_;
     PagePlan plan_;

@@ -43,20 +43,15 @@ float PainterPageDevice::widthShrinkBound(std::string_view text, std::string_vie
 }
 
 void PainterPageDevice::fillBox(const PageBox& box, Colour colour) {
-    pen_.draw(canvas_, pen_.box(LineStyle::BoxFilled, box.x1, box.y1, box.x2, box.y2, colour));
+    pen_.draw(canvas_, pen_.box(box, colour, true));
 }
 
 void PainterPageDevice::outlineBox(const PageBox& box, Colour colour) {
-    pen_.draw(canvas_, pen_.box(LineStyle::BoxOutline, box.x1, box.y1, box.x2, box.y2, colour));
+    pen_.draw(canvas_, pen_.box(box, colour, false));
 }
 
 void PainterPageDevice::drawText(float x, float y, std::string_view text, const TextFont& font) {
-    pen_.setFontSize(font.points);
-    pen_.setFontBold(font.bold);
-    pen_.setFontUnderline(font.underline);
-    pen_.setCurrentY(y);
-    pen_.setCurrentX(x);
-    pen_.print(canvas_, text);
+    pen_.text(canvas_, x, y, text, font);
 }
 
 void PainterPageDevice::newPage() { throw failures::invalidArgument("a new page on a device that paints one page"); }

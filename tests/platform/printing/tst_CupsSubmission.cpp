@@ -188,8 +188,8 @@ private slots:
         QtPrinterDevice device(docs_.path());
         device.setPrinter({Queue});
         device.printer().setCopies(std::int16_t(copies));
-        device.printer().print("Copies");
-        device.printer().endDoc();
+        device.printer().drawText(0, 0, "Copies", {});
+        device.printer().finish();
         const int jobId = test::QtPrinterProbe::lastJobId(device.printer());
         QCOMPARE(jobCopiesOnServer(jobId), copies);
         cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue, jobId, 0); // held: nothing printed
