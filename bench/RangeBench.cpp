@@ -25,7 +25,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
-#include "report/NoPrinterDialogs.h"
+#include "platform/core/GridComponentSource.h"
 
 namespace {
 
@@ -55,16 +55,14 @@ bool print(MemoryGrid& grid, bool range, std::int64_t rows) {
     writer.setResolution(300);
     writer.setPageSize(QPageSize(QPageSize::A4));
     PagedPrinterDevice device(writer, "Memory");
-    RecordingMessageBox messages;
-    NoPrinterDialogs dialogs;
-    GridReport report(device, messages, dialogs);
+    GridComponentSource source(grid);
     ReportOptions options;
     if (range) {
         // 42 rows to a page: the middle of the report.
         options.fromPage = int(rows / 42 / 2);
         options.toPage = options.fromPage + RangePages - 1;
     }
-    return report.printReport(grid, "Sample report", options);
+    return !printGridReport(source, "Sample report", device.printer(), options);
 }
 
 void printPages(benchmark::State& state, bool range) {

@@ -29,17 +29,17 @@ bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
     return printReport(grid, title);
 }
 
-bool PrintCommand::printReport(GridComponent& grid, const std::string& title) {
+bool PrintCommand::printReport(GridComponent& grid, const std::string& title, const ReportOptions& options) {
     GridComponentSource source(grid);
-    return printReport(source, title);
+    return printReport(source, title, options);
 }
 
-bool PrintCommand::printReport(GridSource& grid, const std::string& title) {
+bool PrintCommand::printReport(GridSource& grid, const std::string& title, const ReportOptions& options) {
     std::optional<Failure> failure;
     try {
         Screen& screen = device_.screen();
         screen.setMousePointer(MousePointer::Busy);
-        failure = printGridReport(grid, title, device_.printer());
+        failure = printGridReport(grid, title, device_.printer(), options);
         if (!failure) {
             // A failure here still fails the report, after its document went.
             screen.setMousePointer(MousePointer::Default);

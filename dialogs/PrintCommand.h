@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <ZorvanePrint/ReportOptions.h>
+
 #include "dialogs/SelectPrinterDialogFactory.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
@@ -23,10 +25,11 @@ public:
     // dialog is gone before the report starts. False when cancelled, else the report's result.
     bool printGrid(GridComponent& grid, const std::string& title);
 
-    // Prints the visible columns of the grid on the current printer. True when the document was
-    // finished; false after a failure, which has then been shown and the document abandoned.
-    bool printReport(GridComponent& grid, const std::string& title);
-    bool printReport(GridSource& grid, const std::string& title);
+    // Prints the visible columns of the grid on the current printer, shaped by the options. True
+    // when the document was finished; false after a failure, which has then been shown and the
+    // document abandoned.
+    bool printReport(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
+    bool printReport(GridSource& grid, const std::string& title, const ReportOptions& options = {});
 
 private:
     PrinterDevice& device_;
