@@ -18,6 +18,7 @@
 
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
+#include "platform/printing/PdfCanvas.h"
 #include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/TextShaper.h"
@@ -77,11 +78,16 @@ public:
             painter_.setRenderHint(QPainter::Antialiasing, false);
             painter_.setBrush(Qt::NoBrush);
         } else {
-            canvas_.emplace(file, settings.layout, settings.dotsPerInch, QSizeF(devicePixel_, devicePixel_), title,
-                            drawing == BareDrawing::GlyphRunsBatched ? QtPdfCanvas::Batching::PerPage
-                                                                     : QtPdfCanvas::Batching::PerCall);
-            if (!canvas_->isActive()) {
-                throw std::runtime_error("cannot start the PDF");
+            const QSizeF pixel(devicePixel_, devicePixel_);
+            if (drawing == BareDrawing::GlyphRunsBatched) {
+                own_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title);
+                canvas_ = &*own_;
+            } else {
+                qt_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title, QtPdfCanvas::Batching::PerCall);
+                if (!qt_->isActive()) {
+                    throw std::runtime_error("cannot start the PDF");
+                }
+                canvas_ = &*qt_;
             }
         }
         QPaintDevice* device = writer_ ? static_cast<QPaintDevice*>(&*writer_) : &metrics_;
@@ -136,15 +142,19 @@ public:
         painter_.drawText(QPointF(px(x), px(y + ascentTwips)), s);
     }
     void newPage() {
-        if (canvas_) {
-            canvas_->newPage();
+        if (own_) {
+            own_->newPage();
+        } else if (qt_) {
+            qt_->newPage();
         } else {
             writer_->newPage();
         }
     }
     void finish() {
-        if (canvas_) {
-            canvas_->finish();
+        if (own_) {
+            own_->finish();
+        } else if (qt_) {
+            qt_->finish();
         } else {
             painter_.end();
         }
@@ -168,7 +178,9 @@ public:
     // that draws nothing.
     std::optional<QPdfWriter> writer_;
     QPainter painter_;
-    std::optional<QtPdfCanvas> canvas_;
+    std::optional<PdfCanvas> own_;
+    std::optional<QtPdfCanvas> qt_;
+    Canvas* canvas_ = nullptr; // the one of them that draws
     QBuffer nowhere_;
     QPdfWriter metrics_{&nowhere_};
     BareFont base_;

@@ -21,11 +21,12 @@ struct BareReportOutcome {
 enum class BareDrawing {
     // QPainter::drawText, which lays every text out again: the old floor, kept for information.
     DrawText,
-    // The device's own pre-shaped glyph runs on the device's canvas, one PDF operation per call,
-    // as the device drew before it batched: the same PDF as that device.
+    // The device's own pre-shaped glyph runs on Qt's PDF writer, one PDF operation per call, as
+    // the device drew before it batched: the same PDF as that device then.
     GlyphRunsPerCall,
-    // The same glyph runs on the canvas as the device draws them now, each page's operations
-    // batched: the floor the engine is held to.
+    // The same glyph runs on the report's own PDF writer, as the device draws them now (one TJ
+    // per text, each page batched, pages made on every processor): the floor the engine is held
+    // to, writing the same PDF operations.
     GlyphRunsBatched,
 };
 

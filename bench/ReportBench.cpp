@@ -607,7 +607,7 @@ int driverMain(const Options& options) {
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
     std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call (the device before "
                 "it batched)\n");
-    std::printf("  batched   the same on the canvas batching each page as the device does (the floor)\n\n");
+    std::printf("  batched   the same on the report's own PDF writer, as the device draws (the floor)\n\n");
 
     // Long texts on the recording device: text measurements of one cell against its length.
     std::printf("Fitting one cell (recording device): measurements of that cell's text by its length\n");

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 #include "platform/pdf/PdfDeflate.h"
 #include "platform/pdf/PdfSyntax.h"
 
@@ -19,6 +21,15 @@ constexpr qsizetype WriteChunk = 1 << 20;
 // stays that of a handful of pages.
 constexpr std::size_t PagesPerThread = 2;
 constexpr int CatalogObject = 1, PagesObject = 2, ResourcesObject = 3, InfoObject = 4;
+
+// The processors this process may run on (taskset, cgroups' cpusets), not all the machine has.
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 QByteArray reference(int object) {
     QByteArray r;
@@ -134,7 +145,7 @@ void WorkerEntry::operator()() const { workers->run(); }
 
 PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
     : out_(out), info_(std::move(info)),
-      workers_(std::make_unique<Workers>(threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency())))) {
+      workers_(std::make_unique<Workers>(threads > 0 ? threads : usableProcessors())) {
     offsets_.assign(4, -1); // catalog, page tree, resources, information: written last
     // A binary comment after the header tells transfer programs that the file is binary.
     write(QByteArrayLiteral("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));

@@ -31,7 +31,7 @@ public:
         QString title;
         QString creator;
     };
-    // 0 threads: one per processor of the machine.
+    // 0 threads: one per processor this process may use.
     PdfDocument(QIODevice& out, Info info, int threads = 0);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;

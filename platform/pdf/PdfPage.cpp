@@ -14,7 +14,7 @@ namespace {
 // A baseline moved by less than this (thousandths of a point) is the same baseline.
 constexpr std::int64_t SameBaseline = 1;
 
-void appendColour(QByteArray& out, QRgb rgb, const char* op) {
+void appendColour(std::string& out, QRgb rgb, const char* op) {
     for (int c : {qRed(rgb), qGreen(rgb), qBlue(rgb)}) {
         PdfSyntax::appendMilli(out, std::llround(c * 1000.0 / 255.0));
         out += ' ';
@@ -23,7 +23,7 @@ void appendColour(QByteArray& out, QRgb rgb, const char* op) {
     out += '\n';
 }
 
-void appendNumbers(QByteArray& out, std::initializer_list<std::int64_t> milli, const char* op) {
+void appendNumbers(std::string& out, std::initializer_list<std::int64_t> milli, const char* op) {
     for (std::int64_t m : milli) {
         PdfSyntax::appendMilli(out, m);
         out += ' ';
@@ -128,11 +128,101 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const Q
     }
 }
 
+// Room around a glyph's origin that its ink keeps within, in ems: far more than any face's
+// ascent, descent, advance or overhang, since too wide a guess only writes what is held early.
+constexpr std::int64_t InkReachEm = 2;
+
+struct PdfPage::Bounds {
+    std::int64_t left = 0, bottom = 0, right = 0, top = 0;
+    bool empty = true;
+    void add(std::int64_t l, std::int64_t b, std::int64_t r, std::int64_t t) {
+        if (empty) {
+            left = l, bottom = b, right = r, top = t;
+            empty = false;
+            return;
+        }
+        left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r), top = std::max(top, t);
+    }
+    bool overlaps(const Bounds& o) const {
+        return !empty && !o.empty && left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+};
+
+PdfPage::Bounds PdfPage::boundsOf(const Op& op) const {
+    Bounds b;
+    if (op.kind == Kind::Text) {
+        const std::int64_t reach = InkReachEm * op.size;
+        for (std::uint32_t i = op.first; i < op.first + op.count; ++i)
+            b.add(glyphs_[i].x - reach, glyphs_[i].y - reach, glyphs_[i].x + reach, glyphs_[i].y + reach);
+    } else {
+        const std::int64_t half = op.kind == Kind::Stroke ? op.w2 / 2 + 1 : 0;
+        b.add(op.x - half, op.y - half, op.x + op.w + half, op.y + op.h + half);
+    }
+    return b;
+}
+
+// The order the operations are written in: a page with as few state changes and text objects as
+// show it. Held fills are written first, then outlines, then texts, each in call order; that is
+// what the calls show as long as a fill covers no earlier outline or text (what is held is
+// written before such a fill) and an outline crosses no text (a rule through a glyph is under it
+// rather than over it), as Qt's painter batches a page for the printers.
+std::vector<std::uint32_t> PdfPage::order() const {
+    std::vector<std::uint32_t> order;
+    order.reserve(ops_.size());
+    std::vector<std::uint32_t> fills, outlines, texts;
+    Bounds outlineBounds, textBounds;
+    const auto flushFills = [&] {
+        order.insert(order.end(), fills.begin(), fills.end());
+        fills.clear();
+    };
+    const auto flushAll = [&] {
+        flushFills();
+        order.insert(order.end(), outlines.begin(), outlines.end());
+        order.insert(order.end(), texts.begin(), texts.end());
+        outlines.clear();
+        texts.clear();
+        outlineBounds = textBounds = Bounds();
+    };
+    for (std::uint32_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        const Bounds bounds = boundsOf(op);
+        switch (op.kind) {
+        case Kind::Fill:
+            if (bounds.overlaps(outlineBounds) || bounds.overlaps(textBounds))
+                flushAll();
+            else if (!fills.empty() && ops_[fills.back()].colour != op.colour)
+                flushFills();
+            fills.push_back(i);
+            break;
+        case Kind::Stroke:
+        case Kind::Frame:
+            if (!outlines.empty()) {
+                const Op& last = ops_[outlines.back()];
+                if (last.colour != op.colour || last.kind != op.kind || last.w2 != op.w2) {
+                    // Held fills lie under every held outline, so they go first.
+                    flushFills();
+                    order.insert(order.end(), outlines.begin(), outlines.end());
+                    outlines.clear();
+                }
+            }
+            outlines.push_back(i);
+            outlineBounds.add(bounds.left, bounds.bottom, bounds.right, bounds.top);
+            break;
+        case Kind::Text:
+            texts.push_back(i);
+            textBounds.add(bounds.left, bounds.bottom, bounds.right, bounds.top);
+            break;
+        }
+    }
+    flushAll();
+    return order;
+}
+
 PdfPage::Content PdfPage::content() const {
     Content out;
-    QByteArray& s = out.stream;
+    std::string s;
     // Some 40 bytes an operation; growing as it goes would copy the stream a dozen times.
-    s.reserve(qsizetype(ops_.size() * 40 + glyphs_.size() * 5 + 64));
+    s.reserve(ops_.size() * 40 + glyphs_.size() * 5 + 64);
 
     enum class Path { None, Fill, Stroke };
     Path path = Path::None;
@@ -163,7 +253,8 @@ PdfPage::Content PdfPage::content() const {
         }
     };
 
-    for (const Op& op : ops_) {
+    for (const std::uint32_t index : order()) {
+        const Op& op = ops_[index];
         switch (op.kind) {
         case Kind::Fill:
         case Kind::Stroke: {
@@ -261,16 +352,21 @@ PdfPage::Content PdfPage::content() const {
     }
     endPath();
     endText();
+    out.stream = QByteArray(s.data(), qsizetype(s.size()));
 
-    // The glyphs each face drew.
+    // The glyphs each face drew, by marking them: a page has thousands of glyphs of a few dozen
+    // kinds.
     for (std::size_t f = 0; f < pageFonts_.size(); ++f) {
-        std::vector<std::uint32_t> ids;
+        std::vector<std::uint8_t> seen(pageFonts_[f].font->glyphCount(), 0);
         for (const Op& op : ops_)
             if (op.kind == Kind::Text && op.font == int(f))
                 for (std::uint32_t i = op.first; i < op.first + op.count; ++i)
-                    ids.push_back(glyphs_[i].id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                    if (glyphs_[i].id < seen.size())
+                        seen[glyphs_[i].id] = 1;
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t g = 0; g < seen.size(); ++g)
+            if (seen[g])
+                ids.push_back(g);
         out.glyphs.emplace_back(pageFonts_[f].index, std::move(ids));
     }
     return out;

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zp {
@@ -24,9 +25,12 @@ class PdfFonts;
 //
 // Text keeps the places its shaping gave each glyph: one TJ per run of glyphs on one baseline,
 // whose adjustments are the differences between those places and the face's own advances
-// (kerning, and whatever the shaping moved). Paths and text are written in call order, so
-// what is drawn later covers what came earlier; fills or outlines of one colour that follow one
-// another are one path.
+// (kerning, and whatever the shaping moved). A page is written with as few operations as show
+// it: held fills first, then outlines, then text in one text object, each in call order, which
+// shows what the calls show as long as a fill covers no earlier outline or text (what is held is
+// written before such a fill) and an outline crosses no text (a rule through a glyph lies under
+// it); fills or outlines of one colour are one path. Qt's painter batches the printers' pages
+// by the same rule.
 class PdfPage final {
 public:
     struct Geometry {
@@ -74,6 +78,9 @@ private:
         int index;
         const PdfFont* font;
     };
+    struct Bounds;
+    Bounds boundsOf(const Op& op) const;
+    std::vector<std::uint32_t> order() const;
     std::int64_t pdfX(double x) const;
     std::int64_t pdfY(double y) const;
     int pageFont(int index, const PdfFont* font);

@@ -3,23 +3,55 @@
 #include <QByteArray>
 #include <QString>
 
+#include <charconv>
 #include <cstdint>
 
 namespace zp {
 
 // How numbers, names and strings are spelt in a PDF file. Lengths are kept as whole
 // thousandths of a point, so that every position is exact, written the same whatever the
-// machine, and relative moves add up to the absolute ones.
+// machine, and relative moves add up to the absolute ones. The appending functions take a
+// QByteArray or a std::string (what a content stream is built in, as it appends characters
+// one by one far faster).
 class PdfSyntax final {
 public:
     // A thousandths-scaled value as a decimal without trailing zeros ("12.5", "-0.004", "3").
-    static void appendMilli(QByteArray& out, std::int64_t milli);
-    static void appendInt(QByteArray& out, std::int64_t value);
+    template <typename Buffer>
+    static void appendMilli(Buffer& out, std::int64_t milli) {
+        char buffer[32];
+        char* p = buffer;
+        if (milli < 0) {
+            *p++ = '-';
+            milli = -milli;
+        }
+        p = std::to_chars(p, buffer + 24, milli / 1000).ptr;
+        if (const int fraction = int(milli % 1000); fraction != 0) {
+            *p++ = '.';
+            *p++ = char('0' + fraction / 100);
+            *p++ = char('0' + fraction / 10 % 10);
+            *p++ = char('0' + fraction % 10);
+            while (p[-1] == '0')
+                --p;
+        }
+        out.append(buffer, static_cast<decltype(out.size())>(p - buffer));
+    }
+    template <typename Buffer>
+    static void appendInt(Buffer& out, std::int64_t value) {
+        char buffer[24];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out.append(buffer, static_cast<decltype(out.size())>(end - buffer));
+    }
+    // Four hex digits.
+    template <typename Buffer>
+    static void appendHex4(Buffer& out, std::uint32_t value) {
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        const char digits[4] = {Hex[(value >> 12) & 15], Hex[(value >> 8) & 15], Hex[(value >> 4) & 15], Hex[value & 15]};
+        out.append(digits, 4);
+    }
     // value rounded to the nearest thousandth.
     static std::int64_t toMilli(double value);
     // A text string (the document information's): UTF-16BE with a byte order mark, in hex.
     static QByteArray textString(const QString& text);
-    static void appendHex4(QByteArray& out, std::uint32_t value); // four hex digits
 };
 
 } // namespace zp
