@@ -605,7 +605,7 @@ int driverMain(const Options& options) {
     std::printf("engine:    printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
-    std::printf("  per-call  the device's glyph runs on its canvas, one PDF operation per call (the device before "
+    std::printf("  per-call  the device's glyph runs on Qt's PDF writer, one operation per call (the device before "
                 "it batched)\n");
     std::printf("  batched   the same on the report's own PDF writer, as the device draws (the floor)\n\n");
 
