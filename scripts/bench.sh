@@ -40,4 +40,19 @@ build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --pipe-rows 
 echo
 echo "== report against the bare programs"
 build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@" || missed=1
+echo
+# The report's own PDF writer makes pages on every processor the process may use: the engine
+# alone (wall and CPU seconds, peak and starting memory in KiB) on 1, 2 and 4 cores and on all.
+echo "== the engine on 1, 2, 4 and all cores (taskset)"
+pdfs="$(mktemp -d)"
+last=$(($(nproc) - 1))
+for rows in 100000 1000000; do
+  for cores in 0 0-1 0-3 "0-$last"; do
+    printf '%8d rows, cores %-5s ' "$rows" "$cores"
+    taskset -c "$cores" build/release/bench/zp_bench_report --child engine --rows "$rows" --texts sample --dir "$pdfs" |
+      grep -o 'wall=[^ ]* cpu=[^ ]* peak_kb=[^ ]* rss_before_kb=[^ ]*'
+    rm -f "$pdfs"/*.pdf
+  done
+done
+rm -rf "$pdfs"
 exit "$missed"

@@ -10,7 +10,9 @@ namespace zp {
 // compresses on one thread at a time; each worker has its own.
 class PdfDeflate final {
 public:
-    // libdeflate's level 6, as zlib's 6 that Qt's writer used (the level is measured in bench/).
+    // Measured on the 100,000-row sample report on one core (CPU seconds of the whole print, file
+    // bytes): level 1 1.55 s 5.73 MB, 3 0.95-1.38 s 5.46 MB, 6 1.03-1.10 s 5.01 MB, 9 1.58 s
+    // 5.01 MB, 12 10.8 s 4.64 MB. 6 is the smallest file short of the slow levels, and no slower.
     static constexpr int DefaultLevel = 6;
 
     explicit PdfDeflate(int level = DefaultLevel);
