@@ -27,7 +27,6 @@
 #include "app/LastColumnFit.h"
 #include "app/SampleGrid.h"
 #include "dialogs/PrintPreviewDialog.h"
-#include "platform/core/BusyPointer.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
 #include "platform/core/EventGuard.h"
@@ -321,15 +320,13 @@ void MainWindow::printPreviewTriggered() {
     const std::string title = titleEdit_->text().toStdString();
     if (nameJob_)
         nameJob_(title);
+    // Laid out only: each page is painted when it comes into view.
     std::unique_ptr<PreviewPages> pages = makePreview_(*grid_, title);
     if (!pages)
         return; // the report has shown its failure
     bool printRequested = false;
     {
-        // Reading thousands of pages' worth of document takes a moment too.
-        std::optional<BusyPointer> busy(std::in_place, screen_);
         PrintPreviewDialog preview(std::move(pages), messages_, this);
-        busy.reset();
         preview.exec();
         printRequested = preview.printRequested();
     } // No preview exists while the print command runs.

@@ -40,8 +40,9 @@ public:
     // Called with the report title before each print command, so that the print system can name
     // the job (and the PDF printer its file) after it.
     using JobNamer = std::function<void(const std::string& title)>;
-    // The pages of the grid's report under the title on the current printer, for the preview;
-    // null when the report failed (and has told the user).
+    // The pages of the grid's report under the title on the current printer, for the preview.
+    // A report that cannot be laid out throws its zp::Failure, which the window shows as the
+    // print command shows it, or returns null once it has told the user itself.
     using PreviewMaker = std::function<std::unique_ptr<PreviewPages>(GridComponent& grid, const std::string& title)>;
     // After each report: what its reader should know (characters no installed font has), a
     // sentence for the status line; empty for nothing.

@@ -5,9 +5,9 @@
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/PainterPageDevice.h"
+#include "report/GridReport.h"
 #include "report/PagePainter.h"
 #include "report/PagePlan.h"
-#include "report/ReportLayout.h"
 
 namespace zp {
 
@@ -18,15 +18,10 @@ constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
 class ReportPages final : public PreviewPages {
 public:
     ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
-        : printer_(device.printer()), source_(grid) {
-        ReportLayoutInput input;
-        input.page = printer_.pageGeometry();
-        input.columns = layout::printedColumns(source_);
-        input.title = title;
-        input.rowCount = source_.rowCount();
-        geometry_ = input.page;
-        plan_ = layout::plan(input, printer_);
-    }
+        : printer_(device.printer())
+        , source_(grid)
+        , geometry_(printer_.pageGeometry())
+        , plan_(planGridReport(source_, title, printer_)) {}
     ~ReportPages() override = default;
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;

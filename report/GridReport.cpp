@@ -9,17 +9,22 @@
 
 namespace zp {
 
+PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                        const ReportOptions& options) {
+    ReportLayoutInput input;
+    input.page = device.pageGeometry();
+    input.columns = layout::printedColumns(grid);
+    input.title = title;
+    input.rowCount = grid.rowCount();
+    input.options = options;
+    return layout::plan(input, device);
+}
+
 std::optional<Failure> printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                                        const ReportOptions& options, const ReportProgress& progress) noexcept {
     std::optional<Failure> failure;
     try {
-        ReportLayoutInput input;
-        input.page = device.pageGeometry();
-        input.columns = layout::printedColumns(grid);
-        input.title = title;
-        input.rowCount = grid.rowCount();
-        input.options = options;
-        const PagePlan plan = layout::plan(input, device);
+        const PagePlan plan = planGridReport(grid, title, device, options);
         if (progress.planned)
             progress.planned(plan);
         const auto [first, last] = layout::printedPages(plan, options);

@@ -37,4 +37,10 @@ std::optional<Failure> printGridReport(GridSource& grid, const std::string& titl
                                        const ReportOptions& options = {},
                                        const ReportProgress& progress = {}) noexcept;
 
+// The report laid out on the device as printGridReport lays it out, with nothing drawn and no
+// document opened: what a preview paints its pages from (one at a time, with PagePainter). Only
+// measures through the device. Failures are zp::Failure.
+PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                        const ReportOptions& options = {});
+
 } // namespace zp
