@@ -19,9 +19,12 @@
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
 #include "platform/printing/PdfCanvas.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/core/TextMeasure.h"
 #include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/TextShaper.h"
+#include "report/ReportLayout.h"
 
 namespace zp::bench {
 
@@ -190,6 +193,26 @@ public:
     QColor pen_;
 };
 
+// The bare program's fonts as the report's layout measures them: the title's 12 points, bold
+// captions, the base font.
+class BareMeasure final : public TextMeasure {
+public:
+    explicit BareMeasure(Bare& bare) : bare_(bare) {}
+    float textWidth(std::string_view text, const TextFont& font) override {
+        return static_cast<float>(
+            bare_.textWidth(fontOf(font), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    }
+    float textHeight(std::string_view, const TextFont& font) override {
+        return static_cast<float>(bare_.twips(bare_.metrics(fontOf(font)).height()));
+    }
+
+private:
+    const BareFont& fontOf(const TextFont& font) const {
+        return font.size != 10.0f ? bare_.title_ : font.bold ? bare_.bold_ : bare_.base_;
+    }
+    Bare& bare_;
+};
+
 } // namespace
 
 BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleText, const QString& pdfFile,
@@ -201,56 +224,46 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     }
     Bare bare(file, settings, QString::fromStdString(titleText), drawing);
 
-    // Page geometry: fixed margins, no unprintable border, in twips.
+    // The page geometry and every band's place come from the report's own layout over this
+    // program's fonts, with no unprintable border: no margins or page rules of its own.
     const QSizeF paperMm = settings.layout.fullRect(QPageLayout::Millimeter).size();
-    const double paperW = roundEven(paperMm.width() / 25.4 * 1440);
-    const double paperH = roundEven(paperMm.height() / 25.4 * 1440);
-    const double contentLeft = 720;
-    const double contentTop = 360;
-    const double contentWidth = paperW - 720 - contentLeft;
-    const double contentHeight = paperH - 144 - contentTop;
+    PageGeometry page;
+    page.paperWidth = static_cast<std::int32_t>(roundEven(paperMm.width() / 25.4 * 1440));
+    page.paperHeight = static_cast<std::int32_t>(roundEven(paperMm.height() / 25.4 * 1440));
+    page.pixelX = page.pixelY = static_cast<float>(1440.0 / settings.pixelDotsPerInch);
+    BareMeasure measure(bare);
+    GridComponentSource source(grid);
+    ReportLayoutInput input;
+    input.page = page;
+    input.columns = layout::printedColumns(source);
+    input.title = titleText;
+    input.rowCount = grid.rowCount();
+    const PagePlan plan = layout::plan(input, measure);
+    const double contentWidth = plan.metrics.contentWidth;
 
     const QFontMetricsF baseMetrics = bare.metrics(bare.base_);
     const QFontMetricsF boldMetrics = bare.metrics(bare.bold_);
-    const QFontMetricsF titleMetrics = bare.metrics(bare.title_);
     const double baseHeight = bare.twips(baseMetrics.height());
     const double boldHeight = bare.twips(boldMetrics.height());
     const double baseAscent = bare.twips(baseMetrics.ascent());
     const double boldAscent = bare.twips(boldMetrics.ascent());
-    const double rowHeight = roundEven(baseHeight * 1.5);
-    const double pixelX = roundEven(1440.0 / settings.pixelDotsPerInch);
-    const double pixelY = pixelX;
+    const double rowHeight = plan.rowHeight;
+    const double pixelX = plan.pixelX;
+    const double pixelY = plan.pixelY;
 
-    // Columns in display order, scaled to the content width.
     std::vector<Column> columns;
-    const std::int32_t columnCount = grid.columnCount();
-    double totalWidth = 0;
-    for (std::int32_t k = 1; k <= columnCount; ++k) {
-        for (std::int32_t c = 1; c <= columnCount; ++c) {
-            if (grid.columnPosition(c) == k) {
-                if (grid.columnVisible(c)) {
-                    Column column;
-                    column.index = c;
-                    column.width = grid.columnWidth(c);
-                    column.headerAlign = grid.columnHeaderAlign(c);
-                    column.cellAlign = grid.rowCount() > 0 ? grid.cellAlign(1, c) : align::Left;
-                    column.caption = grid.columnHeader(c);
-                    columns.push_back(column);
-                    totalWidth += column.width;
-                }
-                break;
-            }
-        }
-    }
-    const double scale = contentWidth / totalWidth;
-    double headerLeft = contentLeft;
-    double rowLeft = contentLeft;
-    for (Column& column : columns) {
-        column.width *= scale;
-        column.headerLeft = headerLeft;
-        column.headerRight = headerLeft = roundEven(column.width + headerLeft);
-        column.rowLeft = rowLeft;
-        column.rowRight = rowLeft = rowLeft + roundEven(column.width);
+    for (const PlannedColumn& planned : plan.columns) {
+        Column column;
+        column.index = planned.source + 1;
+        column.width = planned.width;
+        column.headerAlign = planned.captionAlign;
+        column.cellAlign = grid.rowCount() > 0 ? grid.cellAlign(1, column.index) : align::Left;
+        column.caption = planned.caption;
+        column.headerLeft = planned.headerLeft;
+        column.headerRight = planned.headerRight;
+        column.rowLeft = planned.cellLeft;
+        column.rowRight = planned.cellRight;
+        columns.push_back(column);
     }
 
     const auto placeX = [&](HorizontalAlign alignment, double left, double width, double textWidth, double fallback) {
@@ -272,28 +285,26 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     const QColor rule = PrintPalette::colour(1);
 
     // Title and header band, page 1 only.
-    double headerTop = 0;
-    if (!titleText.empty()) {
-        const QString title = QString::fromStdString(titleText);
-        const double y = contentTop + bare.twips(titleMetrics.height());
-        const double x = contentWidth / 2 - bare.textWidth(bare.title_, title) / 2;
-        bare.text(bare.title_, bare.twips(titleMetrics.ascent()), x, y, title);
-        headerTop = roundEven(2 * baseHeight + y + bare.twips(titleMetrics.height()));
-    }
-    const double bandTop0 = headerTop;
-    const double bandBottom0 = headerTop + rowHeight;
-    for (const Column& column : columns) {
-        const double l = column.headerLeft;
-        const double r = column.headerRight;
-        bare.fill(l, bandTop0, r, bandBottom0, shadow);
-        bare.fill(l, bandTop0, r - pixelX, bandBottom0, light);
-        bare.fill(l + pixelX, bandTop0 + pixelY, r, bandBottom0, shadow);
-        bare.fill(l + pixelX, bandTop0 + pixelY, r - pixelX, bandBottom0 - pixelY, face);
-        const QString caption = QString::fromStdString(column.caption);
-        const double y = (rowHeight - boldHeight) / 2 + bandTop0 + pixelY;
-        const double x = placeX(column.headerAlign, l, column.width, bare.textWidth(bare.bold_, caption), r - pixelX);
-        bare.text(bare.bold_, boldAscent, x, y, caption);
-    }
+    const auto titleAndHeader = [&] {
+        if (plan.title) {
+            const QString title = QString::fromStdString(plan.title->text);
+            bare.text(bare.title_, bare.twips(bare.metrics(bare.title_).ascent()), plan.title->x, plan.title->y, title);
+        }
+        const double bandTop0 = plan.headerTop;
+        const double bandBottom0 = plan.headerTop + rowHeight;
+        for (const Column& column : columns) {
+            const double l = column.headerLeft;
+            const double r = column.headerRight;
+            bare.fill(l, bandTop0, r, bandBottom0, shadow);
+            bare.fill(l, bandTop0, r - pixelX, bandBottom0, light);
+            bare.fill(l + pixelX, bandTop0 + pixelY, r, bandBottom0, shadow);
+            bare.fill(l + pixelX, bandTop0 + pixelY, r - pixelX, bandBottom0 - pixelY, face);
+            const QString caption = QString::fromStdString(column.caption);
+            const double y = (rowHeight - boldHeight) / 2 + bandTop0 + pixelY;
+            const double x = placeX(column.headerAlign, l, column.width, bare.textWidth(bare.bold_, caption), r - pixelX);
+            bare.text(bare.bold_, boldAscent, x, y, caption);
+        }
+    };
 
     // Texts measured once per column and length (the footers under column 0).
     std::map<std::pair<std::size_t, std::size_t>, Fitted> fitted;
@@ -335,37 +346,37 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         ++pageNumber;
         const std::string text = "Page " + std::to_string(pageNumber);
         const Fitted& f = fit(0, -1, text);
-        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, contentHeight - rowHeight,
-                  QString::fromStdString(text));
+        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, plan.footerTop, QString::fromStdString(text));
     };
 
-    const std::int32_t rows = grid.rowCount();
-    double bandTop = bandTop0;
-    double bandBottom = bandBottom0;
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        if (bandBottom < contentHeight - 3 * rowHeight) {
-            bandTop += rowHeight;
-        } else {
+    for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
+        if (n > 1) {
             footer();
             bare.newPage();
-            bandTop = headerTop;
         }
-        bandBottom = bandTop + rowHeight;
-        const double textTop = (rowHeight - baseHeight) / 2 + bandTop + pixelY;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const Column& column = columns[i];
-            const std::string full = grid.cellValue(r, column.index).toText();
-            bare.outline(column.rowLeft, bandTop, column.rowRight, bandBottom, rule);
-            if (full.empty()) {
-                continue;
+        const PageBands bands = plan.page(n);
+        if (n == 1)
+            titleAndHeader();
+        for (std::int32_t i = 0; i < bands.rowCount; ++i) {
+            const std::int32_t r = bands.firstRow + i + 1;
+            const double bandTop = bands.firstRowTop + i * rowHeight;
+            const double bandBottom = bandTop + rowHeight;
+            const double textTop = (rowHeight - baseHeight) / 2 + bandTop + pixelY;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const Column& column = columns[k];
+                const std::string full = grid.cellValue(r, column.index).toText();
+                bare.outline(column.rowLeft, bandTop, column.rowRight, bandBottom, rule);
+                if (full.empty()) {
+                    continue;
+                }
+                const Fitted& f = fit(k + 1, (column.rowRight - column.rowLeft) - 5 * pixelX, full);
+                QString shown = QString::fromUtf8(full.data(), static_cast<qsizetype>(f.shownLength));
+                if (f.shortened) {
+                    shown += QStringLiteral("...");
+                }
+                const double x = placeX(column.cellAlign, column.rowLeft, column.width, f.width, column.rowRight);
+                bare.text(bare.base_, baseAscent, x, textTop, shown);
             }
-            const Fitted& f = fit(i + 1, (column.rowRight - column.rowLeft) - 5 * pixelX, full);
-            QString shown = QString::fromUtf8(full.data(), static_cast<qsizetype>(f.shownLength));
-            if (f.shortened) {
-                shown += QStringLiteral("...");
-            }
-            const double x = placeX(column.cellAlign, column.rowLeft, column.width, f.width, column.rowRight);
-            bare.text(bare.base_, baseAscent, x, textTop, shown);
         }
     }
     footer();

@@ -23,7 +23,7 @@ public:
         std::int64_t line = 0;
         std::int64_t fontChanges = 0; // calls in another font than the one before
         std::int64_t newPage = 0;
-        std::int64_t endDoc = 0;
+        std::int64_t finished = 0;
     };
 
     const Counts& counts() const { return counts_; }
@@ -64,7 +64,7 @@ private:
     void fillBox(const PageBox&, Colour) override { ++counts_.line; }
     void outlineBox(const PageBox&, Colour) override { ++counts_.line; }
     void newPage() override { ++counts_.newPage; }
-    void finish() override { ++counts_.endDoc; }
+    void finish() override { ++counts_.finished; }
     void abandon() override {}
 
     // Screen

@@ -22,7 +22,7 @@
 //     and turn inside out in a cell narrower than 2p, so they may stand out by p more. Every band
 //     starts exactly at L, its cells share their edges, and its last edge lies within n/2 of R.
 //     (Single-precision positions beyond 2^24 add their own rounding, allowed for.) Where
-//     contentWidth >= 0, physOffsetX >= 0 and n/2 + p <= 720 (the right margin), every box
+//     contentWidth >= 0, physOffsetX >= 0 and n/2 + p <= the right margin, every box
 //     therefore also lies on the paper, [-physOffsetX, paper width - physOffsetX];
 //   - stacked the bands: each as high as the header band, its cells level, each starting where
 //     the band above ends, except that a page breaks exactly when the band above ends at or below
@@ -433,7 +433,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     std::vector<std::size_t> outlineLine;
     std::vector<std::size_t> filledLine;
     std::size_t newPages = 0;
-    std::optional<std::size_t> endDoc;
+    std::optional<std::size_t> finished;
     std::optional<std::size_t> lastText;
     for (std::size_t i = 0; i < log.size(); ++i) {
         ZP_FUZZ_CHECK(!log[i].starts_with("!"), where(i, log[i]));
@@ -446,10 +446,10 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         } else if (log[i] == "NewPage") {
             ++newPages;
         } else if (log[i] == "Finish") {
-            ZP_FUZZ_CHECK(!endDoc, where(i, log[i]));
-            endDoc = i;
+            ZP_FUZZ_CHECK(!finished, where(i, log[i]));
+            finished = i;
         } else if (log[i].starts_with("Text \"")) {
-            ZP_FUZZ_CHECK(!endDoc, "printed after Finish: " + where(i, log[i]));
+            ZP_FUZZ_CHECK(!finished, "printed after Finish: " + where(i, log[i]));
             lastText = i;
         }
     }
