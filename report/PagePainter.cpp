@@ -78,6 +78,7 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
         const CellStyle style = styled ? grid_.cellStyle(row, c.source) : CellStyle{};
         TextFont font = plan_.rowFont;
         font.bold = font.bold || style.bold;
+        font.italic = style.italic;
         font.underline = font.underline || style.underline;
         if (style.background)
             device_.fillBox(plan_.cellInterior(c, top), *style.background);

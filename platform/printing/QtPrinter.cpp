@@ -61,7 +61,7 @@ public:
         out_.setDevice(&file_);
     }
     void text(const FontState& f, const QPointF& at, std::string_view utf8) {
-        out_ << quint8(Op::Text) << f.size << f.bold << f.underline << at
+        out_ << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << at
              << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
     }
     void box(Op op, const QRectF& r, const QColor& c) { out_ << quint8(op) << r << c.rgb(); }
@@ -86,7 +86,7 @@ public:
             QByteArray text;
             switch (Op(op)) {
             case Op::Text:
-                in >> f.size >> f.bold >> f.underline >> at >> text;
+                in >> f.size >> f.bold >> f.italic >> f.underline >> at >> text;
                 visit(Op::Text, f, at, r, QColor(), std::string_view(text.constData(), std::size_t(text.size())));
                 break;
             case Op::Fill:

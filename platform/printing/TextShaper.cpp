@@ -62,6 +62,7 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
     QFont f(QString::fromLatin1(Family));
     f.setPointSizeF(double(font.size));
     f.setBold(font.bold);
+    f.setItalic(font.italic);
     // The underline is drawn under the whole text (shape), not by each run's font.
     // Outline metrics scale linearly; hinting would make widths depend on the pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -101,6 +101,8 @@ std::string fontSuffix(const TextFont& font) {
     }
     if (font.bold)
         out += " bold";
+    if (font.italic)
+        out += " italic";
     if (font.underline)
         out += " underline";
     return out;

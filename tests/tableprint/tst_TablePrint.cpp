@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
@@ -320,6 +321,10 @@ private slots:
         bold.setBold(true);
         model.setData(model.index(1, 0), bold, Qt::FontRole);
         model.setData(model.index(1, 0), QColor(255, 230, 153), Qt::BackgroundRole);
+        QFont italic;
+        italic.setItalic(true);
+        model.setData(model.index(0, 1), QStringLiteral("slanted"));
+        model.setData(model.index(0, 1), italic, Qt::FontRole);
         QTableView view;
         view.setModel(&model);
         const QString path = dir_.filePath(QStringLiteral("styled.pdf"));
@@ -351,6 +356,12 @@ private slots:
         };
         QCOMPARE(paper(totals[0]), QColor(Qt::white));
         QCOMPARE(paper(totals[1]), QColor(255, 230, 153));
+        // The italic cell's face is among the document's fonts.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {path});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(list.contains(QLatin1String("Italic")) || list.contains(QLatin1String("Oblique")), qPrintable(list));
     }
 
     // The pages a user asks for in Qt's dialogs are the ones printed: QPrintDialog's page range
