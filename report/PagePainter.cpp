@@ -79,6 +79,8 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
         TextFont font = plan_.rowFont;
         font.bold = font.bold || style.bold;
         font.italic = style.italic;
+        if (style.foreground)
+            font.colour = *style.foreground;
         font.underline = font.underline || style.underline;
         if (style.background)
             device_.fillBox(plan_.cellInterior(c, top), *style.background);

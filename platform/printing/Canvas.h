@@ -12,8 +12,8 @@
 namespace zp {
 
 // What the printers draw on, in canvas pixels with the origin at the top-left of the printable
-// area: boxes filled, boxes outlined one device pixel inside their edges, and shaped text in
-// black. devicePixel is the printer's device pixel in canvas pixels: the width of every outline,
+// area: boxes filled, boxes outlined one device pixel inside their edges, and shaped text in a
+// colour. devicePixel is the printer's device pixel in canvas pixels: the width of every outline,
 // and what a box reaches past its second corner. Qt's painter (PaintCanvas) and the report's
 // own PDF writer (PdfCanvas) draw the same page from the same calls.
 class Canvas {
@@ -23,13 +23,13 @@ public:
     virtual QSizeF devicePixel() const = 0;
     virtual void fill(const QRectF& box, const QColor& colour) = 0;
     virtual void outline(const QRectF& box, const QColor& colour) = 0;
-    virtual void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) = 0; // in black
+    virtual void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) = 0;
 
-    // A shaped text: its runs, and its underline under the whole of it.
-    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped) {
-        glyphs(topLeft, shaped.runs);
+    // A shaped text: its runs, and its underline under the whole of it, in the text's colour.
+    void text(const QPointF& topLeft, const TextShaper::Shaped& shaped, const QColor& colour) {
+        glyphs(topLeft, shaped.runs, colour);
         if (!shaped.underline.isEmpty())
-            fill(shaped.underline.translated(topLeft), Qt::black);
+            fill(shaped.underline.translated(topLeft), colour);
     }
 
     // The box with both corners inside it: from the top-left of the first corner's device pixel to

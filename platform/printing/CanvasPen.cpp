@@ -69,7 +69,7 @@ QPointF CanvasPen::text(Canvas& canvas, float x, float y, std::string_view text,
     checkFont(font);
     const TextShaper::Shaped& shaped = shaper_.shape(font, text);
     const QPointF at{static_cast<double>(x), static_cast<double>(y)};
-    canvas.text(at, shaped);
+    canvas.text(at, shaped, PrintPalette::colour(font.colour));
     return at;
 }
 

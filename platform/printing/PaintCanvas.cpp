@@ -96,9 +96,9 @@ void PaintCanvas::add(Boxes& boxes, const QRectF& rect, const QColor& colour, co
     boxes.bounds = boxes.bounds.united(covers);
 }
 
-void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
+void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
     if (batching_ == Batching::PerCall) {
-        usePen(Qt::black); // text is printed in black
+        usePen(colour);
         for (const QGlyphRun& run : runs)
             painter_.drawGlyphRun(topLeft, run);
         return;
@@ -121,15 +121,15 @@ void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
         // The painter draws a decoration from the run's first glyph to its last on one baseline,
         // so a decorated run is never joined to another.
         if (run.flags() != QGlyphRun::GlyphRunFlags()) {
-            texts_.push_back(TextRun{run.rawFont(), {}, {}, run, topLeft});
+            texts_.push_back(TextRun{run.rawFont(), colour, {}, {}, run, topLeft});
             continue;
         }
         const QRawFont font = run.rawFont();
         auto batch = std::find_if(texts_.begin(), texts_.end(), [&](const TextRun& t) {
-            return t.decorated.isEmpty() && t.font == font;
+            return t.decorated.isEmpty() && t.font == font && t.colour == colour;
         });
         if (batch == texts_.end())
-            batch = texts_.insert(texts_.end(), TextRun{font, {}, {}, QGlyphRun(), QPointF()});
+            batch = texts_.insert(texts_.end(), TextRun{font, colour, {}, {}, QGlyphRun(), QPointF()});
         batch->glyphs.append(run.glyphIndexes());
         for (const QPointF& p : positions)
             batch->positions.push_back(topLeft + p);
@@ -168,8 +168,8 @@ void PaintCanvas::flushOutlines() {
 void PaintCanvas::flushTexts() {
     if (texts_.empty())
         return;
-    usePen(Qt::black); // text is printed in black
     for (const TextRun& t : texts_) {
+        usePen(t.colour);
         if (!t.decorated.isEmpty()) {
             painter_.drawGlyphRun(t.origin, t.decorated);
             continue;

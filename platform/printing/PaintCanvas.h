@@ -38,16 +38,18 @@ public:
     QSizeF devicePixel() const override { return pixel_; }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override; // one device pixel inside the box's edges
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) override; // in black
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
     void flush(); // draws what PerPage holds
 
     // The painter's state every document starts from.
     static void prepare(QPainter& painter);
 
 private:
-    // Glyphs of one font at their places on the page, or one decorated run drawn as it came.
+    // Glyphs of one font and colour at their places on the page, or one decorated run drawn as it
+    // came.
     struct TextRun {
         QRawFont font;
+        QColor colour;
         QList<quint32> glyphs;
         QList<QPointF> positions;
         QGlyphRun decorated;

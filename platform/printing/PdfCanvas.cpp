@@ -40,8 +40,8 @@ void PdfCanvas::outline(const QRectF& box, const QColor& colour) {
     guarded([&] { page_->outline(box, colour, pixel_); });
 }
 
-void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) {
-    guarded([&] { page_->text(topLeft, runs, Qt::black); });
+void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+    guarded([&] { page_->text(topLeft, runs, colour); });
 }
 
 bool PdfCanvas::newPage() {

@@ -29,7 +29,7 @@ public:
     QSizeF devicePixel() const override { return pixel_; }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override;
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs) override;
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
     bool newPage();
     bool finish(); // writes the end of the PDF
 

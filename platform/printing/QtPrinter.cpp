@@ -19,6 +19,7 @@
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
+#include "platform/printing/PrintPalette.h"
 #include "platform/printing/ScratchFiles.h"
 
 namespace zp {
@@ -61,7 +62,7 @@ public:
         out_.setDevice(&file_);
     }
     void text(const FontState& f, const QPointF& at, std::string_view utf8) {
-        out_ << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << at
+        out_ << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << qint32(f.colour) << at
              << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
     }
     void box(Op op, const QRectF& r, const QColor& c) { out_ << quint8(op) << r << c.rgb(); }
@@ -80,13 +81,15 @@ public:
             quint8 op = 0;
             in >> op;
             FontState f;
+            qint32 colour = 0;
             QPointF at;
             QRectF r;
             QRgb rgb = 0;
             QByteArray text;
             switch (Op(op)) {
             case Op::Text:
-                in >> f.size >> f.bold >> f.italic >> f.underline >> at >> text;
+                in >> f.size >> f.bold >> f.italic >> f.underline >> colour >> at >> text;
+                f.colour = colour;
                 visit(Op::Text, f, at, r, QColor(), std::string_view(text.constData(), std::size_t(text.size())));
                 break;
             case Op::Fill:
@@ -425,7 +428,7 @@ void QtPrinter::finish() {
                                        const QColor& c, std::string_view text) {
                 switch (op) {
                 case Journal::Op::Text:
-                    doc->canvas().text(at, s_->pen.shaper().shape(f, text));
+                    doc->canvas().text(at, s_->pen.shaper().shape(f, text), PrintPalette::colour(f.colour));
                     break;
                 case Journal::Op::Fill:
                     doc->canvas().fill(r, c);

@@ -53,7 +53,9 @@ TextShaper::TextShaper(int dotsPerInch) : device_(std::make_unique<Resolution>(d
 
 TextShaper::~TextShaper() = default;
 
-TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
+TextShaper::Prepared& TextShaper::prepared(const FontState& drawn) {
+    FontState font = drawn;
+    font.colour = FontState().colour;
     for (Prepared& p : fonts_)
         if (p.state == font)
             return p;
@@ -81,7 +83,10 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& font) {
 
 double TextShaper::lineHeightPx(const FontState& font) { return prepared(font).heightPx; }
 
-const TextShaper::Shaped& TextShaper::shape(const FontState& font, std::string_view utf8) {
+const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_view utf8) {
+    // A text shapes alike in every colour.
+    FontState font = drawn;
+    font.colour = FontState().colour;
     ++clock_;
     Entry* oldest = &cache_[0];
     for (Entry& e : cache_) {

@@ -103,6 +103,8 @@ std::string fontSuffix(const TextFont& font) {
         out += " bold";
     if (font.italic)
         out += " italic";
+    if (font.colour != TextFont().colour)
+        out += " colour " + std::to_string(font.colour);
     if (font.underline)
         out += " underline";
     return out;

@@ -22,7 +22,7 @@ void drawSmallReport(Canvas& canvas, TextShaper& shaper, int pages) {
     const auto text = [&](const FontState& font, double x, double y, std::string_view s) {
         // As the printers draw a shaped text: its runs, then its one underline.
         const TextShaper::Shaped& shaped = shaper.shape(font, s);
-        canvas.glyphs(QPointF(x, y), shaped.runs);
+        canvas.glyphs(QPointF(x, y), shaped.runs, Qt::black);
         if (!shaped.underline.isEmpty())
             canvas.fill(shaped.underline.translated(x, y), Qt::black);
     };

@@ -310,8 +310,8 @@ private slots:
         }
     }
 
-    // Bold and coloured cells print bold and coloured: the fill inside the cell's outline, the
-    // text's ink heavier than the same text plain.
+    // Bold, italic and coloured cells print so: the fill inside the cell's outline, the text's
+    // ink heavier than the same text plain, a red text's ink red, an italic face used.
     void boldAndColouredCells() {
         QStandardItemModel model(2, 2);
         model.setHorizontalHeaderLabels({"Item", "Total"});
@@ -325,6 +325,8 @@ private slots:
         italic.setItalic(true);
         model.setData(model.index(0, 1), QStringLiteral("slanted"));
         model.setData(model.index(0, 1), italic, Qt::FontRole);
+        model.setData(model.index(1, 1), QStringLiteral("alarm"));
+        model.setData(model.index(1, 1), QColor(200, 0, 0), Qt::ForegroundRole);
         QTableView view;
         view.setModel(&model);
         const QString path = dir_.filePath(QStringLiteral("styled.pdf"));
@@ -356,6 +358,19 @@ private slots:
         };
         QCOMPARE(paper(totals[0]), QColor(Qt::white));
         QCOMPARE(paper(totals[1]), QColor(255, 230, 153));
+        // The red text's ink is red.
+        int red = 0, black = 0;
+        for (const PdfFile::Word& w : pdf.words(1))
+            if (w.text == QLatin1String("alarm")) {
+                const QImage image = pdf.render(1, w.box, 600);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor c(image.pixel(x, y));
+                        red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+                        black += c.red() < 80 && c.green() < 80 && c.blue() < 80;
+                    }
+            }
+        QVERIFY2(red > 20 && black == 0, qPrintable(QStringLiteral("%1 red, %2 black").arg(red).arg(black)));
         // The italic cell's face is among the document's fonts.
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {path});
