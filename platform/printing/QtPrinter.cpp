@@ -151,17 +151,6 @@ public:
     virtual Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) = 0;
 };
 
-// A preview's memory: nothing is saved, sent or told.
-class PreviewDestination final : public PrintDestination {
-public:
-    explicit PreviewDestination(QIODevice& out) : out_(out) {}
-    QIODevice& output() override { return out_; }
-    Delivered deliver(const DocumentTitle&, QPageLayout::Orientation, int) override { return {}; }
-
-private:
-    QIODevice& out_;
-};
-
 } // namespace
 
 // One open document: its destination, the canvas drawing into it, and the journal of its copies.
@@ -368,17 +357,13 @@ QtPrinter::Document& QtPrinter::document() {
         return *s_->document;
     const PrintJobContext& context = s_->context;
     std::unique_ptr<PrintDestination> destination;
-    if (context.previewOutput != nullptr) {
-        destination = std::make_unique<PreviewDestination>(*context.previewOutput);
-    } else if (s_->setup.kind == Kind::CupsQueue) {
+    if (s_->setup.kind == Kind::CupsQueue) {
         CupsQueueDestination::checkQueue(s_->setup.name);
         destination = std::make_unique<CupsQueueDestination>(context, s_->setup);
     } else {
         destination = std::make_unique<PdfFileDestination>(context);
     }
-    // A preview shows the pages of one copy; further copies are the same pages again.
-    const int copies = context.previewOutput != nullptr ? 1 : s_->copies;
-    s_->document = std::make_unique<Document>(s_->setup, context, s_->orientation, copies, std::move(destination));
+    s_->document = std::make_unique<Document>(s_->setup, context, s_->orientation, s_->copies, std::move(destination));
     return *s_->document;
 }
 

@@ -30,9 +30,6 @@ struct PrintJobContext {
     // When set, the PDF printer writes this one file instead of a name made from the job name.
     QString pdfFile;
     PdfFileExisting pdfFileExisting = PdfFileExisting::Refuse;
-    // When set, documents are drawn into this device instead, as one copy: nothing is saved,
-    // sent to the print server or told, and the print server is not asked about the queue.
-    QIODevice* previewOutput = nullptr;
 };
 
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue

@@ -1,6 +1,5 @@
 #include "platform/printing/QtPrinterDevice.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QLocale>
 
@@ -61,25 +60,6 @@ void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = noti
 void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
     context_.pdfFile = path;
     context_.pdfFileExisting = existing;
-}
-
-std::optional<QByteArray> QtPrinterDevice::preview(const std::function<bool()>& print) {
-    QBuffer memory;
-    memory.open(QIODevice::WriteOnly);
-    // Whatever print does, the printer prints again afterwards and no preview document outlives
-    // the buffer it draws into.
-    struct Restore {
-        QtPrinterDevice& device;
-        ~Restore() {
-            if (device.printer_->hasDocument())
-                device.printer_->abandon();
-            device.context_.previewOutput = nullptr;
-        }
-    } restore{*this};
-    context_.previewOutput = &memory;
-    if (!print() || printer_->hasDocument() || memory.data().isEmpty())
-        return std::nullopt;
-    return memory.data();
 }
 
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,14 +48,6 @@ public:
     // Makes the PDF printer write exactly this file (its folder must exist) instead of a new
     // name in the PDF folder; an empty path goes back to that. See PdfOutputFile::commitAs.
     void setPdfFile(const QString& path, PdfFileExisting existing);
-
-    // Runs print (a report on this device) with the current printer drawing its document into
-    // memory instead of printing it: the same pages, paper, orientation, offsets, resolution and
-    // fonts, one copy, and nothing saved, sent to the print server or notified. Returns the
-    // whole PDF once print returned true with the document ended; nothing when it returned false
-    // or ended no document. An exception from print propagates; its unfinished document is
-    // dropped. Afterwards the printer prints again.
-    std::optional<QByteArray> preview(const std::function<bool()>& print);
 
     // PrinterDevice
     std::vector<PrinterInfo> printers() override;
