@@ -23,12 +23,16 @@ EngineRun::EngineRun(const QString& folder)
 
 EngineRun::~EngineRun() = default;
 
-QString EngineRun::print(GridComponent& grid, const std::string& title) {
+QString EngineRun::print(GridSource& grid, const std::string& title) {
     parts_->device.setJobName(title);
-    GridComponentSource source(grid);
-    if (const std::optional<Failure> failure = printGridReport(source, title, parts_->device.printer()))
+    if (const std::optional<Failure> failure = printGridReport(grid, title, parts_->device.printer()))
         throw std::runtime_error("the report failed: " + failure->messageText());
     return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
+}
+
+QString EngineRun::print(GridComponent& grid, const std::string& title) {
+    GridComponentSource source(grid);
+    return print(source, title);
 }
 
 } // namespace zp::bench

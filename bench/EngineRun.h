@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/core/GridComponent.h"
+#include "platform/core/GridSource.h"
 
 namespace zp::bench {
 
@@ -18,6 +19,7 @@ public:
 
     // Prints the grid and returns the PDF written; throws std::runtime_error with the report's
     // message when the report failed.
+    QString print(GridSource& grid, const std::string& title);
     QString print(GridComponent& grid, const std::string& title);
 
 private:

@@ -140,9 +140,9 @@ int child(const std::string& mode, const std::string& arg, const std::string& fo
     return timed([&] {
         table::CsvTable csv(arg, {});
         table::TableGrid grid(csv);
-        for (std::int32_t c = 1; c <= grid.columnCount(); ++c) {
-            grid.setColumnWidth(c, memory.columnWidth(c));
-            grid.setCellAlign(c, memory.cellAlign(1, c));
+        for (std::int32_t c = 0; c < grid.columnCount(); ++c) {
+            grid.setColumnWidth(c, memory.columnWidth(c + 1)); // the in-memory grid counts from 1
+            grid.setCellAlign(c, memory.cellAlign(1, c + 1));
         }
         engine.print(grid, Title);
     });
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
             table::TableGrid grid(table);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             std::snprintf(line, sizeof line,
-                          "headers: %d %s header fields open as a table with unique keys in %.3f s (target <= "
+                          "headers: %d %s header fields open as a table in %.3f s (target <= "
                           "%.1f s)",
                           grid.columnCount(), distinct ? "distinct" : "empty", seconds, HeaderTarget);
             verdict(seconds <= HeaderTarget, line);

@@ -34,7 +34,7 @@ std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector
     for (std::size_t i = 0; i < columns.size(); ++i)
         twips[i] = widthOf(printer, grid.columnHeader(columns[i]), caption);
     const std::int32_t rows = std::min(grid.rowCount(), sampleRows);
-    for (std::int32_t r = 1; r <= rows; ++r)
+    for (std::int32_t r = 0; r < rows; ++r)
         for (std::size_t i = 0; i < columns.size(); ++i)
             twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText(), cell));
     std::vector<std::int32_t> pixels;

@@ -8,7 +8,7 @@
 
 namespace zp::table {
 
-// Column widths in screen pixels for the given columns, measured in the report's fonts on the
+// Column widths in screen pixels for the given columns of the grid (from 0), measured in the report's fonts on the
 // printer (bold captions, regular cells) over the header and the first rows, as the grid gives
 // them to the report (one line, with the decimals it fixes): the widest text
 // plus a margin, bounded so that one long note cannot crowd the other columns off the page.

@@ -22,7 +22,6 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
-#include "platform/core/GridComponentSource.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/PrinterInfo.h"
 #include "platform/printing/FontCoverage.h"
@@ -343,7 +342,11 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
 
 void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             const std::vector<std::int32_t>& chosen) {
-    grid.showColumns(chosen);
+    std::vector<std::int32_t> columns; // the chosen ones in the grid, which counts from 0
+    columns.reserve(chosen.size());
+    for (const std::int32_t c : chosen)
+        columns.push_back(c - 1);
+    grid.showColumns(columns);
     if (s.parser.isSet(s.widths)) {
         const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
         if (widths.size() != chosen.size())
@@ -354,12 +357,12 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             const int w = QString::fromStdString(widths[i]).toInt(&ok);
             if (!ok || w < 1 || w > 32767)
                 throw UsageError("--widths takes whole numbers from 1 to 32767, not \"" + widths[i] + "\"");
-            grid.setColumnWidth(chosen[i], w);
+            grid.setColumnWidth(columns[i], w);
         }
     } else {
-        const std::vector<std::int32_t> measured = measureColumnWidths(grid, chosen, printer);
+        const std::vector<std::int32_t> measured = measureColumnWidths(grid, columns, printer);
         for (std::size_t i = 0; i < chosen.size(); ++i)
-            grid.setColumnWidth(chosen[i], measured[i]);
+            grid.setColumnWidth(columns[i], measured[i]);
     }
     if (s.parser.isSet(s.aligns)) {
         const std::vector<std::string> aligns = splitList(s.parser.value(s.aligns));
@@ -367,10 +370,10 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             throw UsageError("--align needs " + std::to_string(chosen.size()) +
                              " values, one per printed column");
         for (std::size_t i = 0; i < aligns.size(); ++i)
-            grid.setCellAlign(chosen[i], alignOf(aligns[i]));
+            grid.setCellAlign(columns[i], alignOf(aligns[i]));
     } else {
-        for (const std::int32_t c : chosen)
-            grid.setCellAlign(c, source.numeric(c) ? align::Right : align::Left);
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            grid.setCellAlign(columns[i], source.numeric(chosen[i]) ? align::Right : align::Left);
     }
 }
 
@@ -538,11 +541,10 @@ int TableCommand::run(const QStringList& arguments) {
 
         Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
         std::int32_t pages = 0;
-        grid.onRowRead([&](std::int32_t row) { progress.update(row, pages); });
+        grid.onRowRead([&](std::int32_t row) { progress.update(row + 1, pages); });
         ReportProgress reportProgress;
         reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
-        GridComponentSource rows(grid);
-        if (const std::optional<Failure> failure = printGridReport(rows, title, printer, shape, reportProgress)) {
+        if (const std::optional<Failure> failure = printGridReport(grid, title, printer, shape, reportProgress)) {
             say(failure->messageText());
             return failure->outcome() == Failure::Outcome::MayStillPrint ? MayStillPrint : PrintFailed;
         }

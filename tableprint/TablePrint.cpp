@@ -19,7 +19,6 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
-#include "platform/core/GridComponentSource.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/DocumentTitle.h"
@@ -188,11 +187,11 @@ private:
 
 // A table without a column to print fails before any output, in words, rather than as the
 // width scale's division by zero.
-void requireColumns(GridComponent& grid) {
+void requireColumns(GridSource& grid) {
     const std::int32_t count = grid.columnCount();
     if (count == 0)
         throw failures::nothingToPrint("the table has no columns");
-    for (std::int32_t c = 1; c <= count; ++c)
+    for (std::int32_t c = 0; c < count; ++c)
         if (grid.columnVisible(c) && grid.columnWidth(c) > 0)
             return;
     throw failures::nothingToPrint("every column of the table is hidden");
@@ -228,9 +227,8 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         ModelGrid grid = makeGrid(printer);
         requireColumns(grid);
         const DocumentName documentName(device, title);
-        GridComponentSource source(grid);
         std::optional<Failure> failure =
-            printGridReport(source, title.toStdString(), target.printer(), withPrintRange(options, printer));
+            printGridReport(grid, title.toStdString(), target.printer(), withPrintRange(options, printer));
         if (!failure)
             failure = file.incomplete();
         else if (!started)

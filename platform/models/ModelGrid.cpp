@@ -17,14 +17,11 @@
 #include <vector>
 
 #include "platform/core/CheckedMath.h"
-#include "platform/core/ColumnLayout.h"
 #include "platform/core/ErrorNumbers.h"
 
 namespace zp {
 
 namespace {
-
-constexpr double TwipsPerInch = 1440.0;
 
 HorizontalAlign fromQt(Qt::Alignment alignment) {
     const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
@@ -87,26 +84,13 @@ std::optional<Colour> brushColour(const QVariant& value) {
 
 } // namespace
 
-class ModelGrid::ReadOnlyColumn final : public GridColumn {
-public:
-    void setAlign(HorizontalAlign) override { throw failures::readOnlyProperty("GridColumn.Align"); }
-};
-
-class ModelGrid::NoScrollBar final : public GridScrollBar {
-public:
-    bool visible() const override { return false; }
-    std::int32_t width() const override { return 0; }
-};
-
 ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFetch fetch)
     : model_(&model)
     , header_(header)
     , hasHeader_(header != nullptr)
     , locale_(itemLocale(nullptr))
     , standardDelegate_(std::make_unique<QStyledItemDelegate>())
-    , watch_(std::make_unique<QObject>())
-    , column_(std::make_unique<ReadOnlyColumn>())
-    , scrollBar_(std::make_unique<NoScrollBar>()) {
+    , watch_(std::make_unique<QObject>()) {
     if (header && header->model() != &model)
         throw failures::invalidArgument("the header view shows another model than the one to print");
     if (header && header->orientation() != Qt::Horizontal)
@@ -166,7 +150,7 @@ ModelGrid::ModelGrid(const QTableView& view, Rows rows, RowFetch fetch)
 ModelGrid::~ModelGrid() = default;
 
 // Rows the view hides and rows moved in its vertical header make a list of their own; otherwise
-// row r is model row r - 1, however many rows there are.
+// row r is model row r, however many rows there are.
 void ModelGrid::takeRows(const QTableView& view, Rows rows) {
     const QHeaderView& vertical = *view.verticalHeader();
     const int count = model_->rowCount();
@@ -205,21 +189,9 @@ QAbstractItemModel& ModelGrid::model() {
 
 int ModelGrid::section(std::int32_t column) {
     const std::int32_t count = columnCount();
-    if (column < 1 || column > count)
+    if (column < 0 || column >= count)
         throw failures::indexOutOfRange("column", column, count);
-    return column - 1;
-}
-
-void ModelGrid::beginUpdate() {}
-void ModelGrid::endUpdate() {}
-void ModelGrid::setSelectionMode(SelectionMode) { throw failures::readOnlyProperty("SelectionMode"); }
-void ModelGrid::setGridLines(GridLines) { throw failures::readOnlyProperty("GridLines"); }
-void ModelGrid::setColumnDragging(bool) { throw failures::readOnlyProperty("ColumnDragging"); }
-void ModelGrid::setCellEditing(bool) { throw failures::readOnlyProperty("CellEditing"); }
-
-void ModelGrid::addColumn(std::string_view, std::string_view, std::optional<std::int16_t>,
-                          std::optional<HorizontalAlign>) {
-    throw failures::readOnlyProperty("Columns");
+    return column;
 }
 
 std::int32_t ModelGrid::columnCount() { return model().columnCount(); }
@@ -232,18 +204,15 @@ QModelIndex ModelGrid::cell(std::int32_t row, std::int32_t column) {
     QAbstractItemModel& m = model();
     const int s = section(column);
     if (rows_) {
-        if (row < 1 || std::size_t(row) > rows_->size())
+        if (row < 0 || std::size_t(row) >= rows_->size())
             throw failures::indexOutOfRange("row", row, std::int64_t(rows_->size()));
-        return m.index((*rows_)[std::size_t(row) - 1], s);
+        return m.index((*rows_)[std::size_t(row)], s);
     }
-    const QModelIndex index = m.index(row - 1, s);
+    const QModelIndex index = m.index(row, s);
     if (!index.isValid())
         throw failures::indexOutOfRange("row", row, m.rowCount());
     return index;
 }
-void ModelGrid::setRowCount(std::int32_t) { throw failures::readOnlyProperty("RowCount"); }
-
-std::string ModelGrid::columnKey(std::int32_t column) { return columnHeader(column); }
 
 std::string ModelGrid::columnHeader(std::int32_t column) {
     const int s = section(column);
@@ -255,23 +224,9 @@ bool ModelGrid::columnVisible(std::int32_t column) {
     return !hasHeader_ || !header_->isSectionHidden(s);
 }
 
-bool ModelGrid::columnVisible(std::string_view key) { return columnVisible(columnOfKey(key)); }
-void ModelGrid::setColumnVisible(std::int32_t, bool) { throw failures::readOnlyProperty("ColumnVisible"); }
-void ModelGrid::setColumnVisible(std::string_view, bool) { throw failures::readOnlyProperty("ColumnVisible"); }
-
-std::int32_t ModelGrid::columnOfKey(std::string_view key) {
-    if (key.empty())
-        throw failures::invalidArgument("an empty column key");
-    const std::int32_t count = columnCount();
-    for (std::int32_t c = 1; c <= count; ++c)
-        if (columnKey(c) == key)
-            return c;
-    throw failures::columnKeyNotFound(key);
-}
-
 std::int32_t ModelGrid::columnPosition(std::int32_t column) {
     const int s = section(column);
-    return hasHeader_ ? checked::add32(header_->visualIndex(s), 1) : column;
+    return hasHeader_ ? header_->visualIndex(s) : column;
 }
 
 std::int32_t ModelGrid::columnWidth(std::int32_t column) {
@@ -282,8 +237,6 @@ std::int32_t ModelGrid::columnWidth(std::int32_t column) {
     const int hinted = hint.toSize().width();
     return hinted > 0 ? hinted : DefaultColumnWidth;
 }
-
-void ModelGrid::setColumnWidth(std::int32_t, std::int32_t) { throw failures::readOnlyProperty("ColumnWidth"); }
 
 HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {
     const int s = section(column);
@@ -335,10 +288,6 @@ CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
     return CellValue::text(utf8(text));
 }
 
-void ModelGrid::setCellValue(std::int32_t, std::int32_t, const CellValue&) {
-    throw failures::readOnlyProperty("CellValue");
-}
-
 HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {
     return alignmentOf(roles(row, column).alignment()).value_or(align::Left);
 }
@@ -356,35 +305,6 @@ CellStyle ModelGrid::cellStyle(std::int32_t row, std::int32_t column) {
     style.foreground = brushColour(cellRoles.foreground());
     style.background = brushColour(cellRoles.background());
     return style;
-}
-
-std::string ModelGrid::columnLayout() {
-    const std::int32_t count = columnCount();
-    std::vector<ColumnLayoutEntry> entries;
-    entries.reserve(std::size_t(count));
-    for (std::int32_t c = 1; c <= count; ++c)
-        entries.push_back({columnKey(c), columnWidth(c), columnVisible(c), columnPosition(c)});
-    return columnlayout::format(entries);
-}
-
-void ModelGrid::setColumnLayout(std::string_view) { throw failures::readOnlyProperty("ColumnLayout"); }
-
-GridColumn& ModelGrid::columnByKey(std::string_view key) {
-    columnOfKey(key);
-    return *column_;
-}
-
-const GridScrollBar& ModelGrid::verticalScrollBar() { return *scrollBar_; }
-
-float ModelGrid::width() {
-    model();
-    if (hasHeader_)
-        return static_cast<float>(header_->width() * TwipsPerInch / header_->logicalDpiX());
-    const std::int32_t count = columnCount();
-    std::int32_t pixels = 0;
-    for (std::int32_t c = 1; c <= count; ++c)
-        pixels = checked::add32(pixels, columnWidth(c));
-    return static_cast<float>(pixels * 15.0); // 96 dpi
 }
 
 } // namespace zp

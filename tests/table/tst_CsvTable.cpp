@@ -281,8 +281,8 @@ private slots:
         QCOMPARE(given.decimalMark(2), DecimalMark::Point);
         zp::table::TableGrid grid(given);
         grid.setDecimals(1);
-        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("2.5"));
-        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("1,25")); // not numeric: as written
+        QCOMPARE(grid.cellValue(0, 1).toText(), std::string("2.5"));
+        QCOMPARE(grid.cellValue(0, 0).toText(), std::string("1,25")); // not numeric: as written
     }
 
     // Rows read in any order and again give the same cells; a 1-MB field comes back whole.
@@ -365,27 +365,36 @@ private slots:
         QCOMPARE(table.row(fillers)[1], std::string(97, 'y'));
     }
 
-    // Repeated headers still give every column its own key.
-    void gridKeysUnique() {
-        CsvTable table(write("k.csv", "a,a,b,a (2),a,,\n1,2,3\n"), {});
+    // The tool's layout as the report reads it, counting from 0: the shown columns first in
+    // their order, the others hidden after them; repeated headers stay each column's own.
+    void gridLayoutCountsFromZero() {
+        CsvTable table(write("k.csv", "a,a,b\n1,2,3\n"), {});
         zp::table::TableGrid grid(table);
-        QCOMPARE(grid.columnKey(2), std::string("a (2)"));
-        QCOMPARE(grid.columnKey(4), std::string("a (2) (2)"));
-        QCOMPARE(grid.columnKey(5), std::string("a (3)"));
-        QCOMPARE(grid.columnKey(6), std::string(""));
-        QCOMPARE(grid.columnKey(7), std::string(" (2)"));
-        grid.setColumnVisible(std::string_view("a (2)"), false);
-        QCOMPARE(grid.columnVisible(2), false);
-        QCOMPARE(grid.cellValue(1, 3).toText(), std::string("3"));
-        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setCellValue(1, 1, zp::CellValue::text("x")));
+        grid.showColumns({2, 0});
+        grid.setColumnWidth(2, 40);
+        grid.setCellAlign(2, zp::align::Right);
+        QCOMPARE(grid.columnPosition(2), 0);
+        QCOMPARE(grid.columnPosition(0), 1);
+        QCOMPARE(grid.columnPosition(1), 2);
+        QVERIFY(grid.columnVisible(0) && !grid.columnVisible(1) && grid.columnVisible(2));
+        QCOMPARE(grid.columnHeader(1), std::string("a"));
+        QCOMPARE(grid.columnWidth(2), 40);
+        QCOMPARE(grid.columnWidth(0), 100);
+        QCOMPARE(grid.cellAlign(0, 2), zp::align::Right);
+        QCOMPARE(grid.columnHeaderAlign(2), zp::align::Right);
+        QCOMPARE(grid.cellValue(0, 2).toText(), std::string("3"));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.columnHeader(3));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.cellAlign(1, 0));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.showColumns({-1}));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setColumnWidth(0, 32768));
     }
 
     // A report cell is one line: each line break in a cell prints as one blank, never as nothing.
     void gridCellsAreOneLine() {
         CsvTable table(write("lines.csv", "a,b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"), {});
         zp::table::TableGrid grid(table);
-        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("Edelstahl, \"A2\" mit Mutter"));
-        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("p q r  "));
+        QCOMPARE(grid.cellValue(0, 0).toText(), std::string("Edelstahl, \"A2\" mit Mutter"));
+        QCOMPARE(grid.cellValue(0, 1).toText(), std::string("p q r  "));
     }
 };
 

@@ -68,7 +68,6 @@ struct TableFixture {
 };
 
 constexpr auto GridChanged = static_cast<std::int32_t>(ErrorNumber::GridChanged);
-constexpr auto ReadOnly = static_cast<std::int32_t>(ErrorNumber::ReadOnlyProperty);
 constexpr auto OutOfRange = static_cast<std::int32_t>(ErrorNumber::IndexOutOfRange);
 
 } // namespace
@@ -87,11 +86,11 @@ private slots:
         QTest::addColumn<bool>("visible");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("headerAlign");
-        QTest::newRow("ID, own left caption") << 1 << "ID" << 2 << true << 40 << align::Left;
-        QTest::newRow("Name, header's default") << 2 << "Name" << 3 << true << 150 << align::Center;
-        QTest::newRow("Amount, right caption") << 3 << "Amount" << 4 << true << 90 << align::Right;
-        QTest::newRow("Hidden") << 4 << "Hidden" << 5 << false << 0 << align::Center;
-        QTest::newRow("Note, moved to the front") << 5 << "Note" << 1 << true << 300 << align::Center;
+        QTest::newRow("ID, own left caption") << 0 << "ID" << 1 << true << 40 << align::Left;
+        QTest::newRow("Name, header's default") << 1 << "Name" << 2 << true << 150 << align::Center;
+        QTest::newRow("Amount, right caption") << 2 << "Amount" << 3 << true << 90 << align::Right;
+        QTest::newRow("Hidden") << 3 << "Hidden" << 4 << false << 0 << align::Center;
+        QTest::newRow("Note, moved to the front") << 4 << "Note" << 0 << true << 300 << align::Center;
     }
     void columnsFollowTheHeader() {
         QFETCH(int, column);
@@ -117,12 +116,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("alignment");
-        QTest::newRow("number, centred") << 2 << 1 << "2" << align::Center;
-        QTest::newRow("text, no alignment given") << 1 << 2 << "Name 1" << align::Left;
-        QTest::newRow("date, trailing") << 1 << 3 << "2/29/24" << align::Right;
-        QTest::newRow("double") << 3 << 3 << "1234.5" << align::Right;
-        QTest::newRow("empty") << 1 << 5 << "" << align::Left;
-        QTest::newRow("very long") << 2 << 5 << LongNote << align::Left;
+        QTest::newRow("number, centred") << 1 << 0 << "2" << align::Center;
+        QTest::newRow("text, no alignment given") << 0 << 1 << "Name 1" << align::Left;
+        QTest::newRow("date, trailing") << 0 << 2 << "2/29/24" << align::Right;
+        QTest::newRow("double") << 2 << 2 << "1234.5" << align::Right;
+        QTest::newRow("empty") << 0 << 4 << "" << align::Left;
+        QTest::newRow("very long") << 1 << 4 << LongNote << align::Left;
     }
     void cellsAreTheDisplayText() {
         QFETCH(int, row);
@@ -139,12 +138,12 @@ private slots:
         QStandardItemModel model(1, 2);
         model.setHeaderData(1, Qt::Horizontal, QSize(250, 20), Qt::SizeHintRole);
         ModelGrid grid(model);
+        QCOMPARE(grid.columnPosition(0), 0);
         QCOMPARE(grid.columnPosition(1), 1);
-        QCOMPARE(grid.columnPosition(2), 2);
-        QVERIFY(grid.columnVisible(1) && grid.columnVisible(2));
-        QCOMPARE(grid.columnWidth(1), ModelGrid::DefaultColumnWidth);
-        QCOMPARE(grid.columnWidth(2), 250);
-        QCOMPARE(grid.columnHeaderAlign(1), align::Left);
+        QVERIFY(grid.columnVisible(0) && grid.columnVisible(1));
+        QCOMPARE(grid.columnWidth(0), ModelGrid::DefaultColumnWidth);
+        QCOMPARE(grid.columnWidth(1), 250);
+        QCOMPARE(grid.columnHeaderAlign(0), align::Left);
     }
 
     void headerOfAnotherModelOrVerticalIsRefused() {
@@ -158,34 +157,10 @@ private slots:
     void indexesOutsideTheModelFail() {
         TableFixture t;
         ModelGrid grid(t.model, t.view.horizontalHeader());
-        QCOMPARE(failureNumber([&] { grid.cellValue(4, 1); }), OutOfRange);
-        QCOMPARE(failureNumber([&] { grid.cellAlign(0, 1); }), OutOfRange);
-        QCOMPARE(failureNumber([&] { grid.columnWidth(6); }), OutOfRange);
-        QCOMPARE(failureNumber([&] { grid.columnHeader(0); }), OutOfRange);
-    }
-
-    void neverWritesToTheModel() {
-        TableFixture t;
-        ModelGrid grid(t.model, t.view.horizontalHeader());
-        QSignalSpy data(&t.model, &QAbstractItemModel::dataChanged);
-        QSignalSpy header(&t.model, &QAbstractItemModel::headerDataChanged);
-        const std::vector<std::function<void()>> writes{
-            [&] { grid.setCellValue(1, 1, CellValue::text("x")); },
-            [&] { grid.setRowCount(0); },
-            [&] { grid.setColumnVisible(4, true); },
-            [&] { grid.setColumnVisible("Hidden", true); },
-            [&] { grid.setColumnWidth(1, 5); },
-            [&] { grid.setColumnLayout(grid.columnLayout()); },
-            [&] { grid.addColumn("k", "k"); },
-            [&] { grid.columnByKey("Name").setAlign(align::Right); },
-            [&] { grid.setCellEditing(true); },
-        };
-        for (const auto& write : writes)
-            QCOMPARE(failureNumber(write), ReadOnly);
-        QCOMPARE(data.count(), 0);
-        QCOMPARE(header.count(), 0);
-        QVERIFY(t.view.horizontalHeader()->isSectionHidden(3));
-        QCOMPARE(t.model.item(0, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(failureNumber([&] { grid.cellValue(3, 0); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.cellAlign(-1, 0); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.columnWidth(5); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.columnHeader(-1); }), OutOfRange);
     }
 
     void aChangeOfShapeFailsEveryRead_data() {
@@ -205,11 +180,11 @@ private slots:
         QFETCH(std::function<void(TableFixture&)>, change);
         TableFixture t;
         ModelGrid grid(t.model, t.view.horizontalHeader());
-        QCOMPARE(grid.cellValue(1, 2).toText(), std::string("Name 1"));
+        QCOMPARE(grid.cellValue(0, 1).toText(), std::string("Name 1"));
         change(t);
-        QCOMPARE(failureNumber([&] { grid.cellValue(1, 2); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.cellValue(0, 1); }), GridChanged);
         QCOMPARE(failureNumber([&] { grid.rowCount(); }), GridChanged);
-        QCOMPARE(failureNumber([&] { grid.columnPosition(1); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.columnPosition(0); }), GridChanged);
     }
 
     void aDestroyedModelOrHeaderFailsInsteadOfCrashing() {
@@ -217,15 +192,14 @@ private slots:
             auto model = std::make_unique<QStandardItemModel>(2, 2);
             ModelGrid grid(*model);
             model.reset();
-            QCOMPARE(failureNumber([&] { grid.cellValue(1, 1); }), GridChanged);
+            QCOMPARE(failureNumber([&] { grid.cellValue(0, 0); }), GridChanged);
         }
         TableFixture t;
         auto view = std::make_unique<QTableView>();
         view->setModel(&t.model);
         ModelGrid grid(t.model, view->horizontalHeader());
         view.reset();
-        QCOMPARE(failureNumber([&] { grid.columnWidth(1); }), GridChanged);
-        QCOMPARE(failureNumber([&] { grid.width(); }), GridChanged);
+        QCOMPARE(failureNumber([&] { grid.columnWidth(0); }), GridChanged);
     }
 
     // The report reads the columns in the view's order, leaves out the hidden one and aligns as
@@ -275,7 +249,7 @@ private slots:
         view.setModel(&model);
         view.setLocale(QLocale(locale));
         ModelGrid grid(view);
-        QCOMPARE(QString::fromStdString(grid.cellValue(1, 1).toText()), shown);
+        QCOMPARE(QString::fromStdString(grid.cellValue(0, 0).toText()), shown);
     }
 
     // A delegate's own displayText is honoured; one that is no QStyledItemDelegate, and a model
@@ -298,11 +272,11 @@ private slots:
         view.setItemDelegateForColumn(0, &euros);
         view.setItemDelegateForColumn(1, &plain);
         ModelGrid shown(view);
-        QCOMPARE(shown.cellValue(1, 1).toText(), std::string("2,50 EUR"));
-        QCOMPARE(shown.cellValue(1, 2).toText(), std::string("1428,43"));
+        QCOMPARE(shown.cellValue(0, 0).toText(), std::string("2,50 EUR"));
+        QCOMPARE(shown.cellValue(0, 1).toText(), std::string("1428,43"));
         ModelGrid modelOnly(model);
-        QCOMPARE(modelOnly.cellValue(1, 1).toText(), std::string("2.5"));
-        QCOMPARE(modelOnly.cellValue(1, 2).toText(), std::string("1428.43"));
+        QCOMPARE(modelOnly.cellValue(0, 0).toText(), std::string("2.5"));
+        QCOMPARE(modelOnly.cellValue(0, 1).toText(), std::string("1428.43"));
     }
 
     // Rows the view hides are left out and moved rows come in the view's order; the selection
@@ -338,10 +312,10 @@ private slots:
                 view.selectionModel()->select(model.index(r, 1), QItemSelectionModel::Select);
         ModelGrid grid(view, selected.isEmpty() ? ModelGrid::Rows::Shown : ModelGrid::Rows::Selected);
         QStringList printed;
-        for (std::int32_t r = 1; r <= grid.rowCount(); ++r)
-            printed << QString::fromStdString(grid.cellValue(r, 1).toText());
+        for (std::int32_t r = 0; r < grid.rowCount(); ++r)
+            printed << QString::fromStdString(grid.cellValue(r, 0).toText());
         QCOMPARE(printed, rows);
-        QCOMPARE(failureNumber([&] { grid.cellValue(grid.rowCount() + 1, 1); }), OutOfRange);
+        QCOMPARE(failureNumber([&] { grid.cellValue(grid.rowCount(), 0); }), OutOfRange);
     }
 
     void cellStyleIsTheModelsFontAndColours() {
@@ -358,16 +332,16 @@ private slots:
         model.setData(model.index(0, 2), QBrush(QLinearGradient(0, 0, 1, 1)), Qt::BackgroundRole);
         model.setData(model.index(0, 3), QBrush(Qt::green, Qt::Dense4Pattern), Qt::ForegroundRole);
         ModelGrid grid(model);
-        const CellStyle first = grid.cellStyle(1, 1);
+        const CellStyle first = grid.cellStyle(0, 0);
         QVERIFY(first.bold && !first.italic && !first.underline);
         QCOMPARE(first.foreground, std::optional<Colour>(colour::rgb(200, 0, 0)));
         QCOMPARE(first.background, std::nullopt);
-        const CellStyle second = grid.cellStyle(1, 2);
+        const CellStyle second = grid.cellStyle(0, 1);
         QVERIFY(!second.bold && second.italic && second.underline);
         QCOMPARE(second.background, std::optional<Colour>(colour::rgb(204, 204, 255)));
-        QVERIFY(grid.cellStyle(1, 3).isPlain()); // a gradient has no one colour
-        QCOMPARE(grid.cellStyle(1, 4).foreground, std::optional<Colour>(colour::rgb(0, 255, 0)));
-        QVERIFY(grid.cellStyle(1, 5).isPlain());
+        QVERIFY(grid.cellStyle(0, 2).isPlain()); // a gradient has no one colour
+        QCOMPARE(grid.cellStyle(0, 3).foreground, std::optional<Colour>(colour::rgb(0, 255, 0)));
+        QVERIFY(grid.cellStyle(0, 4).isPlain());
     }
 
     // A cell's roles are read together and kept for its next reads; data changed meanwhile are
@@ -376,17 +350,17 @@ private slots:
         QStandardItemModel model(2, 1);
         model.setData(model.index(0, 0), QStringLiteral("before"));
         ModelGrid grid(model);
-        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("before"));
-        QCOMPARE(grid.cellAlign(1, 1), align::Left);
+        QCOMPARE(grid.cellValue(0, 0).toText(), std::string("before"));
+        QCOMPARE(grid.cellAlign(0, 0), align::Left);
         model.setData(model.index(0, 0), QStringLiteral("after"));
         model.setData(model.index(0, 0), int(Qt::AlignRight), Qt::TextAlignmentRole);
         QFont bold;
         bold.setBold(true);
         model.setData(model.index(0, 0), bold, Qt::FontRole);
-        QCOMPARE(grid.cellValue(1, 1).toText(), std::string("after"));
-        QCOMPARE(grid.cellAlign(1, 1), align::Right);
-        QVERIFY(grid.cellStyle(1, 1).bold);
-        QCOMPARE(grid.cellValue(2, 1).toText(), std::string());
+        QCOMPARE(grid.cellValue(0, 0).toText(), std::string("after"));
+        QCOMPARE(grid.cellAlign(0, 0), align::Right);
+        QVERIFY(grid.cellStyle(0, 0).bold);
+        QCOMPARE(grid.cellValue(1, 0).toText(), std::string());
     }
 
     // A lazy SQL model: every row is printed, not only the ones loaded so far, and the database
@@ -425,11 +399,11 @@ private slots:
             }
             ModelGrid grid(model);
             QCOMPARE(grid.rowCount(), 600);
-            QCOMPARE(grid.columnHeader(2), std::string("customer"));
-            QCOMPARE(grid.cellValue(600, 1).toText(), std::string("600"));
-            QCOMPARE(grid.cellValue(7, 2).toText(), std::string()); // NULL
-            QCOMPARE(grid.cellValue(2, 3).toText(), std::string("2.5"));
-            QCOMPARE(grid.cellValue(600, 2).toText(), std::string("Customer 600"));
+            QCOMPARE(grid.columnHeader(1), std::string("customer"));
+            QCOMPARE(grid.cellValue(599, 0).toText(), std::string("600"));
+            QCOMPARE(grid.cellValue(6, 1).toText(), std::string()); // NULL
+            QCOMPARE(grid.cellValue(1, 2).toText(), std::string("2.5"));
+            QCOMPARE(grid.cellValue(599, 1).toText(), std::string("Customer 600"));
             QVERIFY(!model.isDirty());
             file.seek(0);
             QCOMPARE(file.readAll(), before);
