@@ -1,10 +1,12 @@
 #include "report/GridReport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "platform/core/ErrorNumbers.h"
 #include "report/PagePainter.h"
+#include "report/ParallelPainter.h"
 #include "report/ReportLayout.h"
 
 namespace zp {
@@ -28,13 +30,19 @@ std::optional<Failure> printGridReport(GridSource& grid, const std::string& titl
         if (progress.planned)
             progress.planned(plan);
         const auto [first, last] = layout::printedPages(plan, options);
-        PagePainter painter(plan, grid, device);
-        for (std::int32_t n = first; n <= last; ++n) {
-            if (n > first)
-                device.newPage();
-            if (progress.pageStarted)
-                progress.pageStarted(n);
-            painter.paint(n);
+        ParallelPages* parallel = device.parallelPages();
+        const int threads = parallel && last > first ? std::min(parallel->threads(), last - first + 1) : 1;
+        if (threads > 1) {
+            ParallelPainter(plan, grid, device, *parallel).run(first, last, threads, progress.pageStarted);
+        } else {
+            PagePainter painter(plan, grid, device);
+            for (std::int32_t n = first; n <= last; ++n) {
+                if (n > first)
+                    device.newPage();
+                if (progress.pageStarted)
+                    progress.pageStarted(n);
+                painter.paint(n);
+            }
         }
         device.finish();
         return std::nullopt;

@@ -14,7 +14,8 @@
 
 namespace zp {
 
-// Observers of one report, each optional; called on the report's thread. A failure an observer
+// Observers of one report, each optional; called on the report's thread (pageStarted before the
+// page's cells are read, where pages are painted on other threads). A failure an observer
 // throws stops the report as any other does.
 struct ReportProgress {
     std::function<void(const PagePlan&)> planned;       // once laid out, before anything is drawn
@@ -25,7 +26,9 @@ struct ReportProgress {
 // the table tool all call: lays out the grid's visible columns in display order and all its rows
 // (see ReportLayout), then paints the pages the options ask for (all by default) in order on the
 // device (see PagePainter) and finishes the document. The default options print the report as it
-// always was.
+// always was. On a device that draws pages on other threads too (PageDevice::parallelPages) the
+// pages are painted on as many threads as it asks for, from cells read on the caller's thread
+// (see ParallelPainter), into the same document.
 //
 // Returns nothing when the document was finished. On any failure (of the grid, the device, an
 // observer, the options, or the report's own arithmetic: overflow, division by zero, a null cell)

@@ -24,12 +24,16 @@ PageBox boxOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 
 } // namespace
 
-PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, PageDevice& device)
+PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, PageCanvas& device)
     : plan_(plan)
     , grid_(grid)
     , device_(device) {}
 
-void PagePainter::paint(std::int32_t page) {
+void PagePainter::paint(std::int32_t page) { paintPage(page, nullptr); }
+
+void PagePainter::paint(const PageCells& cells) { paintPage(cells.page(), &cells); }
+
+void PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
     const PageBands bands = plan_.page(page);
     if (bands.title)
         paintTitle();
@@ -39,7 +43,7 @@ void PagePainter::paint(std::int32_t page) {
     for (std::int32_t i = 0; i < bands.rowCount; ++i) {
         if (i > 0)
             top = checked::add32(top, plan_.rowHeight);
-        paintRow(bands.firstRow + i, top);
+        paintRow(bands.firstRow + i, top, cells);
     }
     paintFooter(page);
 }
@@ -71,11 +75,13 @@ void PagePainter::paintHeader(std::int32_t top) {
     }
 }
 
-void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
+void PagePainter::paintRow(std::int32_t row, std::int32_t top, const PageCells* cells) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const bool styled = plan_.cellStyles == ReportOptions::CellStyles::Model;
-    for (const PlannedColumn& c : plan_.columns) {
-        const CellStyle style = styled ? grid_.cellStyle(row, c.source) : CellStyle{};
+    for (std::size_t column = 0; column < plan_.columns.size(); ++column) {
+        const PlannedColumn& c = plan_.columns[column];
+        const PageCells::Cell* read = cells ? &cells->at(row, column) : nullptr;
+        const CellStyle style = read ? read->style : styled ? grid_.cellStyle(row, c.source) : CellStyle{};
         TextFont font = plan_.rowFont;
         font.bold = font.bold || style.bold;
         font.italic = style.italic;
@@ -84,7 +90,7 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
         font.underline = font.underline || style.underline;
         if (style.background)
             device_.fillBox(plan_.cellInterior(c, top), *style.background);
-        std::string fullText = grid_.cellValue(row, c.source).toText();
+        std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
         FittedText shown;
         if (!fullText.empty()) {
             // One inset of five pixels in all, not one on each side.
@@ -93,7 +99,7 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top) {
         }
         device_.outlineBox(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
         const float y = placeY(top, device_.textHeight(shown.text, font));
-        const float x = placeX(grid_.cellAlign(row, c.source), c.cellLeft, c.width, static_cast<float>(c.cellRight),
+        const float x = placeX(read ? read->align : grid_.cellAlign(row, c.source), c.cellLeft, c.width, static_cast<float>(c.cellRight),
                                shown.text, shown.width, font);
         device_.drawText(x, y, shown.text, font);
     }

@@ -8,8 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include <sched.h>
-
+#include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
 #include "platform/pdf/PdfSyntax.h"
 
@@ -21,15 +20,6 @@ constexpr qsizetype WriteChunk = 1 << 20;
 // stays that of a handful of pages.
 constexpr std::size_t PagesPerThread = 2;
 constexpr int CatalogObject = 1, PagesObject = 2, ResourcesObject = 3, InfoObject = 4;
-
-// The processors this process may run on (taskset, cgroups' cpusets), not all the machine has.
-int usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 QByteArray reference(int object) {
     QByteArray r;
@@ -198,6 +188,7 @@ void PdfDocument::writeStream(int number, const QByteArray& dictionary, const QB
 void PdfDocument::addPage(PdfPage page) {
     if (finished_)
         return;
+    page.numberFaces();
     auto done = std::make_shared<Done>(std::move(page));
     workers_->submit(done);
     inFlight_.push_back(std::move(done));

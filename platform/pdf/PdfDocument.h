@@ -37,6 +37,7 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
+    // A page of this document, to draw on any one thread.
     PdfPage newPage(const PdfPage::Geometry& geometry) { return PdfPage(fonts_, geometry); }
     // Queues the page after the ones added before; may write pages that are ready.
     void addPage(PdfPage page);

@@ -4,33 +4,27 @@
 
 namespace zp {
 
-namespace {
-constexpr std::size_t RecentFaces = 16;
+const PdfFont* PdfFonts::face(const QRawFont& raw) {
+    const QByteArray key = PdfFont::keyOf(raw);
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    if (found != keys_.end())
+        return faces_[std::size_t(found - keys_.begin())].get();
+    faces_.push_back(std::make_unique<PdfFont>(raw));
+    keys_.push_back(key);
+    return faces_.back().get();
 }
 
-PdfFonts::Use PdfFonts::use(const QRawFont& face) {
-    for (const auto& [raw, index] : recent_)
-        if (raw == face)
-            return {index, fonts_[std::size_t(index)].get()};
-    const QByteArray key = PdfFont::keyOf(face);
-    int index = int(std::find(keys_.begin(), keys_.end(), key) - keys_.begin());
-    if (index == int(keys_.size())) {
-        auto font = std::make_unique<PdfFont>(face);
-        fonts_.push_back(std::move(font));
-        keys_.push_back(key);
-    }
-    if (recent_.size() >= RecentFaces)
-        recent_.erase(recent_.begin());
-    recent_.emplace_back(face, index);
-    return {index, fonts_[std::size_t(index)].get()};
+int PdfFonts::number(const PdfFont* font) {
+    const auto found = std::find(numbered_.begin(), numbered_.end(), font);
+    if (found != numbered_.end())
+        return int(found - numbered_.begin());
+    numbered_.push_back(font);
+    return int(numbered_.size() - 1);
 }
 
-int PdfFonts::count() const {
-    return int(fonts_.size());
-}
+int PdfFonts::count() const { return int(numbered_.size()); }
 
-const PdfFont& PdfFonts::font(int index) const {
-    return *fonts_[std::size_t(index)];
-}
+const PdfFont& PdfFonts::font(int index) const { return *numbered_[std::size_t(index)]; }
 
 } // namespace zp

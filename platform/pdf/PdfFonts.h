@@ -4,33 +4,30 @@
 #include <QRawFont>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/pdf/PdfFont.h"
 
 namespace zp {
 
-// The faces one document uses, numbered in the order text first used them (the drawing order,
-// so the same whatever thread builds a page). Used on the drawing thread only; a face, once
-// added, stays where it is and never changes, so a page built on another thread reads it through
-// the pointer it was given.
+// The faces of one document. face() finds or reads a face, on any thread at once; a face, once
+// read, stays where it is and never changes, so pages read it through the pointer they were
+// given. The document numbers the faces (number(), on its writing thread) in the order its pages,
+// taken in page order, first used them: the same numbers whatever thread drew a page.
 class PdfFonts final {
 public:
-    struct Use {
-        int index;
-        const PdfFont* font;
-    };
-
-    Use use(const QRawFont& face);
-    int count() const;
-    const PdfFont& font(int index) const;
+    const PdfFont* face(const QRawFont& raw);
+    // The face's number in the document, given when first asked.
+    int number(const PdfFont* font);
+    int count() const;                  // numbered faces
+    const PdfFont& font(int index) const; // by number
 
 private:
-    std::vector<std::unique_ptr<PdfFont>> fonts_;
+    std::mutex mutex_; // guards faces_ and keys_
+    std::vector<std::unique_ptr<PdfFont>> faces_;
     std::vector<QByteArray> keys_;
-    // The last faces asked for, by QRawFont identity: a page asks for the same few faces at
-    // every text, and comparing QRawFonts costs far less than reading their headers.
-    std::vector<std::pair<QRawFont, int>> recent_;
+    std::vector<const PdfFont*> numbered_;
 };
 
 } // namespace zp

@@ -79,12 +79,34 @@ void PdfPage::outline(const QRectF& box, const QColor& colour, QSizeF lineWidth)
     }
 }
 
-int PdfPage::pageFont(int index, const PdfFont* font) {
+PdfPage PdfPage::successor() const {
+    PdfPage next(*fonts_, geometry_);
+    next.faces_ = faces_;
+    return next;
+}
+
+const PdfFont* PdfPage::faceOf(const QRawFont& raw) {
+    for (const auto& [known, font] : faces_)
+        if (known == raw)
+            return font;
+    constexpr std::size_t RecentFaces = 16;
+    if (faces_.size() >= RecentFaces)
+        faces_.erase(faces_.begin());
+    faces_.emplace_back(raw, fonts_->face(raw));
+    return faces_.back().second;
+}
+
+int PdfPage::pageFont(const PdfFont* font) {
     for (std::size_t i = 0; i < pageFonts_.size(); ++i)
-        if (pageFonts_[i].index == index)
+        if (pageFonts_[i].font == font)
             return int(i);
-    pageFonts_.push_back({index, font});
+    pageFonts_.push_back({-1, font});
     return int(pageFonts_.size() - 1);
+}
+
+void PdfPage::numberFaces() {
+    for (PageFont& f : pageFonts_)
+        f.index = fonts_->number(f.font);
 }
 
 void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
@@ -95,11 +117,11 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const Q
         if (n == 0)
             continue;
         const QRawFont face = run.rawFont();
-        const PdfFonts::Use use = fonts_->use(face);
+        const PdfFont* font = faceOf(face);
         Op op{};
         op.kind = Kind::Text;
         op.colour = colour.rgb();
-        op.font = pageFont(use.index, use.font);
+        op.font = pageFont(font);
         op.size = PdfSyntax::toMilli(face.pixelSize() * geometry_.pointsPerUnit);
         op.first = std::uint32_t(glyphs_.size());
         op.count = std::uint32_t(n);
@@ -118,9 +140,9 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const Q
             line.kind = Kind::Fill;
             line.colour = op.colour;
             line.x = start.x;
-            line.w = end.x + std::llround(double(use.font->widthMilli(end.id)) * size) - start.x;
-            const double centre = double(start.y) - use.font->underlineOffset() * size * 1000.0;
-            const double thickness = use.font->underlineThickness() * size * 1000.0;
+            line.w = end.x + std::llround(double(font->widthMilli(end.id)) * size) - start.x;
+            const double centre = double(start.y) - font->underlineOffset() * size * 1000.0;
+            const double thickness = font->underlineThickness() * size * 1000.0;
             line.y = std::llround(centre - thickness / 2);
             line.h = std::llround(centre + thickness / 2) - line.y;
             ops_.push_back(line);

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 
@@ -19,7 +20,8 @@ class PdfFonts;
 
 // One page of a PDF as it is drawn: boxes filled or outlined and shaped text, in canvas units
 // with the origin at the top-left of the drawing area and y downwards, as the report measures.
-// The page only records what it is given (on the drawing thread); its content stream is made
+// The page only records what it is given, on whatever thread draws it (one at a time); the
+// document numbers its faces (numberFaces) when it takes the page, and its content stream is made
 // later by content(), which may run on any thread and gives the same bytes for the same calls.
 // Every length is written to the thousandth of a point.
 //
@@ -40,6 +42,8 @@ public:
     };
 
     PdfPage(PdfFonts& fonts, const Geometry& geometry);
+    // A new empty page of the same document and geometry, which knows the faces this one met.
+    PdfPage successor() const;
 
     const Geometry& geometry() const { return geometry_; }
     void fill(const QRectF& box, const QColor& colour);
@@ -51,7 +55,12 @@ public:
     // Fails with std::runtime_error when a face's tables cannot be read.
     void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour);
 
-    // What the writer needs after the content: the faces used (by document index) and the
+    // Gives the faces the page used their document numbers, in the order the page first used
+    // them; content() needs them.
+    void numberFaces();
+    bool empty() const { return ops_.empty(); }
+
+    // What the writer needs after the content: the faces used (by document number) and the
     // glyphs of each.
     struct Content {
         QByteArray stream; // uncompressed
@@ -75,7 +84,7 @@ private:
         std::int64_t x, y;
     };
     struct PageFont {
-        int index;
+        int index; // the document's number, -1 until numbered
         const PdfFont* font;
     };
     struct Bounds;
@@ -83,7 +92,8 @@ private:
     std::vector<std::uint32_t> order() const;
     std::int64_t pdfX(double x) const;
     std::int64_t pdfY(double y) const;
-    int pageFont(int index, const PdfFont* font);
+    int pageFont(const PdfFont* font);
+    const PdfFont* faceOf(const QRawFont& raw);
     void addBox(Kind kind, const QRectF& box, const QColor& colour);
 
     PdfFonts* fonts_;
@@ -91,6 +101,9 @@ private:
     std::vector<Op> ops_;
     std::vector<Glyph> glyphs_;
     std::vector<PageFont> pageFonts_;
+    // The faces met, by QRawFont identity: a page asks for the same few faces at every text, and
+    // comparing QRawFonts costs far less than reading their headers.
+    std::vector<std::pair<QRawFont, const PdfFont*>> faces_;
 };
 
 } // namespace zp

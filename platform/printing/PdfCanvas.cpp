@@ -17,48 +17,59 @@ PdfPage::Geometry geometryOf(const QPageLayout& layout, int dotsPerInch) {
 PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
                      const QString& title, int threads)
     : document_(out, {title, QStringLiteral("ZorvanePrint")}, threads), geometry_(geometryOf(layout, dotsPerInch)),
-      pixel_(devicePixel), page_(document_.newPage(geometry_)) {}
-
-// The writer's own failures (memory, a face without tables) stop the document as a failed
-// write does: the printer reports it at the next page or at the end.
-template <typename Call>
-void PdfCanvas::guarded(Call&& call) {
-    if (failed_)
-        return;
-    try {
-        call();
-    } catch (const std::exception&) {
-        failed_ = true;
-    }
-}
+      page_(document_.newPage(geometry_), devicePixel) {}
 
 void PdfCanvas::fill(const QRectF& box, const QColor& colour) {
-    guarded([&] { page_->fill(box, colour); });
+    if (!failed_)
+        page_.fill(box, colour);
 }
 
 void PdfCanvas::outline(const QRectF& box, const QColor& colour) {
-    guarded([&] { page_->outline(box, colour, pixel_); });
+    if (!failed_)
+        page_.outline(box, colour);
 }
 
 void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
-    guarded([&] { page_->text(topLeft, runs, colour); });
+    if (!failed_)
+        page_.glyphs(topLeft, runs, colour);
 }
 
-bool PdfCanvas::newPage() {
-    guarded([&] {
-        document_.addPage(std::move(*page_));
-        page_.emplace(document_.newPage(geometry_));
-    });
+PdfPageCanvas PdfCanvas::blankPage() { return PdfPageCanvas(document_.newPage(geometry_), page_.devicePixel()); }
+
+void PdfCanvas::place(PdfPageCanvas::Taken page) {
+    if (!failed_)
+        page_.replace(std::move(page));
+}
+
+// The writer's own failures (memory) stop the document as a failed write does: the printer
+// reports it at the next page or at the end.
+bool PdfCanvas::addCurrentPage() {
+    if (failed_)
+        return false;
+    PdfPageCanvas::Taken taken = page_.take();
+    if (taken.failed) {
+        failed_ = true;
+        return false;
+    }
+    try {
+        document_.addPage(std::move(taken.page));
+    } catch (const std::exception&) {
+        failed_ = true;
+    }
     return !failed_ && !document_.failed();
 }
 
+bool PdfCanvas::newPage() { return addCurrentPage(); }
+
 bool PdfCanvas::finish() {
-    guarded([&] {
-        document_.addPage(std::move(*page_));
-        page_.reset();
+    if (!addCurrentPage())
+        return false;
+    try {
         if (!document_.finish())
             failed_ = true;
-    });
+    } catch (const std::exception&) {
+        failed_ = true;
+    }
     return !failed_;
 }
 

@@ -3,10 +3,9 @@
 #include <QPageLayout>
 #include <QString>
 
-#include <optional>
-
 #include "platform/pdf/PdfDocument.h"
 #include "platform/printing/Canvas.h"
+#include "platform/printing/PdfPageCanvas.h"
 
 namespace zp {
 
@@ -17,30 +16,37 @@ namespace zp {
 // pixel), so a page reads and looks as Qt's would. Pages are made on every processor this
 // process may use (threads 0) and written in order.
 //
-// newPage and finish return false once a write failed (a full disk) or a face could not be
-// embedded; nothing more is written after that. A canvas that goes without finish() leaves its
-// output unfinished: the output's owner drops it.
+// newPage and finish return false once a write failed (a full disk) or a page's drawing failed
+// (see PdfPageCanvas); nothing more is written after that. A canvas that goes without finish()
+// leaves its output unfinished: the output's owner drops it.
+//
+// Pages may also be drawn apart, on other threads (blankPage), and put in place of the current
+// page (place) while nothing is drawn on it: the document is the same as if they had been drawn
+// here.
 class PdfCanvas final : public Canvas {
 public:
     PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel, const QString& title,
               int threads = 0);
 
     bool isActive() const { return !failed_; }
-    QSizeF devicePixel() const override { return pixel_; }
+    QSizeF devicePixel() const override { return page_.devicePixel(); }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override;
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
     bool newPage();
     bool finish(); // writes the end of the PDF
 
+    // A canvas for one page of this document, to draw on any one thread.
+    PdfPageCanvas blankPage();
+    void place(PdfPageCanvas::Taken page);
+    int threads() const { return document_.threads(); }
+
 private:
-    template <typename Call>
-    void guarded(Call&& call);
+    bool addCurrentPage();
 
     PdfDocument document_;
     PdfPage::Geometry geometry_;
-    QSizeF pixel_;
-    std::optional<PdfPage> page_;
+    PdfPageCanvas page_;
     bool failed_ = false;
 };
 

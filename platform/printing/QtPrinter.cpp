@@ -12,6 +12,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Processors.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
 #include "platform/printing/CupsConnection.h"
@@ -61,12 +62,15 @@ public:
         ScratchFiles::hold(int(file_.handle()));
         out_.setDevice(&file_);
     }
-    void text(const FontState& f, const QPointF& at, std::string_view utf8) {
-        out_ << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << qint32(f.colour) << at
-             << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+    static void text(QDataStream& out, const FontState& f, const QPointF& at, std::string_view utf8) {
+        out << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << qint32(f.colour) << at
+            << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
     }
-    void box(Op op, const QRectF& r, const QColor& c) { out_ << quint8(op) << r << c.rgb(); }
+    static void box(QDataStream& out, Op op, const QRectF& r, const QColor& c) { out << quint8(op) << r << c.rgb(); }
+    QDataStream& stream() { return out_; }
     void page() { out_ << quint8(Op::Page); }
+    // The operations of a page recorded apart (on a worker), in the same form.
+    void append(const QByteArray& recorded) { out_.writeRawData(recorded.constData(), int(recorded.size())); }
 
     template <typename Visit>
     void replay(Visit&& visit) {
@@ -124,6 +128,30 @@ void notifyIfWaiting(Notifier& notifier, CupsConnection& cups, const std::string
     notifier.jobWaiting(queueName, jobName, reason);
 }
 
+// The report's calls drawn on a canvas through a pen, each noted in a journal's form when the
+// document's copies are drawn again: what the printer and its page workers both do.
+void drawText(CanvasPen& pen, Canvas& canvas, QDataStream* journal, float x, float y, std::string_view text,
+              const TextFont& font) {
+    const QPointF at = pen.text(canvas, x, y, text, font);
+    if (journal)
+        Journal::text(*journal, font, at, text);
+}
+
+void drawBox(CanvasPen& pen, Canvas& canvas, QDataStream* journal, const CanvasPen::Box& box) {
+    const QRectF drawn = pen.draw(canvas, box);
+    if (journal)
+        Journal::box(*journal, box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
+}
+
+// Each character of more not in into, appended in order.
+void addCharacters(QString& into, const QString& more) {
+    for (const char32_t c : more.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!into.contains(one))
+            into += one;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -174,6 +202,7 @@ public:
     }
     PdfCanvas& canvas() { return *canvas_; }
     std::optional<Journal>& journal() { return journal_; }
+    QDataStream* journalStream() { return journal_ ? &journal_->stream() : nullptr; }
     QPageLayout::Orientation orientation() const { return orientation_; }
     int copies() const { return copies_; }
     PrintDestination& destination() { return *destination_; }
@@ -196,10 +225,94 @@ struct QtPrinter::State {
     std::unique_ptr<Document> document;
     QString lastSaved;
     int lastJob = 0;
+    QString placedUncovered; // of pages drawn apart, since last taken
 
     State(const PrintJobContext& c, Setup s) : context(c), setup(std::move(s)) {}
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
 };
+
+// A page drawn by a page worker: its PDF page, its journal and the characters no font had.
+class QtPrinter::DrawnPage final : public ParallelPages::DrawnPage {
+public:
+    DrawnPage(PdfPageCanvas::Taken p, QByteArray j, QString u)
+        : page(std::move(p)), journal(std::move(j)), uncovered(std::move(u)) {}
+    PdfPageCanvas::Taken page;
+    QByteArray journal;
+    QString uncovered;
+};
+
+// Draws pages of the open document apart, on a thread of its own: a pen of its own (its own text
+// shaper, at the document's resolution) on a page of the document.
+class QtPrinter::PageWorker final : public ParallelPages::Worker {
+public:
+    PageWorker(PrinterResolution dpi, PdfPageCanvas canvas, bool journal)
+        : dpi_(dpi), canvas_(std::move(canvas)), journaled_(journal) {
+        startJournal();
+    }
+
+    float textWidth(std::string_view text, const TextFont& font) override { return pen_.textWidth(text, font); }
+    float textHeight(std::string_view, const TextFont& font) override { return pen_.textHeight(font); }
+    float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override {
+        return pen_.widthShrinkBound(text, ending, font);
+    }
+    void fillBox(const PageBox& box, Colour colour) override {
+        drawBox(pen_, canvas_, journal(), pen_.box(box, colour, true));
+    }
+    void outlineBox(const PageBox& box, Colour colour) override {
+        drawBox(pen_, canvas_, journal(), pen_.box(box, colour, false));
+    }
+    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
+        CanvasPen::checkFont(font);
+        zp::drawText(pen_, canvas_, journal(), x, y, text, font);
+    }
+    std::unique_ptr<ParallelPages::DrawnPage> takePage() override {
+        QByteArray recorded = std::move(journalBytes_);
+        startJournal();
+        return std::make_unique<QtPrinter::DrawnPage>(canvas_.take(), std::move(recorded),
+                                                      pen_.shaper().takeUncoveredCharacters());
+    }
+
+private:
+    void startJournal() {
+        journalBytes_ = QByteArray();
+        if (journaled_)
+            journal_.emplace(&journalBytes_, QIODevice::WriteOnly);
+    }
+    QDataStream* journal() { return journal_ ? &*journal_ : nullptr; }
+
+    PrinterResolution dpi_;
+    CanvasPen pen_{[this] { return dpi_; }};
+    PdfPageCanvas canvas_;
+    bool journaled_;
+    QByteArray journalBytes_;
+    std::optional<QDataStream> journal_;
+};
+
+// The printer's pages drawn on other threads too: workers on the open document, pages placed in
+// order on its canvas, their journals appended and the characters they lacked kept.
+class QtPrinter::Parallel final : public ParallelPages {
+public:
+    explicit Parallel(QtPrinter& printer) : printer_(printer) {}
+    int threads() override { return usableProcessors(); }
+    std::unique_ptr<Worker> worker() override {
+        Document& doc = printer_.document();
+        return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.canvas().blankPage(), doc.journal().has_value());
+    }
+    void place(std::unique_ptr<ParallelPages::DrawnPage> page) override {
+        auto* drawn = dynamic_cast<QtPrinter::DrawnPage*>(page.get());
+        if (!drawn || !printer_.s_->document)
+            throw failures::invalidArgument("a page drawn apart was placed on a printer that did not draw it");
+        Document& doc = *printer_.s_->document;
+        doc.canvas().place(std::move(drawn->page));
+        if (doc.journal())
+            doc.journal()->append(drawn->journal);
+        addCharacters(printer_.s_->placedUncovered, drawn->uncovered);
+    }
+
+private:
+    QtPrinter& printer_;
+};
+
 
 namespace {
 
@@ -307,6 +420,7 @@ QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup)
 
 QtPrinter::~QtPrinter() = default;
 
+
 void QtPrinter::reset(Setup setup) {
     const QString lastSaved = s_->lastSaved;
     const int lastJob = s_->lastJob;
@@ -370,25 +484,25 @@ QtPrinter::Document& QtPrinter::document() {
 void QtPrinter::drawText(float x, float y, std::string_view text, const TextFont& font) {
     CanvasPen::checkFont(font);
     Document& doc = document();
-    const QPointF at = s_->pen.text(doc.canvas(), x, y, text, font);
-    if (doc.journal())
-        doc.journal()->text(font, at, text);
+    zp::drawText(s_->pen, doc.canvas(), doc.journalStream(), x, y, text, font);
 }
 
 void QtPrinter::fillBox(const PageBox& box, Colour colour) {
     const CanvasPen::Box b = s_->pen.box(box, colour, true);
     Document& doc = document();
-    const QRectF drawn = s_->pen.draw(doc.canvas(), b);
-    if (doc.journal())
-        doc.journal()->box(Journal::Op::Fill, drawn, b.colour);
+    drawBox(s_->pen, doc.canvas(), doc.journalStream(), b);
 }
 
 void QtPrinter::outlineBox(const PageBox& box, Colour colour) {
     const CanvasPen::Box b = s_->pen.box(box, colour, false);
     Document& doc = document();
-    const QRectF drawn = s_->pen.draw(doc.canvas(), b);
-    if (doc.journal())
-        doc.journal()->box(Journal::Op::Outline, drawn, b.colour);
+    drawBox(s_->pen, doc.canvas(), doc.journalStream(), b);
+}
+
+ParallelPages* QtPrinter::parallelPages() {
+    if (!parallel_)
+        parallel_ = std::make_unique<Parallel>(*this);
+    return parallel_.get();
 }
 
 void QtPrinter::newPage() {
@@ -440,6 +554,11 @@ void QtPrinter::finish() {
 
 void QtPrinter::abandon() { s_->document.reset(); }
 
-QString QtPrinter::takeUncoveredCharacters() { return s_->pen.shaper().takeUncoveredCharacters(); }
+QString QtPrinter::takeUncoveredCharacters() {
+    QString characters = s_->pen.shaper().takeUncoveredCharacters();
+    addCharacters(characters, s_->placedUncovered);
+    s_->placedUncovered.clear();
+    return characters;
+}
 
 } // namespace zp

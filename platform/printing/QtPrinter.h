@@ -80,6 +80,8 @@ public:
     void newPage() override;
     void finish() override;
     void abandon() override;
+    // Pages drawn on as many threads as the process may use, into the same document.
+    ParallelPages* parallelPages() override;
 
     // The characters of the texts printed since the last call that no installed font has, each
     // once (the report's warning, FontCoverage::warning); empty again afterwards.
@@ -94,9 +96,13 @@ private:
     int lastJobId() const;
 
     class Document;
+    class DrawnPage;
+    class PageWorker;
+    class Parallel;
     struct State;
     Document& document();
     std::unique_ptr<State> s_;
+    std::unique_ptr<Parallel> parallel_;
 };
 
 } // namespace zp

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -148,24 +149,31 @@ public:
     std::size_t failOnRemaining = 0;
     std::optional<Failure> failOnFailure;
 
+    int parallelThreads = 0;
+    std::mutex mutex; // guards the counting and failing of operations, which workers share
+
     // Logs one operation; throws when an armed failure hits it.
-    void operation(std::string line) {
-        ++operations;
-        if (failAtOperation && *failAtOperation == operations) {
-            failAtOperation.reset();
-            log.push_back("!" + line);
-            const Failure failure = *failAtFailure;
-            failAtFailure.reset();
-            throw failure;
+    void operation(std::string line) { operation(log, std::move(line)); }
+
+    // The same into another log: a worker's page.
+    void operation(std::vector<std::string>& into, std::string line) {
+        std::optional<Failure> failure;
+        {
+            const std::lock_guard lock(mutex);
+            ++operations;
+            if (failAtOperation && *failAtOperation == operations) {
+                failAtOperation.reset();
+                failure = std::exchange(failAtFailure, std::nullopt);
+            } else if (failOnPrefix && line.starts_with(*failOnPrefix) && --failOnRemaining == 0) {
+                failOnPrefix.reset();
+                failure = std::exchange(failOnFailure, std::nullopt);
+            }
         }
-        if (failOnPrefix && line.starts_with(*failOnPrefix) && --failOnRemaining == 0) {
-            failOnPrefix.reset();
-            log.push_back("!" + line);
-            const Failure failure = *failOnFailure;
-            failOnFailure.reset();
-            throw failure;
+        if (failure) {
+            into.push_back("!" + line);
+            throw *failure;
         }
-        log.push_back(std::move(line));
+        into.push_back(std::move(line));
     }
 
     void output() {
@@ -208,6 +216,84 @@ public:
     }
 
     bool landscape() const { return orientation == OrientationLandscape; }
+};
+
+namespace {
+
+// What the printer and its workers log for the canvas's calls, each into its own log.
+struct CanvasLines {
+    static std::string textWidth(std::string_view text, const TextFont& font) {
+        return "TextWidth " + quoted(text) + fontSuffix(font);
+    }
+    static std::string textHeight(std::string_view text, const TextFont& font) {
+        return "TextHeight " + quoted(text) + fontSuffix(font);
+    }
+    static std::string text(float x, float y, std::string_view text, const TextFont& font) {
+        return "Text " + quoted(text) + " @" + number(x) + "," + number(y) + fontSuffix(font);
+    }
+    static std::string fill(const PageBox& box, Colour colour) { return "Fill " + corners(box) + " " + hex(colour); }
+    static std::string outline(const PageBox& box, Colour colour) {
+        return "Outline " + corners(box) + " " + hex(colour);
+    }
+};
+
+// A worker's page: the lines it logged.
+class RecordedPage final : public ParallelPages::DrawnPage {
+public:
+    explicit RecordedPage(std::vector<std::string> l) : lines(std::move(l)) {}
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+class RecordingPrinterDevice::RecordingWorker final : public ParallelPages::Worker {
+public:
+    explicit RecordingWorker(State& state) : s_(state) {}
+
+    float textWidth(std::string_view text, const TextFont& font) override {
+        s_.operation(lines_, CanvasLines::textWidth(text, font));
+        State::checkFont(font);
+        return s_.measureWidth(text, font);
+    }
+    float widthShrinkBound(std::string_view, std::string_view, const TextFont& font) override {
+        return s_.shrinkBound(font);
+    }
+    float textHeight(std::string_view text, const TextFont& font) override {
+        s_.operation(lines_, CanvasLines::textHeight(text, font));
+        State::checkFont(font);
+        return s_.measureHeight(text, font);
+    }
+    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
+        s_.operation(lines_, CanvasLines::text(x, y, text, font));
+        State::checkFont(font);
+    }
+    void fillBox(const PageBox& box, Colour colour) override { s_.operation(lines_, CanvasLines::fill(box, colour)); }
+    void outlineBox(const PageBox& box, Colour colour) override {
+        s_.operation(lines_, CanvasLines::outline(box, colour));
+    }
+    std::unique_ptr<ParallelPages::DrawnPage> takePage() override {
+        return std::make_unique<RecordedPage>(std::exchange(lines_, {}));
+    }
+
+private:
+    State& s_;
+    std::vector<std::string> lines_;
+};
+
+class RecordingPrinterDevice::RecordingParallel final : public ParallelPages {
+public:
+    explicit RecordingParallel(State& state) : s_(state) {}
+    int threads() override { return s_.parallelThreads; }
+    std::unique_ptr<Worker> worker() override { return std::make_unique<RecordingWorker>(s_); }
+    void place(std::unique_ptr<DrawnPage> page) override {
+        auto& recorded = dynamic_cast<RecordedPage&>(*page);
+        if (!recorded.lines.empty())
+            s_.output();
+        s_.log.insert(s_.log.end(), recorded.lines.begin(), recorded.lines.end());
+    }
+
+private:
+    State& s_;
 };
 
 class RecordingPrinterDevice::RecordingPrinter final : public Printer {
@@ -256,7 +342,7 @@ public:
     }
 
     float textWidth(std::string_view text, const TextFont& font) override {
-        s_.operation("TextWidth " + quoted(text) + fontSuffix(font));
+        s_.operation(CanvasLines::textWidth(text, font));
         State::checkFont(font);
         return s_.measureWidth(text, font);
     }
@@ -266,24 +352,24 @@ public:
     }
 
     float textHeight(std::string_view text, const TextFont& font) override {
-        s_.operation("TextHeight " + quoted(text) + fontSuffix(font));
+        s_.operation(CanvasLines::textHeight(text, font));
         State::checkFont(font);
         return s_.measureHeight(text, font);
     }
 
     void drawText(float x, float y, std::string_view text, const TextFont& font) override {
-        s_.operation("Text " + quoted(text) + " @" + number(x) + "," + number(y) + fontSuffix(font));
+        s_.operation(CanvasLines::text(x, y, text, font));
         State::checkFont(font);
         s_.output();
     }
 
     void fillBox(const PageBox& box, Colour colour) override {
-        s_.operation("Fill " + corners(box) + " " + hex(colour));
+        s_.operation(CanvasLines::fill(box, colour));
         s_.output();
     }
 
     void outlineBox(const PageBox& box, Colour colour) override {
-        s_.operation("Outline " + corners(box) + " " + hex(colour));
+        s_.operation(CanvasLines::outline(box, colour));
         s_.output();
     }
 
@@ -309,8 +395,11 @@ public:
         }
     }
 
+    ParallelPages* parallelPages() override { return s_.parallelThreads > 0 ? &parallel_ : nullptr; }
+
 private:
     State& s_;
+    RecordingParallel parallel_{s_};
 };
 
 class RecordingPrinterDevice::RecordingScreen final : public Screen {
@@ -371,6 +460,8 @@ void RecordingPrinterDevice::setScreenTwipsPerPixel(float x, float y) {
     state_->screenTppX = x;
     state_->screenTppY = y;
 }
+
+void RecordingPrinterDevice::setParallelPages(int threads) { state_->parallelThreads = std::max(0, threads); }
 
 void RecordingPrinterDevice::failAt(std::size_t operation, Failure failure) {
     state_->failAtOperation = state_->operations + operation;

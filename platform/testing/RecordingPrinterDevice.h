@@ -69,6 +69,14 @@ public:
     // override is set; std::nullopt goes back to that.
     void setWidthShrinkBound(std::optional<float> twips);
     void setScreenTwipsPerPixel(float x, float y);    // default 15, 15
+    // With threads > 0 the printer offers that many page workers (PageDevice::parallelPages),
+    // 0 (the default) none. A worker logs its page's operations apart, in the same lines, and
+    // placing the page appends them to the log as they are: the log of a report drawn on workers
+    // reads as the one drawn on the printer itself. Workers' operations count, and failOn
+    // matches them as it matches the printer's (failAt counts them in whatever order the threads
+    // come, so tests of workers fail them by a line only they log); a failed worker line is
+    // logged with its page only, so it shows only if the page is placed.
+    void setParallelPages(int threads);
 
     // Fails the n-th operation (1-based, counting every logged operation from now on) with the
     // failure given; the operation is logged with a "!" prefix and has no effect. Each armed
@@ -105,6 +113,8 @@ private:
     class State;
     class RecordingPrinter;
     class RecordingScreen;
+    class RecordingWorker;
+    class RecordingParallel;
     std::unique_ptr<State> state_;
     std::unique_ptr<RecordingPrinter> printer_;
     std::unique_ptr<RecordingScreen> screen_;

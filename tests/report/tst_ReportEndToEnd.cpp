@@ -6,7 +6,11 @@
 
 #include <cmath>
 
+#include <sched.h>
+
 #include "platform/core/Colour.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/core/Processors.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/printing/TextShaper.h"
@@ -14,6 +18,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "app/SampleGrid.h"
 #include "dialogs/PrintCommand.h"
+#include "report/GridReport.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -93,6 +98,54 @@ const PdfFile::Word* findWord(const QList<PdfFile::Word>& words, const QString& 
         if (w.text == text && (nearY < 0 || qAbs(w.box.top() - nearY) < 1.0))
             return &w;
     return nullptr;
+}
+
+// Runs the process on the first count processors it may use until it goes, then gives it back
+// the ones it had.
+class OnProcessors final {
+public:
+    explicit OnProcessors(int count) {
+        sched_getaffinity(0, sizeof had_, &had_);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &had_)) {
+                CPU_SET(cpu, &set);
+                ++taken;
+            }
+        sched_setaffinity(0, sizeof set, &set);
+    }
+    ~OnProcessors() { sched_setaffinity(0, sizeof had_, &had_); }
+    OnProcessors(const OnProcessors&) = delete;
+    OnProcessors& operator=(const OnProcessors&) = delete;
+
+private:
+    cpu_set_t had_;
+};
+
+// The sample grid with a character no installed font has in row 300's name, printed by the
+// engine on the PDF printer: the saved file's bytes and the characters the printer found no font
+// for.
+struct SavedReport {
+    QByteArray bytes;
+    QString uncovered;
+};
+SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies) {
+    QtPrinterDevice device(folder);
+    device.setJobName("Threads");
+    device.printer().setCopies(copies);
+    zp::MemoryGrid grid;
+    zp::sample::fillSampleGrid(grid, rows, zp::sample::CellTexts::Sample);
+    grid.setCellValue(300, 2, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
+    zp::GridComponentSource source(grid);
+    if (zp::printGridReport(source, "Threads", device.printer()))
+        return {};
+    QFile file(zp::test::QtPrinterProbe::lastSavedFile(device.printer()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    SavedReport saved{file.readAll(), device.printer().takeUncoveredCharacters()};
+    file.remove();
+    return saved;
 }
 
 } // namespace
@@ -187,6 +240,34 @@ private slots:
             QVERIFY2(all.count(line) == 1, qPrintable(QStringLiteral("row %1").arg(r)));
         }
         QVERIFY(!all.contains(QStringLiteral("edge of its cell")));
+    }
+
+    // Pages drawn on every processor make the file one processor makes, byte for byte, further
+    // copies included; the characters no font has are told either way.
+    void sameFileOnEveryNumberOfProcessors_data() {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one copy") << 1;
+        QTest::newRow("three copies, drawn again into the file") << 3;
+    }
+    void sameFileOnEveryNumberOfProcessors() {
+        QFETCH(int, copies);
+        constexpr int Rows = 1000; // 24 pages
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        SavedReport alone;
+        {
+            const OnProcessors one(1);
+            QCOMPARE(zp::usableProcessors(), 1);
+            alone = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies));
+        }
+        const OnProcessors four(4);
+        if (zp::usableProcessors() < 2)
+            QSKIP("this machine lets the test run on one processor only");
+        const SavedReport shared = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies));
+        QVERIFY(!alone.bytes.isEmpty());
+        QVERIFY(alone.bytes == shared.bytes);
+        QCOMPARE(alone.uncovered, QString::fromUcs4(U"\U0010FFFD", 1));
+        QCOMPARE(shared.uncovered, alone.uncovered);
     }
 
     // Page 1 on the PDF printer as a reader sees it: the right-aligned ID and the left-aligned

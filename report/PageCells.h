@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/CellStyle.h"
+#include "platform/core/CellValue.h"
+#include "platform/core/GridSource.h"
+#include "platform/core/HorizontalAlign.h"
+#include "report/PagePlan.h"
+
+namespace zp {
+
+// The cells of one page's rows, read from the grid on the grid's own thread so that the page can
+// be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as the
+// painter reads it when it paints from the grid, in the same order: its style (when the plan
+// prints the grid's styles), its value, its alignment. Failures of the grid pass through.
+class PageCells final {
+public:
+    struct Cell {
+        CellStyle style;
+        CellValue value;
+        HorizontalAlign align = align::Left;
+    };
+
+    PageCells() = default;
+    PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page);
+
+    std::int32_t page() const { return page_; }
+    // The cell of the page's row (the grid's numbering) in the plan's column at columnIndex.
+    const Cell& at(std::int32_t row, std::size_t columnIndex) const {
+        return cells_[std::size_t(row - firstRow_) * columns_ + columnIndex];
+    }
+
+private:
+    std::int32_t page_ = 0;
+    std::int32_t firstRow_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<Cell> cells_;
+};
+
+} // namespace zp

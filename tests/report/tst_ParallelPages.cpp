@@ -1,0 +1,178 @@
+#include <QTest>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "report/GridReport.h"
+
+using zp::CellValue;
+using zp::MemoryGrid;
+using zp::RecordingPrinterDevice;
+using zp::ReportOptions;
+
+Q_DECLARE_METATYPE(ReportOptions)
+
+namespace {
+
+// Three columns, each cell's text naming its row; every seventh description too long for its cell.
+void fill(MemoryGrid& grid, int rows) {
+    grid.addColumn("id", "ID", 40);
+    grid.addColumn("name", "Name", 90);
+    grid.addColumn("note", "Note", 120);
+    grid.setRowCount(rows);
+    for (int r = 1; r <= rows; ++r) {
+        grid.setCellValue(r, 1, CellValue::integer(r));
+        grid.setCellValue(r, 2, CellValue::text("Name " + std::to_string(r)));
+        grid.setCellValue(r, 3, CellValue::text(r % 7 == 0 ? "a note far too long for its cell, row " + std::to_string(r)
+                                                           : "note " + std::to_string(r)));
+    }
+}
+
+struct Printed {
+    std::optional<zp::Failure> failure;
+    std::vector<std::string> log;
+};
+
+Printed print(MemoryGrid& grid, RecordingPrinterDevice& device, const ReportOptions& options = {},
+              const zp::ReportProgress& progress = {}) {
+    zp::GridComponentSource source(grid);
+    Printed p;
+    p.failure = zp::printGridReport(source, "Parallel", device.printer(), options, progress);
+    p.log = device.log();
+    return p;
+}
+
+bool logged(const std::vector<std::string>& log, const std::string& text) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+class tst_ParallelPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Pages drawn on workers and placed in order give the device what drawing them on the device
+    // gives, call for call, whatever the number of threads.
+    void sameDocumentAsOnOneThread_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<ReportOptions>("options");
+        ReportOptions everyPage;
+        everyPage.headerBand = ReportOptions::HeaderBand::EveryPage;
+        everyPage.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+        ReportOptions range;
+        range.fromPage = 3;
+        range.toPage = 5;
+        QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{};
+        QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{};
+        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{};
+        QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage;
+        QTest::newRow("pages 3 to 5") << 700 << 4 << range;
+        QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{};
+    }
+    void sameDocumentAsOnOneThread() {
+        QFETCH(int, rows);
+        QFETCH(int, threads);
+        QFETCH(ReportOptions, options);
+        MemoryGrid grid;
+        fill(grid, rows);
+        RecordingPrinterDevice serial;
+        const Printed expected = print(grid, serial, options);
+        QVERIFY(!expected.failure);
+        RecordingPrinterDevice parallel;
+        parallel.setParallelPages(threads);
+        const Printed got = print(grid, parallel, options);
+        QVERIFY2(!got.failure, got.failure ? got.failure->what() : "");
+        QCOMPARE(got.log, expected.log);
+        QCOMPARE(parallel.pagesInDocument(), serial.pagesInDocument());
+        QCOMPARE(parallel.endedDocuments(), 1);
+    }
+
+    // The first failure in page order stops the report: no page after the failing one is placed,
+    // and the document is abandoned, as on one thread.
+    void firstFailureStopsThePages_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the grid, reading page 4's cells") << "grid";
+        QTest::newRow("a worker, drawing page 4") << "worker";
+        QTest::newRow("the device, starting page 4") << "device";
+    }
+    void firstFailureStopsThePages() {
+        QFETCH(QString, where);
+        constexpr int Rows = 700;
+        MemoryGrid grid;
+        fill(grid, Rows);
+        RecordingPrinterDevice probe;
+        const Printed whole = print(grid, probe);
+        QVERIFY(!whole.failure);
+        // The rows of page 4 and page 5, from the whole report's log.
+        auto firstRowOf = [&](int page) {
+            int newPages = 0;
+            for (const std::string& line : whole.log) {
+                newPages += line == "NewPage";
+                if (newPages == page - 1 && line.starts_with("Text \"Name "))
+                    return std::stoi(line.substr(11));
+            }
+            return -1;
+        };
+        const int page4 = firstRowOf(4), page5 = firstRowOf(5);
+        QVERIFY(page4 > 0 && page5 > page4);
+
+        RecordingPrinterDevice device;
+        device.setParallelPages(4);
+        const zp::Failure planted(9999, "planted");
+        if (where == "grid")
+            grid.failOn("cellValue", planted, std::size_t((page4 - 1) * 3 + 1)); // planning reads no cells
+        else if (where == "worker")
+            device.failOn("Text \"Name " + std::to_string(page4) + "\"", planted);
+        else
+            device.failOn("NewPage", planted, 3);
+        const Printed got = print(grid, device);
+        QVERIFY(got.failure);
+        QCOMPARE(got.failure->number(), 9999);
+        QCOMPARE(got.log.back(), std::string("Abandon"));
+        QCOMPARE(device.endedDocuments(), 0);
+        QVERIFY(!logged(got.log, "\"Name " + std::to_string(page4) + "\""));
+        QVERIFY(!logged(got.log, "\"Name " + std::to_string(page5) + "\""));
+        if (where != "grid") {
+            // Read before the failing page was drawn, pages 1 to 3 were placed; the grid's failure
+            // may come while they are still on their way.
+            QCOMPARE(device.abandonedDocuments(), 1);
+            QVERIFY(logged(got.log, "\"Name " + std::to_string(page4 - 1) + "\""));
+            QCOMPARE(std::count(got.log.begin(), got.log.end(), std::string("NewPage")), std::ptrdiff_t(2));
+        }
+    }
+
+    // The report's observer hears of every page, in order, on the report's own thread.
+    void pagesAreToldOnTheReportsThread() {
+        MemoryGrid grid;
+        fill(grid, 700);
+        RecordingPrinterDevice device;
+        device.setParallelPages(4);
+        std::vector<std::int32_t> started;
+        bool elsewhere = false;
+        const std::thread::id self = std::this_thread::get_id();
+        zp::ReportProgress progress;
+        progress.pageStarted = [&](std::int32_t page) {
+            started.push_back(page);
+            elsewhere = elsewhere || std::this_thread::get_id() != self;
+        };
+        const Printed got = print(grid, device, {}, progress);
+        QVERIFY(!got.failure);
+        QVERIFY(!elsewhere);
+        QCOMPARE(std::int32_t(started.size()), device.pagesInDocument());
+        for (std::size_t i = 0; i < started.size(); ++i)
+            QCOMPARE(started[i], std::int32_t(i + 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ParallelPages)
+#include "tst_ParallelPages.moc"
