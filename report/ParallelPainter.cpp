@@ -18,7 +18,7 @@ namespace {
 
 // Pages held per thread: enough that no thread waits for the next page's cells, few enough that
 // memory stays that of a handful of pages.
-constexpr std::size_t PagesPerThread = 2;
+constexpr std::size_t PagesPerThread = 1;
 
 // One page on its way: the cells read for it, then what a worker drew of it.
 struct PageJob {
@@ -39,6 +39,7 @@ public:
         std::vector<std::unique_ptr<ParallelPages::Worker>> workers;
         for (int i = 0; i < threads; ++i)
             workers.push_back(parallel.worker());
+        awake_ = workers.size();
         try {
             for (auto& worker : workers)
                 threads_.emplace_back(
@@ -54,12 +55,21 @@ public:
     PaintingThreads(const PaintingThreads&) = delete;
     PaintingThreads& operator=(const PaintingThreads&) = delete;
 
+    // A thread is woken only when more pages wait than threads are awake to take them: each
+    // wake-up costs the submitting thread a system call, and awake threads take the next page
+    // as they finish theirs.
     void submit(const std::shared_ptr<PageJob>& job) {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             queue_.push_back(job);
+            if (queue_.size() > awake_ && awake_ < threads_.size()) {
+                ++awake_;
+                wake = true;
+            }
         }
-        work_.notify_one();
+        if (wake)
+            work_.notify_one();
     }
     bool done(const PageJob& job) {
         const std::lock_guard lock(mutex_);
@@ -76,7 +86,10 @@ private:
             std::shared_ptr<PageJob> job;
             {
                 std::unique_lock lock(mutex_);
-                work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                while (!stop_ && queue_.empty()) {
+                    --awake_;
+                    work_.wait(lock); // whoever wakes it counts it awake again
+                }
                 if (stop_)
                     return;
                 job = std::move(queue_.front());
@@ -117,6 +130,7 @@ private:
     std::condition_variable work_, finished_;
     std::deque<std::shared_ptr<PageJob>> queue_;
     std::vector<std::thread> threads_;
+    std::size_t awake_ = 0; // threads not waiting for work, or woken for it
     bool stop_ = false;
 };
 

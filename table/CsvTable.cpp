@@ -93,6 +93,12 @@ struct CsvTable::Impl final : CsvParser::Handler {
     // The row being read back.
     std::int32_t cachedRow = 0;
     std::vector<std::string> cells;
+    // The bytes of the rows read ahead, from blockFirst on: rows are asked for in order, and one
+    // read (and one check that the file is unchanged) for a stretch of rows costs far less than
+    // one for each.
+    std::string block;
+    std::int32_t blockFirst = 0, blockEnd = 0; // rows blockFirst..blockEnd - 1
+    std::uint64_t blockStart = 0;              // the file offset of block[0]
 
     Impl(const std::string& p, const Options& options)
         : file(p)
@@ -277,12 +283,11 @@ struct CsvTable::Impl final : CsvParser::Handler {
         if (r == cachedRow)
             return cells;
         cachedRow = 0;
-        const std::uint64_t start = rowStarts[std::size_t(r) - 1];
-        const std::uint64_t end = std::size_t(r) < rowStarts.size() ? rowStarts[std::size_t(r)] : file.size();
-        const std::size_t length = std::size_t(end - start);
-        std::string bytes(length, '\0');
-        if (!file.unchanged() || !file.read(bytes.data(), length, start))
-            throw changed();
+        if (r < blockFirst || r >= blockEnd)
+            readAhead(r);
+        const std::uint64_t start = rowStart(r);
+        const std::string_view bytes =
+            std::string_view(block).substr(std::size_t(start - blockStart), std::size_t(rowStart(r + 1) - start));
         RowReader reader(cells);
         CsvParser parser(separator, quotes, reader);
         // The index pass found one row of at most columnCount() fields in these bytes; anything
@@ -297,6 +302,28 @@ struct CsvTable::Impl final : CsvParser::Handler {
         }
         cachedRow = r;
         return cells;
+    }
+
+    // Where row r starts; the file's end for the row after the last.
+    std::uint64_t rowStart(std::int32_t r) const {
+        return std::size_t(r) <= rowStarts.size() ? rowStarts[std::size_t(r) - 1] : file.size();
+    }
+
+    // Rows from r on, as many as fit in a read of ReadAhead bytes (row r whatever its length).
+    void readAhead(std::int32_t r) {
+        constexpr std::uint64_t ReadAhead = 64 * 1024;
+        const std::int32_t last = std::int32_t(rowStarts.size());
+        std::int32_t end = r + 1;
+        while (end <= last && rowStart(end + 1) - rowStart(r) <= ReadAhead)
+            ++end;
+        blockFirst = blockEnd = 0;
+        const std::uint64_t start = rowStart(r);
+        block.resize(std::size_t(rowStart(end) - start));
+        if (!file.unchanged() || !file.read(block.data(), block.size(), start))
+            throw changed();
+        blockFirst = r;
+        blockEnd = end;
+        blockStart = start;
     }
 };
 

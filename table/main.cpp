@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 #include "table/TableCommand.h"
 
 namespace {
@@ -16,6 +18,11 @@ void onlySevere(QtMsgType type, const QMessageLogContext&, const QString& messag
 } // namespace
 
 int main(int argc, char** argv) {
+    // Pages are drawn on every processor, each thread with its own heap; with the allocator's
+    // sliding threshold, the large per-page buffers a thread frees stay in its heap, which then
+    // holds a few pages' worth of memory that nothing uses (some 20 MiB on 15 threads). Fixed at
+    // its initial 128 KiB, such buffers go back to the system as they are freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     qInstallMessageHandler(onlySevere);
     // Fonts and PDF drawing need a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

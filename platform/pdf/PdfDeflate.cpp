@@ -13,13 +13,12 @@ PdfDeflate::PdfDeflate(int level) : compressor_(libdeflate_alloc_compressor(leve
 
 PdfDeflate::~PdfDeflate() { libdeflate_free_compressor(compressor_); }
 
-QByteArray PdfDeflate::compress(const QByteArray& data) {
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, std::size_t(data.size()));
-    QByteArray out(qsizetype(bound), Qt::Uninitialized);
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor_, data.constData(), std::size_t(data.size()), out.data(), bound);
-    out.truncate(qsizetype(size)); // never 0: the bound always fits
-    return out;
+QByteArray PdfDeflate::compress(std::string_view data) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, data.size());
+    if (scratch_.size() < bound)
+        scratch_.resize(bound);
+    const std::size_t size = libdeflate_zlib_compress(compressor_, data.data(), data.size(), scratch_.data(), bound);
+    return QByteArray(scratch_.data(), qsizetype(size)); // never 0: the bound always fits
 }
 
 } // namespace zp

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <string_view>
+#include <vector>
+
 struct libdeflate_compressor;
 
 namespace zp {
@@ -20,10 +23,14 @@ public:
     PdfDeflate(const PdfDeflate&) = delete;
     PdfDeflate& operator=(const PdfDeflate&) = delete;
 
-    QByteArray compress(const QByteArray& data);
+    // The compressed data, in an array of its own size: the working space it is made in is kept
+    // for the next call, so that a page on its way holds only what it needs.
+    QByteArray compress(std::string_view data);
+    QByteArray compress(const QByteArray& data) { return compress(std::string_view(data.constData(), std::size_t(data.size()))); }
 
 private:
     libdeflate_compressor* compressor_;
+    std::vector<char> scratch_;
 };
 
 } // namespace zp

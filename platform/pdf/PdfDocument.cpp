@@ -18,7 +18,7 @@ namespace {
 constexpr qsizetype WriteChunk = 1 << 20;
 // Pages held per thread: enough that no worker waits for the writer, few enough that memory
 // stays that of a handful of pages.
-constexpr std::size_t PagesPerThread = 2;
+constexpr std::size_t PagesPerThread = 1;
 constexpr int CatalogObject = 1, PagesObject = 2, ResourcesObject = 3, InfoObject = 4;
 
 QByteArray reference(int object) {
@@ -38,9 +38,9 @@ struct PdfDocument::Done {
     std::exception_ptr error;
     bool ready = false;
 
-    void make(PdfDeflate& deflate) {
+    void make(PdfDeflate& deflate, PdfPage::Content& content) {
         try {
-            PdfPage::Content content = page.content();
+            page.content(content);
             stream = deflate.compress(content.stream);
             glyphs = std::move(content.glyphs);
         } catch (...) {
@@ -65,6 +65,7 @@ public:
     explicit Workers(int threads) : count_(std::max(1, threads)) {
         if (count_ == 1)
             return;
+        awake_ = std::size_t(count_);
         for (int i = 0; i < count_; ++i)
             threads_.emplace_back(WorkerEntry{this});
     }
@@ -81,15 +82,23 @@ public:
 
     void submit(const std::shared_ptr<Done>& page) {
         if (threads_.empty()) {
-            page->make(inline_);
+            page->make(inline_, inlineContent_);
             page->ready = true;
             return;
         }
+        // A thread is woken only when more pages wait than threads are awake to take them: each
+        // wake-up costs the adding thread a system call.
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             queue_.push_back(page);
+            if (queue_.size() > awake_ && awake_ < threads_.size()) {
+                ++awake_;
+                wake = true;
+            }
         }
-        work_.notify_one();
+        if (wake)
+            work_.notify_one();
     }
     void wait(Done& page) {
         std::unique_lock lock(mutex_);
@@ -102,17 +111,21 @@ public:
 
     void run() {
         PdfDeflate deflate;
+        PdfPage::Content content;
         for (;;) {
             std::shared_ptr<Done> page;
             {
                 std::unique_lock lock(mutex_);
-                work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                while (!stop_ && queue_.empty()) {
+                    --awake_;
+                    work_.wait(lock); // whoever wakes it counts it awake again
+                }
                 if (queue_.empty())
                     return;
                 page = std::move(queue_.front());
                 queue_.pop_front();
             }
-            page->make(deflate);
+            page->make(deflate, content);
             {
                 const std::lock_guard lock(mutex_);
                 page->ready = true;
@@ -124,10 +137,12 @@ public:
 private:
     int count_;
     PdfDeflate inline_;
+    PdfPage::Content inlineContent_;
     std::mutex mutex_;
     std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Done>> queue_;
     std::vector<std::thread> threads_;
+    std::size_t awake_ = 0; // threads not waiting for work, or woken for it
     bool stop_ = false;
 };
 

@@ -240,9 +240,10 @@ std::vector<std::uint32_t> PdfPage::order() const {
     return order;
 }
 
-PdfPage::Content PdfPage::content() const {
-    Content out;
-    std::string s;
+void PdfPage::content(Content& out) const {
+    out.glyphs.clear();
+    std::string& s = out.stream;
+    s.clear();
     // Some 40 bytes an operation; growing as it goes would copy the stream a dozen times.
     s.reserve(ops_.size() * 40 + glyphs_.size() * 5 + 64);
 
@@ -374,7 +375,6 @@ PdfPage::Content PdfPage::content() const {
     }
     endPath();
     endText();
-    out.stream = QByteArray(s.data(), qsizetype(s.size()));
 
     // The glyphs each face drew, by marking them: a page has thousands of glyphs of a few dozen
     // kinds.
@@ -391,7 +391,6 @@ PdfPage::Content PdfPage::content() const {
                 ids.push_back(g);
         out.glyphs.emplace_back(pageFonts_[f].index, std::move(ids));
     }
-    return out;
 }
 
 } // namespace zp

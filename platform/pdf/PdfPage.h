@@ -63,10 +63,11 @@ public:
     // What the writer needs after the content: the faces used (by document number) and the
     // glyphs of each.
     struct Content {
-        QByteArray stream; // uncompressed
+        std::string stream; // uncompressed
         std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs; // sorted, without repeats
     };
-    Content content() const;
+    // Into out, whose stream's room is used again: a worker makes page after page in one.
+    void content(Content& out) const;
 
 private:
     enum class Kind : std::uint8_t { Fill, Stroke, Frame, Text };
