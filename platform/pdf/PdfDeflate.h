@@ -13,10 +13,12 @@ namespace zp {
 // compresses on one thread at a time; each worker has its own.
 class PdfDeflate final {
 public:
-    // Measured on the 100,000-row sample report on one core (CPU seconds of the whole print, file
-    // bytes): level 1 1.55 s 5.73 MB, 3 0.95-1.38 s 5.46 MB, 6 1.03-1.10 s 5.01 MB, 9 1.58 s
-    // 5.01 MB, 12 10.8 s 4.64 MB. 6 is the smallest file short of the slow levels, and no slower.
-    static constexpr int DefaultLevel = 6;
+    // Measured on the sample report's content streams (one core; milliseconds per MB of content,
+    // compressed size as a share of it): level 1 2.6 ms 9.6 %, 2 3.5 ms 9.0 %, 3 3.6 ms 9.0 %,
+    // 4 3.8 ms 8.6 %, 5 4.5 ms 8.5 %, 6 5.9 ms 8.4 %, 7 7.8 ms 8.1 %, 9 12.6 ms 8.4 %. On one core
+    // the compression is a fifth of a report's time at level 6; 4 takes a third less of it for a
+    // file some 5 % larger (still two thirds of Qt's writer's).
+    static constexpr int DefaultLevel = 4;
 
     explicit PdfDeflate(int level = DefaultLevel);
     ~PdfDeflate();

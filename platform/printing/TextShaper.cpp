@@ -98,7 +98,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
         if (!e.valid || e.used < oldest->used)
             oldest = &e;
     }
-    const Prepared& p = prepared(font);
+    Prepared& p = prepared(font);
     Entry& e = *oldest;
     // Invalid until shaped: should shaping fail half-way, the entry must not answer for this text
     // with the glyphs of the one it replaced.
@@ -106,11 +106,13 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     e.font = font;
     e.text.assign(utf8);
     e.used = clock_;
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     e.uncovered.clear();
-    if (!shapeSimple(p, text, e.shaped)) {
-        shapeComplex(p, text, e.shaped);
-        e.uncovered = uncoveredIn(text, e.shaped.runs);
+    if (!shapeLatin1(p, utf8, e.shaped)) {
+        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        if (!shapeSimple(p, text, e.shaped)) {
+            shapeComplex(p, text, e.shaped);
+            e.uncovered = uncoveredIn(text, e.shaped.runs);
+        }
     }
     e.shaped.underline = QRectF();
     if (font.underline && e.shaped.widthPx > 0) {
@@ -148,6 +150,8 @@ QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& run
 }
 
 void TextShaper::noteUncovered(const QString& characters) {
+    if (characters.isEmpty())
+        return;
     for (const char32_t c : characters.toUcs4()) {
         const QString character = QString::fromUcs4(&c, 1);
         if (!uncovered_.contains(character))
@@ -233,6 +237,7 @@ public:
             slot_.fill(-1);
             return;
         }
+        glyphs_ = present;
         kerned_.reserve(std::size_t(n_ * n_));
         for (qsizetype i = 0; i < paired.size(); i += 2)
             kerned_.push_back(paired[i].x());
@@ -257,6 +262,50 @@ public:
             if (!first)
                 first = slot_[code];
         }
+        return true;
+    }
+
+    // The glyphs of a text of the set, placed as the face's kerned advances place them (each
+    // glyph's advance kerned with the next, as QRawFont kerns a run: pair by pair), on a baseline
+    // at y; false when a character is outside the set.
+    bool place(std::string_view utf8, double y, QList<quint32>& glyphs, QList<QPointF>& positions,
+               double& width) const {
+        if (n_ == 0)
+            return false;
+        std::array<int, 256> stretch; // the text's slots, a stretch at a time
+        glyphs.clear();
+        positions.clear();
+        glyphs.reserve(qsizetype(utf8.size()));
+        positions.reserve(qsizetype(utf8.size()));
+        double x = 0;
+        int previous = -1;
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            std::size_t count = 0;
+            for (; i < utf8.size() && count < stretch.size(); ++count) {
+                const auto b = static_cast<unsigned char>(utf8[i++]);
+                unsigned code = b;
+                if (b >= 0x80) {
+                    if ((b != 0xC2 && b != 0xC3) || i >= utf8.size() ||
+                        (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80)
+                        return false;
+                    code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i++]) & 0x3Fu);
+                }
+                if (slot_[code] < 0)
+                    return false;
+                stretch[count] = slot_[code];
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                if (previous >= 0)
+                    x += kerned_[std::size_t(previous * n_ + stretch[k])];
+                positions.push_back(QPointF(x, y));
+                glyphs.push_back(glyphs_[stretch[k]]);
+                previous = stretch[k];
+            }
+        }
+        if (previous >= 0)
+            x += alone_[std::size_t(previous)];
+        width = x;
         return true;
     }
 
@@ -285,8 +334,33 @@ private:
     qsizetype n_ = 0;
     std::vector<double> kerned_; // advance of a before b, at a * n_ + b
     std::vector<double> alone_;
+    QList<quint32> glyphs_; // by slot
     std::map<int, bool> steady_;
 };
+
+// Printable Latin-1 text, the most common by far, is placed from the font's tables of glyphs and
+// kerned advances, as shapeSimple would place it, without converting it or asking the face.
+bool TextShaper::shapeLatin1(Prepared& font, std::string_view utf8, Shaped& out) {
+    if (!font.raw.isValid())
+        return false;
+    if (!font.latin1)
+        font.latin1 = std::make_shared<Latin1Steps>(font.raw);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    double width = 0;
+    if (!font.latin1->place(utf8, font.ascentPx, glyphs, positions, width))
+        return false;
+    out.widthPx = width;
+    out.runs.clear();
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(font.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        out.runs.push_back(std::move(run));
+    }
+    return true;
+}
 
 bool TextShaper::prefixesNeverNarrow(const FontState& state, std::string_view text, std::string_view ending) {
     Prepared& font = prepared(state);

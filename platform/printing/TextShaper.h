@@ -79,6 +79,7 @@ private:
 
     Prepared& prepared(const FontState& font);
     static bool simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs);
+    static bool shapeLatin1(Prepared& font, std::string_view utf8, Shaped& out);
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);

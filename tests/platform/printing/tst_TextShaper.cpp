@@ -60,6 +60,40 @@ private slots:
         QVERIFY(shaper.takeUncoveredCharacters().isEmpty());
     }
 
+    // A text of one face is placed as the face kerns it: each glyph at the sum of the kerned
+    // advances before it (QRawFont's, with design metrics), the width their sum; texts of
+    // printable Latin-1 from the shaper's own tables, others from the face.
+    void oneFaceTextPlacedAsTheFaceKernsIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("kerning pairs") << QStringLiteral("AVATAR To Wa LT") << false;
+        QTest::newRow("kerning pairs, bold") << QStringLiteral("AVATAR To Wa LT") << true;
+        QTest::newRow("accented Latin-1") << QStringLiteral("Ünïcödé Straße ½ ÀÝ") << false;
+        QTest::newRow("one character") << QStringLiteral("W") << false;
+        QTest::newRow("past a stretch of 256 characters") << QStringLiteral("AVAWAY To ").repeated(40) << false;
+        QTest::newRow("beyond Latin-1: from the face") << QStringLiteral("Ātrs Łódź") << false;
+    }
+    void oneFaceTextPlacedAsTheFaceKernsIt() {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        TextShaper shaper(CanvasDpi);
+        const FontState font{10, bold, false};
+        const TextShaper::Shaped shaped = shaper.shape(font, text.toStdString());
+        QCOMPARE(shaped.runs.size(), qsizetype(1));
+        const QGlyphRun& run = shaped.runs.front();
+        const QList<quint32> glyphs = run.rawFont().glyphIndexesForString(text);
+        QCOMPARE(run.glyphIndexes(), glyphs);
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(
+            glyphs, QRawFont::LayoutFlags(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics));
+        double x = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            QCOMPARE(run.positions()[i].x(), x);
+            QCOMPARE(run.positions()[i].y(), run.positions()[0].y());
+            x += advances[i].x();
+        }
+        QCOMPARE(shaped.widthPx, x);
+    }
+
     // Each report hears of its own uncovered characters, also of a text the shaper remembers.
     void uncoveredCharactersOncePerTake() {
         TextShaper shaper(CanvasDpi);
