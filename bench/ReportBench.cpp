@@ -3,6 +3,7 @@
 // and memory as ratios to those floors. Every measured run is a fresh child process
 // (the program runs itself with --child), so peak memory is that run's own.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,23 @@ const std::map<std::string, BareDrawing>& bareKinds() {
     return kinds;
 }
 
+// Runs this process on the first processor it may use only.
+void onlyFirstProcessor() {
+    cpu_set_t had;
+    CPU_ZERO(&had);
+    if (sched_getaffinity(0, sizeof had, &had) != 0)
+        throw std::runtime_error("cannot read the processors this process may use");
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &had)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                throw std::runtime_error("cannot keep this process to one processor");
+            return;
+        }
+}
+
 // One print, engine or bare, of a freshly filled grid; time, CPU and memory of the print alone.
 int childPrint(const std::string& kind, std::int32_t rows, CellTexts texts, const std::string& folder) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -317,10 +335,19 @@ public:
     Driver(std::string self, std::string folder)
         : self_(std::move(self)), folder_(std::move(folder)) {}
 
+    // Whether the children run on one processor (the paired rounds: every program then does its
+    // work on the same one, so that the engine's pages drawn on several cannot pass for less
+    // work) or on all this process may use.
+    enum class Processors { One, All };
+    void setProcessors(Processors processors) { processors_ = processors; }
+
     Run print(const std::string& kind, std::int32_t rows, const std::string& texts) {
         const std::string dir = folder_ + "/" + kind + "-" + std::to_string(++serial_);
         mkdir(dir.c_str(), 0700);
-        const Captured c = run({self_, "--child", kind, "--rows", std::to_string(rows), "--texts", texts, "--dir", dir});
+        std::vector<std::string> command{self_, "--child", kind, "--rows", std::to_string(rows), "--texts", texts, "--dir", dir};
+        if (processors_ == Processors::One)
+            command.push_back("--one-processor");
+        const Captured c = run(command);
         auto fields = resultFields(c.out);
         if (c.status != 0 || fields.empty()) {
             throw std::runtime_error(kind + " run failed (status " + std::to_string(c.status) + ")");
@@ -350,6 +377,7 @@ private:
     std::string self_;
     std::string folder_;
     int serial_ = 0;
+    Processors processors_ = Processors::All;
 };
 
 // Runs of each program at one size: the engine and the bare programs, in rounds.
@@ -681,6 +709,8 @@ int driverMain(const Options& options) {
     for (const auto& [kind, drawing] : bareKinds()) {
         bares.push_back(kind);
     }
+    std::printf("(each round's programs on one processor, the first this process may use)\n");
+    driver.setProcessors(Driver::Processors::One);
     std::map<std::int32_t, Paired> sample;
     for (const std::int32_t rows : options.rows) {
         sample[rows] = pairedRuns(driver, rows, "sample", options.runs, bares);
@@ -693,6 +723,7 @@ int driverMain(const Options& options) {
     // measured in one stretch of the machine's load.
     Paired linear;
     std::vector<Run> bracket;
+    driver.setProcessors(Driver::Processors::All);
     if (options.linearRows > 0) {
         const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
         bracket.push_back(driver.print("engine", big, "sample"));
@@ -913,6 +944,8 @@ int main(int argc, char** argv) {
                 options.runs = std::stoi(value());
             } else if (a == "--keep") {
                 options.keep = true;
+            } else if (a == "--one-processor") {
+                onlyFirstProcessor();
             } else {
                 usage();
                 return 2;
