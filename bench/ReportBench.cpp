@@ -199,13 +199,14 @@ const std::map<std::string, BareDrawing>& bareKinds() {
     return kinds;
 }
 
-// Runs this process on the first processor it may use only.
-void onlyFirstProcessor() {
+// Runs this process on the last processor it may use only (the first takes most of the
+// machine's interrupts).
+void onlyOneProcessor() {
     cpu_set_t had;
     CPU_ZERO(&had);
     if (sched_getaffinity(0, sizeof had, &had) != 0)
         throw std::runtime_error("cannot read the processors this process may use");
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
         if (CPU_ISSET(cpu, &had)) {
             cpu_set_t one;
             CPU_ZERO(&one);
@@ -709,7 +710,7 @@ int driverMain(const Options& options) {
     for (const auto& [kind, drawing] : bareKinds()) {
         bares.push_back(kind);
     }
-    std::printf("(each round's programs on one processor, the first this process may use)\n");
+    std::printf("(each round's programs on one processor, the last this process may use)\n");
     driver.setProcessors(Driver::Processors::One);
     std::map<std::int32_t, Paired> sample;
     for (const std::int32_t rows : options.rows) {
@@ -945,7 +946,7 @@ int main(int argc, char** argv) {
             } else if (a == "--keep") {
                 options.keep = true;
             } else if (a == "--one-processor") {
-                onlyFirstProcessor();
+                onlyOneProcessor();
             } else {
                 usage();
                 return 2;

@@ -36,10 +36,10 @@ echo "== micro benchmarks"
 build/release/bench/zp_bench_micro --benchmark_min_time=0.2
 echo
 echo "== zorvaneprint-table: CSV against the in-memory grid, memory from a file and a pipe, header keys"
-build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --pipe-rows 2000000 --runs 3
+build/release/bench/zp_bench_table --rows 100000 --big-rows 1000000 --pipe-rows 2000000 --runs 3 || missed=1
 echo
 echo "== report against the bare programs"
-build/release/bench/zp_bench_report --rows 100000,10000 --runs 3 --long-rows 10000 --linear-rows 1000000 "$@" || missed=1
+build/release/bench/zp_bench_report --rows 100000,10000 --runs 5 --long-rows 10000 --linear-rows 1000000 "$@" || missed=1
 echo
 # The report's own PDF writer makes pages on every processor the process may use: the engine
 # alone (wall and CPU seconds, peak and starting memory in KiB) on 1, 2 and 4 cores and on all.
