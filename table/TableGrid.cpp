@@ -117,8 +117,8 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
     if (impl_->decimals >= 0 && !text.empty() && impl_->source.numeric(column + 1))
         if (std::optional<std::string> fixed =
                 withDecimals(text, impl_->decimals, impl_->source.decimalMark(column + 1)))
-            return CellValue::text(*fixed);
-    return CellValue::text(oneLine(text));
+            return CellValue::takeText(std::move(*fixed));
+    return CellValue::takeText(oneLine(text));
 }
 
 HorizontalAlign TableGrid::cellAlign(std::int32_t row, std::int32_t column) {

@@ -17,6 +17,12 @@ CellValue CellValue::integer(std::int32_t value) { return CellValue(Storage(valu
 CellValue CellValue::number(double value) { return CellValue(Storage(value)); }
 CellValue CellValue::text(std::string_view utf8) { return CellValue(Storage(utf8::repaired(utf8))); }
 
+CellValue CellValue::takeText(std::string&& utf8) {
+    if (!utf8::isValid(utf8))
+        utf8 = utf8::repaired(utf8);
+    return CellValue(Storage(std::move(utf8)));
+}
+
 CellValue::Kind CellValue::kind() const noexcept {
     switch (storage_.index()) {
     case 0:

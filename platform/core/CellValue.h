@@ -17,6 +17,8 @@ public:
     static CellValue integer(std::int32_t value);
     static CellValue number(double value);
     static CellValue text(std::string_view utf8);
+    // The same, keeping the string given (repaired in place where it is not valid UTF-8).
+    static CellValue takeText(std::string&& utf8);
 
     Kind kind() const noexcept;
     bool isEmpty() const noexcept { return kind() == Kind::Empty; }

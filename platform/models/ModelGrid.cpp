@@ -285,7 +285,7 @@ CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
     QString text = delegate->displayText(value, locale_);
     // The view breaks a cell's lines at its line separators; the report keeps the text's own.
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return CellValue::text(utf8(text));
+    return CellValue::takeText(utf8(text));
 }
 
 HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {

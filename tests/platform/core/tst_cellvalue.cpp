@@ -44,8 +44,10 @@ void tst_CellValue::nullHasNoText() {
 }
 
 void tst_CellValue::invalidUtf8IsRepairedOnEntry() {
-    const auto value = CellValue::text("ab\xFF" "c\xE2\x82");
-    QCOMPARE(value.toText(), std::string("ab\xEF\xBF\xBD" "c\xEF\xBF\xBD"));
+    const std::string repaired("ab\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+    QCOMPARE(CellValue::text("ab\xFF" "c\xE2\x82").toText(), repaired);
+    QCOMPARE(CellValue::takeText(std::string("ab\xFF" "c\xE2\x82")).toText(), repaired);
+    QCOMPARE(CellValue::takeText(std::string("Name 07")), CellValue::text("Name 07"));
 }
 
 QTEST_APPLESS_MAIN(tst_CellValue)
