@@ -1,5 +1,8 @@
 #include "platform/core/Utf8Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -79,6 +82,19 @@ std::size_t invalidSubpartLength(std::string_view s, std::size_t i) {
 
 bool isValid(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Most text is ASCII: eight bytes without a high bit at a time, then one at a time.
+        std::uint64_t word;
+        if (bytes.size() - i >= sizeof word) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = validSequenceLength(bytes, i);
         if (n == 0) {
             return false;

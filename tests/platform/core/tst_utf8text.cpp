@@ -26,6 +26,10 @@ void tst_Utf8Text::repaired_data() {
     QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray(fffd + fffd + fffd);
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray(fffd + fffd + fffd + fffd);
     QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
+    QTest::newRow("after eight ASCII bytes") << QByteArray("abcdefgh\x80ij") << QByteArray("abcdefgh" + fffd + "ij");
+    QTest::newRow("in the second eight") << QByteArray("abcdefghijk\xFFmnopqrstu") << QByteArray("abcdefghijk" + fffd + "mnopqrstu");
+    QTest::newRow("truncated after a long ASCII run") << QByteArray("abcdefghijklmnop\xC3") << QByteArray("abcdefghijklmnop" + fffd);
+    QTest::newRow("valid, long, mixed") << QByteArray("Stra\xC3\x9F" "e 12345678 \xE6\x97\xA5 abcdefgh") << QByteArray("Stra\xC3\x9F" "e 12345678 \xE6\x97\xA5 abcdefgh");
 }
 
 void tst_Utf8Text::repaired() {
