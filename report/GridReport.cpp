@@ -31,7 +31,8 @@ std::optional<Failure> printGridReport(GridSource& grid, const std::string& titl
             progress.planned(plan);
         const auto [first, last] = layout::printedPages(plan, options);
         ParallelPages* parallel = device.parallelPages();
-        const int threads = parallel && last > first ? std::min(parallel->threads(), last - first + 1) : 1;
+        const std::int32_t pages = last - first + 1;
+        const int threads = parallel && pages > 1 ? std::min(parallel->threads(pages), pages) : 1;
         if (threads > 1) {
             ParallelPainter(plan, grid, device, *parallel).run(first, last, threads, progress.pageStarted);
         } else {

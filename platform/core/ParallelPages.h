@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/PageCanvas.h"
@@ -33,8 +34,10 @@ public:
 
     virtual ~ParallelPages() = default;
 
-    // How many pages are best drawn at once: the processors the process may use.
-    virtual int threads() = 0;
+    // How many threads are best for drawing this many pages at once; 1 (or less): the device
+    // draws them alone. A device weighs what a thread costs it to start (its own fonts, say)
+    // against the pages it would draw.
+    virtual int threads(std::int32_t pages) = 0;
     // A new worker. May open the device's document, as the first output does.
     virtual std::unique_ptr<Worker> worker() = 0;
     // Puts a page a worker of this device drew on the device's current page, which has nothing

@@ -59,16 +59,11 @@ struct WorkerEntry {
 } // namespace
 
 // The threads that make pages, in the order given; with one thread the pages are made where
-// they are added, and no thread is started.
+// they are added, and no thread is started. Threads start as pages queue up, so a short
+// document starts only the few it needs.
 class PdfDocument::Workers final {
 public:
-    explicit Workers(int threads) : count_(std::max(1, threads)) {
-        if (count_ == 1)
-            return;
-        awake_ = std::size_t(count_);
-        for (int i = 0; i < count_; ++i)
-            threads_.emplace_back(WorkerEntry{this});
-    }
+    explicit Workers(int threads) : count_(std::max(1, threads)) {}
     ~Workers() {
         {
             const std::lock_guard lock(mutex_);
@@ -81,23 +76,28 @@ public:
     int count() const { return count_; }
 
     void submit(const std::shared_ptr<Done>& page) {
-        if (threads_.empty()) {
+        if (count_ == 1) {
             page->make(inline_, inlineContent_);
             page->ready = true;
             return;
         }
-        // A thread is woken only when more pages wait than threads are awake to take them: each
-        // wake-up costs the adding thread a system call.
-        bool wake = false;
+        // A thread is woken (or started) only when more pages wait than threads are awake to
+        // take them: each wake-up costs the adding thread a system call.
+        bool wake = false, start = false;
         {
             const std::lock_guard lock(mutex_);
             queue_.push_back(page);
-            if (queue_.size() > awake_ && awake_ < threads_.size()) {
+            if (queue_.size() > awake_) {
                 ++awake_;
-                wake = true;
+                start = awake_ > threads_.size() && threads_.size() < std::size_t(count_);
+                wake = !start && awake_ <= threads_.size();
+                if (!start && !wake)
+                    --awake_;
             }
         }
-        if (wake)
+        if (start)
+            threads_.emplace_back(WorkerEntry{this}); // only this thread adds threads
+        else if (wake)
             work_.notify_one();
     }
     void wait(Done& page) {

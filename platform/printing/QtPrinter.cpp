@@ -293,7 +293,12 @@ private:
 class QtPrinter::Parallel final : public ParallelPages {
 public:
     explicit Parallel(QtPrinter& printer) : printer_(printer) {}
-    int threads() override { return usableProcessors(); }
+    // A thread first sets up fonts of its own (faces, tables of advances: some milliseconds);
+    // with fewer pages than this each, the document is drawn sooner on fewer threads.
+    static constexpr std::int32_t PagesPerThreadAtLeast = 48;
+    int threads(std::int32_t pages) override {
+        return std::min(usableProcessors(), int(pages / PagesPerThreadAtLeast));
+    }
     std::unique_ptr<Worker> worker() override {
         Document& doc = printer_.document();
         return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.canvas().blankPage(), doc.journal().has_value());

@@ -283,7 +283,7 @@ private:
 class RecordingPrinterDevice::RecordingParallel final : public ParallelPages {
 public:
     explicit RecordingParallel(State& state) : s_(state) {}
-    int threads() override { return s_.parallelThreads; }
+    int threads(std::int32_t) override { return s_.parallelThreads; }
     std::unique_ptr<Worker> worker() override { return std::make_unique<RecordingWorker>(s_); }
     void place(std::unique_ptr<DrawnPage> page) override {
         auto& recorded = dynamic_cast<RecordedPage&>(*page);

@@ -251,7 +251,7 @@ private slots:
     }
     void sameFileOnEveryNumberOfProcessors() {
         QFETCH(int, copies);
-        constexpr int Rows = 1000; // 24 pages
+        constexpr int Rows = 10000; // 239 pages: enough for four threads of the built-in printers
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
         SavedReport alone;
