@@ -58,7 +58,6 @@ public:
     // Gives the faces the page used their document numbers, in the order the page first used
     // them; content() needs them.
     void numberFaces();
-    bool empty() const { return ops_.empty(); }
 
     // What the writer needs after the content: the faces used (by document number) and the
     // glyphs of each.

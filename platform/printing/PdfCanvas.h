@@ -39,7 +39,6 @@ public:
     // A canvas for one page of this document, to draw on any one thread.
     PdfPageCanvas blankPage();
     void place(PdfPageCanvas::Taken page);
-    int threads() const { return document_.threads(); }
 
 private:
     bool addCurrentPage();

@@ -20,7 +20,6 @@ public:
     void outline(const QRectF& box, const QColor& colour) override;
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
 
-    bool failed() const { return failed_; }
     // The page drawn so far, and whether its drawing failed; the canvas goes on with a new empty
     // page of the same document and a clean record.
     struct Taken {

@@ -190,7 +190,14 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
         positions.push_back(QPointF(x, font.ascentPx));
         x += a.x();
     }
-    out.widthPx = x;
+    setOneRun(font, glyphs, positions, x, out);
+    return true;
+}
+
+// A text of the font's own face: one run (none for an empty text).
+void TextShaper::setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+                           double widthPx, Shaped& out) {
+    out.widthPx = widthPx;
     out.runs.clear();
     if (!glyphs.isEmpty()) {
         QGlyphRun run;
@@ -199,7 +206,6 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
         run.setPositions(positions);
         out.runs.push_back(std::move(run));
     }
-    return true;
 }
 
 // Whether any text of printable Latin-1 characters the face has, with an ending of such
@@ -350,15 +356,7 @@ bool TextShaper::shapeLatin1(Prepared& font, std::string_view utf8, Shaped& out)
     double width = 0;
     if (!font.latin1->place(utf8, font.ascentPx, glyphs, positions, width))
         return false;
-    out.widthPx = width;
-    out.runs.clear();
-    if (!glyphs.isEmpty()) {
-        QGlyphRun run;
-        run.setRawFont(font.raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        out.runs.push_back(std::move(run));
-    }
+    setOneRun(font, glyphs, positions, width, out);
     return true;
 }
 

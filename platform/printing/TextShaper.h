@@ -81,6 +81,8 @@ private:
     static bool simpleGlyphs(const Prepared& font, const QString& text, QList<quint32>& glyphs);
     static bool shapeLatin1(Prepared& font, std::string_view utf8, Shaped& out);
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
+    static void setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+                          double widthPx, Shaped& out);
     void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
     void noteUncovered(const QString& characters);
