@@ -223,6 +223,7 @@ void PrinterDialog::fillLists() {
     orientationButtons_[Portrait]->setChecked(true);
     printerCombo_->setFocus(Qt::OtherFocusReason);
     printerCombo_->clear();
+    listed_.clear();
     const PrinterDevice::PrinterListing listing = device_.listPrinters(PrinterDevice::ListingStep::Start);
     showListing(listing);
     if (listing.state == PrinterDevice::ListingState::Looking)
@@ -238,6 +239,7 @@ void PrinterDialog::pollListing() {
 
 void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
     statusLine_->setText(QString::fromStdString(listing.status));
+    listed_ = listing.printers;
     QStringList names;
     for (const PrinterInfo& installed : listing.printers)
         names << QString::fromStdString(installed.deviceName);
@@ -269,7 +271,7 @@ void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
 void PrinterDialog::printerChosen() {
     const std::string picked = printerCombo_->currentText().toStdString();
     // No early exit: of several printers with the same name the last one ends up current.
-    for (const PrinterInfo& installed : device_.printers()) {
+    for (const PrinterInfo& installed : listed_) {
         if (picked == installed.deviceName)
             device_.setPrinter(installed);
     }

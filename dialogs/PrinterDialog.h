@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QDialog>
 
@@ -75,6 +76,9 @@ private:
     QLabel* statusLine_;
     QTimer* listingPoll_;
     bool userPicked_ = false; // the user chose an entry: a late listing keeps that choice
+    // The printers the list shows: a pick is made current from these, as the user saw them; a
+    // fresh printers() would wait, or while a listing is under way miss the server's printers.
+    std::vector<PrinterInfo> listed_;
 };
 
 } // namespace zp

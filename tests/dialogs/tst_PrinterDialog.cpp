@@ -88,6 +88,25 @@ QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
     return writes;
 }
 
+// The printer services while the print server's answer is still on its way: the listing shows
+// the printers known so far and keeps looking, and asking for the printers now gets none of the
+// server's (as the Qt device answers then). Everything else is the recording device's.
+class ListingUnderWay final : public zp::PrinterDevice {
+public:
+    explicit ListingUnderWay(zp::RecordingPrinterDevice& inner) : inner_(inner) {}
+    std::vector<zp::PrinterInfo> printers() override { return {}; }
+    std::string printersIncompleteReason() override { return "the print server is still not answering"; }
+    PrinterListing listPrinters(ListingStep) override {
+        return {inner_.printers(), ListingState::Looking, "Looking for printers...", std::nullopt};
+    }
+    zp::Printer& printer() override { return inner_.printer(); }
+    void setPrinter(const zp::PrinterInfo& printer) override { inner_.setPrinter(printer); }
+    zp::Screen& screen() override { return inner_.screen(); }
+
+private:
+    zp::RecordingPrinterDevice& inner_;
+};
+
 } // namespace
 
 class tst_PrinterDialog final : public QObject {
@@ -346,6 +365,27 @@ private slots:
             QCOMPARE(control<QComboBox>(d, "cboPrinters")->currentIndex(), selectedNextTime);
             d.done(QDialog::Rejected);
         });
+    }
+
+    // A printer picked while the listing is still under way becomes current: the pick is the
+    // entry the user saw, not what a new listing would find.
+    void pickWhileTheListingIsUnderWay() {
+        device_->setInstalledPrinters({"Alpha", "Beta"});
+        device_->setCurrentPrinterName("Alpha");
+        device_->clearLog();
+        ListingUnderWay listing(*device_);
+        PrinterDialog dialog(listing, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
+            QCOMPARE(control<QLabel>(d, "lblListingStatus")->text(), QStringLiteral("Looking for printers..."));
+            auto* printers = control<QComboBox>(d, "cboPrinters");
+            QCOMPARE(items(printers), (QStringList{"Alpha", "Beta"}));
+            QTest::keyClick(printers, Qt::Key_End);
+            QTest::mouseClick(control<QPushButton>(d, "cmdPrint"), Qt::LeftButton);
+        });
+        QVERIFY(dialog.printRequested());
+        QCOMPARE(printerWrites(*device_), (QStringList{"SetPrinter \"Beta\"", "Orientation 1", "Copies 1"}));
+        QCOMPARE(QString::fromStdString(device_->currentPrinterName()), QStringLiteral("Beta"));
+        QVERIFY(messages_.messages().empty());
     }
 
     void print_data() {
