@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 #include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
@@ -31,126 +27,36 @@ QByteArray reference(int object) {
 
 // A page being made, and what it became.
 struct PdfDocument::Done {
-    explicit Done(PdfPage p) : page(std::move(p)) {}
     PdfPage page;
     QByteArray stream; // compressed
     std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs;
-    std::exception_ptr error;
-    bool ready = false;
-
-    void make(PdfDeflate& deflate, PdfPage::Content& content) {
-        try {
-            page.content(content);
-            stream = deflate.compress(content.stream);
-            glyphs = std::move(content.glyphs);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
 };
 
 namespace {
-// What a worker thread runs. Of internal linkage, so that the thread's state type is too: a
-// shared library exports the type information of std::thread's states made from ours.
-struct WorkerEntry {
-    PdfDocument::Workers* workers;
-    void operator()() const;
-};
-} // namespace
 
-// The threads that make pages, in the order given; with one thread the pages are made where
-// they are added, and no thread is started. Threads start as pages queue up, so a short
-// document starts only the few it needs.
-class PdfDocument::Workers final {
-public:
-    explicit Workers(int threads) : count_(std::max(1, threads)) {}
-    ~Workers() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        work_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-    int count() const { return count_; }
-
-    void submit(const std::shared_ptr<Done>& page) {
-        if (count_ == 1) {
-            page->make(inline_, inlineContent_);
-            page->ready = true;
-            return;
-        }
-        // A thread is woken (or started) only when more pages wait than threads are awake to
-        // take them: each wake-up costs the adding thread a system call.
-        bool wake = false, start = false;
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(page);
-            if (queue_.size() > awake_) {
-                ++awake_;
-                start = awake_ > threads_.size() && threads_.size() < std::size_t(count_);
-                wake = !start && awake_ <= threads_.size();
-                if (!start && !wake)
-                    --awake_;
-            }
-        }
-        if (start)
-            threads_.emplace_back(WorkerEntry{this}); // only this thread adds threads
-        else if (wake)
-            work_.notify_one();
-    }
-    void wait(Done& page) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return page.ready; });
-    }
-    bool ready(Done& page) {
-        const std::lock_guard lock(mutex_);
-        return page.ready;
-    }
-
-    void run() {
+// What one thread does with each page: builds its content stream and compresses it, in working
+// space of its own that it keeps from page to page.
+PdfDocument::Workers::Runner pageMaker() {
+    struct Space {
         PdfDeflate deflate;
         PdfPage::Content content;
-        for (;;) {
-            std::shared_ptr<Done> page;
-            {
-                std::unique_lock lock(mutex_);
-                while (!stop_ && queue_.empty()) {
-                    --awake_;
-                    work_.wait(lock); // whoever wakes it counts it awake again
-                }
-                if (queue_.empty())
-                    return;
-                page = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            page->make(deflate, content);
-            {
-                const std::lock_guard lock(mutex_);
-                page->ready = true;
-            }
-            done_.notify_all();
-        }
-    }
+    };
+    auto space = std::make_shared<Space>();
+    return [space](PdfDocument::Done& done) {
+        done.page.content(space->content);
+        done.stream = space->deflate.compress(space->content.stream);
+        done.glyphs = std::move(space->content.glyphs);
+    };
+}
 
-private:
-    int count_;
-    PdfDeflate inline_;
-    PdfPage::Content inlineContent_;
-    std::mutex mutex_;
-    std::condition_variable work_, done_;
-    std::deque<std::shared_ptr<Done>> queue_;
-    std::vector<std::thread> threads_;
-    std::size_t awake_ = 0; // threads not waiting for work, or woken for it
-    bool stop_ = false;
-};
-
-void WorkerEntry::operator()() const { workers->run(); }
+} // namespace
 
 PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
     : out_(out), info_(std::move(info)),
-      workers_(std::make_unique<Workers>(threads > 0 ? threads : usableProcessors())) {
+      threads_(threads > 0 ? threads : usableProcessors()),
+      // With one thread the pages are made where they are added; threads start as pages queue
+      // up, so a short document starts only the few it needs.
+      workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
     offsets_.assign(4, -1); // catalog, page tree, resources, information: written last
     // A binary comment after the header tells transfer programs that the file is binary.
     write(QByteArrayLiteral("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
@@ -158,7 +64,7 @@ PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
 
 PdfDocument::~PdfDocument() = default;
 
-int PdfDocument::threads() const { return workers_->count(); }
+int PdfDocument::threads() const { return threads_; }
 
 void PdfDocument::write(const QByteArray& bytes) {
     buffer_ += bytes;
@@ -204,21 +110,20 @@ void PdfDocument::addPage(PdfPage page) {
     if (finished_)
         return;
     page.numberFaces();
-    auto done = std::make_shared<Done>(std::move(page));
-    workers_->submit(done);
-    inFlight_.push_back(std::move(done));
+    inFlight_.push_back(workers_->submit(Done{std::move(page), {}, {}}));
     // Write what is ready at the front; wait only when too many pages are held.
     while (!inFlight_.empty() &&
-           (inFlight_.size() > PagesPerThread * std::size_t(threads()) || workers_->ready(*inFlight_.front()))) {
+           (inFlight_.size() > PagesPerThread * std::size_t(threads()) || workers_->done(*inFlight_.front()))) {
         workers_->wait(*inFlight_.front());
         writeDone(*inFlight_.front());
         inFlight_.pop_front();
     }
 }
 
-void PdfDocument::writeDone(Done& done) {
-    if (done.error)
-        std::rethrow_exception(done.error);
+void PdfDocument::writeDone(Workers::Entry& made) {
+    if (made.error)
+        std::rethrow_exception(made.error);
+    Done& done = made.job;
     for (auto& [font, ids] : done.glyphs) {
         if (used_.size() <= std::size_t(font))
             used_.resize(std::size_t(font) + 1);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/JobThreads.h"
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
 
@@ -46,12 +47,12 @@ public:
     bool failed() const { return failed_; }
     int threads() const;
 
-    // Defined where the document is: the threads, and a page on its way.
-    class Workers;
+    // Defined where the document is: a page on its way.
     struct Done;
+    using Workers = JobThreads<Done>;
 
 private:
-    void writeDone(Done& done);
+    void writeDone(Workers::Entry& made);
     void write(const QByteArray& bytes);
     void writeBuffered();
     int newObject(); // numbers the next object and records where it starts
@@ -61,8 +62,9 @@ private:
     QIODevice& out_;
     Info info_;
     PdfFonts fonts_;
+    int threads_;
     std::unique_ptr<Workers> workers_;
-    std::deque<std::shared_ptr<Done>> inFlight_; // in page order
+    std::deque<Workers::Handle> inFlight_; // in page order
     QByteArray buffer_;
     std::int64_t written_ = 0;
     bool failed_ = false;

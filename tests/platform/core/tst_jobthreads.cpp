@@ -1,0 +1,134 @@
+// The threads that draw and compress a report's pages: every job runs once, its failure stays
+// with it, and threads start as jobs wait for them, never more than allowed.
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <QTest>
+
+#include "platform/core/JobThreads.h"
+
+using zp::JobThreads;
+
+namespace {
+
+struct Square {
+    int in = 0;
+    int out = 0;
+    std::thread::id ranOn;
+};
+
+// Counts the runners made; each squares its job, and refuses 13.
+struct Counting {
+    std::atomic<int> made{0};
+    JobThreads<Square>::Runner make() {
+        ++made;
+        return [](Square& job) {
+            if (job.in == 13)
+                throw std::runtime_error("thirteen");
+            job.out = job.in * job.in;
+            job.ranOn = std::this_thread::get_id();
+        };
+    }
+};
+
+using Threads = JobThreads<Square>;
+
+} // namespace
+
+class tst_JobThreads final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyJobOnceAndItsFailureApart_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("start"); // Threads::Start
+        QTest::newRow("where submitted") << 0 << int(Threads::Start::AsJobsCome);
+        QTest::newRow("one thread") << 1 << int(Threads::Start::AllNow);
+        QTest::newRow("four, all at once") << 4 << int(Threads::Start::AllNow);
+        QTest::newRow("four, as jobs come") << 4 << int(Threads::Start::AsJobsCome);
+    }
+    void everyJobOnceAndItsFailureApart() {
+        QFETCH(int, threads);
+        QFETCH(int, start);
+        Counting runners;
+        Threads pool(threads, Threads::Start(start), [&] { return runners.make(); });
+        std::vector<Threads::Handle> jobs;
+        for (int i = 1; i <= 200; ++i)
+            jobs.push_back(pool.submit(Square{i, 0, {}}));
+        std::set<std::thread::id> ranOn;
+        for (int i = 1; i <= 200; ++i) {
+            const Threads::Entry& entry = *jobs[std::size_t(i - 1)];
+            pool.wait(entry);
+            QVERIFY(pool.done(entry));
+            QCOMPARE(bool(entry.error), i == 13);
+            QCOMPARE(entry.job.out, i == 13 ? 0 : i * i);
+            if (i != 13)
+                ranOn.insert(entry.job.ranOn);
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(jobs[12]->error));
+        QVERIFY(runners.made <= std::max(threads, 1));
+        QCOMPARE(ranOn.contains(std::this_thread::get_id()), threads == 0);
+        if (start == int(Threads::Start::AllNow))
+            QCOMPARE(runners.made.load(), threads);
+    }
+
+    // One job at a time, waited for before the next, never needs a second thread.
+    void oneThreadForOneJobAtATime() {
+        Counting runners;
+        Threads pool(8, Threads::Start::AsJobsCome, [&] { return runners.make(); });
+        QCOMPARE(runners.made.load(), 0);
+        std::set<std::thread::id> ranOn;
+        for (int i = 0; i < 50; ++i) {
+            const Threads::Handle job = pool.submit(Square{100 + i, 0, {}});
+            pool.wait(*job);
+            QCOMPARE(job->job.out, (100 + i) * (100 + i));
+            ranOn.insert(job->job.ranOn);
+        }
+        QCOMPARE(runners.made.load(), 1);
+        QCOMPARE(ranOn.size(), std::size_t{1});
+        QVERIFY(!ranOn.contains(std::this_thread::get_id()));
+    }
+
+    // More jobs queued than threads awake start another thread: of three jobs handed over at
+    // once, two run at the same time, whatever the threads take when.
+    void aQueueLongerThanTheThreadsAwakeStartsAnother() {
+        std::atomic<int> started{0};
+        Threads pool(4, Threads::Start::AsJobsCome, [&] {
+            return Threads::Runner([&](Square& job) {
+                ++started;
+                // Held until a second job has started (or given up on, failing).
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (started.load() < 2 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+                job.out = started.load() >= 2 ? 1 : 0;
+            });
+        });
+        std::vector<Threads::Handle> jobs;
+        for (int i = 0; i < 3; ++i)
+            jobs.push_back(pool.submit(Square{i, 0, {}}));
+        for (const auto& job : jobs) {
+            pool.wait(*job);
+            QCOMPARE(job->job.out, 1);
+        }
+    }
+
+    // A runner that cannot be made fails the construction when all threads start at once.
+    void runnerFailureFailsTheStart() {
+        int made = 0;
+        const auto make = [&]() -> Threads::Runner {
+            if (++made == 3)
+                throw std::runtime_error("no worker");
+            return [](Square&) {};
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Threads(4, Threads::Start::AllNow, make));
+        QCOMPARE(made, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_JobThreads)
+#include "tst_jobthreads.moc"
