@@ -15,7 +15,7 @@ namespace {
 
 // Pages held per thread: enough that no thread waits for the next page's cells, few enough that
 // memory stays that of a handful of pages.
-constexpr std::size_t PagesPerThread = 1;
+constexpr std::size_t PagesPerThread = 2;
 
 // One page on its way: the cells read for it, then what a worker drew of it.
 struct PageJob {
