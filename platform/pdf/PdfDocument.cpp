@@ -59,7 +59,8 @@ PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
       workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
     offsets_.assign(4, -1); // catalog, page tree, resources, information: written last
     // A binary comment after the header tells transfer programs that the file is binary.
-    write(QByteArrayLiteral("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
+    // 1.6: compact (CFF) faces are embedded as OpenType font files.
+    write(QByteArrayLiteral("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n"));
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -85,6 +86,11 @@ int PdfDocument::newObject() {
 }
 
 void PdfDocument::beginObject(int number) {
+    // The cross-reference table gives an offset ten digits: an object starting past them could
+    // not be found, so the file would be broken. It stops as a failed write does.
+    constexpr std::int64_t LastOffset = 9'999'999'999;
+    if (written_ > LastOffset)
+        failed_ = true;
     offsets_[std::size_t(number - 1)] = written_;
     QByteArray head;
     PdfSyntax::appendInt(head, number);
@@ -153,6 +159,15 @@ bool PdfDocument::finish() {
     if (finished_)
         return !failed_;
     finished_ = true;
+    try {
+        return writeRest();
+    } catch (...) {
+        failed_ = true; // asked again, a document that failed to finish says so
+        throw;
+    }
+}
+
+bool PdfDocument::writeRest() {
     while (!inFlight_.empty()) {
         workers_->wait(*inFlight_.front());
         writeDone(*inFlight_.front());

@@ -53,6 +53,7 @@ public:
 
 private:
     void writeDone(Workers::Entry& made);
+    bool writeRest(); // the rest of finish()
     void write(const QByteArray& bytes);
     void writeBuffered();
     int newObject(); // numbers the next object and records where it starts

@@ -79,9 +79,10 @@ void PdfPage::outline(const QRectF& box, const QColor& colour, QSizeF lineWidth)
     }
 }
 
-PdfPage PdfPage::successor() const {
+PdfPage PdfPage::successor() {
     PdfPage next(*fonts_, geometry_);
-    next.faces_ = faces_;
+    next.faces_ = std::move(faces_);
+    faces_.clear();
     return next;
 }
 

@@ -42,8 +42,10 @@ public:
     };
 
     PdfPage(PdfFonts& fonts, const Geometry& geometry);
-    // A new empty page of the same document and geometry, which knows the faces this one met.
-    PdfPage successor() const;
+    // A new empty page of the same document and geometry, which takes over the faces this one
+    // met: this page keeps only its own fonts, so the text objects of the thread that drew it
+    // stay with that thread's next page wherever this one goes.
+    PdfPage successor();
 
     const Geometry& geometry() const { return geometry_; }
     void fill(const QRectF& box, const QColor& colour);
