@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,7 +26,9 @@ namespace zp {
 // they are done, leaving the processors to whatever else runs; jobs must not wait for each
 // other. With 0 threads every job runs where it is submitted and no thread is ever started.
 //
-// What a job throws is kept in its entry (error); nothing passes to the thread. Jobs are
+// Threads that cannot be started (a limit on the process's threads) leave the jobs to those
+// that did; with none started the failure passes to the caller. What a job throws is kept in its
+// entry (error); nothing passes to the thread. Jobs are
 // submitted, and waited for, from one thread. The destructor stops the threads: jobs still
 // queued are never run, jobs being run finish, and every thread is joined.
 template <typename Job> class JobThreads final {
@@ -58,8 +61,19 @@ public:
             for (std::size_t i = 0; i < count_; ++i)
                 runners.push_back(makeRunner_());
             awake_ = count_;
-            for (Runner& runner : runners)
-                threads_.emplace_back(threadBody(std::move(runner)));
+            for (Runner& runner : runners) {
+                try {
+                    threads_.emplace_back(threadBody(std::move(runner)));
+                } catch (const std::system_error&) {
+                    // Out of threads (a process limit): the ones started do the work.
+                    if (threads_.empty())
+                        throw;
+                    break;
+                }
+            }
+            const std::lock_guard lock(mutex_);
+            awake_ -= count_ - threads_.size();
+            count_ = threads_.size();
         } catch (...) {
             stop();
             throw;
