@@ -99,8 +99,9 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top, const PageCells* 
         }
         device_.outlineBox(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
         const float y = placeY(top, device_.textHeight(shown.text, font));
-        const float x = placeX(read ? read->align : grid_.cellAlign(row, c.source), c.cellLeft, c.width, static_cast<float>(c.cellRight),
-                               shown.text, shown.width, font);
+        const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
+        const float x =
+            placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text, shown.width, font);
         device_.drawText(x, y, shown.text, font);
     }
 }

@@ -17,7 +17,7 @@ namespace zp {
 // - paint(n) draws exactly page n of the plan, on the device's current page; the caller begins
 //   every page after the first with PageDevice::newPage, and ends the document. Printing a report
 //   is "plan, then paint pages 1..N in order"; a range of pages is the same loop over fewer.
-// - Only the rows of page n are read from the grid, each cell once; paint(n, cells) reads none
+// - Only the rows of page n are read from the grid, each cell once; paint(cells) reads none
 //   and draws the same page from the cells read for it, so it may run on another thread than the
 //   grid's.
 // - Failures (of the grid, the device, or a 16- or 32-bit value leaving its range) pass through;

@@ -28,9 +28,9 @@ namespace zp {
 //
 // Threads that cannot be started (a limit on the process's threads) leave the jobs to those
 // that did; with none started the failure passes to the caller. What a job throws is kept in its
-// entry (error); nothing passes to the thread. Jobs are
-// submitted, and waited for, from one thread. The destructor stops the threads: jobs still
-// queued are never run, jobs being run finish, and every thread is joined.
+// entry (error); nothing passes to the thread. Jobs are submitted, and waited for, from one
+// thread. The destructor stops the threads: jobs still queued are never run, jobs being run
+// finish, and every thread is joined.
 template <typename Job> class JobThreads final {
 public:
     // A job handed over; its job and error are the caller's again once done.

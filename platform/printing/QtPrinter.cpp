@@ -143,15 +143,6 @@ void drawBox(CanvasPen& pen, Canvas& canvas, QDataStream* journal, const CanvasP
         Journal::box(*journal, box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
 }
 
-// Each character of more not in into, appended in order.
-void addCharacters(QString& into, const QString& more) {
-    for (const char32_t c : more.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        if (!into.contains(one))
-            into += one;
-    }
-}
-
 } // namespace
 
 namespace {
@@ -262,7 +253,6 @@ public:
         drawBox(pen_, canvas_, journal(), pen_.box(box, colour, false));
     }
     void drawText(float x, float y, std::string_view text, const TextFont& font) override {
-        CanvasPen::checkFont(font);
         zp::drawText(pen_, canvas_, journal(), x, y, text, font);
     }
     std::unique_ptr<ParallelPages::DrawnPage> takePage() override {
@@ -311,13 +301,12 @@ public:
         doc.canvas().place(std::move(drawn->page));
         if (doc.journal())
             doc.journal()->append(drawn->journal);
-        addCharacters(printer_.s_->placedUncovered, drawn->uncovered);
+        TextShaper::addCharacters(printer_.s_->placedUncovered, drawn->uncovered);
     }
 
 private:
     QtPrinter& printer_;
 };
-
 
 namespace {
 
@@ -424,7 +413,6 @@ QtPrinter::QtPrinter(const PrintJobContext& context, Setup setup)
     : s_(std::make_unique<State>(context, std::move(setup))) {}
 
 QtPrinter::~QtPrinter() = default;
-
 
 void QtPrinter::reset(Setup setup) {
     const QString lastSaved = s_->lastSaved;
@@ -561,7 +549,7 @@ void QtPrinter::abandon() { s_->document.reset(); }
 
 QString QtPrinter::takeUncoveredCharacters() {
     QString characters = s_->pen.shaper().takeUncoveredCharacters();
-    addCharacters(characters, s_->placedUncovered);
+    TextShaper::addCharacters(characters, s_->placedUncovered);
     s_->placedUncovered.clear();
     return characters;
 }

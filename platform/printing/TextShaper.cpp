@@ -149,13 +149,15 @@ QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& run
     return uncovered;
 }
 
-void TextShaper::noteUncovered(const QString& characters) {
-    if (characters.isEmpty())
+void TextShaper::noteUncovered(const QString& characters) { addCharacters(uncovered_, characters); }
+
+void TextShaper::addCharacters(QString& into, const QString& more) {
+    if (more.isEmpty())
         return;
-    for (const char32_t c : characters.toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
-        if (!uncovered_.contains(character))
-            uncovered_ += character;
+    for (const char32_t c : more.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!into.contains(one))
+            into += one;
     }
 }
 

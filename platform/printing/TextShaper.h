@@ -53,6 +53,9 @@ public:
     // The characters shaped since the last call that no installed font has, each once, in the
     // order they came; empty again afterwards.
     QString takeUncoveredCharacters();
+    // Appends each character of more that into does not hold yet, in order: how lists of
+    // uncovered characters are merged.
+    static void addCharacters(QString& into, const QString& more);
 
     static constexpr const char* Family = "Arial";
 
