@@ -1,5 +1,7 @@
 #include "table/CsvParser.h"
 
+#include <cstring>
+
 namespace zp::table {
 
 namespace {
@@ -37,6 +39,20 @@ void CsvParser::endRow() {
 // run's last byte.
 bool CsvParser::takePlainRun(std::string_view bytes, std::size_t& i, SeparatorEnds separatorEnds) {
     std::size_t end = i;
+    // Eight bytes at a time while none of them means anything: most of a file is such runs.
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(c));
+        return (x - Ones) & ~x & Highs; // non-zero exactly when some byte of word is c
+    };
+    const char other = separatorEnds == SeparatorEnds::Yes ? separator_ : '"';
+    while (end + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + end, sizeof word);
+        if (holds(word, '"') | holds(word, '\n') | holds(word, '\r') | holds(word, other))
+            break;
+        end += 8;
+    }
     while (end < bytes.size() && bytes[end] != '"' && !isLineEnd(bytes[end]) &&
            (separatorEnds == SeparatorEnds::No || bytes[end] != separator_))
         ++end;

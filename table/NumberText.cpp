@@ -53,6 +53,8 @@ std::size_t blankAt(std::string_view text, std::size_t i) {
 }
 
 std::size_t currencyAt(std::string_view text, std::size_t i) {
+    if (i >= text.size() || isDigit(text[i])) // most often a digit: no symbol need be compared
+        return 0;
     for (const std::string_view c : Currencies)
         if (text.substr(i, c.size()) == c)
             return c.size();

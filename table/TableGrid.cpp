@@ -1,5 +1,6 @@
 #include "table/TableGrid.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/ErrorNumbers.h"
@@ -13,7 +14,8 @@ constexpr std::int32_t MaxWidth = 32767;
 
 // A report cell is one line: each line break (CRLF, LF or CR) prints as one blank.
 std::string oneLine(const std::string& text) {
-    if (text.find_first_of("\r\n") == std::string::npos)
+    // Not find_first_of: it looks each byte up in the set with a call of its own.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }))
         return text;
     std::string line;
     line.reserve(text.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Failure.h"
+#include "platform/core/Utf8Text.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
 #include "table/NumberText.h"
@@ -363,6 +364,34 @@ private slots:
         QCOMPARE(table.row(fillers + 1)[1], (quoted ? "z" + pad + "\r\nw" : pad).toStdString());
         QCOMPARE(table.row(fillers + 2)[1], std::string("v"));
         QCOMPARE(table.row(fillers)[1], std::string(97, 'y'));
+    }
+
+    // Plain text is skipped a word at a time: a byte that means something ends the run wherever
+    // it falls in the word, in and out of quotes, also after bytes above 0x7F.
+    void meaningfulByteAtAnyOffset_data() {
+        QTest::addColumn<QByteArray>("filler"); // repeated before the byte in question
+        QTest::addColumn<char>("separator");
+        QTest::newRow("ASCII, comma") << QByteArray("x") << ',';
+        QTest::newRow("UTF-8, comma") << QByteArray("\xC3\xA9") << ',';
+        QTest::newRow("ASCII, tab") << QByteArray("x") << '\t';
+        QTest::newRow("high bytes, semicolon") << QByteArray("\xFF") << ';';
+    }
+    void meaningfulByteAtAnyOffset() {
+        QFETCH(QByteArray, filler);
+        QFETCH(char, separator);
+        const QByteArray sep(1, separator);
+        QByteArray bytes = "a" + sep + "b" + sep + "c\n";
+        Rows expected{{"a", "b", "c"}};
+        for (int n = 0; n < 20; ++n) {
+            const QByteArray run = filler.repeated(n);
+            const std::string text = zp::utf8::repaired(std::string_view(run.constData(), std::size_t(run.size())));
+            // separator, quote doubled in quotes, stray quote, CRLF
+            bytes += run + sep + "\"" + run + "\"\"" + run + "\"" + sep + "s" + run + "\"" + run + "\r\n";
+            expected.push_back({text, text + "\"" + text, "s" + text + "\"" + text});
+        }
+        const CsvTable::Options options{separator, CsvTable::Header::FirstRow, zp::table::CsvParser::Quotes::Lenient};
+        CsvTable table(write("runs.csv", bytes), options);
+        QCOMPARE(show(contents(table)), show(expected));
     }
 
     // The tool's layout as the report reads it, counting from 0: the shown columns first in
