@@ -44,6 +44,7 @@ PdfDocument::Workers::Runner pageMaker() {
     auto space = std::make_shared<Space>();
     return [space](PdfDocument::Done& done) {
         done.page.content(space->content);
+        done.page.releaseDrawing();
         done.stream = space->deflate.compress(space->content.stream);
         done.glyphs = std::move(space->content.glyphs);
     };
@@ -152,7 +153,6 @@ void PdfDocument::writeDone(Workers::Entry& made) {
     dict += "] /Resources 3 0 R /Contents " + reference(contents) + " >>\nendobj\n";
     write(dict);
     pageObjects_.push_back(pageObject);
-    done.page = PdfPage(fonts_, done.page.geometry()); // its drawing is written: let it go
 }
 
 bool PdfDocument::finish() {

@@ -241,6 +241,12 @@ std::vector<std::uint32_t> PdfPage::order() const {
     return order;
 }
 
+void PdfPage::releaseDrawing() {
+    std::vector<Op>().swap(ops_);
+    std::vector<Glyph>().swap(glyphs_);
+    std::vector<PageFont>().swap(pageFonts_);
+}
+
 void PdfPage::content(Content& out) const {
     out.glyphs.clear();
     std::string& s = out.stream;

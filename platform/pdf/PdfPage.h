@@ -69,6 +69,9 @@ public:
     };
     // Into out, whose stream's room is used again: a worker makes page after page in one.
     void content(Content& out) const;
+    // Lets the drawing go, keeping the geometry: once its content is made, a page is freed where
+    // it was made rather than by the one thread that writes the file.
+    void releaseDrawing();
 
 private:
     enum class Kind : std::uint8_t { Fill, Stroke, Frame, Text };
