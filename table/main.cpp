@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     // holds a few pages' worth of memory that nothing uses (some 20 MiB on 15 threads). Fixed at
     // its initial 128 KiB, such buffers go back to the system as they are freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A heap gives its free top back at 512 KiB rather than 128: each give-back interrupts every
+    // processor the threads run on, and at 128 KiB a million rows took some 12,000 of them
+    // (2.2 s against 1.85 s, peak 54 against 57 MiB).
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024);
     qInstallMessageHandler(onlySevere);
     // Fonts and PDF drawing need a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
