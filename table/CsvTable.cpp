@@ -60,6 +60,18 @@ bool readsCleanly(std::string_view text, char separator, bool cut) {
     return fine && counter.rows > 0 && counter.first >= 2 && counter.even;
 }
 
+// The length of bytes less an incomplete UTF-8 sequence at their end.
+std::size_t completeCharacters(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
 } // namespace
 
 struct CsvTable::Impl final : CsvParser::Handler {
@@ -82,6 +94,9 @@ struct CsvTable::Impl final : CsvParser::Handler {
     std::vector<std::string> warnings;
 
     // The read-through's state.
+    // Whether every chunk read so far is valid UTF-8: a field, which lies between ASCII
+    // delimiters and may span chunks, then is, and needs no check of its own.
+    bool chunkValid = true;
     std::int64_t rowsEnded = 0; // the header row included
     std::size_t fieldIndex = 0; // fields so far in the current row
     bool invalidUtf8 = false;
@@ -99,6 +114,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
     std::string block;
     std::int32_t blockFirst = 0, blockEnd = 0; // rows blockFirst..blockEnd - 1
     std::uint64_t blockStart = 0;              // the file offset of block[0]
+    bool blockValid = false;                   // valid UTF-8 as a whole, so is every cell
 
     Impl(const std::string& p, const Options& options)
         : file(p)
@@ -142,7 +158,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
 
     // CsvParser::Handler, for the index pass.
     void field(std::string_view text) override {
-        if (!invalidUtf8 && !utf8::isValid(text))
+        if (!invalidUtf8 && !chunkValid && !utf8::isValid(text))
             invalidUtf8 = true;
         const std::size_t c = fieldIndex++;
         if (rowsEnded == 0) {
@@ -229,9 +245,16 @@ struct CsvTable::Impl final : CsvParser::Handler {
         std::size_t chunkLength = chunk.size();
         std::size_t pos = begin;
         for (;;) {
-            if (!parser.feed(std::string_view(chunk.data() + pos, chunkLength - pos)))
+            // A chunk ends where a character does (what is cut off begins the next), so that
+            // text that is valid reads as valid chunk by chunk.
+            const bool last = chunkAt + chunkLength >= file.size();
+            const std::size_t fed =
+                last ? chunkLength : std::max(pos + 1, completeCharacters(std::string_view(chunk.data(), chunkLength)));
+            const std::string_view bytes(chunk.data() + pos, fed - pos);
+            chunkValid = chunkValid && utf8::isValid(bytes);
+            if (!parser.feed(bytes))
                 failParse(parser);
-            chunkAt += chunkLength;
+            chunkAt += fed;
             if (chunkAt >= file.size())
                 break;
             chunkLength = std::min<std::uint64_t>(chunk.size(), file.size() - chunkAt);
@@ -297,7 +320,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c >= reader.count)
                 cells[c].clear();
-            else if (!utf8::isValid(cells[c]))
+            else if (!blockValid && !utf8::isValid(cells[c]))
                 cells[c] = utf8::repaired(cells[c]);
         }
         cachedRow = r;
@@ -324,6 +347,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
         blockFirst = r;
         blockEnd = end;
         blockStart = start;
+        blockValid = utf8::isValid(block);
     }
 };
 

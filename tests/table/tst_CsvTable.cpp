@@ -192,6 +192,47 @@ private slots:
                  table.warnings().front().c_str());
     }
 
+    // Valid text is checked a mebibyte at a time, so a character cut by a chunk's end must not
+    // read as invalid, and invalid bytes must be found wherever they lie, also in a field that
+    // goes on into a valid chunk.
+    void utf8AcrossChunks_data() {
+        QTest::addColumn<int>("at");           // where the bytes in question begin
+        QTest::addColumn<QByteArray>("what");  // the bytes, inside a quoted cell of 40 bytes
+        QTest::addColumn<bool>("invalid");
+        const int chunk = 1 << 20;
+        QTest::newRow("character cut by the chunk end") << chunk - 1 << QByteArray("\xE2\x82\xAC") << false;
+        QTest::newRow("four bytes cut after one") << chunk - 1 << QByteArray("\xF0\x9F\x98\x80") << false;
+        QTest::newRow("invalid after a valid chunk") << chunk + 3000 << QByteArray("\xFF") << true;
+        QTest::newRow("invalid in a cell going on into the next chunk") << chunk - 20 << QByteArray("\xFF") << true;
+        QTest::newRow("lone lead byte at the chunk end") << chunk - 1 << QByteArray("\xE2z") << true;
+    }
+    void utf8AcrossChunks() {
+        QFETCH(int, at);
+        QFETCH(QByteArray, what);
+        QFETCH(bool, invalid);
+        QByteArray bytes("n,text\n");
+        while (bytes.size() + 200 < at)
+            bytes += "f," + QByteArray(97, 'y') + "\n";
+        const QByteArray before(at - int(bytes.size()) - 3, 'x'); // after the row's "1,\""
+        bytes += "1,\"" + before + what + QByteArray(40, 'w') + "\"\n";
+        const int line = int(bytes.count('\n'));
+        for (int i = 0; i < 20000; ++i) // valid chunks after it
+            bytes += "f," + QByteArray(97, 'v') + "\n";
+        QCOMPARE(bytes.indexOf(what), at);
+        CsvTable table(write("chunks.csv", bytes), {});
+        const std::string cell = table.row(line - 1)[1];
+        if (invalid) {
+            QCOMPARE(table.warnings().size(), std::size_t(1));
+            QVERIFY2(QString::fromStdString(table.warnings().front())
+                         .endsWith(":" + QString::number(line) + ": invalid UTF-8 repaired"),
+                     table.warnings().front().c_str());
+            QVERIFY(cell.find("\xEF\xBF\xBD") != std::string::npos);
+        } else {
+            QCOMPARE(table.warnings(), std::vector<std::string>());
+            QCOMPARE(cell, (before + what + QByteArray(40, 'w')).toStdString());
+        }
+    }
+
     // Only columns whose non-empty cells are all numbers count as numeric.
     void numericColumns() {
         CsvTable table(write("n.csv", "i,f,mixed,empty,text,signs\n1,-2.5e3,1,,x,1\n,+.5,1a,,,-\n42,7.,3,,y,.\n"
