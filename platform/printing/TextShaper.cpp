@@ -88,10 +88,17 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     FontState font = drawn;
     font.colour = FontState().colour;
     ++clock_;
+    // A text is most often measured right before it is drawn: the entry answered last first.
+    if (Entry& e = cache_[last_]; e.valid && e.text == utf8 && e.font == font) {
+        e.used = clock_;
+        noteUncovered(e.uncovered);
+        return e.shaped;
+    }
     Entry* oldest = &cache_[0];
     for (Entry& e : cache_) {
-        if (e.valid && e.font == font && e.text == utf8) {
+        if (e.valid && e.text == utf8 && e.font == font) {
             e.used = clock_;
+            last_ = std::size_t(&e - cache_.data());
             noteUncovered(e.uncovered);
             return e.shaped;
         }
@@ -100,6 +107,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     }
     Prepared& p = prepared(font);
     Entry& e = *oldest;
+    last_ = std::size_t(&e - cache_.data());
     // Invalid until shaped: should shaping fail half-way, the entry must not answer for this text
     // with the glyphs of the one it replaced.
     e.valid = false;

@@ -94,6 +94,7 @@ private:
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;
     std::array<Entry, 8> cache_;
+    std::size_t last_ = 0; // the entry answered last
     std::uint64_t clock_ = 0;
     QString uncovered_;
 };
