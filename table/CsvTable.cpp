@@ -60,18 +60,6 @@ bool readsCleanly(std::string_view text, char separator, bool cut) {
     return fine && counter.rows > 0 && counter.first >= 2 && counter.even;
 }
 
-// The length of bytes less an incomplete UTF-8 sequence at their end.
-std::size_t completeCharacters(std::string_view bytes) {
-    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte: its lead is further back
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return length > back ? bytes.size() - back : bytes.size();
-    }
-    return bytes.size();
-}
-
 } // namespace
 
 struct CsvTable::Impl final : CsvParser::Handler {
@@ -249,7 +237,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
             // text that is valid reads as valid chunk by chunk.
             const bool last = chunkAt + chunkLength >= file.size();
             const std::size_t fed =
-                last ? chunkLength : std::max(pos + 1, completeCharacters(std::string_view(chunk.data(), chunkLength)));
+                last ? chunkLength : std::max(pos + 1, utf8::completeLength(std::string_view(chunk.data(), chunkLength)));
             const std::string_view bytes(chunk.data() + pos, fed - pos);
             chunkValid = chunkValid && utf8::isValid(bytes);
             if (!parser.feed(bytes))

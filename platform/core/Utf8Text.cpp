@@ -104,6 +104,17 @@ bool isValid(std::string_view bytes) {
     return true;
 }
 
+std::size_t completeLength(std::string_view bytes) {
+    // A lead byte needs at most three continuation bytes, so only the last three can be cut off.
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        return leadOf(b).need >= static_cast<int>(back) ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
 std::string repaired(std::string_view bytes) {
     if (isValid(bytes)) {
         return std::string(bytes);

@@ -11,6 +11,11 @@ namespace zp::utf8 {
 
 bool isValid(std::string_view bytes);
 
+// The length of bytes less a sequence cut off at their end (a lead byte with fewer continuation
+// bytes after it than it needs): where text read piece by piece can end a piece so that valid
+// text stays valid piece by piece.
+std::size_t completeLength(std::string_view bytes);
+
 // Invalid sequences become U+FFFD, one per maximal invalid subpart (the Unicode practice).
 std::string repaired(std::string_view bytes);
 

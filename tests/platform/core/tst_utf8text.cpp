@@ -13,6 +13,8 @@ private slots:
     void lastCharacter_data();
     void lastCharacter();
     void characterEnds();
+    void completeLength_data();
+    void completeLength();
 };
 
 void tst_Utf8Text::repaired_data() {
@@ -80,6 +82,26 @@ void tst_Utf8Text::characterEnds() {
         marks += "\xCC\x81";
     }
     QCOMPARE(utf8::characterEnds("x" + marks), (std::vector<std::size_t>{1, marks.size() + 1}));
+}
+
+void tst_Utf8Text::completeLength_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("ASCII") << QByteArray("abc") << 3;
+    QTest::newRow("whole two-byte") << QByteArray("a\xC3\xBC") << 3;
+    QTest::newRow("two-byte cut after its lead") << QByteArray("a\xC3") << 1;
+    QTest::newRow("three-byte cut after two") << QByteArray("a\xE2\x82") << 1;
+    QTest::newRow("four-byte cut after three") << QByteArray("a\xF0\x9F\x98") << 1;
+    QTest::newRow("whole four-byte") << QByteArray("a\xF0\x9F\x98\x80") << 5;
+    QTest::newRow("stray continuations are not cut") << QByteArray("a\x80\x80\x80\x80") << 5;
+    QTest::newRow("a byte that leads nothing is not cut") << QByteArray("a\xFF") << 2;
+}
+
+void tst_Utf8Text::completeLength() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(utf8::completeLength(std::string_view(bytes.constData(), std::size_t(bytes.size()))), std::size_t(length));
 }
 
 QTEST_APPLESS_MAIN(tst_Utf8Text)
