@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "platform/core/JobThreads.h"
 #include "report/PageCells.h"
@@ -28,11 +29,11 @@ JobThreads<PageJob>::Runner painterOn(const PagePlan& plan, GridSource& grid,
                                       std::shared_ptr<ParallelPages::Worker> worker) {
     auto painter = std::make_shared<PagePainter>(plan, grid, *worker);
     return [painter, worker](PageJob& job) {
+        const PageCells cells = std::move(job.cells); // let go once painted, or once failed
         try {
-            painter->paint(job.cells);
+            painter->paint(cells);
             job.drawn = worker->takePage();
         } catch (...) {
-            job.cells = PageCells();
             // Whatever the failed page left on the worker is not the next page's.
             try {
                 worker->takePage();
@@ -40,7 +41,6 @@ JobThreads<PageJob>::Runner painterOn(const PagePlan& plan, GridSource& grid,
             }
             throw;
         }
-        job.cells = PageCells();
     };
 }
 
