@@ -68,6 +68,7 @@ struct MemoryGrid::Impl {
     std::int32_t rows = 0;
     std::unordered_map<std::uint64_t, CellValue> cells;
     std::unordered_map<std::uint64_t, HorizontalAlign> cellAligns;
+    std::unordered_map<std::uint64_t, CellStyle> cellStyles;
     MemoryScrollBar scrollBar;
     float widthTwips = 0;
     int updateDepth = 0;
@@ -161,6 +162,12 @@ void MemoryGrid::setCellAlign(std::int32_t row, std::int32_t column, HorizontalA
     impl_->checkRow(row);
     impl_->column(column);
     impl_->cellAligns.insert_or_assign(cellKey(row, column), align);
+}
+
+void MemoryGrid::setCellStyle(std::int32_t row, std::int32_t column, const CellStyle& style) {
+    impl_->checkRow(row);
+    impl_->column(column);
+    impl_->cellStyles.insert_or_assign(cellKey(row, column), style);
 }
 
 void MemoryGrid::setScrollBar(bool visible, std::int32_t width) { impl_->scrollBar.set(visible, width); }
@@ -274,6 +281,7 @@ void MemoryGrid::setRowCount(std::int32_t rows) {
     if (rows < impl_->rows) {
         std::erase_if(impl_->cells, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
         std::erase_if(impl_->cellAligns, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
+        std::erase_if(impl_->cellStyles, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
     }
     impl_->rows = rows;
 }
@@ -357,6 +365,14 @@ HorizontalAlign MemoryGrid::cellAlign(std::int32_t row, std::int32_t column) {
     const auto& c = impl_->column(column);
     const auto it = impl_->cellAligns.find(cellKey(row, column));
     return it == impl_->cellAligns.end() ? c.cellAlign : it->second;
+}
+
+CellStyle MemoryGrid::cellStyle(std::int32_t row, std::int32_t column) {
+    impl_->enter("cellStyle", [&] { return std::to_string(row) + "," + std::to_string(column); });
+    impl_->checkRow(row);
+    impl_->column(column);
+    const auto it = impl_->cellStyles.find(cellKey(row, column));
+    return it == impl_->cellStyles.end() ? CellStyle{} : it->second;
 }
 
 std::string MemoryGrid::columnLayout() {

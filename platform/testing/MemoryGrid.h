@@ -37,6 +37,7 @@ public:
     // Test set-up beyond the interface.
     void setColumnPosition(std::int32_t column, std::int32_t position); // any value, unchecked
     void setCellAlign(std::int32_t row, std::int32_t column, HorizontalAlign align);
+    void setCellStyle(std::int32_t row, std::int32_t column, const CellStyle& style); // default: plain
     void setScrollBar(bool visible, std::int32_t width); // default: not visible, 17 pixels
     void setWidthTwips(float twips);                     // default 0
 
@@ -81,6 +82,7 @@ public:
     CellValue cellValue(std::int32_t row, std::int32_t column) override;
     void setCellValue(std::int32_t row, std::int32_t column, const CellValue& value) override;
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override;
+    CellStyle cellStyle(std::int32_t row, std::int32_t column) override;
     std::string columnLayout() override;
     void setColumnLayout(std::string_view layout) override;
     GridColumn& columnByKey(std::string_view key) override;

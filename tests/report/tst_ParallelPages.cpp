@@ -36,6 +36,24 @@ void fill(MemoryGrid& grid, int rows) {
     }
 }
 
+// Cell styles and alignments that change from row to row, as a model's roles may.
+enum class Styled { No, Yes };
+void styleRows(MemoryGrid& grid) {
+    const zp::HorizontalAlign aligns[] = {zp::align::Left, zp::align::Center, zp::align::Right};
+    for (int r = 1; r <= grid.rowCount(); ++r) {
+        zp::CellStyle style;
+        style.bold = r % 2 == 0;
+        style.italic = r % 3 == 0;
+        style.underline = r % 5 == 0;
+        if (r % 4 == 0)
+            style.foreground = zp::colour::rgb(0, 0, 192);
+        if (r % 6 == 0)
+            style.background = zp::colour::rgb(224, 240, 255);
+        grid.setCellStyle(r, 2, style);
+        grid.setCellAlign(r, 3, aligns[r % 3]);
+    }
+}
+
 struct Printed {
     std::optional<zp::Failure> failure;
     std::vector<std::string> log;
@@ -56,6 +74,8 @@ bool logged(const std::vector<std::string>& log, const std::string& text) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Styled)
+
 class tst_ParallelPages : public QObject {
     Q_OBJECT
 
@@ -66,25 +86,33 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("threads");
         QTest::addColumn<ReportOptions>("options");
+        QTest::addColumn<Styled>("styled");
+        ReportOptions plain;
+        plain.cellStyles = ReportOptions::CellStyles::Plain;
         ReportOptions everyPage;
         everyPage.headerBand = ReportOptions::HeaderBand::EveryPage;
         everyPage.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
         ReportOptions range;
         range.fromPage = 3;
         range.toPage = 5;
-        QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{};
-        QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{};
-        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{};
-        QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage;
-        QTest::newRow("pages 3 to 5") << 700 << 4 << range;
-        QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{};
+        QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{} << Styled::No;
+        QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{} << Styled::No;
+        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{} << Styled::No;
+        QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage << Styled::No;
+        QTest::newRow("pages 3 to 5") << 700 << 4 << range << Styled::No;
+        QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{} << Styled::No;
+        QTest::newRow("styles and alignments per row, printed") << 700 << 4 << ReportOptions{} << Styled::Yes;
+        QTest::newRow("styles and alignments per row, plain cells asked for") << 700 << 4 << plain << Styled::Yes;
     }
     void sameDocumentAsOnOneThread() {
         QFETCH(int, rows);
         QFETCH(int, threads);
         QFETCH(ReportOptions, options);
+        QFETCH(Styled, styled);
         MemoryGrid grid;
         fill(grid, rows);
+        if (styled == Styled::Yes)
+            styleRows(grid);
         RecordingPrinterDevice serial;
         const Printed expected = print(grid, serial, options);
         QVERIFY(!expected.failure);

@@ -101,7 +101,7 @@ private slots:
                 members.insert(call.substr(0, call.find(' ')));
             }
             // The report reads these and nothing else, and changes nothing.
-            QCOMPARE(members, (std::set<std::string>{"cellAlign", "cellValue", "columnCount", "columnHeader",
+            QCOMPARE(members, (std::set<std::string>{"cellAlign", "cellStyle", "cellValue", "columnCount", "columnHeader",
                                                      "columnHeaderAlign", "columnPosition", "columnVisible",
                                                      "columnWidth", "rowCount"}));
         }
