@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Interruption.h"
 #include "platform/core/Utf8Text.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
@@ -116,6 +117,11 @@ struct CsvTable::Impl final : CsvParser::Handler {
         if (!file.read(chunk.data(), chunk.size(), 0))
             throw changed();
         const std::string_view first(chunk.data(), chunk.size());
+        // UTF-32LE's mark begins with UTF-16LE's: the longer one is looked for first.
+        using namespace std::string_view_literals;
+        if (first.substr(0, 4) == "\xFF\xFE\0\0"sv || first.substr(0, 4) == "\0\0\xFE\xFF"sv)
+            throw InputError(path, 0,
+                             "the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)");
         if (first.substr(0, 2) == "\xFF\xFE" || first.substr(0, 2) == "\xFE\xFF")
             throw InputError(path, 0,
                              "the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)");
@@ -133,10 +139,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
             indexedHook(p);
     }
 
-    Failure changed() const {
-        return Failure(static_cast<std::int32_t>(ErrorNumber::InternalError),
-                       "Internal error: " + path + " changed while it was being printed");
-    }
+    // The input's fault, not ours: the command tells it as bad input.
+    Failure changed() const { return failures::gridChanged(path); }
 
     std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
 
@@ -245,6 +249,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
             chunkAt += fed;
             if (chunkAt >= file.size())
                 break;
+            if (Interruption::caught() != 0) // a large file takes seconds: stop between chunks
+                throw InputError(path, 0, "interrupted");
             chunkLength = std::min<std::uint64_t>(chunk.size(), file.size() - chunkAt);
             if (!file.read(chunk.data(), chunkLength, chunkAt))
                 throw changed();

@@ -16,15 +16,15 @@ namespace zp::table {
 // standard input). Opening reads the input through once, a chunk at a time, to find where each
 // row starts, whether each column holds only numbers and what is malformed; a row's bytes are
 // read and parsed again when the row is asked for, so only the row index (8 bytes a row) stays
-// in memory. A file changed after opening (truncated, rewritten) fails the read with a Failure,
-// never a signal.
+// in memory. A file changed after opening (truncated, rewritten, its size, modification or change
+// time moved) fails the read with failures::gridChanged naming it, never a signal.
 //
 // A quote that breaks the quoting rules is taken as text, with one warning naming its first
 // line, unless Quotes::Strict (see CsvParser); a quoted field never closed and a row with more
 // fields than the first row fail with InputError naming the line. Such an error about the first
 // lines names the separator that was detected, and says so when another common separator reads
 // those lines cleanly. Rows with fewer fields are filled with empty cells; invalid UTF-8 is
-// repaired and warned about; UTF-16 is refused. An input with no row at all fails. Blank lines
+// repaired and warned about; UTF-16 and UTF-32 are refused. An input with no row at all fails. Blank lines
 // are skipped.
 class CsvTable final : public TableSource {
 public:

@@ -1,6 +1,7 @@
 #include "table/InputFile.h"
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Interruption.h"
 #include "table/InputError.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ InputFile::InputFile(const std::string& path)
         fd_ = fd.release();
         size_ = static_cast<std::size_t>(st.st_size);
         modified_ = st.st_mtim;
+        statusChanged_ = st.st_ctim;
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         return;
     }
@@ -132,6 +134,16 @@ void InputFile::copyToTemporaryFile(int from) {
     std::vector<char> buffer(CopyBytes);
     std::size_t total = 0;
     for (;;) {
+        if (Interruption::caught() != 0)
+            throw InputError(name_, 0, "interrupted");
+        if (!nonBlocking && Interruption::wakeDescriptor() >= 0) {
+            // A blocking read would outwait a signal to stop that another thread took.
+            pollfd p[2] = {{from, POLLIN, 0}, {Interruption::wakeDescriptor(), POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR)
+                throw InputError(name_, 0, reasonOf(errno));
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+        }
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n > 0) {
             writerSeen = true;
@@ -147,28 +159,31 @@ void InputFile::copyToTemporaryFile(int from) {
             break;
         if (n < 0)
             writerSeen = true; // a writer is there, with nothing to say yet
-        pollfd p{from, POLLIN, 0};
+        // A signal to stop may land on another thread: its wake-up ends the wait too.
+        pollfd p[2] = {{from, POLLIN, 0}, {Interruption::wakeDescriptor(), POLLIN, 0}};
         int timeout = -1;
         if (!writerSeen) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             timeout = int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
         }
-        const int ready = ::poll(&p, 1, timeout);
+        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
         if (ready < 0 && errno != EINTR)
             throw InputError(name_, 0, reasonOf(errno));
         if (ready == 0)
             throw InputError(name_, 0,
                              "no program writes into this pipe (waited " + std::to_string(WriterWaitSeconds) +
                                  " seconds)");
-        if (ready > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN))
+        if (ready > 0 && (p[0].revents & POLLHUP) && !(p[0].revents & POLLIN))
             break; // a writer came and went without a word
     }
     fd_ = copy.release();
     size_ = total;
     struct stat st {};
-    if (::fstat(fd_, &st) == 0)
+    if (::fstat(fd_, &st) == 0) {
         modified_ = st.st_mtim;
+        statusChanged_ = st.st_ctim;
+    }
 }
 
 bool InputFile::read(char* to, std::size_t length, std::uint64_t offset) const {
@@ -187,8 +202,9 @@ bool InputFile::read(char* to, std::size_t length, std::uint64_t offset) const {
 
 bool InputFile::unchanged() const {
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ &&
-           st.st_mtim.tv_sec == modified_.tv_sec && st.st_mtim.tv_nsec == modified_.tv_nsec;
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ && same(st.st_mtim, modified_) &&
+           same(st.st_ctim, statusChanged_);
 }
 
 } // namespace zp::table

@@ -31,8 +31,10 @@ public:
     // Fills to with length bytes from offset; false when the file ends before.
     bool read(char* to, std::size_t length, std::uint64_t offset) const;
 
-    // The same size and modification time as when opened. A rewrite within the file system's
-    // time step to the same size passes; the row parse still catches most of those.
+    // The same size, modification time and change time as when opened. The change time moves
+    // with every write and cannot be set back, so bytes rewritten in place whose modification
+    // time was put back count as changed too; only a rewrite within the file system's time
+    // step passes, and the row parse still catches most of those.
     bool unchanged() const;
 
     // How long a named pipe may go without a writer before it is refused.
@@ -45,6 +47,7 @@ private:
     int fd_ = -1;
     std::size_t size_ = 0;
     timespec modified_{};
+    timespec statusChanged_{};
 };
 
 } // namespace zp::table

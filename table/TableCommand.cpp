@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cmath>
@@ -22,11 +21,13 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/core/Interruption.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/PrinterInfo.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "platform/printing/ScratchFolder.h"
 #include "report/GridReport.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
@@ -48,6 +49,17 @@ class UsageError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A signal to stop (Interruption) seen between two steps of the work; TableCommand::run tells it.
+class Interrupted final : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
+void stopIfInterrupted() {
+    if (Interruption::caught() != 0)
+        throw Interrupted();
+}
 
 void say(const std::string& text) { std::cerr << Program << ": " << text << '\n' << std::flush; }
 
@@ -241,7 +253,8 @@ struct Settings {
             "printer, else saves a PDF into the documents folder.\n\n"
             "Exit status: 0 printed; 1 the print failed and nothing of it will print; 2 bad usage or\n"
             "bad input; 3 the print failed after the print server took the job, which may still print\n"
-            "(check the queue before printing again)."));
+            "(check the queue before printing again); 128+n stopped by signal n (SIGINT 130, SIGTERM\n"
+            "143, SIGHUP 129), a job being sent cancelled on the print server."));
         parser.addOption(help);
         parser.addOption(version);
         parser.addOptions(options());
@@ -378,8 +391,9 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
 }
 
 // Picks the printer.
-// standardOutputCopy: where the PDF for --output - is written before it is copied out.
-void choosePrinter(Settings& s, QtPrinterDevice& device, const QTemporaryDir& standardOutputCopy) {
+// standardOutputCopy: made here, for --output - only: where the PDF is written before it is
+// copied out.
+void choosePrinter(Settings& s, QtPrinterDevice& device, std::optional<ScratchFolder>& standardOutputCopy) {
     if (s.parser.isSet(s.printer) && s.parser.isSet(s.output))
         throw UsageError("give either --printer or --output, not both");
     if (s.parser.isSet(s.force) && !s.parser.isSet(s.output))
@@ -390,8 +404,8 @@ void choosePrinter(Settings& s, QtPrinterDevice& device, const QTemporaryDir& st
         if (::isatty(STDOUT_FILENO))
             throw UsageError("--output -: standard output is a terminal; send it to a file or a program "
                              "(... -o - > report.pdf)");
-        device.setPdfFile(QDir(standardOutputCopy.path()).filePath(QStringLiteral("report.pdf")),
-                          PdfFileExisting::Refuse);
+        standardOutputCopy.emplace("table");
+        device.setPdfFile(standardOutputCopy->filePath(QStringLiteral("report.pdf")), PdfFileExisting::Refuse);
         device.setPrinter({QtPrinterDevice::PdfPrinterName});
     } else if (s.parser.isSet(s.output)) {
         const QFileInfo file(s.parser.value(s.output));
@@ -465,19 +479,39 @@ void copyToStandardOutput(const QString& pdf) {
     const auto previous = std::signal(SIGPIPE, SIG_IGN); // EPIPE instead of a silent death
     std::vector<char> buffer(std::size_t(1) << 16);
     for (qint64 n; (n = file.read(buffer.data(), qint64(buffer.size()))) > 0;) {
+        stopIfInterrupted();
         for (qint64 done = 0; done < n;) {
             const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR)
+            if (w < 0 && errno == EINTR && Interruption::caught() == 0)
                 continue;
             if (w < 0) {
                 const int e = errno;
                 std::signal(SIGPIPE, previous);
+                stopIfInterrupted();
                 throw failures::fileNotWritable("standard output", std::strerror(e));
             }
             done += w;
         }
     }
     std::signal(SIGPIPE, previous);
+}
+
+// The exit status of a failed print, on stderr what went wrong. A signal to stop tells how far
+// the job had come (a print server's job says whether it was cancelled) and ends with the
+// signal's status; a CSV file that changed under the report is bad input.
+int failed(const Failure& failure) {
+    if (const int signal = Interruption::caught()) {
+        if (failure.number() == static_cast<std::int32_t>(ErrorNumber::PrintJobRefused))
+            say(failure.messageText());
+        else
+            say(std::string("interrupted by ") + Interruption::name(signal) + "; nothing was printed");
+        return Interruption::exitStatus(signal);
+    }
+    say(failure.messageText());
+    if (failure.number() == static_cast<std::int32_t>(ErrorNumber::GridChanged))
+        return TableCommand::BadUsage;
+    return failure.outcome() == Failure::Outcome::MayStillPrint ? TableCommand::MayStillPrint
+                                                                : TableCommand::PrintFailed;
 }
 
 } // namespace
@@ -513,12 +547,10 @@ int TableCommand::run(const QStringList& arguments) {
         const ReportOptions shape = reportOptionsOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                           : StderrNotifier::SavedFile::Tell);
+        std::optional<ScratchFolder> standardOutputCopy; // outlives the device's file in it
         QtPrinterDevice device;
         if (!quiet)
             device.setNotifier(&notifier);
-        const QTemporaryDir standardOutputCopy;
-        if (!standardOutputCopy.isValid())
-            throw failures::fileNotWritable(utf8(QDir::tempPath()), "no temporary folder can be made there");
         choosePrinter(s, device, standardOutputCopy);
 
         std::vector<std::string> warnings;
@@ -534,6 +566,7 @@ int TableCommand::run(const QStringList& arguments) {
 
         TableGrid grid(*source);
         grid.setDecimals(decimals);
+        grid.onRowRead([](std::int32_t) { stopIfInterrupted(); });
         layOut(s, *source, grid, printer, chosen);
         if (!quiet)
             for (const std::string& w : warnings)
@@ -541,15 +574,18 @@ int TableCommand::run(const QStringList& arguments) {
 
         Progress progress(!quiet && ::isatty(STDERR_FILENO), source->rowCount());
         std::int32_t pages = 0;
-        grid.onRowRead([&](std::int32_t row) { progress.update(row + 1, pages); });
+        grid.onRowRead([&](std::int32_t row) {
+            stopIfInterrupted();
+            progress.update(row + 1, pages);
+        });
         ReportProgress reportProgress;
         reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
-        if (const std::optional<Failure> failure = printGridReport(grid, title, printer, shape, reportProgress)) {
-            say(failure->messageText());
-            return failure->outcome() == Failure::Outcome::MayStillPrint ? MayStillPrint : PrintFailed;
+        if (const std::optional<Failure> failure = printGridReport(grid, title, printer, shape, reportProgress))
+            return failed(*failure);
+        if (standardOutputCopy) {
+            stopIfInterrupted();
+            copyToStandardOutput(standardOutputCopy->filePath(QStringLiteral("report.pdf")));
         }
-        if (s.parser.isSet(s.output) && s.parser.value(s.output) == QLatin1String("-"))
-            copyToStandardOutput(QDir(standardOutputCopy.path()).filePath(QStringLiteral("report.pdf")));
         if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters());
             !warning.isEmpty() && !quiet)
             say("warning: " + warning.toStdString());
@@ -558,14 +594,17 @@ int TableCommand::run(const QStringList& arguments) {
         say(std::string(e.what()) + " (see --help)");
         return BadUsage;
     } catch (const InputError& e) {
+        if (Interruption::caught() != 0)
+            return failed(failures::ofCurrentException());
         say(e.what());
         return BadUsage;
     } catch (const InputUnavailable& e) {
+        if (Interruption::caught() != 0)
+            return failed(failures::ofCurrentException());
         say(e.what());
         return PrintFailed;
     } catch (...) {
-        say(failures::ofCurrentException().messageText());
-        return PrintFailed;
+        return failed(failures::ofCurrentException());
     }
 }
 

@@ -1,9 +1,11 @@
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 
 #include <malloc.h>
 
+#include "platform/core/Interruption.h"
 #include "table/TableCommand.h"
 
 namespace {
@@ -28,6 +30,11 @@ int main(int argc, char** argv) {
     // (2.2 s against 1.85 s, peak 54 against 57 MiB).
     mallopt(M_TRIM_THRESHOLD, 512 * 1024);
     qInstallMessageHandler(onlySevere);
+    // Before any thread starts, so that every thread takes them the same way: INT, TERM and HUP
+    // stop the job (cancelled on the print server, files removed; see TableCommand), and a file
+    // size limit fails the write that meets it ("File too large") instead of killing us silently.
+    zp::Interruption::catchSignals();
+    std::signal(SIGXFSZ, SIG_IGN);
     // Fonts and PDF drawing need a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

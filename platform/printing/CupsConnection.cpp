@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/Interruption.h"
 #include "platform/printing/CupsTestSeam.h"
 
 namespace zp {
@@ -128,6 +129,12 @@ int tcpError(const std::string& host, int port, int timeoutMs) {
     }
     ::freeaddrinfo(found);
     return e;
+}
+
+// Why a job stops when the program was asked to stop (see Interruption), empty while it was not.
+std::string interruptedReason() {
+    const int signal = Interruption::caught();
+    return signal == 0 ? std::string() : std::string("interrupted by ") + Interruption::name(signal);
 }
 
 // "the print server at <address> is not running", "... is not answering", in plain words.
@@ -376,6 +383,8 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     cupsEncodeOptions2(request, n, opts, IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, n, opts, IPP_TAG_JOB);
     cupsFreeOptions(n, opts);
+    if (const std::string interrupted = interruptedReason(); !interrupted.empty())
+        throw failures::printJobRefused(queueName, interrupted);
     beforeStep(CupsStep::CreateJob, 0);
     IppPtr created(cupsDoRequest(http_, request, ("/printers/" + queueName).c_str()));
     int jobId = 0;
@@ -412,6 +421,9 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     beforeStep(CupsStep::SendData, jobId);
     std::array<char, 65536> buffer{};
     for (;;) {
+        // A signal to stop cancels the job between two writes; a write itself is bounded.
+        if (const std::string interrupted = interruptedReason(); !interrupted.empty())
+            throw abandonJob(queueName, jobId, interrupted);
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
         if (got > 0 && (cupsWriteRequestData(http_, buffer.data(), got) != HTTP_STATUS_CONTINUE || timedOut_))
             throw abandonJob(queueName, jobId, lastError());
@@ -425,6 +437,8 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
         }
     }
     beforeStep(CupsStep::FinishDocument, jobId);
+    if (const std::string interrupted = interruptedReason(); !interrupted.empty())
+        throw abandonJob(queueName, jobId, interrupted);
     if (cupsFinishDocument(http_, queueName.c_str()) > IPP_STATUS_OK_CONFLICTING || timedOut_)
         throw abandonJob(queueName, jobId, lastError());
 

@@ -87,7 +87,9 @@ public:
     // every failure cancels it on a new connection (the failed one may be stalled mid-request)
     // and is printJobCancelled when the server confirmed the cancel, else printJobUncertain,
     // which names the job that may still print. A job the server itself aborted after taking it
-    // is printJobRefused. After a failed job this connection is closed.
+    // is printJobRefused. A signal the program caught to stop (Interruption) stops the job the
+    // same way, before it is created or while its document is sent, as "interrupted by SIGTERM".
+    // After a failed job this connection is closed.
     int submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
                   const JobOptions& options);
 

@@ -15,10 +15,16 @@ public:
     static QString temporaryTemplate(const char* suffix);
     // The hidden partial file's name in the PDF printer's folder: .zorvaneprint-<pid>-<hex>.part.
     static QString partialName(quint32 random);
-    // Marks an open scratch file as in use for as long as it stays open.
+    // A mkdtemp template in the temporary folder for a run's own folder (see ScratchFolder):
+    // zorvaneprint-<owner>-<pid>-XXXXXX.
+    static QString folderTemplate(const char* owner);
+    // Marks an open scratch file (or folder) as in use for as long as it stays open.
     static void hold(int fd);
-    // Removes this user's stale scratch files from the folder: journals and spool files from
-    // the temporary folder, hidden partial files from the PDF printer's, so that a user's own
+    // Removes what a scratch folder, open as folderFd, holds; never follows a symbolic link.
+    static void emptyFolder(int folderFd);
+    // Removes this user's stale scratch files from the folder: journals, spool files and runs'
+    // own folders (with what they hold) from the temporary folder, hidden partial files from the
+    // PDF printer's, so that a user's own
     // file that happens to look like ours is never touched. Returns how many went. Never
     // follows a symbolic link, never touches other users' files.
     enum class Folder { Temporary, PdfPrinter };

@@ -137,6 +137,11 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << 0 << ": no rows to print";
         QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << 0 << ": no rows to print";
         QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0,\0b\0\n\0", 10) << 0 << ": the text is UTF-16";
+        // UTF-32LE's mark begins as UTF-16LE's does; UTF-32BE's is no UTF-16 mark at all.
+        QTest::newRow("UTF-32LE") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12) << 0
+                                  << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
+        QTest::newRow("UTF-32BE") << QByteArray("\0\0\xFE\xFF" "\0\0\0a\0\0\0\n", 12) << 0
+                                  << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
     }
     void malformed() {
         QFETCH(QByteArray, bytes);
@@ -366,8 +371,8 @@ private slots:
             table.row(row);
             QFAIL("read a changed file");
         } catch (const zp::Failure& e) {
-            QCOMPARE(e.number(), 51);
-            QCOMPARE(e.description(), "Internal error: " + path + " changed while it was being printed");
+            QCOMPARE(e.number(), 35610);
+            QCOMPARE(e.description(), "The table changed while it was being printed: " + path);
         }
     }
 

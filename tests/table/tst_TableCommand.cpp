@@ -1,18 +1,28 @@
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include <cups/cups.h>
+#include <csignal>
 
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/core/Interruption.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "table/CsvTable.h"
 #include "table/TableCommand.h"
 #include "tests/support/PrintServer.h"
 
+using zp::Interruption;
 using zp::table::CsvTable;
 using zp::table::TableCommand;
 
@@ -20,11 +30,22 @@ namespace {
 
 // What the test writes over the CSV file once it is indexed; the hook takes no state of its own.
 QByteArray replacement;
+bool timePutBack = false; // the file's modification time set back to what it was
 
 void replaceFile(const std::string& path) {
+    const QByteArray name = QFile::encodeName(QString::fromStdString(path));
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        qFatal("cannot read the fixture's times");
+    // Past the file system's time step, so that the change time of the rewrite differs.
+    QThread::msleep(30);
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadWrite) || !f.resize(0) || f.write(replacement) != replacement.size())
         qFatal("cannot change the fixture");
+    f.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (timePutBack && ::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+        qFatal("cannot put the fixture's time back");
 }
 
 // The file as indexed: more rows than the column widths are measured from.
@@ -61,21 +82,28 @@ private slots:
     void cleanup() { CsvTable::setIndexedHookForTesting(nullptr); }
 
     // The CSV file truncated or rewritten between the index pass and the printing: the job
-    // stops with the changed-file failure and the print-failed status, not a signal. With
-    // --widths no row is read before the report starts; without, measuring reads them first.
+    // stops with the changed-file failure, naming the file, and the bad-input status, not a
+    // signal. With --widths no row is read before the report starts; without, measuring reads
+    // them first. Bytes rewritten in place whose modification time is put back are told by the
+    // change time.
     void fileChangedWhilePrinting_data() {
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("timeBack");
         const QByteArray before = original();
         const QStringList widths{QStringLiteral("--widths"), QStringLiteral("30,10")};
-        QTest::newRow("truncated, printing") << before.left(before.size() / 2) << widths;
-        QTest::newRow("truncated, measuring") << before.left(before.size() / 2) << QStringList();
-        QTest::newRow("rewritten, printing") << QByteArray(before).replace("row", "line") << widths;
-        QTest::newRow("emptied, printing") << QByteArray() << widths;
+        QTest::newRow("truncated, printing") << before.left(before.size() / 2) << widths << false;
+        QTest::newRow("truncated, measuring") << before.left(before.size() / 2) << QStringList() << false;
+        QTest::newRow("rewritten, printing") << QByteArray(before).replace("row", "line") << widths << false;
+        QTest::newRow("emptied, printing") << QByteArray() << widths << false;
+        QTest::newRow("rewritten in place, time put back")
+            << QByteArray(before).replace("row", "ROW") << widths << true;
     }
     void fileChangedWhilePrinting() {
         QFETCH(QByteArray, after);
         QFETCH(QStringList, extra);
+        QFETCH(bool, timeBack);
+        timePutBack = timeBack;
         const QByteArray before = original();
         const QString csv = dir_.filePath(QStringLiteral("changing.csv"));
         const QString pdf = dir_.filePath(QStringLiteral("changing.pdf"));
@@ -94,11 +122,74 @@ private slots:
                                        extra);
             err = captured.text();
         }
-        QCOMPARE(status, int(TableCommand::PrintFailed));
-        QVERIFY2(err.contains(QLatin1String("51")) &&
-                     err.contains(csv + QLatin1String(" changed while it was being printed")),
-                 qPrintable(err));
+        QCOMPARE(status, int(TableCommand::BadUsage));
+        QCOMPARE(err, QStringLiteral("zorvaneprint-table: 35610  The table changed while it was being printed: ") +
+                          csv + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // INT, TERM or HUP while the spool file is being sent: the job is cancelled on the server,
+    // the spool file is gone, the message says the job was cancelled and the status is the
+    // signal's. The signal is raised in this process at the step of sending the document.
+    void signalWhileSendingCancelsTheJob_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("INT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("TERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("HUP") << int(SIGHUP) << "SIGHUP";
+    }
+    void signalWhileSendingCancelsTheJob() {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        zp::test::PrintServer server;
+        ZP_START_PRINT_SERVER(server);
+        server.addPdfQueue(QStringLiteral("held"));
+        server.disable(QStringLiteral("held")); // a job that was not cancelled stays to be seen
+        qputenv("CUPS_SERVER", server.socketPath().toUtf8());
+        cupsSetServer(nullptr);
+        const QTemporaryDir temp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const QString csv = dir_.filePath(QStringLiteral("interrupted.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(original()) > 0);
+        f.close();
+        Interruption::catchSignals();
+        QStringList spooled;
+        zp::test_seam::setCupsStepHook([&](zp::test_seam::CupsStep step, int) {
+            if (step == zp::test_seam::CupsStep::SendData) {
+                spooled = QDir(temp.path()).entryList(QDir::Files);
+                ::raise(signal);
+            }
+        });
+        const auto restore = qScopeGuard([&] {
+            zp::test_seam::setCupsStepHook({});
+            for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
+            Interruption::forgetForTesting();
+            qputenv("TMPDIR", savedTmp);
+            qunsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        });
+        int status = -1;
+        QString err;
+        {
+            const CapturedStderr captured;
+            status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
+                                        QStringLiteral("held"), QStringLiteral("--quiet")});
+            err = captured.text();
+        }
+        QCOMPARE(status, 128 + signal);
+        QVERIFY2(QRegularExpression(QStringLiteral("^zorvaneprint-table: 482  Printer error: the job for \"held\" "
+                                                   "failed: interrupted by %1; job \\d+ was cancelled and will not "
+                                                   "print\n$")
+                                        .arg(name))
+                     .match(err)
+                     .hasMatch(),
+                 qPrintable(err));
+        QCOMPARE(server.activeJobs(QStringLiteral("held")), 0);
+        QCOMPARE(spooled.size(), 1); // the spool file was there while it was sent
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
     }
 
     // A print server that stalls once it has the whole job, and does not answer the cancel

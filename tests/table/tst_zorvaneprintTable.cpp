@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <sqlite3.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -118,6 +120,21 @@ class tst_zorvaneprintTable : public QObject {
 
     Run run(const QStringList& args, int stderrFd = -1) { return finish(*start(args, nullptr, stderrFd)); }
     Run runWithInput(const QStringList& args, const QByteArray& input) { return finish(*start(args, &input)); }
+
+    // The program's TMPDIR until the guard goes, with Qt's runtime folder of its own (else Qt
+    // makes one in TMPDIR, or complains on stderr where it cannot).
+    auto withTemporaryFolder(const QString& temp) {
+        const QString runtime = path(QStringLiteral("runtime"));
+        if (!QDir().mkpath(runtime) ||
+            !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qFatal("cannot make the runtime folder");
+        env_.insert(QStringLiteral("TMPDIR"), temp);
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return qScopeGuard([this] {
+            env_.remove(QStringLiteral("TMPDIR"));
+            env_.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        });
+    }
 
 private slots:
     void initTestCase() {
@@ -728,7 +745,7 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
-    // The help states every exit status and what --force replaces; a prefix of --help is --help.
+    // The help states every exit status (a signal's too) and what --force replaces; a prefix of --help is --help.
     void helpAndVersion() {
         Run r;
         for (const char* help : {"--help", "-h", "--hel"}) { // "--he" could be --header-every-page too
@@ -740,6 +757,9 @@ private slots:
                          "3 the print failed after the print server took the job, which may still print"))),
                      qPrintable(r.out));
             QVERIFY(squeezed(r.out).contains(squeezed(QStringLiteral("A device, pipe or socket is never replaced"))));
+            QVERIFY2(squeezed(r.out).contains(squeezed(QStringLiteral("128+n stopped by signal n (SIGINT 130, SIGTERM 143, "
+                                                                       "SIGHUP 129)"))),
+                     qPrintable(r.out));
             QVERIFY(!r.out.contains(QStringLiteral("help-all")));
         }
         r = run({QStringLiteral("--version")});
@@ -747,6 +767,91 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^zorvaneprint-table \\d+\\.\\d+\\.\\d+\n$"))
                     .match(r.out)
                     .hasMatch());
+    }
+
+    // The scratch folder is made for -o - alone: a TMPDIR where no folder can be made (here a
+    // file, which stops root too) stops neither -o nor anything else; -o - fails naming the
+    // folder and the system's reason.
+    void scratchFolderOnlyForStandardOutput_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("status");
+        QTest::newRow("-o file") << "scratch.pdf" << 0;
+        QTest::newRow("-o -") << "-" << 1;
+    }
+    void scratchFolderOnlyForStandardOutput() {
+        QFETCH(QString, output);
+        QFETCH(int, status);
+        const QString notAFolder = write(QStringLiteral("tmpdir-file"), "a file, not a folder");
+        const auto restore = withTemporaryFolder(notAFolder);
+        const QString csv = write(QStringLiteral("scratch.csv"), "a,b\n1,2\n");
+        QFile::remove(path(QStringLiteral("scratch.pdf")));
+        const Run r = run({csv, QStringLiteral("-o"), output});
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QCOMPARE(r.err, QString());
+            QVERIFY(allText(path(output)).contains(QStringLiteral("ab12")));
+        } else {
+            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": no "
+                                           "temporary folder can be made there: Not a directory\n")
+                                .arg(notAFolder));
+            QCOMPARE(r.outBytes, QByteArray());
+        }
+    }
+
+    // A file-size limit fails the write that meets it, naming the file and the reason, and
+    // leaves no file: the program is not killed by SIGXFSZ.
+    void fileSizeLimit() {
+        const QString csv = write(QStringLiteral("limit.csv"), "a,b\n1,2\n");
+        const QString pdf = path(QStringLiteral("limit.pdf"));
+        QFile::remove(pdf);
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setChildProcessModifier([] {
+            const rlimit limit{4096, 4096}; // less than the report's fonts take
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        p.start(QStringLiteral(ZP_TABLE_BINARY), {csv, QStringLiteral("-o"), pdf});
+        const Run r = finish(p);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": File "
+                                       "too large\n")
+                            .arg(pdf));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // INT, TERM and HUP while the program waits for its input, its scratch folder made (-o -):
+    // it stops within seconds, says so, removes the folder and exits with the signal's status.
+    void signalWhileReading_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("INT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("TERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("HUP") << int(SIGHUP) << "SIGHUP";
+    }
+    void signalWhileReading() {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        const QString temp = path(QStringLiteral("signal-tmp-") + name);
+        QVERIFY(QDir().mkpath(temp));
+        const auto restore = withTemporaryFolder(temp);
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral(ZP_TABLE_BINARY), {QStringLiteral("-o"), QStringLiteral("-")});
+        QVERIFY2(p.waitForStarted(5000), "the program did not start");
+        p.write("a,b\n1,2\n"); // and standard input stays open: the program waits for the rest
+        const auto scratch = [&] {
+            return QDir(temp).entryList({QStringLiteral("zorvaneprint-table-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(scratch().size() == 1, "the scratch folder was never made", 10000);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY2(p.waitForFinished(10000), "the program did not stop within 10 s of the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signal);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("zorvaneprint-table: interrupted by %1; nothing was printed\n").arg(name));
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(scratch(), QStringList());
     }
 
     // With neither --printer nor --output and no printer at all, the PDF printer saves into the

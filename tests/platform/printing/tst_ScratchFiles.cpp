@@ -10,6 +10,7 @@
 
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/printing/ScratchFiles.h"
+#include "platform/printing/ScratchFolder.h"
 
 using zp::QtPrinterDevice;
 using zp::ScratchFiles;
@@ -61,14 +62,53 @@ private slots:
         const int held = ::open(QFile::encodeName(folder.filePath(kept[1])).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX), 0);
+        // Runs' own folders (ScratchFolder) go with what they hold, but only a dead run's that
+        // nobody holds; a link in one is removed itself.
+        const QString staleFolder = "zorvaneprint-table-" + dead + "-Ab12Cd";
+        const QStringList keptFolders{"zorvaneprint-table-" + alive + "-Ab12Cd", "zorvaneprint-table-" + dead + "-Held02",
+                                      "zorvaneprint-table-notes", "zorvaneprint-" + dead + "-Ab12Cd.pdf.d"};
+        for (const QString& name : QStringList{staleFolder} + keptFolders) {
+            QVERIFY(QDir(folder.path()).mkdir(name));
+            touch(folder.filePath(name + "/report.pdf"));
+        }
+        QVERIFY(QFile::link(target.fileName(), folder.filePath(staleFolder + "/link.pdf")));
+        const int heldFolder =
+            ::open(QFile::encodeName(folder.filePath(keptFolders[1])).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(heldFolder >= 0);
+        QCOMPARE(::flock(heldFolder, LOCK_EX), 0);
 
         QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::PdfPrinter), 1);
-        QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::Temporary), 2);
+        QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::Temporary), 3);
         ::close(held);
+        ::close(heldFolder);
         QStringList expected = kept + QStringList{link};
         expected.sort();
         QCOMPARE(filesIn(folder.path()), expected);
         QVERIFY(QFileInfo::exists(target.fileName())); // the link's target is untouched
+        QStringList expectedFolders = keptFolders;
+        expectedFolders.sort();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expectedFolders);
+        for (const QString& name : keptFolders)
+            QVERIFY(QFileInfo::exists(folder.filePath(name + "/report.pdf")));
+    }
+
+    // A run's own folder is there, held, while it lives and gone with what it holds after it.
+    void aRunsFolderGoesWithItsFiles() {
+        QTemporaryDir temp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QString made;
+        {
+            const zp::ScratchFolder scratch("table");
+            made = scratch.path();
+            QVERIFY2(QFileInfo(made).fileName().startsWith("zorvaneprint-table-" + QString::number(::getpid()) + "-"),
+                     qPrintable(made));
+            touch(scratch.filePath(QStringLiteral("report.pdf")));
+            QCOMPARE(ScratchFiles::removeStale(temp.path(), ScratchFiles::Folder::Temporary), 0);
+            QVERIFY(QFileInfo(scratch.filePath(QStringLiteral("report.pdf"))).isFile());
+        }
+        qputenv("TMPDIR", savedTmp);
+        QVERIFY(!QFileInfo::exists(made));
     }
 
     // A new device clears the temporary folder and its PDF folder, but never the files of a
