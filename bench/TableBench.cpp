@@ -2,7 +2,8 @@
 // sample texts from a CSV file (indexed, read row by row) and from a MemoryGrid with the
 // same columns, widths and alignments, alternately, each run a fresh child process; then prints
 // a large CSV file with zorvaneprint-table itself and takes its peak memory, from the file and
-// through a pipe; times the column keys of 200,000 empty and 100,000 distinct headers; and, where
+// through a pipe; times the column keys of 200,000 empty and 100,000 distinct headers, and one
+// column picked of 100,000 and all of them printed with the program; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
 
 #include <sys/resource.h>
@@ -38,6 +39,8 @@ constexpr double SpeedTarget = 1.15;    // CSV / in-memory grid
 constexpr double MemoryTargetMiB = 150; // a million rows through the program
 constexpr double OfficeTarget = 0.33;   // ours / LibreOffice's conversion
 constexpr double HeaderTarget = 1.0;    // seconds: a table of 200,000 header fields opened
+constexpr double ColumnsOneTarget = 0.5; // seconds: one column picked of 100,000
+constexpr double ColumnsAllTarget = 3.0; // seconds: all 100,000 printed
 // A pipe is copied into a temporary file and read from there: the same peak as the file, give
 // or take the copy's buffer.
 constexpr double PipeOverFileMiB = 8;
@@ -274,6 +277,34 @@ int main(int argc, char** argv) {
                           "%.1f s)",
                           grid.columnCount(), distinct ? "distinct" : "empty", seconds, HeaderTarget);
             verdict(seconds <= HeaderTarget, line);
+        }
+
+        // Columns picked and printed in time linear in their number: one picked of 100,000, and
+        // all of them.
+        {
+            constexpr int Columns = 100000;
+            const std::string wide = folder + "/columns.csv";
+            {
+                std::ofstream out(wide, std::ios::binary);
+                for (int row = 0; row < 4; ++row) {
+                    for (int c = 1; c <= Columns; ++c)
+                        out << (c > 1 ? "," : "") << (row == 0 ? "c" : "") << c + row;
+                    out << '\n';
+                }
+            }
+            const std::string pdf = folder + "/columns.pdf";
+            for (const bool all : {false, true}) {
+                std::vector<std::string> command{program, wide, "--output", pdf, "--force", "--quiet"};
+                if (!all)
+                    command.insert(command.end(), {"--columns", "c1"});
+                const Measured m = measure(command);
+                const double target = all ? ColumnsAllTarget : ColumnsOneTarget;
+                std::snprintf(line, sizeof line, "columns: %s of %d columns print in %.3f s (target <= %.1f s)",
+                              all ? "all" : "one picked (--columns c1)", Columns, m.wall, target);
+                verdict(m.status == 0 && m.wall <= target, line);
+            }
+            QFile::remove(QString::fromStdString(wide));
+            QFile::remove(QString::fromStdString(pdf));
         }
 
         const std::string office = findOffice();

@@ -1,5 +1,6 @@
 #include "report/ReportLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -62,16 +63,18 @@ PageMetrics pageMetrics(const PageGeometry& page) {
 std::vector<ReportColumn> printedColumns(GridSource& grid) {
     std::vector<ReportColumn> columns;
     const std::int32_t count = grid.columnCount();
-    std::vector<std::int32_t> sources;
-    for (std::int32_t k = 0; k < count; ++k) {
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (grid.columnPosition(c) == k) {
-                if (grid.columnVisible(c))
-                    sources.push_back(c);
-                break;
-            }
-        }
+    // The column at each position (the first one there, should two claim it), found in one pass:
+    // a grid may have 100,000 columns.
+    std::vector<std::int32_t> atPosition(std::size_t(std::max(count, 0)), -1);
+    for (std::int32_t c = 0; c < count; ++c) {
+        const std::int32_t k = grid.columnPosition(c);
+        if (k >= 0 && k < count && atPosition[std::size_t(k)] < 0)
+            atPosition[std::size_t(k)] = c;
     }
+    std::vector<std::int32_t> sources;
+    for (const std::int32_t c : atPosition)
+        if (c >= 0 && grid.columnVisible(c))
+            sources.push_back(c);
     columns.reserve(sources.size());
     for (const std::int32_t c : sources) {
         ReportColumn column;

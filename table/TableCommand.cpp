@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,11 +330,15 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
             chosen.push_back(c);
         return chosen;
     }
+    // Each name looked up in one index of the headers (the first column of a name wins): a table
+    // may have 100,000 columns, and as many names may be listed.
+    std::unordered_map<std::string, std::int32_t> byName;
+    for (std::int32_t c = source.columnCount(); c >= 1; --c)
+        byName[source.header(c)] = c;
+    std::vector<bool> listed(std::size_t(source.columnCount()) + 1, false);
     for (const std::string& name : splitList(s.parser.value(s.columns))) {
-        std::int32_t found = 0;
-        for (std::int32_t c = 1; c <= source.columnCount() && found == 0; ++c)
-            if (source.header(c) == name)
-                found = c;
+        const auto named = byName.find(name);
+        const std::int32_t found = named == byName.end() ? 0 : named->second;
         if (found == 0) {
             for (std::int32_t c = 1; c <= source.columnCount(); ++c)
                 if (QString::fromStdString(source.header(c)).compare(QString::fromStdString(name),
@@ -345,9 +350,9 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
                 known += (c > 1 ? ", " : "") + source.header(c);
             throw UsageError("--columns: no column \"" + name + "\" (the columns: " + known + ")");
         }
-        for (const std::int32_t c : chosen)
-            if (c == found)
-                throw UsageError("--columns: \"" + name + "\" is listed twice");
+        if (listed[std::size_t(found)])
+            throw UsageError("--columns: \"" + name + "\" is listed twice");
+        listed[std::size_t(found)] = true;
         chosen.push_back(found);
     }
     return chosen;

@@ -64,18 +64,17 @@ TableGrid::TableGrid(TableSource& source)
 TableGrid::~TableGrid() = default;
 
 void TableGrid::showColumns(const std::vector<std::int32_t>& shown) {
+    std::vector<bool> listed(impl_->columns.size(), false); // in one pass: a table may have 100,000 columns
     for (const std::int32_t c : shown)
         impl_->at(c);
     std::int32_t position = 0;
     for (const std::int32_t c : shown) {
         impl_->at(c).visible = true;
         impl_->at(c).position = position++;
+        listed[std::size_t(c)] = true;
     }
     for (std::int32_t c = 0; c < impl_->count(); ++c) {
-        bool listed = false;
-        for (const std::int32_t s : shown)
-            listed = listed || s == c;
-        if (!listed) {
+        if (!listed[std::size_t(c)]) {
             impl_->at(c).visible = false;
             impl_->at(c).position = position++;
         }

@@ -185,6 +185,11 @@ private slots:
         QTest::newRow("columns chosen and ordered")
             << "o.csv" << QByteArray("a,b,c\n1,2,3\n") << QStringList{"--columns", "c,a", "--title", "T"} << 0
             << "T c a 3 1 Page 1";
+        QTest::newRow("columns sharing a name: the first")
+            << "dup.csv" << QByteArray("a,b,a\n1,2,3\n") << QStringList{"--columns", "a,b"} << 0 << "a b 1 2";
+        QTest::newRow("a column listed twice")
+            << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "b,a,b"} << 2
+            << "--columns: \"b\" is listed twice (see --help)";
         QTest::newRow("a 1-MB field is shortened")
             << "big.csv" << QByteArray("a,b\n\"" + QByteArray(1 << 20, 'x') + "\",tail\n") << none << 0
             << "x...tail Page 1";
