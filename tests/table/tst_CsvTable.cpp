@@ -274,6 +274,10 @@ private slots:
         QTest::newRow("point alone") << "." << false << false;
         QTest::newRow("exponent alone") << "e5" << false << false;
         QTest::newRow("uneven groups") << "1,23,456" << false << false;
+        QTest::newRow("grouped by apostrophes") << "1'234.50" << true << false;
+        QTest::newRow("grouped by commas, whole") << "123,456,789" << true << false;
+        QTest::newRow("a tab is no group mark") << "1\t234" << false << false;
+        QTest::newRow("four decimals after a comma") << "1,2345" << false << true;
         QTest::newRow("words") << "12 pipes" << false << false;
     }
     void numberConventions() {

@@ -21,6 +21,7 @@
 #include "table/CsvTable.h"
 #include "table/TableCommand.h"
 #include "tests/support/PrintServer.h"
+#include "tests/support/Watchdog.h"
 
 using zp::Interruption;
 using zp::table::CsvTable;
@@ -211,16 +212,21 @@ private slots:
         });
         int status = -1;
         QString err;
+        bool stuck = false;
         {
             const CapturedStderr captured;
+            // Stalled at the end and at the cancel: some 10 s in all when each wait is bounded.
+            const zp::test::Watchdog watchdog(std::chrono::seconds(30), [&] { server.resume(); });
             status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
                                         QStringLiteral("held")});
             err = captured.text();
+            stuck = watchdog.fired();
         }
         zp::test_seam::setCupsStepHook({});
         server.resume();
         qunsetenv("CUPS_SERVER");
         cupsSetServer(nullptr);
+        QVERIFY2(!stuck, "the stalled job was not abandoned within 30 s (the request timeout)");
         QCOMPARE(status, int(TableCommand::MayStillPrint));
         QVERIFY2(err.trimmed().endsWith(QLatin1String("may still print")), qPrintable(err));
     }

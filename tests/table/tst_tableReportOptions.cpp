@@ -52,6 +52,7 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::newRow("first-last") << "2-3" << 2 << 3;
         QTest::newRow("one page") << "4" << 4 << 4;
+        QTest::newRow("one page as a range") << "3-3" << 3 << 3;
         QTest::newRow("to the end") << "2-" << 2 << 0;
         QTest::newRow("page 0") << "0-2" << -1 << 0;
         QTest::newRow("backwards") << "3-2" << -1 << 0;
@@ -105,7 +106,7 @@ private slots:
     }
 
     // As a user runs it: pages 2 to 3 of a longer report, each with the captions and
-    // "Page N of M", the file's name at the footer's left; a range past the end fails.
+    // "Page N of M", the file's name at the footer's left; page 3 alone; a range past the end fails.
     void printsTheShapedReport() {
         QVERIFY(dir_.isValid());
         const QString csv = dir_.filePath(QStringLiteral("people.csv"));
@@ -138,6 +139,11 @@ private slots:
             QVERIFY2(text.startsWith(QLatin1String("Person Town Person ")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("people.csv Page %1 of ").arg(n + 1)), qPrintable(text));
         }
+        const QString third = dir_.filePath(QStringLiteral("third.pdf"));
+        QCOMPARE(run({QStringLiteral("--page-of"), QStringLiteral("--pages"), QStringLiteral("3-3")}, third), 0);
+        QCOMPARE(PdfFile(third).pageCount(), 1);
+        QVERIFY2(PdfFile(third).text(1).simplified().contains(QStringLiteral("Page 3 of")),
+                 qPrintable(PdfFile(third).text(1)));
         QCOMPARE(run({QStringLiteral("--pages"), QStringLiteral("%1-").arg(pages + 1)},
                      dir_.filePath(QStringLiteral("none.pdf"))),
                  1);

@@ -30,7 +30,10 @@ using zp::test::PrintServer;
 
 namespace {
 
+constexpr int InputWriterWaitSeconds = 5; // how long a named pipe may go without a writer
+
 struct Run {
+    bool timedOut = false; // killed by the check's own watchdog
     int status = -1;
     QString out;
     QString err;
@@ -104,11 +107,14 @@ class tst_zorvaneprintTable : public QObject {
         return p;
     }
 
-    static Run finish(QProcess& p) {
+    // timeoutMs: the check's own watchdog, for a program that waits on something (a pipe, a
+    // server) and could wait for ever; the caller fails naming what it waited for.
+    static Run finish(QProcess& p, int timeoutMs = 120000) {
         Run r;
-        if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
+            r.timedOut = true;
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -119,7 +125,6 @@ class tst_zorvaneprintTable : public QObject {
     }
 
     Run run(const QStringList& args, int stderrFd = -1) { return finish(*start(args, nullptr, stderrFd)); }
-    Run runWithInput(const QStringList& args, const QByteArray& input) { return finish(*start(args, &input)); }
 
     // The program's TMPDIR until the guard goes, with Qt's runtime folder of its own (else Qt
     // makes one in TMPDIR, or complains on stderr where it cannot).
@@ -190,6 +195,11 @@ private slots:
         QTest::newRow("a column listed twice")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "b,a,b"} << 2
             << "--columns: \"b\" is listed twice (see --help)";
+        QTest::newRow("--decimals 0: whole numbers")
+            << "d0.csv" << QByteArray("n\n2.5\n-1.49\n1234.5\n") << QStringList{"--decimals", "0"} << 0
+            << "n 3 -1 1235";
+        QTest::newRow("an abbreviated option takes a value starting with -")
+            << "ab.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--tit", "-Q-"} << 0 << "-Q- a b 1 2";
         QTest::newRow("a 1-MB field is shortened")
             << "big.csv" << QByteArray("a,b\n\"" + QByteArray(1 << 20, 'x') + "\",tail\n") << none << 0
             << "x...tail Page 1";
@@ -585,6 +595,52 @@ private slots:
         ::unlink(name.constData());
     }
 
+    // The forms of a command line that name the files: a short option with its value in the
+    // same word, and after "--" a file whose name looks like an option.
+    void commandLineForms_data() {
+        QTest::addColumn<QStringList>("args"); // %csv and %pdf stand for the files
+        QTest::addColumn<QString>("csvName");
+        QTest::newRow("-ofile") << QStringList{"%csv", "-o%pdf"} << "forms.csv";
+        QTest::newRow("a file named like an option after --")
+            << QStringList{"-o", "%pdf", "--", "%csv"} << "--title.csv";
+    }
+    void commandLineForms() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, csvName);
+        write(csvName, "a,b\nforms,1\n");
+        const QString pdf = path(QStringLiteral("forms.pdf"));
+        QFile::remove(pdf);
+        args.replaceInStrings(QStringLiteral("%csv"), csvName); // relative: the word starts with "--"
+        args.replaceInStrings(QStringLiteral("%pdf"), pdf);
+        const Run r = run(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY2(allText(pdf).contains(QStringLiteral("abforms1")), qPrintable(allText(pdf)));
+    }
+
+    // Standard input that is a socket (as a service manager or a network server may hand it
+    // over) is read to its end like a pipe.
+    void standardInputFromASocket() {
+        int sockets[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        const int theirs = sockets[1];
+        const QString pdf = path(QStringLiteral("socket.pdf"));
+        QFile::remove(pdf);
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.setChildProcessModifier([theirs] { ::dup2(theirs, STDIN_FILENO); });
+        p.start(QStringLiteral(ZP_TABLE_BINARY), {QStringLiteral("-o"), pdf});
+        ::close(theirs);
+        const QByteArray data("City,People\nOslo,700000\n");
+        QCOMPARE(::write(sockets[0], data.constData(), std::size_t(data.size())), ssize_t(data.size()));
+        ::close(sockets[0]);
+        const Run r = finish(p, 20000);
+        QVERIFY2(!r.timedOut, "the program still read the socket 20 s after it was closed");
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY2(allText(pdf).contains(QStringLiteral("CityPeopleOslo700000")), qPrintable(allText(pdf)));
+    }
+
     // Every Unix filter's standard input: "-", no file at all with data piped in, /dev/stdin.
     void standardInput_data() {
         QTest::addColumn<QStringList>("args");
@@ -597,7 +653,9 @@ private slots:
         QFETCH(QStringList, args);
         const QString pdf = path(QStringLiteral("stdin.pdf"));
         QFile::remove(pdf);
-        const Run r = runWithInput(QStringList{QStringLiteral("-o"), pdf} + args, "City;People\nOslo;700000\n");
+        const QByteArray input("City;People\nOslo;700000\n");
+        const Run r = finish(*start(QStringList{QStringLiteral("-o"), pdf} + args, &input), 20000);
+        QVERIFY2(!r.timedOut, "the program still read the pipe 20 s after it was closed");
         QCOMPARE(r.err, QString());
         QCOMPARE(r.status, 0);
         QVERIFY2(allText(pdf).contains(QStringLiteral("CityPeopleOslo700000")), qPrintable(allText(pdf)));
@@ -648,9 +706,10 @@ private slots:
             QVERIFY(fifo.open(QIODevice::WriteOnly));
             fifo.write("a,b\nfrom,pipe\n");
         }
-        const Run r = finish(*program);
+        const Run r = finish(*program, (InputWriterWaitSeconds + 15) * 1000);
         ::unlink(name.constData());
         QDir(input).removeRecursively();
+        QVERIFY2(!r.timedOut, "the program still waited on its input 15 s after the writer's wait ended");
         QCOMPARE(r.status, status);
         if (status == 0) {
             QVERIFY(allText(pdf).contains(QStringLiteral("frompipe")));
@@ -706,6 +765,8 @@ private slots:
             << QStringList{"--frobnicate", "x.csv"} << "unknown option --frobnicate (see --help)";
         QTest::newRow("unknown option near a known one")
             << QStringList{"--ouput", "x.pdf", "x.csv"} << "unknown option --ouput; did you mean --output? (see --help)";
+        QTest::newRow("unknown option two edits from a known one")
+            << QStringList{"--outupt", "x.pdf", "x.csv"} << "unknown option --outupt; did you mean --output? (see --help)";
         QTest::newRow("ambiguous prefix")
             << QStringList{"--co", "2", "x.csv"}
             << "option --co is ambiguous: it could be --columns or --copies (see --help)";

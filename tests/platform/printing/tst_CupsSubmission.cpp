@@ -17,6 +17,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/QtPrinterProbe.h"
 
 using namespace zp;
@@ -228,10 +229,19 @@ private slots:
                     server_.resume();
                 });
         });
-        const auto [number, description] = endDocument(device.printer());
+        Ending ending;
+        bool stuck = false;
+        {
+            // Stalled at one step and its cancel: some 10 s in all when each wait is bounded.
+            const test::Watchdog watchdog(std::chrono::seconds(30), [this] { server_.resume(); });
+            ending = endDocument(device.printer());
+            stuck = watchdog.fired();
+        }
+        const auto& [number, description] = ending;
         if (lateAnswer.joinable())
             lateAnswer.join();
         server_.resume();
+        QVERIFY2(!stuck, "the stalled job was not abandoned within 30 s (the request timeout)");
         QCOMPARE(number, 482);
         QVERIFY2(!description.contains(QLatin1String("did not accept")), qPrintable(description));
         QVERIFY2(description.contains(QLatin1String("did not answer")), qPrintable(description));
@@ -352,9 +362,19 @@ private slots:
         });
         QElapsedTimer waited;
         waited.start();
-        const auto [number, description] = endDocument(device.printer());
+        Ending ending;
+        bool stuck = false;
+        {
+            const test::Watchdog watchdog(std::chrono::seconds(20), [this] { server_.resume(); });
+            ending = endDocument(device.printer());
+            stuck = watchdog.fired();
+        }
+        const auto& [number, description] = ending;
         const qint64 ms = waited.elapsed();
         server_.resume();
+        if (stuck)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, "creating", CUPS_JOBID_ALL, 0);
+        QVERIFY2(!stuck, "the stalled job creation was not abandoned within 20 s (the request timeout)");
         qInfo("job creation stalled for %lld ms", ms);
         QCOMPARE(number, 482);
         QVERIFY2(description.contains(QLatin1String("did not accept the job")), qPrintable(description));

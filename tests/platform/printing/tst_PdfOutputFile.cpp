@@ -108,6 +108,54 @@ private slots:
                  QStringList{QStringLiteral("report.pdf")});
     }
 
+    // A symbolic link under the name is replaced itself, by a file with a new file's own mode:
+    // neither the link's target nor its mode is taken.
+    void replaceTakesALinksOwnEntry() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.pdf"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.pdf"));
+        QFile other(elsewhere);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("kept") == 4);
+        other.close();
+        QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0600), 0);
+        QVERIFY(QFile::link(elsewhere, target));
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        {
+            PdfOutputFile out(dir.path());
+            out.device().write("new");
+            out.commitAs(QStringLiteral("report.pdf"), PdfFileExisting::Replace);
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0644 & ~mask));
+        QCOMPARE(contents(target), QByteArray("new"));
+        QCOMPARE(contents(elsewhere), QByteArray("kept"));
+        QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    // A replace that fails at the very rename (a name the file system cannot hold) fails with
+    // the system's reason and leaves no hidden partial file behind.
+    void replaceFailingAtTheRenameLeavesNothing() {
+        QTemporaryDir dir;
+        const QString tooLong = QString(300, QLatin1Char('x')) + QStringLiteral(".pdf");
+        {
+            PdfOutputFile out(dir.path());
+            out.device().write("new");
+            try {
+                out.commitAs(tooLong, PdfFileExisting::Replace);
+                QFAIL("a name too long was committed");
+            } catch (const zp::Failure& failure) {
+                QCOMPARE(failure.number(), 75);
+                QVERIFY2(QString::fromStdString(failure.description()).endsWith(QStringLiteral("File name too long")),
+                         failure.what());
+            }
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+
     // The replacing file keeps a private file private: it takes the replaced file's mode, not
     // the one a new file gets.
     void replaceKeepsPermissions() {

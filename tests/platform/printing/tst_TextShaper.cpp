@@ -123,6 +123,10 @@ private slots:
             << QString::fromUtf8(NoFontHasIt)
             << QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes.")
                    .arg(QString::fromUtf8(NoFontHasIt));
+        QTest::newRow("exactly as many as are shown: all")
+            << QStringLiteral("一二三四五六七八九十百千")
+            << QStringLiteral("No installed font has the characters \"一二三四五六七八九十百千\", which print as empty "
+                              "boxes; the Debian package fonts-wqy-microhei has them.");
         QTest::newRow("many: a sample") << QStringLiteral("一二三四五六七八九十百千万")
                                         << QStringLiteral("No installed font has the characters "
                                                           "\"一二三四五六七八九十百千...\", which print as empty "

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace zp::test {
+
+// A check's own bound on a wait that a fault could make endless (a request that is never
+// abandoned): once the time is up the rescue runs on the watchdog's thread, ending the wait (it
+// wakes a stopped print server, say), and fired() tells the check, which then fails in seconds
+// naming what it waited for instead of running into ctest's timeout.
+class Watchdog final {
+public:
+    Watchdog(std::chrono::milliseconds limit, std::function<void()> rescue)
+        : thread_([this, limit, rescue = std::move(rescue)] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!stop_.wait_for(lock, limit, [this] { return stopped_; })) {
+                fired_ = true;
+                rescue();
+            }
+        }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        stop_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopped_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_; // last: starts once the rest is set up
+};
+
+} // namespace zp::test
