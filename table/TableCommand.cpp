@@ -571,7 +571,6 @@ int TableCommand::run(const QStringList& arguments) {
 
         TableGrid grid(*source);
         grid.setDecimals(decimals);
-        grid.onRowRead([](std::int32_t) { stopIfInterrupted(); });
         layOut(s, *source, grid, printer, chosen);
         if (!quiet)
             for (const std::string& w : warnings)

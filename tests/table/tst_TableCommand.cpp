@@ -129,6 +129,43 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // A signal to stop once the file is indexed, before the columns are measured or (with
+    // --widths) before the pages are drawn: the report stops at a row, no file appears, and the
+    // status is the signal's.
+    void signalWhileDrawingStops_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("measuring") << QStringList();
+        QTest::newRow("drawing") << QStringList{QStringLiteral("--widths"), QStringLiteral("30,10")};
+    }
+    void signalWhileDrawingStops() {
+        QFETCH(QStringList, extra);
+        const QString csv = dir_.filePath(QStringLiteral("stopped.csv"));
+        const QString pdf = dir_.filePath(QStringLiteral("stopped.pdf"));
+        QFile::remove(pdf);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(original()) > 0);
+        f.close();
+        Interruption::catchSignals();
+        CsvTable::setIndexedHookForTesting([](const std::string&) { ::raise(SIGTERM); });
+        const auto restore = qScopeGuard([] {
+            std::signal(SIGTERM, SIG_DFL);
+            Interruption::forgetForTesting();
+        });
+        int status = -1;
+        QString err;
+        {
+            const CapturedStderr captured;
+            status = TableCommand::run(QStringList{QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("-o"), pdf} +
+                                       extra);
+            err = captured.text();
+        }
+        QCOMPARE(status, 128 + SIGTERM);
+        QCOMPARE(err, QStringLiteral("zorvaneprint-table: interrupted by SIGTERM; nothing was printed\n"));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral(".zorvaneprint-*")}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+
     // INT, TERM or HUP while the spool file is being sent: the job is cancelled on the server,
     // the spool file is gone, the message says the job was cancelled and the status is the
     // signal's. The signal is raised in this process at the step of sending the document.

@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -862,6 +864,49 @@ private slots:
                                 .arg(notAFolder));
             QCOMPARE(r.outBytes, QByteArray());
         }
+    }
+
+    // A full TMPDIR: the program's own scratch files there, the PDF that -o - copies out and
+    // the copy of piped input, fail naming the file (the unnamed copy: its folder) and the
+    // system's reason, and leave nothing behind. The full disk is a small tmpfs in a mount
+    // namespace of this test's own (root only, as CI runs).
+    void fullTemporaryFolder_data() {
+        QTest::addColumn<bool>("piped");
+        QTest::addColumn<QString>("message"); // a pattern; %1 is the full folder
+        QTest::newRow("-o -") << false
+                              << "^zorvaneprint-table: 75  Path/File access error: cannot write "
+                                 "\"%1/zorvaneprint-table-\\d+-\\w+/report\\.pdf\": No space left on device\n$";
+        QTest::newRow("piped input") << true
+                                     << "^zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": the "
+                                        "input cannot be copied there: no space left on device\n$";
+    }
+    void fullTemporaryFolder() {
+        QFETCH(bool, piped);
+        QFETCH(QString, message);
+        if (::unshare(CLONE_NEWNS) != 0)
+            QSKIP("a private mount namespace needs root");
+        QCOMPARE(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        const QString full = path(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(full));
+        QCOMPARE(::mount("zp-full", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         "size=64k,mode=0777"),
+                 0);
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(full).constData(), MNT_DETACH); });
+        const auto restore = withTemporaryFolder(full);
+        QByteArray rows("n,text\n");
+        for (int r = 1; r <= 20000; ++r)
+            rows += QByteArray::number(r) + ",some text of row " + QByteArray::number(r) + "\n";
+        const QString csv = write(QStringLiteral("full.csv"), rows);
+        const Run r = piped ? finish(*start({QStringLiteral("-o"), path(QStringLiteral("full.pdf"))}, &rows), 60000)
+                            : finish(*start({csv, QStringLiteral("-o"), QStringLiteral("-")}), 60000);
+        QVERIFY2(!r.timedOut, "the program did not end within 60 s on a full temporary folder");
+        QCOMPARE(r.status, 1);
+        QVERIFY2(QRegularExpression(message.arg(QRegularExpression::escape(full))).match(r.err).hasMatch(),
+                 qPrintable(r.err));
+        QCOMPARE(r.outBytes, QByteArray());
+        QCOMPARE(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFile::exists(path(QStringLiteral("full.pdf"))));
     }
 
     // A file-size limit fails the write that meets it, naming the file and the reason, and
