@@ -130,20 +130,23 @@ private slots:
     }
 
     // A signal to stop once the file is indexed, before the columns are measured or (with
-    // --widths) before the pages are drawn: the report stops at a row, no file appears, and the
-    // status is the signal's.
+    // --widths) before the pages are drawn: the report stops at a row (or before it starts, when
+    // it has none), no file appears, and the status is the signal's.
     void signalWhileDrawingStops_data() {
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("extra");
-        QTest::newRow("measuring") << QStringList();
-        QTest::newRow("drawing") << QStringList{QStringLiteral("--widths"), QStringLiteral("30,10")};
+        QTest::newRow("measuring") << original() << QStringList();
+        QTest::newRow("drawing") << original() << QStringList{QStringLiteral("--widths"), QStringLiteral("30,10")};
+        QTest::newRow("no rows") << QByteArray("name,n\n") << QStringList();
     }
     void signalWhileDrawingStops() {
+        QFETCH(QByteArray, bytes);
         QFETCH(QStringList, extra);
         const QString csv = dir_.filePath(QStringLiteral("stopped.csv"));
         const QString pdf = dir_.filePath(QStringLiteral("stopped.pdf"));
         QFile::remove(pdf);
         QFile f(csv);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(original()) > 0);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
         Interruption::catchSignals();
         CsvTable::setIndexedHookForTesting([](const std::string&) { ::raise(SIGTERM); });
