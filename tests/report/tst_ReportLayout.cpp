@@ -157,6 +157,8 @@ private slots:
             << QList<int>{1, 1, 2} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C";
         QTest::newRow("position outside the range")
             << QList<int>{1, 7, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
+        QTest::newRow("position one past the last")
+            << QList<int>{1, 4, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
         QTest::newRow("every column hidden") << QList<int>{1, 2, 3} << QList<int>{0, 0, 0} << QList<int>{10, 10, 10}
                                              << "";
         QTest::newRow("visible columns all of width 0")
