@@ -134,7 +134,8 @@ public:
         if (canvas_) {
             const QByteArray utf8 = s.toUtf8();
             canvas_->text(QPointF(px(x), px(y)),
-                          shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))),
+                          shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                        TextShaper::Purpose::Draw),
                           Qt::black);
             return;
         }

@@ -37,6 +37,8 @@ public:
     double underlineOffset() const { return underlineOffset_; }
     double underlineThickness() const { return underlineThickness_; }
     std::uint32_t glyphCount() const { return std::uint32_t(widths_.size()); }
+    // The character the ToUnicode map gives a glyph; 0 for none.
+    char32_t character(std::uint32_t glyph) const { return glyph < unicode_.size() ? unicode_[glyph] : 0; }
     Outlines outlines() const { return outlines_; }
 
     // The parts of the font's PDF objects for the glyphs used (used[g] for glyph g).

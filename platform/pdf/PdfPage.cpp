@@ -110,7 +110,10 @@ void PdfPage::numberFaces() {
         f.index = fonts_->number(f.font);
 }
 
-void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                   const QColor& colour) {
+    const auto first = std::uint32_t(glyphs_.size());
+    std::vector<std::uint32_t> opOf; // of each glyph, when there are clusters to check
     for (const QGlyphRun& run : runs) {
         const QList<quint32> ids = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -130,6 +133,8 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const Q
             const QPointF at = topLeft + positions[i];
             glyphs_.push_back({ids[i], pdfX(at.x()), pdfY(at.y())});
         }
+        if (!clusters.empty())
+            opOf.insert(opOf.end(), std::size_t(n), std::uint32_t(ops_.size()));
         ops_.push_back(op);
         if (run.underline()) {
             // From the first glyph's origin to the last one's advance, the face's own line under
@@ -149,6 +154,111 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const Q
             ops_.push_back(line);
         }
     }
+    if (!clusters.empty())
+        addSpans(first, opOf, clusters);
+}
+
+// A cluster needs a span unless it is one glyph for one character that its face's ToUnicode
+// map gives back; glyphs that print nothing of their own are a span of no text. Clusters that do
+// not cover the glyphs drawn, glyph for glyph, say nothing.
+//
+// Readers (poppler) place a span's characters evenly from its first glyph's origin to its last
+// glyph's advance, on the first one's baseline, and turn right-to-left text back into logical
+// order themselves. So the glyphs of a cluster in one run are written from the one on the
+// baseline furthest left to the one reaching furthest right; where one glyph is both (a letter
+// with marks over it), the others go to the end of the run, in a span of no text, as a glyph
+// that starts a word where it stands would cut the word in two. The characters of a
+// right-to-left cluster are given in the order they are seen. Glyphs drawn over each other in
+// another order look the same.
+void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& opOf, const GlyphClusters& clusters) {
+    std::size_t total = 0;
+    for (const GlyphClusters::Cluster& c : clusters.clusters)
+        total += c.glyphs;
+    const QString& text = clusters.text;
+    if (total != opOf.size())
+        return;
+    std::vector<Glyph> rebuilt;
+    rebuilt.reserve(total);
+    std::vector<Glyph> tail; // of the current run, to go at its end
+    std::uint32_t run = opOf.front();
+    const auto at = [&] { return first + std::uint32_t(rebuilt.size()); };
+    const auto endRun = [&] {
+        if (tail.empty())
+            return;
+        spans_.push_back({at(), std::uint32_t(tail.size()), std::uint32_t(spanText_.size()), 0});
+        rebuilt.insert(rebuilt.end(), tail.begin(), tail.end());
+        tail.clear();
+    };
+    std::uint32_t glyph = first;
+    for (const GlyphClusters::Cluster& c : clusters.clusters) {
+        const std::uint32_t start = glyph;
+        glyph += c.glyphs;
+        if (c.glyphs == 0)
+            continue;
+        const bool oneRun = opOf[start - first] == opOf[glyph - 1 - first];
+        if (opOf[start - first] != run || !oneRun) {
+            endRun();
+            run = opOf[glyph - 1 - first];
+        }
+        const auto keep = [&] { rebuilt.insert(rebuilt.end(), glyphs_.begin() + start, glyphs_.begin() + glyph); };
+        if (qsizetype(c.from) + qsizetype(c.length) > text.size()) {
+            keep();
+            continue;
+        }
+        const QStringView characters = QStringView(text).mid(c.from, c.length);
+        const QList<uint> codes = characters.toUcs4();
+        const Op& op = ops_[opOf[start - first]];
+        const PdfFont& font = *pageFonts_[std::size_t(op.font)].font;
+        if (c.glyphs == 1 && codes.size() == 1 && font.character(glyphs_[start].id) == char32_t(codes.front())) {
+            keep();
+            continue;
+        }
+        std::uint32_t spanFirst = at(), spanCount = c.glyphs;
+        if (c.glyphs > 1 && oneRun) {
+            const std::int64_t baseline = glyphs_[start].y;
+            const auto reach = [&](const Glyph& g) {
+                return g.x + std::llround(double(font.widthMilli(g.id)) * double(op.size) / 1e6);
+            };
+            std::uint32_t left = start, right = start;
+            for (std::uint32_t k = start; k < glyph; ++k) {
+                if (std::llabs(glyphs_[k].y - baseline) > SameBaseline)
+                    continue;
+                if (glyphs_[k].x < glyphs_[left].x)
+                    left = k;
+                if (reach(glyphs_[k]) > reach(glyphs_[right]))
+                    right = k;
+            }
+            std::vector<Glyph>& others = left == right ? tail : rebuilt;
+            if (left != right)
+                rebuilt.push_back(glyphs_[left]);
+            else
+                spanCount = 1;
+            for (std::uint32_t k = start; k < glyph; ++k)
+                if (k != left && k != right)
+                    others.push_back(glyphs_[k]);
+            rebuilt.push_back(glyphs_[right]);
+            if (left == right)
+                spanFirst = at() - 1;
+        } else {
+            keep();
+        }
+        spans_.push_back({spanFirst, spanCount, std::uint32_t(spanText_.size()), std::uint32_t(characters.size())});
+        if (c.rightToLeft) {
+            for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+                const char32_t one = char32_t(*code);
+                if (QChar::requiresSurrogates(one)) {
+                    spanText_ += char16_t(QChar::highSurrogate(one));
+                    spanText_ += char16_t(QChar::lowSurrogate(one));
+                } else {
+                    spanText_ += char16_t(one);
+                }
+            }
+        } else {
+            spanText_.append(reinterpret_cast<const char16_t*>(characters.utf16()), std::size_t(characters.size()));
+        }
+    }
+    endRun();
+    std::copy(rebuilt.begin(), rebuilt.end(), glyphs_.begin() + first);
 }
 
 // Room around a glyph's origin that its ink keeps within, in ems: far more than any face's
@@ -244,6 +354,8 @@ std::vector<std::uint32_t> PdfPage::order() const {
 void PdfPage::releaseDrawing() {
     std::vector<Op>().swap(ops_);
     std::vector<Glyph>().swap(glyphs_);
+    std::vector<Span>().swap(spans_);
+    std::u16string().swap(spanText_);
     std::vector<PageFont>().swap(pageFonts_);
 }
 
@@ -262,6 +374,8 @@ void PdfPage::content(Content& out) const {
     int textFont = -1;
     std::int64_t textSize = -1;
     std::int64_t lineX = 0, lineY = 0; // the start of the text line, as Td moves it
+    std::size_t span = 0;  // the next span, or the one open
+    bool inSpan = false;
 
     const auto endPath = [&] {
         if (path == Path::Fill)
@@ -271,6 +385,11 @@ void PdfPage::content(Content& out) const {
         path = Path::None;
     };
     const auto endText = [&] {
+        // A marked span lies inside one text object: one cut by the end of the text keeps the
+        // glyphs before the cut.
+        if (inSpan)
+            s += "EMC\n";
+        inSpan = false;
         if (inText)
             s += "ET\n";
         inText = false;
@@ -339,21 +458,40 @@ void PdfPage::content(Content& out) const {
             const PdfFont& font = *pageFonts_[std::size_t(op.font)].font;
             const double size = double(op.size); // thousandths of a point
             double pen = 0; // where the next glyph goes, thousandths of a point
+            bool placed = false; // on this text's line (Td)
             bool open = false;   // inside a TJ array
             bool inHex = false;  // inside one of its strings
             std::int64_t baseline = 0;
+            const auto closeArray = [&] {
+                if (open)
+                    s += inHex ? ">] TJ\n" : "] TJ\n";
+                open = inHex = false;
+            };
             for (std::uint32_t i = op.first; i < op.first + op.count; ++i) {
                 const Glyph& g = glyphs_[i];
-                if (!open || std::llabs(g.y - baseline) > SameBaseline) {
-                    if (open)
-                        s += inHex ? ">] TJ\n" : "] TJ\n";
+                if (!placed || std::llabs(g.y - baseline) > SameBaseline) {
+                    closeArray();
                     appendNumbers(s, {g.x - lineX, g.y - lineY}, "Td");
                     lineX = g.x;
                     lineY = baseline = g.y;
                     pen = double(g.x);
+                    placed = true;
+                }
+                while (span < spans_.size() && !inSpan && spans_[span].first + spans_[span].count <= i)
+                    ++span;
+                if (!inSpan && span < spans_.size() && spans_[span].first == i) {
+                    // The array ends and goes on after the span opens, from where its glyphs left
+                    // the pen: no move is written.
+                    closeArray();
+                    s += "/Span <</ActualText <FEFF";
+                    for (std::uint32_t k = 0; k < spans_[span].length; ++k)
+                        PdfSyntax::appendHex4(s, spanText_[spans_[span].text + k]);
+                    s += ">>> BDC\n";
+                    inSpan = true;
+                }
+                if (!open) {
                     s += '[';
                     open = true;
-                    inHex = false;
                 }
                 // TJ moves back by a thousandth of the font size per unit. Whole units keep each
                 // glyph within half a unit (5 thousandths of a point at 10 points) of its place,
@@ -373,9 +511,16 @@ void PdfPage::content(Content& out) const {
                 }
                 PdfSyntax::appendHex4(s, g.id);
                 pen += double(font.widthMilli(g.id)) * size / 1e6;
+                if (span < spans_.size() && i + 1 == spans_[span].first + spans_[span].count) {
+                    if (inSpan) {
+                        closeArray();
+                        s += "EMC\n";
+                        inSpan = false;
+                    }
+                    ++span;
+                }
             }
-            if (open)
-                s += inHex ? ">] TJ\n" : "] TJ\n";
+            closeArray();
             break;
         }
         }

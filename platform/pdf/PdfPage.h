@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/GlyphClusters.h"
+
 namespace zp {
 
 class PdfFont;
@@ -33,6 +35,12 @@ class PdfFonts;
 // written before such a fill) and an outline crosses no text (a rule through a glyph lies under
 // it); fills or outlines of one colour are one path. Qt's painter batches the printers' pages
 // by the same rule.
+//
+// A reader gets a glyph's text from its face's ToUnicode map, one character per glyph. Where a
+// text's clusters say otherwise (a ligature, a syllable's reordered or stacked glyphs, a joining
+// form, a glyph of a character its face maps to another), the cluster's glyphs are a marked
+// span whose /ActualText is its characters, so that the text read back is the text printed and
+// each word keeps its place.
 class PdfPage final {
 public:
     struct Geometry {
@@ -54,8 +62,10 @@ public:
     void outline(const QRectF& box, const QColor& colour, QSizeF lineWidth);
     // Glyph runs positioned for a top-left corner at (0, 0) (QGlyphRun positions are baseline
     // origins), each in its own face (fallback faces included); underlined runs are underlined.
+    // clusters tells what the runs' glyphs print (none: each glyph is its face's character).
     // Fails with std::runtime_error when a face's tables cannot be read.
-    void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour);
+    void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+              const QColor& colour);
 
     // Gives the faces the page used their document numbers, in the order the page first used
     // them; content() needs them.
@@ -88,6 +98,12 @@ private:
         std::uint32_t id;
         std::int64_t x, y;
     };
+    // Glyphs whose text is not their faces' own: glyphs_[first, first + count) print
+    // spanText_[text, text + length).
+    struct Span {
+        std::uint32_t first, count;
+        std::uint32_t text, length;
+    };
     struct PageFont {
         int index; // the document's number, -1 until numbered
         const PdfFont* font;
@@ -100,11 +116,14 @@ private:
     int pageFont(const PdfFont* font);
     const PdfFont* faceOf(const QRawFont& raw);
     void addBox(Kind kind, const QRectF& box, const QColor& colour);
+    void addSpans(std::uint32_t first, const std::vector<std::uint32_t>& opOf, const GlyphClusters& clusters);
 
     PdfFonts* fonts_;
     Geometry geometry_;
     std::vector<Op> ops_;
     std::vector<Glyph> glyphs_;
+    std::vector<Span> spans_; // in glyph order
+    std::u16string spanText_;
     std::vector<PageFont> pageFonts_;
     // The faces met, by QRawFont identity: a page asks for the same few faces at every text, and
     // comparing QRawFonts costs far less than reading their headers.

@@ -23,11 +23,13 @@ public:
     virtual QSizeF devicePixel() const = 0;
     virtual void fill(const QRectF& box, const QColor& colour) = 0;
     virtual void outline(const QRectF& box, const QColor& colour) = 0;
-    virtual void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) = 0;
+    // Glyph runs, and what their glyphs print (none: each glyph is its face's character).
+    virtual void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                        const QColor& colour) = 0;
 
     // A shaped text: its runs, and its underline under the whole of it, in the text's colour.
     void text(const QPointF& topLeft, const TextShaper::Shaped& shaped, const QColor& colour) {
-        glyphs(topLeft, shaped.runs, colour);
+        glyphs(topLeft, shaped.runs, shaped.clusters, colour);
         if (!shaped.underline.isEmpty())
             fill(shaped.underline.translated(topLeft), colour);
     }

@@ -67,7 +67,7 @@ void CanvasPen::checkCopies(std::int16_t copies) {
 
 QPointF CanvasPen::text(Canvas& canvas, float x, float y, std::string_view text, const TextFont& font) {
     checkFont(font);
-    const TextShaper::Shaped& shaped = shaper_.shape(font, text);
+    const TextShaper::Shaped& shaped = shaper_.shape(font, text, TextShaper::Purpose::Draw);
     const QPointF at{static_cast<double>(x), static_cast<double>(y)};
     canvas.text(at, shaped, PrintPalette::colour(font.colour));
     return at;

@@ -96,7 +96,9 @@ void PaintCanvas::add(Boxes& boxes, const QRectF& rect, const QColor& colour, co
     boxes.bounds = boxes.bounds.united(covers);
 }
 
-void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+// Qt's painter finds the text of each glyph itself, so the clusters go unused.
+void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters&,
+                         const QColor& colour) {
     if (batching_ == Batching::PerCall) {
         usePen(colour);
         for (const QGlyphRun& run : runs)

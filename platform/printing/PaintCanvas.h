@@ -38,7 +38,8 @@ public:
     QSizeF devicePixel() const override { return pixel_; }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override; // one device pixel inside the box's edges
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                const QColor& colour) override;
     void flush(); // draws what PerPage holds
 
     // The painter's state every document starts from.

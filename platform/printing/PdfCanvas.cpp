@@ -29,9 +29,10 @@ void PdfCanvas::outline(const QRectF& box, const QColor& colour) {
         page_.outline(box, colour);
 }
 
-void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                       const QColor& colour) {
     if (!failed_)
-        page_.glyphs(topLeft, runs, colour);
+        page_.glyphs(topLeft, runs, clusters, colour);
 }
 
 PdfPageCanvas PdfCanvas::blankPage() { return PdfPageCanvas(document_.newPage(geometry_), page_.devicePixel()); }

@@ -32,7 +32,8 @@ public:
     QSizeF devicePixel() const override { return page_.devicePixel(); }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override;
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                const QColor& colour) override;
     bool newPage();
     bool finish(); // writes the end of the PDF
 

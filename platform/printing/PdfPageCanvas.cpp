@@ -25,8 +25,9 @@ void PdfPageCanvas::outline(const QRectF& box, const QColor& colour) {
     guarded([&] { page_.outline(box, colour, pixel_); });
 }
 
-void PdfPageCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
-    guarded([&] { page_.text(topLeft, runs, colour); });
+void PdfPageCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                           const QColor& colour) {
+    guarded([&] { page_.text(topLeft, runs, clusters, colour); });
 }
 
 PdfPageCanvas::Taken PdfPageCanvas::take() {

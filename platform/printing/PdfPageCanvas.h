@@ -18,7 +18,8 @@ public:
     QSizeF devicePixel() const override { return pixel_; }
     void fill(const QRectF& box, const QColor& colour) override;
     void outline(const QRectF& box, const QColor& colour) override;
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override;
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                const QColor& colour) override;
 
     // The page drawn so far, and whether its drawing failed; the canvas goes on with a new empty
     // page of the same document and a clean record.

@@ -37,8 +37,9 @@ public:
     QSizeF devicePixel() const override { return canvas_->devicePixel(); }
     void fill(const QRectF& box, const QColor& colour) override { canvas_->fill(box, colour); }
     void outline(const QRectF& box, const QColor& colour) override { canvas_->outline(box, colour); }
-    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) override {
-        canvas_->glyphs(topLeft, runs, colour);
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
+                const QColor& colour) override {
+        canvas_->glyphs(topLeft, runs, clusters, colour);
     }
     bool newPage();
     bool finish(); // writes the end of the PDF

@@ -520,7 +520,7 @@ void QtPrinter::finish() {
                                        const QColor& c, std::string_view text) {
                 switch (op) {
                 case Journal::Op::Text:
-                    doc->canvas().text(at, s_->pen.shaper().shape(f, text), PrintPalette::colour(f.colour));
+                    doc->canvas().text(at, s_->pen.shaper().shape(f, text, TextShaper::Purpose::Draw), PrintPalette::colour(f.colour));
                     break;
                 case Journal::Op::Fill:
                     doc->canvas().fill(r, c);

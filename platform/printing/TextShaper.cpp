@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
@@ -83,7 +84,7 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& drawn) {
 
 double TextShaper::lineHeightPx(const FontState& font) { return prepared(font).heightPx; }
 
-const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_view utf8) {
+const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_view utf8, Purpose purpose) {
     // A text shapes alike in every colour.
     FontState font = drawn;
     font.colour = FontState().colour;
@@ -92,6 +93,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     if (Entry& e = cache_[last_]; e.valid && e.text == utf8 && e.font == font) {
         e.used = clock_;
         noteUncovered(e.uncovered);
+        noteClusters(e, purpose);
         return e.shaped;
     }
     Entry* oldest = &cache_[0];
@@ -100,6 +102,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
             e.used = clock_;
             last_ = std::size_t(&e - cache_.data());
             noteUncovered(e.uncovered);
+            noteClusters(e, purpose);
             return e.shaped;
         }
         if (!e.valid || e.used < oldest->used)
@@ -115,10 +118,12 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     e.text.assign(utf8);
     e.used = clock_;
     e.uncovered.clear();
+    e.layout.reset();
+    e.shaped.clusters.clear();
     if (!shapeLatin1(p, utf8, e.shaped)) {
         const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         if (!shapeSimple(p, text, e.shaped)) {
-            shapeComplex(p, text, e.shaped);
+            e.layout = shapeComplex(p, text, e.shaped);
             e.uncovered = uncoveredIn(text, e.shaped.runs);
         }
     }
@@ -129,7 +134,15 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     }
     noteUncovered(e.uncovered);
     e.valid = true;
+    noteClusters(e, purpose);
     return e.shaped;
+}
+
+void TextShaper::noteClusters(Entry& entry, Purpose purpose) {
+    if (purpose != Purpose::Draw || !entry.layout)
+        return;
+    findClusters(*entry.layout, entry.shaped);
+    entry.layout.reset();
 }
 
 // A character is uncovered when none of the fonts the layout chose for the text has it: the
@@ -419,19 +432,178 @@ bool TextShaper::prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_v
     return true;
 }
 
-void TextShaper::shapeComplex(const Prepared& font, const QString& text, Shaped& out) {
-    QTextLayout layout(text, font.font, device_.get());
+std::unique_ptr<QTextLayout> TextShaper::shapeComplex(const Prepared& font, const QString& text, Shaped& out) {
+    auto layout = std::make_unique<QTextLayout>(text, font.font, device_.get());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    layout->endLayout();
     out.widthPx = line.isValid() ? line.horizontalAdvance() : 0.0;
-    out.runs = layout.glyphRuns();
+    out.runs = layout->glyphRuns();
+    return layout;
+}
+
+namespace {
+
+// The text as one cluster: what is said when its glyphs cannot be told apart.
+void oneCluster(const QString& text, qsizetype glyphs, GlyphClusters& out) {
+    out.clusters.assign(1, {std::uint32_t(glyphs), 0, std::uint32_t(text.size()), false});
+}
+
+// Whether the runs' glyphs are the text's characters one for one, in the text's order, each the
+// glyph its face's character map gives: then each glyph is a cluster of its own.
+bool oneForOne(const QString& text, const QList<QGlyphRun>& runs, GlyphClusters& out) {
+    qsizetype at = 0;
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> ids = run.glyphIndexes();
+        qsizetype end = at;
+        for (qsizetype n = 0; n < ids.size(); ++n) {
+            if (end >= text.size())
+                return false;
+            end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+        }
+        if (run.rawFont().glyphIndexesForString(text.mid(at, end - at)) != ids)
+            return false;
+        const bool rtl = run.flags().testFlag(QGlyphRun::RightToLeft);
+        for (qsizetype i = at; i < end;) {
+            const std::uint32_t length = text[i].isHighSurrogate() && i + 1 < end ? 2 : 1;
+            out.clusters.push_back({1, std::uint32_t(i), length, rtl});
+            i += length;
+        }
+        at = end;
+    }
+    return at == text.size();
+}
+
+} // namespace
+
+// Qt 6.4's glyph runs do not say which characters each glyph came from, but the layout gives the
+// glyphs it draws for any range of the text: those of each grapheme, told apart by face, glyph
+// and place, are its cluster. A glyph drawn for two graphemes (a ligature across them, a
+// conjunct) joins them and those between into one cluster, and graphemes that no glyph draws
+// (joiners, hidden characters) join the one before them. A glyph the layout does not give back
+// for any grapheme, or a text so long that looking at each grapheme would cost more than the
+// layout did, makes the whole text one cluster.
+void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
+    GlyphClusters& result = out.clusters;
+    const QString text = layout.text();
+    result.clear();
+    result.text = text;
+    std::vector<quint32> ids;
+    std::vector<QPointF> places;
+    std::vector<int> runOf;
+    for (qsizetype r = 0; r < out.runs.size(); ++r) {
+        const QList<quint32> glyphs = out.runs[r].glyphIndexes();
+        const QList<QPointF> positions = out.runs[r].positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            ids.push_back(glyphs[i]);
+            places.push_back(positions[i]);
+            runOf.push_back(int(r));
+        }
+    }
+    const std::size_t glyphs = ids.size();
+    if (glyphs == 0)
+        return;
+    if (oneForOne(text, out.runs, result))
+        return;
+    result.clusters.clear();
+    constexpr qsizetype MostUnits = 4096;
+    if (text.size() > MostUnits) {
+        oneCluster(text, qsizetype(glyphs), result);
+        return;
+    }
+
+    std::vector<int> starts; // of each grapheme, then the text's end
+    for (int i = 0; i < text.size();) {
+        starts.push_back(i);
+        const int next = layout.nextCursorPosition(i, QTextLayout::SkipCharacters);
+        i = next > i ? next : int(text.size());
+    }
+    starts.push_back(int(text.size()));
+    const int graphemes = int(starts.size()) - 1;
+    std::vector<int> head(static_cast<std::size_t>(graphemes)); // the first grapheme of each one's cluster
+    for (int g = 0; g < graphemes; ++g)
+        head[std::size_t(g)] = g;
+    std::vector<bool> drawn(std::size_t(graphemes), false);
+    std::vector<int> owner(glyphs, -1);
+    std::size_t hint = 0;
+    const auto join = [&](int from, int to) {
+        const int h = head[std::size_t(from)];
+        for (int g = h; g <= to; ++g)
+            head[std::size_t(g)] = h;
+    };
+    for (int g = 0; g < graphemes; ++g) {
+        const QList<QGlyphRun> part = layout.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
+        for (const QGlyphRun& run : part) {
+            const QRawFont face = run.rawFont();
+            const QList<quint32> partIds = run.glyphIndexes();
+            const QList<QPointF> partPlaces = run.positions();
+            for (qsizetype i = 0; i < partIds.size() && i < partPlaces.size(); ++i) {
+                // Graphemes come in the text's order and so, mostly, do their glyphs: the search
+                // starts where the last glyph was found.
+                std::size_t found = glyphs;
+                for (std::size_t step = 0; step < glyphs && found == glyphs; ++step) {
+                    const std::size_t k = (hint + step) % glyphs;
+                    if (ids[k] == partIds[i] && std::abs(places[k].x() - partPlaces[i].x()) < 1e-3 &&
+                        std::abs(places[k].y() - partPlaces[i].y()) < 1e-3 && out.runs[runOf[k]].rawFont() == face)
+                        found = k;
+                }
+                if (found == glyphs) {
+                    oneCluster(text, qsizetype(glyphs), result);
+                    return;
+                }
+                hint = found;
+                drawn[std::size_t(g)] = true;
+                if (owner[found] < 0)
+                    owner[found] = g;
+                else if (head[std::size_t(owner[found])] != head[std::size_t(g)])
+                    join(owner[found], g);
+            }
+        }
+    }
+    int firstDrawn = 0;
+    while (firstDrawn < graphemes && !drawn[std::size_t(firstDrawn)])
+        ++firstDrawn;
+    if (firstDrawn == graphemes) {
+        oneCluster(text, qsizetype(glyphs), result);
+        return;
+    }
+    if (firstDrawn > 0)
+        join(0, firstDrawn);
+    for (int g = firstDrawn + 1; g < graphemes; ++g)
+        if (!drawn[std::size_t(g)])
+            join(g - 1, g);
+    std::vector<int> end(std::size_t(graphemes), 0); // of each cluster, by its head: its last grapheme
+    for (int g = 0; g < graphemes; ++g)
+        end[std::size_t(head[std::size_t(g)])] = g;
+    // A cluster whose glyphs lie in several stretches of the runs (a mark from another face)
+    // prints its characters with the stretch that holds its leftmost glyph; the others print
+    // none.
+    std::vector<std::size_t> leftmost(std::size_t(graphemes), glyphs); // of each cluster, by its head
+    for (std::size_t k = 0; k < glyphs; ++k) {
+        if (owner[k] < 0) {
+            oneCluster(text, qsizetype(glyphs), result);
+            return;
+        }
+        std::size_t& l = leftmost[std::size_t(head[std::size_t(owner[k])])];
+        if (l == glyphs || places[k].x() < places[l].x())
+            l = k;
+    }
+    for (std::size_t k = 0; k < glyphs; ++k) {
+        const int cluster = head[std::size_t(owner[k])];
+        const int from = starts[std::size_t(cluster)];
+        if (k > 0 && head[std::size_t(owner[k - 1])] == cluster)
+            ++result.clusters.back().glyphs;
+        else
+            result.clusters.push_back({1, std::uint32_t(from), 0, out.runs[runOf[k]].flags().testFlag(QGlyphRun::RightToLeft)});
+        if (leftmost[std::size_t(cluster)] == k)
+            result.clusters.back().length = std::uint32_t(starts[std::size_t(end[std::size_t(cluster)]) + 1] - from);
+    }
 }
 
 } // namespace zp

@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/GlyphClusters.h"
 #include "platform/core/TextFont.h"
+
+class QTextLayout;
 
 namespace zp {
 
@@ -37,14 +40,18 @@ public:
         double widthPx = 0;
         QList<QGlyphRun> runs; // positioned for a top-left corner at (0, 0); never decorated
         QRectF underline;      // filled in black under the whole text; empty when not underlined
+        GlyphClusters clusters; // what the runs' glyphs print, once shaped to draw; none from the fast paths
     };
+    // A text to draw also says what its glyphs print (clusters), which costs a look at each
+    // grapheme of a shaped text: only what is drawn needs it, not every measured prefix.
+    enum class Purpose { Measure, Draw };
 
     explicit TextShaper(int dotsPerInch);
     ~TextShaper();
     TextShaper(const TextShaper&) = delete;
     TextShaper& operator=(const TextShaper&) = delete;
 
-    const Shaped& shape(const FontState& font, std::string_view utf8);
+    const Shaped& shape(const FontState& font, std::string_view utf8, Purpose purpose = Purpose::Measure);
     double lineHeightPx(const FontState& font);
     // True when each prefix of text that ends between two characters, with ending after it, is
     // at least as wide as every shorter one in this font; false when that is not certain.
@@ -75,6 +82,7 @@ private:
         std::string text;
         Shaped shaped;
         QString uncovered;
+        std::unique_ptr<QTextLayout> layout; // of a shaped text, until its clusters are found
         std::uint64_t used = 0;
         bool valid = false;
     };
@@ -86,7 +94,9 @@ private:
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     static void setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                           double widthPx, Shaped& out);
-    void shapeComplex(const Prepared& font, const QString& text, Shaped& out);
+    std::unique_ptr<QTextLayout> shapeComplex(const Prepared& font, const QString& text, Shaped& out);
+    static void findClusters(const QTextLayout& layout, Shaped& out);
+    static void noteClusters(Entry& entry, Purpose purpose);
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
     void noteUncovered(const QString& characters);
     static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending);

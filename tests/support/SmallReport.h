@@ -21,8 +21,8 @@ void drawSmallReport(Canvas& canvas, TextShaper& shaper, int pages) {
     const FontState plain{10, false, false}, bold{10, true, false}, underlined{12, false, true};
     const auto text = [&](const FontState& font, double x, double y, std::string_view s) {
         // As the printers draw a shaped text: its runs, then its one underline.
-        const TextShaper::Shaped& shaped = shaper.shape(font, s);
-        canvas.glyphs(QPointF(x, y), shaped.runs, Qt::black);
+        const TextShaper::Shaped& shaped = shaper.shape(font, s, TextShaper::Purpose::Draw);
+        canvas.glyphs(QPointF(x, y), shaped.runs, shaped.clusters, Qt::black);
         if (!shaped.underline.isEmpty())
             canvas.fill(shaped.underline.translated(x, y), Qt::black);
     };

@@ -177,7 +177,7 @@ void tst_PdfDocument::failedWriteIsReported() {
         PdfPage page = document.newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
         for (int row = 0; row < 50; ++row)
             page.text(QPointF(700, 300 + row * 300), shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs,
-                      Qt::black);
+                      GlyphClusters(), Qt::black);
         document.addPage(std::move(page));
     }
     QVERIFY(!document.finish());

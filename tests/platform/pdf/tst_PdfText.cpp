@@ -1,0 +1,261 @@
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/TextShaper.h"
+#include "tests/support/PdfFile.h"
+
+using namespace zp;
+using zp::test::PdfFile;
+
+namespace {
+
+constexpr int CanvasDpi = 1440;
+constexpr double PointsPerTwip = 72.0 / CanvasDpi;
+
+// The faces the texts need, by file name: the report's "Arial" is DejaVu Sans here, a face with
+// ligatures (and Arabic, Hebrew and letters beyond U+FFFF), and Lohit Devanagari comes in as a
+// fallback face. No face has the emoji: they print as boxes, and still read back.
+const char* const ReportFace = "DejaVuSans.ttf";
+const char* const DevanagariFace = "Lohit-Devanagari.ttf";
+
+// The folder every font file of the test is linked into, found under /usr/share/fonts (or under
+// ZP_TEST_FONTS, a folder of font packages unpacked by hand); empty, with the reason, when one is
+// missing.
+struct Fonts {
+    QTemporaryDir dir;
+    QString missing;
+};
+
+QString findFont(const QString& name) {
+    QStringList roots{QStringLiteral("/usr/share/fonts")};
+    if (qEnvironmentVariableIsSet("ZP_TEST_FONTS"))
+        roots.prepend(qEnvironmentVariable("ZP_TEST_FONTS"));
+    for (const QString& root : roots) {
+        QDirIterator it(root, {name}, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        if (it.hasNext())
+            return it.next();
+    }
+    return {};
+}
+
+// A fontconfig set-up of the test's own, set before the application reads fonts: only the test's
+// faces, "Arial" (the report's family) the face with ligatures.
+void useOwnFonts(Fonts& fonts) {
+    const QString folder = fonts.dir.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(folder);
+    for (const char* name : {ReportFace, DevanagariFace}) {
+        const QString file = findFont(QString::fromLatin1(name));
+        if (file.isEmpty() || !QFile::link(file, QDir(folder).filePath(QString::fromLatin1(name))))
+            fonts.missing += QString::fromLatin1(name) + u' ';
+    }
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    xml += "  <dir>" + folder.toUtf8() + "</dir>\n";
+    xml += "  <cachedir>" + fonts.dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir>\n";
+    xml += "  <alias binding=\"same\"><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n";
+    xml += "</fontconfig>\n";
+    const QString config = fonts.dir.filePath(QStringLiteral("fonts.conf"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        qFatal("cannot write the font configuration");
+    f.close();
+    qputenv("FONTCONFIG_FILE", config.toLocal8Bit());
+}
+
+Fonts* fonts = nullptr;
+
+#define ZP_NEED_FONTS()                                                                                  \
+    do {                                                                                                 \
+        if (!fonts->missing.isEmpty()) {                                                                 \
+            if (qEnvironmentVariableIsSet("CI"))                                                         \
+                QFAIL(qPrintable(QStringLiteral("font files missing (scripts/packages-test.txt): ") +   \
+                                 fonts->missing));                                                       \
+            QSKIP(qPrintable(QStringLiteral("font files missing: ") + fonts->missing));                 \
+        }                                                                                                \
+    } while (false)
+
+QString run(const QString& program, const QStringList& args, int* exitCode) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return QStringLiteral("(%1 did not finish)").arg(program);
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+// The text as read back, less the marks pdftotext puts around a line of right-to-left text.
+QString readBack(const QString& text) {
+    QString plain;
+    for (QChar c : text)
+        if (c.unicode() < 0x202A || c.unicode() > 0x202E)
+            plain += c;
+    return plain.trimmed();
+}
+
+const QPageLayout Layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+const FontState Plain{10, false, false};
+const FontState Small{6, false, false}; // a hundred letters on one line of the page
+
+} // namespace
+
+class tst_PdfText final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printedTextReadsBack_data();
+    void printedTextReadsBack();
+    void spansOnlyWhereTheFacesCannotTell_data();
+    void spansOnlyWhereTheFacesCannotTell();
+    void sameBytesWhateverTheThreads();
+};
+
+void tst_PdfText::printedTextReadsBack_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leftToRight"); // whose words pdftotext boxes one by one
+    QTest::newRow("Devanagari: conjuncts, a vowel sign drawn before its consonant")
+        << QString::fromUtf8("नमस्ते दुनिया क्षत्रिय") << true;
+    QTest::newRow("Arabic: joining forms, a lam-alef ligature")
+        << QString::fromUtf8("مرحبا بالعالم لا") << false;
+    QTest::newRow("Arabic with vowel marks over the letters")
+        << QString::fromUtf8("مَرْحَبًا سَلَام") << false;
+    QTest::newRow("Hebrew with points") << QString::fromUtf8("שָׁלוֹם עולם") << false;
+    QTest::newRow("ligatures of the report's face beside Devanagari")
+        << QString::fromUtf8("office fluffy क") << true;
+    QTest::newRow("combining mark") << QString::fromUtf8("Cafe\u0301 noir") << true;
+    QTest::newRow("emoji ZWJ sequence and a flag, which no face has")
+        << QString::fromUtf8("family \U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1EB\U0001F1F7") << true;
+    QTest::newRow("letters beyond U+FFFF") << QString::fromUtf8("\U0001D538\U0001D539 \U0001D5A0\U0001D5A1") << true;
+    QString many; // more than a hundred glyphs of one face: the ToUnicode map in several blocks
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        many += QChar(c);
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        many += QChar(c);
+    for (char16_t c = 0xC0; c <= 0xFF; ++c)
+        if (c != 0xD7 && c != 0xF7)
+            many += QChar(c);
+    QTest::newRow("more than a hundred glyphs of one face") << many << true;
+}
+
+// What pdftotext reads is what was printed, character for character; each word of a
+// left-to-right text is boxed where it was drawn, in order, the first from where the text starts
+// to the last where it ends; and the file checks clean.
+void tst_PdfText::printedTextReadsBack() {
+    ZP_NEED_FONTS();
+    QFETCH(QString, text);
+    QFETCH(bool, leftToRight);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("text.pdf"));
+    TextShaper shaper(CanvasDpi);
+    const QByteArray utf8 = text.toUtf8();
+    const TextShaper::Shaped& shaped = shaper.shape(Small, utf8.toStdString(), TextShaper::Purpose::Draw);
+    const double widthPt = shaped.widthPx * PointsPerTwip;
+    const QPointF at(1440, 1440); // an inch from the paper's corner
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        PdfCanvas canvas(out, Layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), 1);
+        canvas.text(at, shaped, Qt::black);
+        QVERIFY(canvas.finish());
+    }
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &exitCode);
+    QVERIFY2(exitCode == 0 && !check.contains(QStringLiteral("WARNING")), qPrintable(check));
+    const PdfFile pdf(file);
+    QCOMPARE(readBack(pdf.text(1)), text);
+    if (!leftToRight)
+        return;
+    const QList<PdfFile::Word> words = pdf.words(1);
+    const QStringList expected = text.split(u' ');
+    QCOMPARE(words.size(), expected.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QCOMPARE(words[i].text, expected[i]);
+        if (i > 0)
+            QVERIFY2(words[i].box.left() >= words[i - 1].box.right(), qPrintable(words[i].text));
+    }
+    QVERIFY2(qAbs(words.front().box.left() - 72) < 0.5, qPrintable(QString::number(words.front().box.left())));
+    QVERIFY2(qAbs(words.back().box.right() - (72 + widthPt)) < 1.5, qPrintable(QString::number(words.back().box.right())));
+}
+
+void tst_PdfText::spansOnlyWhereTheFacesCannotTell_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("spans");
+    QTest::newRow("Latin-1, straight from the face") << QString::fromUtf8("Café crème") << 0;
+    QTest::newRow("Greek and Cyrillic, shaped one for one") << QString::fromUtf8("Ελληνικά Привет") << 0;
+    QTest::newRow("a conjunct: one glyph for three characters") << QString::fromUtf8("क्ष") << 1;
+    QTest::newRow("a vowel sign drawn before its consonant") << QString::fromUtf8("नि") << 1;
+    QTest::newRow("a lam-alef among joining forms") << QString::fromUtf8("لا") << 1;
+}
+
+// A marked span costs bytes and a reader's work: none where the faces' own ToUnicode maps give
+// the text back, one per cluster where they cannot.
+void tst_PdfText::spansOnlyWhereTheFacesCannotTell() {
+    ZP_NEED_FONTS();
+    QFETCH(QString, text);
+    QFETCH(int, spans);
+    TextShaper shaper(CanvasDpi);
+    PdfFonts faces;
+    PdfPage page(faces, {QSizeF(595, 842), QPointF(), PointsPerTwip});
+    const TextShaper::Shaped& shaped = shaper.shape(Plain, text.toStdString(), TextShaper::Purpose::Draw);
+    page.text(QPointF(1440, 1440), shaped.runs, shaped.clusters, Qt::black);
+    page.numberFaces();
+    PdfPage::Content content;
+    page.content(content);
+    const QByteArray stream = QByteArray::fromStdString(content.stream);
+    QCOMPARE(int(stream.count("/ActualText")), spans);
+    QCOMPARE(stream.count("BDC"), stream.count("EMC"));
+}
+
+// The spans and the glyphs they reorder come from the calls alone: the file is the same, byte
+// for byte, on one thread or four.
+void tst_PdfText::sameBytesWhateverTheThreads() {
+    ZP_NEED_FONTS();
+    const auto write = [&](int threads) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        TextShaper shaper(CanvasDpi);
+        PdfCanvas canvas(out, Layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), threads);
+        for (int p = 0; p < 6; ++p) {
+            for (int row = 0; row < 40; ++row) {
+                const std::string text = std::to_string(row) + " नमस्ते क्षत्रिय مَرْحَبًا لا office " + std::to_string(p);
+                canvas.text(QPointF(700, 700 + row * 300), shaper.shape(Plain, text, TextShaper::Purpose::Draw),
+                            Qt::black);
+            }
+            if (p < 5)
+                canvas.newPage();
+        }
+        canvas.finish();
+        return out.data();
+    };
+    const QByteArray one = write(1);
+    QVERIFY(one.startsWith("%PDF-1."));
+    QCOMPARE(QCryptographicHash::hash(write(4), QCryptographicHash::Sha256).toHex(),
+             QCryptographicHash::hash(one, QCryptographicHash::Sha256).toHex());
+}
+
+int main(int argc, char** argv) {
+    Fonts own;
+    useOwnFonts(own);
+    fonts = &own;
+    QGuiApplication app(argc, argv);
+    tst_PdfText test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PdfText.moc"
