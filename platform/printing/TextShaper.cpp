@@ -70,6 +70,11 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& drawn) {
     // Outline metrics scale linearly; hinting would make widths depend on the pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
+    // A word prints alike whatever else its text holds: texts laid out straight from the face
+    // have no ligatures, so the shaped ones have none where the script does not need them. A
+    // letter spacing of 100 % moves nothing and is how Qt 6.4 turns them off (liga, clig), for
+    // every script but those whose ligatures are part of their writing (Indic, Syriac, Khmer).
+    f.setLetterSpacing(QFont::PercentageSpacing, 100);
     Prepared p{font, QFont(f, device_.get()), QRawFont(), 0, 0, QRectF(), nullptr};
     const QFontMetricsF metrics(p.font, device_.get());
     p.heightPx = metrics.height();

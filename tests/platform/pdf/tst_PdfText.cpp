@@ -123,6 +123,8 @@ private slots:
     void spansOnlyWhereTheFacesCannotTell_data();
     void spansOnlyWhereTheFacesCannotTell();
     void sameBytesWhateverTheThreads();
+    void wordShapedAloneOrBesideAnotherScript_data();
+    void wordShapedAloneOrBesideAnotherScript();
 };
 
 void tst_PdfText::printedTextReadsBack_data() {
@@ -247,6 +249,47 @@ void tst_PdfText::sameBytesWhateverTheThreads() {
     QVERIFY(one.startsWith("%PDF-1."));
     QCOMPARE(QCryptographicHash::hash(write(4), QCryptographicHash::Sha256).toHex(),
              QCryptographicHash::hash(one, QCryptographicHash::Sha256).toHex());
+}
+
+void tst_PdfText::wordShapedAloneOrBesideAnotherScript_data() {
+    QTest::addColumn<QString>("beside");
+    QTest::newRow("a Devanagari letter") << QString::fromUtf8(" क");
+    QTest::newRow("an Arabic word") << QString::fromUtf8(" سلام");
+    QTest::newRow("a combining mark") << QString::fromUtf8(" e\u0301");
+}
+
+// A text laid out straight from the report's face and the same text shaped with a character
+// that needs shaping beside it give its words the same glyphs in the same places: the shaping
+// adds no ligatures of its own (this face has ffi, fl and ff).
+void tst_PdfText::wordShapedAloneOrBesideAnotherScript() {
+    ZP_NEED_FONTS();
+    QFETCH(QString, beside);
+    const QString word = QStringLiteral("office fluffy");
+    TextShaper shaper(CanvasDpi);
+    const TextShaper::Shaped alone = shaper.shape(Plain, word.toStdString());
+    QCOMPARE(alone.runs.size(), 1);
+    const QRawFont face = alone.runs.front().rawFont();
+    const TextShaper::Shaped mixed = shaper.shape(Plain, (word + beside).toStdString());
+    // The word's glyphs, left to right, wherever the layout put them among its runs.
+    std::vector<std::pair<double, quint32>> placed;
+    for (const QGlyphRun& run : mixed.runs) {
+        if (run.rawFont().familyName() != face.familyName())
+            continue;
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < ids.size() && i < positions.size(); ++i)
+            if (positions[i].x() < alone.widthPx - 1)
+                placed.emplace_back(positions[i].x(), ids[i]);
+    }
+    std::sort(placed.begin(), placed.end());
+    QList<quint32> glyphs;
+    for (const auto& [x, id] : placed)
+        glyphs.push_back(id);
+    QCOMPARE(glyphs, alone.runs.front().glyphIndexes());
+    const QList<QPointF> expected = alone.runs.front().positions();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(qAbs(placed[std::size_t(i)].first - expected[i].x()) < 0.01,
+                 qPrintable(QStringLiteral("glyph %1: %2 against %3").arg(i).arg(placed[std::size_t(i)].first).arg(expected[i].x())));
 }
 
 int main(int argc, char** argv) {
