@@ -4,7 +4,9 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <QChar>
 #include <QCryptographicHash>
+#include <QList>
 
 #include <cmath>
 #include <span>
@@ -98,6 +100,16 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
             unicode_[g] = char32_t(u);
     }
     hb_set_destroy(codes);
+    // A glyph the face reaches only through a presentation form (an Arabic letter's initial,
+    // medial, final or isolated form) is that letter as shaped text holds it.
+    for (char32_t& u : unicode_) {
+        const QChar::Decomposition tag = QChar::decompositionTag(u);
+        if (tag == QChar::Initial || tag == QChar::Medial || tag == QChar::Final || tag == QChar::Isolated) {
+            const QList<uint> letter = QChar::decomposition(u).toUcs4();
+            if (letter.size() == 1)
+                u = char32_t(letter.front());
+        }
+    }
 
     hb_position_t position = 0;
     if (hb_ot_metrics_get_position(face_->font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &position))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfFonts.h"
@@ -21,6 +22,17 @@ void appendColour(std::string& out, QRgb rgb, const char* op) {
     }
     out += op;
     out += '\n';
+}
+
+// Ends a TJ array, if one is open.
+inline void closeArray(std::string& s, bool& open, bool& inHex) {
+    if (open) {
+        if (inHex)
+            s.append(">] TJ\n", 6);
+        else
+            s.append("] TJ\n", 5);
+    }
+    open = inHex = false;
 }
 
 void appendNumbers(std::string& out, std::initializer_list<std::int64_t> milli, const char* op) {
@@ -181,6 +193,7 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
     rebuilt.reserve(total);
     std::vector<Glyph> tail; // of the current run, to go at its end
     std::uint32_t run = opOf.front();
+    std::size_t joinable = 0; // spans_.size() while its last span may take the next cluster's glyphs
     const auto at = [&] { return first + std::uint32_t(rebuilt.size()); };
     const auto endRun = [&] {
         if (tail.empty())
@@ -199,8 +212,12 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
         if (opOf[start - first] != run || !oneRun) {
             endRun();
             run = opOf[glyph - 1 - first];
+            joinable = 0;
         }
-        const auto keep = [&] { rebuilt.insert(rebuilt.end(), glyphs_.begin() + start, glyphs_.begin() + glyph); };
+        const auto keep = [&] {
+            rebuilt.insert(rebuilt.end(), glyphs_.begin() + start, glyphs_.begin() + glyph);
+            joinable = 0;
+        };
         if (qsizetype(c.from) + qsizetype(c.length) > text.size()) {
             keep();
             continue;
@@ -242,7 +259,16 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
         } else {
             keep();
         }
-        spans_.push_back({spanFirst, spanCount, std::uint32_t(spanText_.size()), std::uint32_t(characters.size())});
+        // Left-to-right clusters side by side in one run are one span: its characters spread
+        // over the glyphs of both as well, in fewer bytes.
+        if (!c.rightToLeft && !characters.isEmpty() && joinable == spans_.size() && joinable > 0 &&
+            spans_.back().first + spans_.back().count == spanFirst) {
+            spans_.back().count += spanCount;
+            spans_.back().length += std::uint32_t(characters.size());
+        } else {
+            spans_.push_back({spanFirst, spanCount, std::uint32_t(spanText_.size()), std::uint32_t(characters.size())});
+        }
+        joinable = c.rightToLeft || characters.isEmpty() ? 0 : spans_.size();
         if (c.rightToLeft) {
             for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
                 const char32_t one = char32_t(*code);
@@ -376,6 +402,13 @@ void PdfPage::content(Content& out) const {
     std::int64_t lineX = 0, lineY = 0; // the start of the text line, as Td moves it
     std::size_t span = 0;  // the next span, or the one open
     bool inSpan = false;
+    // The glyph at which the open span ends or the next one begins: one comparison a glyph.
+    const auto nextEvent = [&]() -> std::uint32_t {
+        if (span >= spans_.size())
+            return UINT32_MAX;
+        return inSpan ? spans_[span].first + spans_[span].count : spans_[span].first;
+    };
+    std::uint32_t event = nextEvent();
 
     const auto endPath = [&] {
         if (path == Path::Fill)
@@ -387,9 +420,12 @@ void PdfPage::content(Content& out) const {
     const auto endText = [&] {
         // A marked span lies inside one text object: one cut by the end of the text keeps the
         // glyphs before the cut.
-        if (inSpan)
+        if (inSpan) {
             s += "EMC\n";
-        inSpan = false;
+            inSpan = false;
+            ++span;
+            event = nextEvent();
+        }
         if (inText)
             s += "ET\n";
         inText = false;
@@ -457,70 +493,88 @@ void PdfPage::content(Content& out) const {
             }
             const PdfFont& font = *pageFonts_[std::size_t(op.font)].font;
             const double size = double(op.size); // thousandths of a point
-            double pen = 0; // where the next glyph goes, thousandths of a point
-            bool placed = false; // on this text's line (Td)
-            bool open = false;   // inside a TJ array
-            bool inHex = false;  // inside one of its strings
-            std::int64_t baseline = 0;
-            const auto closeArray = [&] {
-                if (open)
-                    s += inHex ? ">] TJ\n" : "] TJ\n";
-                open = inHex = false;
-            };
-            for (std::uint32_t i = op.first; i < op.first + op.count; ++i) {
-                const Glyph& g = glyphs_[i];
-                if (!placed || std::llabs(g.y - baseline) > SameBaseline) {
-                    closeArray();
-                    appendNumbers(s, {g.x - lineX, g.y - lineY}, "Td");
-                    lineX = g.x;
-                    lineY = baseline = g.y;
-                    pen = double(g.x);
-                    placed = true;
-                }
-                while (span < spans_.size() && !inSpan && spans_[span].first + spans_[span].count <= i)
+            // At glyph i a span ends or begins (or both): where the next change is.
+            const auto spansAt = [&](std::uint32_t i) {
+                if (inSpan && i == spans_[span].first + spans_[span].count) {
+                    s += "EMC\n";
+                    inSpan = false;
                     ++span;
+                }
+                while (!inSpan && span < spans_.size() && spans_[span].first + spans_[span].count <= i)
+                    ++span; // cut short by the end of a text object
                 if (!inSpan && span < spans_.size() && spans_[span].first == i) {
-                    // The array ends and goes on after the span opens, from where its glyphs left
-                    // the pen: no move is written.
-                    closeArray();
                     s += "/Span <</ActualText <FEFF";
                     for (std::uint32_t k = 0; k < spans_[span].length; ++k)
                         PdfSyntax::appendHex4(s, spanText_[spans_[span].text + k]);
                     s += ">>> BDC\n";
                     inSpan = true;
                 }
-                if (!open) {
-                    s += '[';
-                    open = true;
-                }
-                // TJ moves back by a thousandth of the font size per unit. Whole units keep each
-                // glyph within half a unit (5 thousandths of a point at 10 points) of its place,
-                // and the pen follows what was written, so the error never adds up; the place's
-                // own rounding (Qt keeps 64ths of a canvas pixel) makes no adjustment of its own.
-                const std::int64_t adjust = std::llround((pen - double(g.x)) * 1000.0 / size);
-                if (adjust != 0) {
-                    if (inHex)
-                        s += '>';
-                    PdfSyntax::appendInt(s, adjust);
-                    inHex = false;
-                    pen -= double(adjust) * size / 1000.0;
-                }
-                if (!inHex) {
-                    s += '<';
-                    inHex = true;
-                }
-                PdfSyntax::appendHex4(s, g.id);
-                pen += double(font.widthMilli(g.id)) * size / 1e6;
-                if (span < spans_.size() && i + 1 == spans_[span].first + spans_[span].count) {
-                    if (inSpan) {
-                        closeArray();
-                        s += "EMC\n";
-                        inSpan = false;
+                return event = nextEvent();
+            };
+            // The glyphs of a run no span touches are written without a look at the spans.
+            const auto writeGlyphs = [&](auto withSpans) {
+                constexpr bool Spans = decltype(withSpans)::value;
+                double pen = 0;      // where the next glyph goes, thousandths of a point
+                bool open = false;   // inside a TJ array
+                bool inHex = false;  // inside one of its strings
+                std::int64_t baseline = 0;
+                std::uint32_t spanAt = event;
+                for (std::uint32_t i = op.first; i < op.first + op.count; ++i) {
+                    const Glyph& g = glyphs_[i];
+                    if (!open || std::llabs(g.y - baseline) > SameBaseline) {
+                        closeArray(s, open, inHex);
+                        appendNumbers(s, {g.x - lineX, g.y - lineY}, "Td");
+                        lineX = g.x;
+                        lineY = baseline = g.y;
+                        pen = double(g.x);
+                        if (!Spans || i != spanAt) {
+                            s += '[';
+                            open = true;
+                        }
                     }
-                    ++span;
+                    if constexpr (Spans) {
+                        if (i == spanAt) {
+                            // The array ends and goes on after the span's mark, from where the
+                            // glyphs left the pen: no move is written.
+                            closeArray(s, open, inHex);
+                            spanAt = spansAt(i);
+                            s += '[';
+                            open = true;
+                        }
+                    }
+                    // TJ moves back by a thousandth of the font size per unit. Whole units keep
+                    // each glyph within half a unit (5 thousandths of a point at 10 points) of its
+                    // place, and the pen follows what was written, so the error never adds up;
+                    // the place's own rounding (Qt keeps 64ths of a canvas pixel) makes no
+                    // adjustment of its own.
+                    const std::int64_t adjust = std::llround((pen - double(g.x)) * 1000.0 / size);
+                    if (adjust != 0) {
+                        if (inHex)
+                            s += '>';
+                        PdfSyntax::appendInt(s, adjust);
+                        inHex = false;
+                        pen -= double(adjust) * size / 1000.0;
+                    }
+                    if (!inHex) {
+                        s += '<';
+                        inHex = true;
+                    }
+                    PdfSyntax::appendHex4(s, g.id);
+                    pen += double(font.widthMilli(g.id)) * size / 1e6;
                 }
+                closeArray(s, open, inHex);
+            };
+            if (inSpan || event < op.first + op.count)
+                writeGlyphs(std::true_type());
+            else
+                writeGlyphs(std::false_type());
+            // A span that ends with this run ends here, not after whatever the next one sets.
+            if (inSpan && event == op.first + op.count) {
+                s += "EMC\n";
+                inSpan = false;
+                ++span;
+                event = nextEvent();
             }
-            closeArray();
             break;
         }
         }

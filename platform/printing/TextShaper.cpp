@@ -143,9 +143,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     return e.shaped;
 }
 
-void TextShaper::noteClusters(Entry& entry, Purpose purpose) {
-    if (purpose != Purpose::Draw || !entry.layout)
-        return;
+void TextShaper::findClusters(Entry& entry) {
     findClusters(*entry.layout, entry.shaped);
     entry.layout.reset();
 }
@@ -542,8 +540,10 @@ void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
         for (int g = h; g <= to; ++g)
             head[std::size_t(g)] = h;
     };
+    // The line's own glyph runs of a range, which the layout's would gather by face at a cost.
+    const QTextLine line = layout.lineAt(0);
     for (int g = 0; g < graphemes; ++g) {
-        const QList<QGlyphRun> part = layout.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
+        const QList<QGlyphRun> part = line.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
         for (const QGlyphRun& run : part) {
             const QRawFont face = run.rawFont();
             const QList<quint32> partIds = run.glyphIndexes();

@@ -96,7 +96,13 @@ private:
                           double widthPx, Shaped& out);
     std::unique_ptr<QTextLayout> shapeComplex(const Prepared& font, const QString& text, Shaped& out);
     static void findClusters(const QTextLayout& layout, Shaped& out);
-    static void noteClusters(Entry& entry, Purpose purpose);
+    static void findClusters(Entry& entry);
+    // Asked at every shape, so in line: a text measured, or laid out straight from the face,
+    // has nothing to find.
+    static void noteClusters(Entry& entry, Purpose purpose) {
+        if (purpose == Purpose::Draw && entry.layout)
+            findClusters(entry);
+    }
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
     void noteUncovered(const QString& characters);
     static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending);

@@ -202,6 +202,8 @@ void tst_PdfText::spansOnlyWhereTheFacesCannotTell_data() {
     QTest::newRow("Greek and Cyrillic, shaped one for one") << QString::fromUtf8("Ελληνικά Привет") << 0;
     QTest::newRow("a conjunct: one glyph for three characters") << QString::fromUtf8("क्ष") << 1;
     QTest::newRow("a vowel sign drawn before its consonant") << QString::fromUtf8("नि") << 1;
+    QTest::newRow("clusters side by side, one span") << QString::fromUtf8("क्षत्रि") << 1;
+    QTest::newRow("joining forms, read back as their letters") << QString::fromUtf8("مرحبا") << 0;
     QTest::newRow("a lam-alef among joining forms") << QString::fromUtf8("لا") << 1;
 }
 
