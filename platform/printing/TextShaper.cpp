@@ -124,11 +124,17 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     e.used = clock_;
     e.uncovered.clear();
     e.layout.reset();
+    e.clustersPending = false;
     e.shaped.clusters.clear();
     if (!shapeLatin1(p, utf8, e.shaped)) {
         const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         if (!shapeSimple(p, text, e.shaped)) {
             e.layout = shapeComplex(p, text, e.shaped);
+            e.clustersPending = true;
+            // A long text (a note measured for fitting) is not looked at grapheme by grapheme, so
+            // its layout need not stay.
+            if (text.size() > MostClusteredUnits)
+                e.layout.reset();
             e.uncovered = uncoveredIn(text, e.shaped.runs);
         }
     }
@@ -144,8 +150,9 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
 }
 
 void TextShaper::findClusters(Entry& entry) {
-    findClusters(*entry.layout, entry.shaped);
+    findClusters(QString::fromUtf8(entry.text.data(), qsizetype(entry.text.size())), entry.layout.get(), entry.shaped);
     entry.layout.reset();
+    entry.clustersPending = false;
 }
 
 // A character is uncovered when none of the fonts the layout chose for the text has it: the
@@ -490,11 +497,10 @@ bool oneForOne(const QString& text, const QList<QGlyphRun>& runs, GlyphClusters&
 // and place, are its cluster. A glyph drawn for two graphemes (a ligature across them, a
 // conjunct) joins them and those between into one cluster, and graphemes that no glyph draws
 // (joiners, hidden characters) join the one before them. A glyph the layout does not give back
-// for any grapheme, or a text so long that looking at each grapheme would cost more than the
-// layout did, makes the whole text one cluster.
-void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
+// for any grapheme, or no layout (a text so long that looking at each grapheme would cost more
+// than the layout did), makes the whole text one cluster.
+void TextShaper::findClusters(const QString& text, const QTextLayout* layout, Shaped& out) {
     GlyphClusters& result = out.clusters;
-    const QString text = layout.text();
     result.clear();
     result.text = text;
     std::vector<quint32> ids;
@@ -515,8 +521,7 @@ void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
     if (oneForOne(text, out.runs, result))
         return;
     result.clusters.clear();
-    constexpr qsizetype MostUnits = 4096;
-    if (text.size() > MostUnits) {
+    if (!layout) {
         oneCluster(text, qsizetype(glyphs), result);
         return;
     }
@@ -524,7 +529,7 @@ void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
     std::vector<int> starts; // of each grapheme, then the text's end
     for (int i = 0; i < text.size();) {
         starts.push_back(i);
-        const int next = layout.nextCursorPosition(i, QTextLayout::SkipCharacters);
+        const int next = layout->nextCursorPosition(i, QTextLayout::SkipCharacters);
         i = next > i ? next : int(text.size());
     }
     starts.push_back(int(text.size()));
@@ -541,7 +546,7 @@ void TextShaper::findClusters(const QTextLayout& layout, Shaped& out) {
             head[std::size_t(g)] = h;
     };
     // The line's own glyph runs of a range, which the layout's would gather by face at a cost.
-    const QTextLine line = layout.lineAt(0);
+    const QTextLine line = layout->lineAt(0);
     for (int g = 0; g < graphemes; ++g) {
         const QList<QGlyphRun> part = line.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
         for (const QGlyphRun& run : part) {

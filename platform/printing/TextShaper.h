@@ -83,6 +83,7 @@ private:
         Shaped shaped;
         QString uncovered;
         std::unique_ptr<QTextLayout> layout; // of a shaped text, until its clusters are found
+        bool clustersPending = false;
         std::uint64_t used = 0;
         bool valid = false;
     };
@@ -95,12 +96,13 @@ private:
     static void setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                           double widthPx, Shaped& out);
     std::unique_ptr<QTextLayout> shapeComplex(const Prepared& font, const QString& text, Shaped& out);
-    static void findClusters(const QTextLayout& layout, Shaped& out);
+    static constexpr qsizetype MostClusteredUnits = 4096; // UTF-16 units of a text with clusters of its own
+    static void findClusters(const QString& text, const QTextLayout* layout, Shaped& out);
     static void findClusters(Entry& entry);
     // Asked at every shape, so in line: a text measured, or laid out straight from the face,
     // has nothing to find.
     static void noteClusters(Entry& entry, Purpose purpose) {
-        if (purpose == Purpose::Draw && entry.layout)
+        if (purpose == Purpose::Draw && entry.clustersPending)
             findClusters(entry);
     }
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
