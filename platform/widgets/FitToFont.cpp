@@ -171,19 +171,20 @@ FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::ve
         QRect placed(d.topLeft(), d.size().expandedTo(needed[i]));
         // A control reaching past the left (top) edge has the room from the client's margin to
         // its far edge; needing more, it starts at that margin, never nearer the edge, and grows
-        // right (down) from there.
+        // right (down) from there, never smaller than designed: a font a little wider than the
+        // room must not leave it narrower than one that fits.
         if (d.x() < 0) {
             placed.setWidth(d.width());
             if (needed[i].width() > d.x() + d.width() - leftMargin) {
                 placed.moveLeft(leftMargin);
-                placed.setWidth(needed[i].width());
+                placed.setWidth(std::max(needed[i].width(), d.width()));
             }
         }
         if (d.y() < 0) {
             placed.setHeight(d.height());
             if (needed[i].height() > d.y() + d.height() - topMargin) {
                 placed.moveTop(topMargin);
-                placed.setHeight(needed[i].height());
+                placed.setHeight(std::max(needed[i].height(), d.height()));
             }
         }
         result.controls.push_back(placed);

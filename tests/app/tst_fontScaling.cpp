@@ -1,7 +1,9 @@
 // The window and the dialog at other fonts and scale factors: every control keeps its design
 // place and size as the minimum, gets the room its font needs, and none overlaps another or
 // leaves the client area. Each configuration runs in a process of its own, since the scale
-// factor is read when the application starts.
+// factor is read when the application starts. Besides the machine's own fonts, the layout is
+// checked under the default sans fonts of common desktops, each through a fontconfig set-up of
+// the test's own (its font files copied into the test's folder).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +15,13 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +40,64 @@ namespace {
 
 const char* const ChildVariable = "ZP_FONT_SCALING_CHILD";
 const char* const PointsVariable = "ZP_FONT_POINTS";
+const char* const FamilyLine = "default font family: ";
+
+// A desktop's default sans font: its files under /usr/share/fonts and the Debian package that
+// installs them (scripts/packages-test.txt, so that CI has them).
+struct FontSet {
+    const char* family;
+    const char* package;
+    QStringList files;
+};
+
+const FontSet DesktopFonts[] = {
+    {"Noto Sans", "fonts-noto-core", {"truetype/noto/NotoSans-Regular.ttf", "truetype/noto/NotoSans-Bold.ttf"}},
+    {"Cantarell", "fonts-cantarell",
+     {"opentype/cantarell/Cantarell-Regular.otf", "opentype/cantarell/Cantarell-Bold.otf"}},
+    {"DejaVu Sans", "fonts-dejavu-core", {"truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf"}},
+    {"Liberation Sans", "fonts-liberation",
+     {"truetype/liberation/LiberationSans-Regular.ttf", "truetype/liberation/LiberationSans-Bold.ttf"}},
+};
+
+// The title box asks for Arial, which a fresh machine gives as Liberation Sans.
+const QStringList ArialFiles{"truetype/liberation/LiberationSans-Regular.ttf",
+                             "truetype/liberation/LiberationSans-Bold.ttf"};
+
+// Writes a fontconfig set-up into folder that knows only the set's fonts (copied there) and
+// makes its family the default sans font; returns the file to name in FONTCONFIG_FILE, or an
+// empty string with whyNot when a font file is missing.
+QString privateFontConfig(const QString& folder, const FontSet& set, QString& whyNot) {
+    const QDir fonts(folder + QStringLiteral("/fonts"));
+    if (!fonts.mkpath(QStringLiteral(".")))
+        return whyNot = QStringLiteral("cannot make %1").arg(fonts.path()), QString();
+    for (const QString& file : set.files + ArialFiles) {
+        const QString from = QStringLiteral("/usr/share/fonts/") + file;
+        const QString to = fonts.filePath(QFileInfo(file).fileName());
+        if (!QFile::exists(to) && !QFile::copy(from, to)) {
+            whyNot = QStringLiteral("%1 is not installed (%2, from %3)").arg(QLatin1String(set.family), from,
+                                                                             QLatin1String(set.package));
+            return {};
+        }
+    }
+    QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                                 "  <dir>%1</dir>\n  <cachedir>%2/cache</cachedir>\n")
+                      .arg(fonts.path().toHtmlEscaped(), folder.toHtmlEscaped());
+    // Qt and fontconfig ask for the default under each of these names.
+    for (const char* generic : {"sans-serif", "sans", "Sans Serif"})
+        xml += QStringLiteral("  <match target=\"pattern\"><test name=\"family\"><string>%1</string></test>"
+                              "<edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>%2</string></edit>"
+                              "</match>\n")
+                   .arg(QLatin1String(generic), QLatin1String(set.family));
+    xml += QStringLiteral("  <match target=\"pattern\"><test name=\"family\"><string>Arial</string></test>"
+                          "<edit name=\"family\" mode=\"append\" binding=\"weak\"><string>Liberation Sans</string>"
+                          "</edit></match>\n</fontconfig>\n");
+    QFile config(folder + QStringLiteral("/fonts.conf"));
+    if (!config.open(QIODevice::WriteOnly) || config.write(xml.toUtf8()) < 0 || !config.flush()) {
+        whyNot = QStringLiteral("cannot write %1").arg(config.fileName());
+        return {};
+    }
+    return config.fileName();
+}
 
 struct Designed {
     const char* name;
@@ -134,16 +200,24 @@ private slots:
 void tst_fontScaling::controlsFitTheirFont_data() {
     QTest::addColumn<QString>("points"); // the desktop's font size; empty: Qt's default
     QTest::addColumn<QString>("scale");  // QT_SCALE_FACTOR; empty: none
-    QTest::newRow("default font") << "" << "";
-    QTest::newRow("11 pt") << "11" << "";
-    QTest::newRow("scale factor 2") << "" << "2";
-    // So large that the window and the dialog must grow.
-    QTest::newRow("16 pt") << "16" << "";
+    QTest::addColumn<int>("fonts");      // index into DesktopFonts; -1: the machine's own fonts
+    const auto configurations = [](const QString& fonts, int set) {
+        const QByteArray prefix = fonts.toUtf8() + ", ";
+        QTest::newRow(prefix + "default font") << "" << "" << set;
+        QTest::newRow(prefix + "11 pt") << "11" << "" << set;
+        QTest::newRow(prefix + "scale factor 2") << "" << "2" << set;
+        // So large that the window and the dialog must grow.
+        QTest::newRow(prefix + "16 pt") << "16" << "" << set;
+    };
+    configurations(QStringLiteral("the machine's fonts"), -1);
+    for (int set = 0; set < int(std::size(DesktopFonts)); ++set)
+        configurations(QLatin1String(DesktopFonts[set].family), set);
 }
 
 void tst_fontScaling::controlsFitTheirFont() {
     QFETCH(QString, points);
     QFETCH(QString, scale);
+    QFETCH(int, fonts);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(ChildVariable), QStringLiteral("1"));
     environment.insert(QLatin1String(PointsVariable), points);
@@ -151,6 +225,19 @@ void tst_fontScaling::controlsFitTheirFont() {
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     else
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (fonts >= 0) {
+        QString whyNot;
+        const QString config = privateFontConfig(folder.path(), DesktopFonts[fonts], whyNot);
+        if (config.isEmpty()) {
+            // CI installs every font set (scripts/packages-test.txt): there it must run.
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(whyNot));
+            QSKIP(qPrintable(whyNot));
+        }
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+    }
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -159,6 +246,11 @@ void tst_fontScaling::controlsFitTheirFont() {
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QLatin1String("PASS   : tst_fontScaling::inThisProcess()")), qPrintable(output));
+    // The layout was checked under the font asked for, not under a fallback.
+    if (fonts >= 0)
+        QVERIFY2(output.contains(QLatin1String(FamilyLine) + QLatin1String(DesktopFonts[fonts].family) +
+                                 QLatin1Char('\n')),
+                 qPrintable(output));
     for (const QString& line : output.split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("QINFO")))
             qInfo("%s", qPrintable(line.section(QLatin1Char(')'), 1).trimmed()));
@@ -174,6 +266,7 @@ void tst_fontScaling::inThisProcess() {
         font.setPointSizeF(points);
         QApplication::setFont(font);
     }
+    qInfo("%s%s", FamilyLine, qPrintable(QFontInfo(QApplication::font()).family()));
 
     RecordingPrinterDevice device;
     device.setInstalledPrinters({"Office", "Save as PDF"});

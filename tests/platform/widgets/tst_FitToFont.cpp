@@ -57,10 +57,19 @@ void tst_FitToFont::fit_data() {
     QTest::newRow("a label outside the left edge grows from the margin, pushing its box")
         << titleRow << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
         << QList<QRect>{{8, 14, 90, 19}, {104, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
+    // Wider than the room but narrower than the design (Noto Sans, Cantarell): from the margin,
+    // still at its designed size.
+    QTest::newRow("a label outside the left edge needing less than its design from the margin")
+        << titleRow << QList<QSize>{{62, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
+        << QList<QRect>{{8, 14, 68, 19}, {82, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);
     QTest::newRow("a label outside the top edge grows from the top margin")
         << QList<QRect>{{0, -5, 40, 20}, {0, 30, 40, 20}, {50, 10, 40, 20}}
         << QList<QSize>{{0, 30}, {0, 0}, {0, 0}} << QSize(100, 60)
         << QList<QRect>{{0, 10, 40, 30}, {0, 46, 40, 20}, {50, 10, 40, 20}} << QSize(100, 76);
+    QTest::newRow("a label outside the top edge needing less than its design from the margin")
+        << QList<QRect>{{0, -5, 40, 20}, {0, 30, 40, 20}, {50, 10, 40, 20}}
+        << QList<QSize>{{0, 12}, {0, 0}, {0, 0}} << QSize(100, 60)
+        << QList<QRect>{{0, 10, 40, 20}, {0, 36, 40, 20}, {50, 10, 40, 20}} << QSize(100, 66);
 }
 
 void tst_FitToFont::fit() {
