@@ -612,8 +612,21 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
 
     PreviewShowings showings;
     qApp->installEventFilter(&showings);
+    // A preview whose page never fails stays open: closed after a few seconds, the check below
+    // fails at once instead of waiting on the modal dialog for ever.
+    bool stayedOpen = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            stayedOpen = true;
+            modal->close();
+        }
+    });
+    watchdog.start(5000);
     QTimer::singleShot(0, this, [&] { demo.action("mnuFilePrintPreview")->trigger(); });
-    QTRY_VERIFY(!demo.messages.messages().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!demo.messages.messages().empty() || stayedOpen, 10000);
+    QVERIFY2(!stayedOpen, qPrintable(QStringLiteral("the preview stayed open: %1 never failed").arg(failingOperation)));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     qApp->removeEventFilter(&showings);
 
