@@ -206,9 +206,13 @@ ReportOptions withPrintRange(ReportOptions options, const QPrinter* printer) {
     return options;
 }
 
+// Whether a QPrinter's print range "selection" picks the rows: a view has a selection, a model
+// alone has none and prints every row.
+enum class SelectionRange { Honoured, Ignored };
+
 template <typename MakeGrid>
 PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportOptions& options,
-                  MakeGrid makeGrid) noexcept {
+                  SelectionRange selectionRange, MakeGrid makeGrid) noexcept {
     try {
         auto* printer = dynamic_cast<QPrinter*>(&device);
         const std::string name = printerName(device);
@@ -224,8 +228,15 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
                     printer->abort();
             },
             startFailure(device, name));
-        ModelGrid grid = makeGrid(printer);
+        const ModelGrid::Rows rows =
+            selectionRange == SelectionRange::Honoured && printer && printer->printRange() == QPrinter::Selection
+                ? ModelGrid::Rows::Selected
+                : ModelGrid::Rows::Shown;
+        ModelGrid grid = makeGrid(rows);
         requireColumns(grid);
+        // A selection that holds no row the view shows would print a report of no rows.
+        if (rows == ModelGrid::Rows::Selected && grid.rowCount() == 0)
+            throw failures::nothingToPrint("no row the table view shows is selected");
         const DocumentName documentName(device, title);
         std::optional<Failure> failure =
             printGridReport(grid, title.toStdString(), target.printer(), withPrintRange(options, printer));
@@ -255,15 +266,14 @@ std::string PrintResult::messageText() const {
 
 PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
                        const ReportOptions& options) noexcept {
-    return print(title, device, options, [&view](const QPrinter* printer) {
-        const bool selection = printer && printer->printRange() == QPrinter::Selection;
-        return ModelGrid(view, selection ? ModelGrid::Rows::Selected : ModelGrid::Rows::Shown);
-    });
+    return print(title, device, options, SelectionRange::Honoured,
+                 [&view](ModelGrid::Rows rows) { return ModelGrid(view, rows); });
 }
 
 PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
                        const QHeaderView* header, const ReportOptions& options) noexcept {
-    return print(title, device, options, [&model, header](const QPrinter*) { return ModelGrid(model, header); });
+    return print(title, device, options, SelectionRange::Ignored,
+                 [&model, header](ModelGrid::Rows) { return ModelGrid(model, header); });
 }
 
 } // namespace zp

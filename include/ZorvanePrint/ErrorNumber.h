@@ -30,7 +30,7 @@ namespace zp {
 // |    383 | ReadOnlyProperty      | a read-only grid (an application's table model) is written   |
 // |  35610 | GridChanged           | a table model changed shape or went away while it was read   |
 // |  35620 | NothingToPrint        | the table has no column to print: it has none, or every one  |
-// |        |                       | is hidden                                                    |
+// |        |                       | is hidden; or the selection printed holds no row shown       |
 enum class ErrorNumber : std::int32_t {
     NoError = 0, // what a result that succeeded carries
     Overflow = 6,

@@ -60,7 +60,8 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // are the device's own, as Qt set them.
 //
 // Failures come back in plain words: a table with no column to print (none at all, or every one
-// hidden) fails with ErrorNumber::NothingToPrint before anything is drawn; a QPrinter that cannot
+// hidden), and a selection printed that holds no row the view shows, fail with
+// ErrorNumber::NothingToPrint before anything is drawn; a QPrinter that cannot
 // start its output file fails with ErrorNumber::FileNotWritable, naming the file and the system's
 // reason.
 //

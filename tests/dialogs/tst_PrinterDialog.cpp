@@ -97,8 +97,11 @@ public:
     std::vector<zp::PrinterInfo> printers() override { return {}; }
     std::string printersIncompleteReason() override { return "the print server is still not answering"; }
     PrinterListing listPrinters(ListingStep) override {
+        if (answered)
+            return {inner_.printers(), ListingState::Complete, "", std::nullopt};
         return {inner_.printers(), ListingState::Looking, "Looking for printers...", std::nullopt};
     }
+    bool answered = false; // from then on the listing is complete, the same printers as before
     zp::Printer& printer() override { return inner_.printer(); }
     void setPrinter(const zp::PrinterInfo& printer) override { inner_.setPrinter(printer); }
     zp::Screen& screen() override { return inner_.screen(); }
@@ -385,6 +388,26 @@ private slots:
         QVERIFY(dialog.printRequested());
         QCOMPARE(printerWrites(*device_), (QStringList{"SetPrinter \"Beta\"", "Orientation 1", "Copies 1"}));
         QCOMPARE(QString::fromStdString(device_->currentPrinterName()), QStringLiteral("Beta"));
+        QVERIFY(messages_.messages().empty());
+    }
+
+    // The server answers with the printers already shown, none of them selected while it was
+    // looked for: the current printer is selected then.
+    void listingCompletedWithTheSamePrintersSelectsTheCurrentOne() {
+        device_->setInstalledPrinters({"Alpha", "Beta"});
+        device_->setCurrentPrinterName("Beta");
+        ListingUnderWay listing(*device_);
+        PrinterDialog dialog(listing, messages_);
+        runModal(dialog, [&](PrinterDialog& d) {
+            auto* printers = control<QComboBox>(d, "cboPrinters");
+            QCOMPARE(items(printers), (QStringList{"Alpha", "Beta"}));
+            QCOMPARE(printers->currentIndex(), -1);
+            listing.answered = true;
+            QTRY_COMPARE(control<QLabel>(d, "lblListingStatus")->text(), QString());
+            QCOMPARE(items(printers), (QStringList{"Alpha", "Beta"}));
+            QCOMPARE(printers->currentText(), QStringLiteral("Beta"));
+            d.reject();
+        });
         QVERIFY(messages_.messages().empty());
     }
 

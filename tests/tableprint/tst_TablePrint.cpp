@@ -517,6 +517,10 @@ private slots:
         QTest::newRow("every column hidden")
             << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
         QTest::newRow("no columns") << int(ErrorNumber::NothingToPrint) << "Nothing to print: the table has no columns";
+        QTest::newRow("every shown column zero wide")
+            << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
+        QTest::newRow("selection of hidden rows only")
+            << int(ErrorNumber::NothingToPrint) << "Nothing to print: no row the table view shows is selected";
         // The file takes 20 KB and refuses the rest, as a full disk would part-way.
         QTest::newRow("output stops at 20 KB") << int(ErrorNumber::FileNotWritable) << "File too large (only 20480 bytes";
     }
@@ -544,6 +548,14 @@ private slots:
         if (tag == QLatin1String("every column hidden"))
             for (int c = 0; c < model.columnCount(); ++c)
                 view.setColumnHidden(c, true);
+        if (tag == QLatin1String("every shown column zero wide"))
+            for (int c = 0; c < model.columnCount(); ++c)
+                view.horizontalHeader()->resizeSection(c, 0);
+        if (tag == QLatin1String("selection of hidden rows only")) {
+            view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
+            view.setRowHidden(1, true);
+            printer.setPrintRange(QPrinter::Selection);
+        }
         rlimit unlimited{};
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
         if (limited) {

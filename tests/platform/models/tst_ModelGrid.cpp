@@ -289,6 +289,8 @@ private slots:
         QTest::newRow("all") << QList<int>{} << QList<int>{} << false << QStringList{"r0", "r1", "r2", "r3", "r4"};
         QTest::newRow("hidden") << QList<int>{1, 3} << QList<int>{} << false << QStringList{"r0", "r2", "r4"};
         QTest::newRow("moved") << QList<int>{1} << QList<int>{} << true << QStringList{"r4", "r0", "r2", "r3"};
+        QTest::newRow("moved, none hidden") << QList<int>{} << QList<int>{} << true
+                                            << QStringList{"r4", "r0", "r1", "r2", "r3"};
         QTest::newRow("selected, one of them hidden")
             << QList<int>{2} << QList<int>{4, 2, 1} << false << QStringList{"r1", "r4"};
         QTest::newRow("selection empty") << QList<int>{} << QList<int>{-1} << false << QStringList{};
