@@ -130,13 +130,15 @@ struct SavedReport {
     QByteArray bytes;
     QString uncovered;
 };
-SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies) {
-    QtPrinterDevice device(folder);
+enum class NoFontsCharacter { OnRow300, None };
+SavedReport printOnPdfPrinter(QtPrinterDevice& device, int rows, std::int16_t copies,
+                              NoFontsCharacter character = NoFontsCharacter::OnRow300) {
     device.setJobName("Threads");
     device.printer().setCopies(copies);
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, rows, zp::sample::CellTexts::Sample);
-    grid.setCellValue(300, 2, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
+    if (character == NoFontsCharacter::OnRow300)
+        grid.setCellValue(300, 2, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
     zp::GridComponentSource source(grid);
     if (zp::printGridReport(source, "Threads", device.printer()))
         return {};
@@ -146,6 +148,10 @@ SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copi
     SavedReport saved{file.readAll(), device.printer().takeUncoveredCharacters()};
     file.remove();
     return saved;
+}
+SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies) {
+    QtPrinterDevice device(folder);
+    return printOnPdfPrinter(device, rows, copies);
 }
 
 } // namespace
@@ -268,6 +274,24 @@ private slots:
         QVERIFY(alone.bytes == shared.bytes);
         QCOMPARE(alone.uncovered, QString::fromUcs4(U"\U0010FFFD", 1));
         QCOMPARE(shared.uncovered, alone.uncovered);
+    }
+
+    // The characters of a page drawn on another thread are told after their own report only:
+    // the next report on the same printer has none to tell.
+    void aSecondReportTellsOnlyItsOwnCharacters() {
+        constexpr int Rows = 10000;
+        const OnProcessors four(4);
+        if (zp::usableProcessors() < 2)
+            QSKIP("this machine lets the test run on one processor only");
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        QtPrinterDevice device(documents.path());
+        const SavedReport first = printOnPdfPrinter(device, Rows, 1);
+        QVERIFY(!first.bytes.isEmpty());
+        QCOMPARE(first.uncovered, QString::fromUcs4(U"\U0010FFFD", 1));
+        const SavedReport second = printOnPdfPrinter(device, Rows, 1, NoFontsCharacter::None);
+        QVERIFY(!second.bytes.isEmpty());
+        QCOMPARE(second.uncovered, QString());
     }
 
     // Page 1 on the PDF printer as a reader sees it: the right-aligned ID and the left-aligned
