@@ -23,7 +23,12 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
               [this](GridComponent& grid, const std::string& title) {
                   return previewReport(*device_, grid, title);
               },
-              [this] { return FontCoverage::warning(device_->printer().takeUncoveredCharacters()); }) {}
+              [this] { return FontCoverage::warning(device_->printer().takeUncoveredCharacters()); }) {
+    // The window answers its user while the print server is asked.
+    device_->setServerWait(&printing_.serverWait());
+}
+
+ApplicationAssembly::~ApplicationAssembly() { device_->setServerWait(nullptr); }
 
 void ApplicationAssembly::setNotifier(DBusNotifier& notifier) {
     device_->setNotifier(&notifier);

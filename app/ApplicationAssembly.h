@@ -15,12 +15,13 @@ namespace zp {
 
 // The application put together: this machine's printers, the printer dialog, the print command
 // and the window, wired so that each print names its job (and the PDF printer's file) after the
-// report title. main shows its window; the tests drive the very same wiring. Borrows messages,
-// which must outlive it.
+// report title, and so that the window answers its user while the print server is asked. main
+// shows its window; the tests drive the very same wiring. Borrows messages, which must outlive it.
 class ApplicationAssembly final {
 public:
     explicit ApplicationAssembly(MessageBox& messages); // Save as PDF writes to the documents folder
     ApplicationAssembly(MessageBox& messages, const QString& pdfFolder);
+    ~ApplicationAssembly();
     ApplicationAssembly(const ApplicationAssembly&) = delete;
     ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
 #include <QKeySequence>
 #include <QLabel>
@@ -82,6 +83,7 @@ void MainWindow::createStatusLine() {
 void MainWindow::showSavedFile(const QString& path) {
     const QFileInfo file(path);
     savedFile_ = file.absoluteFilePath();
+    warningShown_ = false;
     statusLine_->setText(QStringLiteral("Saved %1 in %2 &nbsp; <a href=\"open\">Open</a> &nbsp; "
                                         "<a href=\"folder\">Show in Folder</a>")
                              .arg(file.fileName().toHtmlEscaped(),
@@ -93,6 +95,7 @@ void MainWindow::showSavedFile(const QString& path) {
 
 void MainWindow::showStatus(const QString& text) {
     savedFile_.clear();
+    warningShown_ = false;
     statusLine_->setFocusPolicy(Qt::NoFocus);
     statusLine_->setText(text.toHtmlEscaped());
 }
@@ -113,8 +116,11 @@ void MainWindow::statusLinkActivated(const QString& link) {
 void MainWindow::reportWarnings() {
     if (!takeWarnings_)
         return;
-    if (const QString warning = takeWarnings_(); !warning.isEmpty())
+    const QString warning = takeWarnings_();
+    // A report without a warning takes away the one of the report before it.
+    if (!warning.isEmpty() || warningShown_)
         showStatus(warning);
+    warningShown_ = !warning.isEmpty();
 }
 
 MainWindow::~MainWindow() = default;
@@ -298,10 +304,17 @@ void MainWindow::fitLastColumn() noexcept {
 }
 
 void MainWindow::printClicked() {
+    if (printing_.printing())
+        return;
     const std::string title = titleEdit_->text().toStdString();
     if (nameJob_)
         nameJob_(title);
     const bool printed = printing_.printGrid(*grid_, title);
+    if (afterPrinting_ == AfterPrinting::Close) {
+        afterPrinting_ = AfterPrinting::StayOpen;
+        close();
+        return;
+    }
     if (printed)
         reportWarnings();
 }
@@ -310,12 +323,38 @@ void MainWindow::closeClicked() {
     close();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!printing_.printing()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    guarded([this] { closeWhilePrinting(); });
+}
+
+void MainWindow::closeWhilePrinting() {
+    const MessageBox::Answer answer =
+        messages_.ask("The report is still being sent to the printer. Wait for it, or cancel it?", ApplicationTitle,
+                      "&Wait", "&Cancel Printing");
+    if (!printing_.printing()) {
+        close(); // done while the question was open
+        return;
+    }
+    afterPrinting_ = AfterPrinting::Close;
+    if (answer == MessageBox::Answer::Second) {
+        printing_.cancel();
+        showStatus(QStringLiteral("Cancelling the report..."));
+    } else {
+        showStatus(QStringLiteral("The window closes once the report is sent."));
+    }
+}
+
 void MainWindow::printTriggered() {
     printClicked();
 }
 
 void MainWindow::printPreviewTriggered() {
-    if (!makePreview_)
+    if (!makePreview_ || printing_.printing())
         return;
     const std::string title = titleEdit_->text().toStdString();
     if (nameJob_)
@@ -342,11 +381,15 @@ void MainWindow::columnItemTriggered(QAction& item, std::string_view key) {
     // The action has already flipped its own mark. Put the clicked mark back: only the grid's
     // state may change it, so that a refused change leaves the mark telling the truth.
     item.setChecked(!item.isChecked());
+    if (printing_.printing())
+        return; // the report under way reads the columns as they are
     grid_->setColumnVisible(key, !item.isChecked());
     updateColumnMenu();
 }
 
 void MainWindow::defaultLayoutTriggered() {
+    if (printing_.printing())
+        return;
     grid_->setColumnLayout(defaultLayout_);
     updateColumnMenu();
 }

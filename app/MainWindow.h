@@ -16,6 +16,7 @@
 #include "dialogs/PrintCommand.h"
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,7 +28,8 @@ class ZorvaneGrid;
 
 // The application's one window: the sample grid, the report title, Print and Close,
 // File > Print Preview (the report's pages before they are printed), and the Columns menu that
-// decides which columns go on paper.
+// decides which columns go on paper. While a report prints, the window answers its user (see
+// PrintCommand) but starts no other report, preview or column change.
 //
 // Positions and sizes are twips converted with the screen's twips per pixel, each value rounded
 // on its own to the nearest pixel, halves to the even neighbour. The grid is filled when the
@@ -66,6 +68,9 @@ public:
     QString statusText() const; // as shown, links as their captions
 
 protected:
+    // While a report is being sent, asks whether to wait for it or cancel it, and closes once it
+    // is done either way.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
@@ -86,6 +91,7 @@ private:
     void printTriggered();
     void printPreviewTriggered();
     void closeTriggered();
+    void closeWhilePrinting();
     void columnItemTriggered(QAction& item, std::string_view key);
     void defaultLayoutTriggered();
     void enterPressed();
@@ -109,6 +115,9 @@ private:
     QLabel* titleLabel_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QString savedFile_; // what the status line's links open
+    bool warningShown_ = false; // the status line tells the last report's warning
+    enum class AfterPrinting { StayOpen, Close };
+    AfterPrinting afterPrinting_ = AfterPrinting::StayOpen;
 
     QMenu* fileMenu_ = nullptr;
     QAction* printAction_ = nullptr;

@@ -1,6 +1,7 @@
 // How long the user waits on a print server that takes connections but never answers (stopped
 // with SIGSTOP): until the window is shown, until the printer dialog is open, until the failure
-// of a print is shown. Figures only, no targets: scripts/reliability.sh prints them.
+// of a print is shown, and the longest the window left an event unanswered meanwhile (a timer
+// of 10 ms). Figures only, no targets: scripts/reliability.sh prints them.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,11 +90,22 @@ int main(int argc, char* argv[]) {
     device.setPrinter({Queue});
     PrinterDialogFactory dialogs(device, messages);
     PrintCommand printing(device, messages, dialogs);
+    device.setServerWait(&printing.serverWait()); // as the application wires it
     auto printFailure = [&](const char* what) {
         messages.clear();
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        ticker.start(10);
         clock.restart();
         printing.printReport(grid, "Stalled");
+        longestGap = std::max(longestGap, sinceTick.elapsed());
         row(what, clock.elapsed(), lastMessage(messages));
+        row("  longest the window did not answer", longestGap, {});
         server.resume();
     };
     server.pause();
@@ -111,5 +124,6 @@ int main(int argc, char* argv[]) {
     });
     printFailure("print failure shown (stalled, cancel unanswered)");
     test_seam::setCupsStepHook({});
+    device.setServerWait(nullptr);
     return EXIT_SUCCESS;
 }

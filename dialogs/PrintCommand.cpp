@@ -1,8 +1,15 @@
 #include "dialogs/PrintCommand.h"
 
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/EventGuard.h"
 #include "platform/core/GridComponentSource.h"
@@ -10,12 +17,60 @@
 
 namespace zp {
 
+// Each request on a thread of its own, this thread's events going on in a local loop until it is
+// back. Where no thread can be started, the request runs here, as without a wait.
+class PrintCommand::Wait final : public ServerWait {
+public:
+    void wait(const std::function<void()>& request) override {
+        QEventLoop loop;
+        std::exception_ptr failure;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                try {
+                    request();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        } catch (const std::system_error&) {
+            request();
+            return;
+        }
+        // Returns early only when the application quits; then the request is simply awaited.
+        loop.exec();
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    bool cancelRequested() const override { return cancelled_; }
+
+    void cancel() { cancelled_ = true; }
+    void reset() { cancelled_ = false; }
+
+private:
+    bool cancelled_ = false; // read and written on this thread only
+};
+
 PrintCommand::PrintCommand(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
     : device_(device)
     , messages_(messages)
-    , dialogs_(dialogs) {}
+    , dialogs_(dialogs)
+    , wait_(std::make_unique<Wait>()) {}
+
+PrintCommand::~PrintCommand() = default;
+
+void PrintCommand::cancel() {
+    if (printing_)
+        wait_->cancel();
+}
+
+ServerWait& PrintCommand::serverWait() { return *wait_; }
 
 bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
+    if (printing_)
+        return false;
     bool printRequested = false;
     {
         const std::unique_ptr<SelectPrinterDialog> dialog = dialogs_.create();
@@ -35,6 +90,14 @@ bool PrintCommand::printReport(GridComponent& grid, const std::string& title, co
 }
 
 bool PrintCommand::printReport(GridSource& grid, const std::string& title, const ReportOptions& options) {
+    if (printing_)
+        return false;
+    printing_ = true;
+    wait_->reset();
+    const struct Done {
+        bool& printing;
+        ~Done() { printing = false; }
+    } done{printing_};
     std::optional<Failure> failure;
     try {
         Screen& screen = device_.screen();
@@ -53,6 +116,9 @@ bool PrintCommand::printReport(GridSource& grid, const std::string& title, const
     } catch (...) {
         // The pointer stays busy; the user hears about what stopped the report.
     }
+    // The user asked for the report to stop: only a job that may print all the same is news.
+    if (wait_->cancelRequested() && failure->outcome() != Failure::Outcome::MayStillPrint)
+        return false;
     try {
         messages_.show(failure->messageText(), ApplicationTitle);
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <ZorvanePrint/ReportOptions.h>
@@ -9,6 +10,7 @@
 #include "platform/core/GridSource.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
+#include "platform/core/ServerWait.h"
 
 namespace zp {
 
@@ -17,9 +19,19 @@ namespace zp {
 // ("<number>  <description>" under "ZorvanePrint"). The report itself is the engine's
 // (printGridReport), the same that the library and the table tool call. Borrows the device, the
 // message box and the dialog factory; all must outlive it.
+//
+// The report reads the grid and draws its pages on the calling (GUI) thread: the grid is a widget,
+// and a printer's fonts belong to the thread that shapes with them. Only the print server is
+// waited for elsewhere: a printer given serverWait() (QtPrinterDevice::setServerWait) runs each
+// of its requests on a thread of their own while this thread's events go on, so that the window
+// answers its user however long a stalled server takes. Meanwhile printing() is true, and the
+// user may cancel().
 class PrintCommand final {
 public:
     PrintCommand(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
+    ~PrintCommand();
+    PrintCommand(const PrintCommand&) = delete;
+    PrintCommand& operator=(const PrintCommand&) = delete;
 
     // Asks for printer, orientation and copies in a new dialog and prints only after Print; the
     // dialog is gone before the report starts. False when cancelled, else the report's result.
@@ -30,11 +42,22 @@ public:
     // document abandoned.
     bool printReport(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
     bool printReport(GridSource& grid, const std::string& title, const ReportOptions& options = {});
+    // While a report prints, further print commands do nothing and return false.
+
+    bool printing() const { return printing_; }
+    // Asks the report under way to stop once the server's answer is back: nothing of it is
+    // printed (a job the server took is cancelled there), and its failure is shown only when the
+    // job may still print. Nothing happens when no report is under way.
+    void cancel();
+    ServerWait& serverWait();
 
 private:
+    class Wait;
     PrinterDevice& device_;
     MessageBox& messages_;
     SelectPrinterDialogFactory& dialogs_;
+    std::unique_ptr<Wait> wait_;
+    bool printing_ = false;
 };
 
 } // namespace zp

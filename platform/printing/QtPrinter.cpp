@@ -8,7 +8,9 @@
 #include <QPageSize>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
@@ -115,17 +117,28 @@ private:
 };
 
 // The job was taken; a queue that is stopped or takes no jobs keeps it waiting, silently but
-// for this.
-void notifyIfWaiting(Notifier& notifier, CupsConnection& cups, const std::string& queueName,
-                     const std::string& jobName) {
+// for this: why it waits, or nothing when it does not.
+std::optional<std::string> whyWaiting(CupsConnection& cups, const std::string& queueName) {
     const std::optional<PrinterInfo> queue = CupsQueueStatus::of(cups, queueName);
     if (!queue || (queue->state != PrinterState::Stopped && queue->acceptingJobs))
-        return;
+        return std::nullopt;
     std::string reason = queue->state == PrinterState::Stopped ? "the printer is stopped"
                                                                : "the printer is not accepting jobs";
     if (!queue->stateReason.empty())
         reason += " (" + queue->stateReason + ")";
-    notifier.jobWaiting(queueName, jobName, reason);
+    return reason;
+}
+
+// A print server request of the document, through the context's wait where it has one.
+void serverRequest(const PrintJobContext& context, const std::function<void()>& request) {
+    if (context.serverWait)
+        context.serverWait->wait(request);
+    else
+        request();
+}
+
+bool cancelRequested(const PrintJobContext& context) {
+    return context.serverWait && context.serverWait->cancelRequested();
 }
 
 // The report's calls drawn on a canvas through a pen, each noted in a journal's form when the
@@ -367,21 +380,49 @@ public:
     Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) override {
         if (!spool_.flush() || spool_.error() != QFileDevice::NoError)
             throw failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
-        CupsConnection cups;
         CupsConnection::JobOptions options;
         options.copies = copies;
         options.landscape = orientation == QPageLayout::Landscape;
         options.media = setup_.paper.mediaName;
         Delivered d;
-        d.jobId = cups.submitPdf(setup_.name, title.jobName(), QFile::encodeName(spool_.fileName()).toStdString(),
-                                 options);
-        if (context_.notifier)
-            notifyIfWaiting(*context_.notifier, cups, setup_.name, title.jobName());
+        std::optional<std::string> waiting;
+        const std::string spool = QFile::encodeName(spool_.fileName()).toStdString();
+        serverRequest(context_, [&] {
+            CupsConnection cups; // connecting is a request too
+            d.jobId = cups.submitPdf(setup_.name, title.jobName(), spool, options);
+            if (context_.notifier && !cancelRequested(context_))
+                waiting = whyWaiting(cups, setup_.name);
+        });
+        if (cancelRequested(context_))
+            cancelTaken(title.jobName(), d.jobId);
+        if (waiting)
+            context_.notifier->jobWaiting(setup_.name, title.jobName(), *waiting);
         return d;
     }
 
     // A queue that went away (or stopped taking jobs) since it was chosen fails before anything
-    // is drawn.
+    // is drawn, as does a report cancelled while the queue was asked.
+    static void checkQueue(const PrintJobContext& context, const std::string& name) {
+        serverRequest(context, [&] { checkQueue(name); });
+        if (cancelRequested(context))
+            throw failures::printJobRefused(name, "the report was cancelled");
+    }
+
+private:
+    // The server took the job of a report cancelled meanwhile: it is cancelled there.
+    [[noreturn]] void cancelTaken(const std::string& jobName, int jobId) const {
+        int cancelled = 0;
+        serverRequest(context_, [&] {
+            CupsConnection cups(CupsConnection::CancelTimeouts);
+            // Jobs of this name newer than the one before it: this job alone.
+            cancelled = cups.cancelJobsAfter(setup_.name, jobName, jobId - 1);
+        });
+        if (cancelled == 0)
+            throw failures::printJobUncertain(setup_.name, jobId, "the report was cancelled",
+                                              "the print server did not confirm the cancel");
+        throw failures::printJobCancelled(setup_.name, jobId, "the report was cancelled");
+    }
+
     static void checkQueue(const std::string& name) {
         CupsConnection cups;
         CupsConnection::Queue queue;
@@ -401,7 +442,6 @@ public:
         }
     }
 
-private:
     const PrintJobContext& context_;
     QtPrinter::Setup setup_;
     QTemporaryFile spool_;
@@ -465,7 +505,7 @@ QtPrinter::Document& QtPrinter::document() {
     const PrintJobContext& context = s_->context;
     std::unique_ptr<PrintDestination> destination;
     if (s_->setup.kind == Kind::CupsQueue) {
-        CupsQueueDestination::checkQueue(s_->setup.name);
+        CupsQueueDestination::checkQueue(context, s_->setup.name);
         destination = std::make_unique<CupsQueueDestination>(context, s_->setup);
     } else {
         destination = std::make_unique<PdfFileDestination>(context);

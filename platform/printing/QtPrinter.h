@@ -10,6 +10,7 @@
 
 #include "platform/core/Notifier.h"
 #include "platform/core/Printer.h"
+#include "platform/core/ServerWait.h"
 #include "platform/printing/PaperSpec.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PrinterResolution.h"
@@ -30,6 +31,8 @@ struct PrintJobContext {
     // When set, the PDF printer writes this one file instead of a name made from the job name.
     QString pdfFile;
     PdfFileExisting pdfFileExisting = PdfFileExisting::Refuse;
+    // Runs the print server's requests of a document; null: on the printing thread, uncancelled.
+    ServerWait* serverWait = nullptr;
 };
 
 // The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
@@ -47,6 +50,11 @@ struct PrintJobContext {
 // document behind.
 // Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
 // waits), the context's notifier is told.
+// The print server's requests (the queue's check at the first output, the job's submission at
+// the end) run through the context's server wait. A report cancelled meanwhile fails, with
+// nothing printed: at the check before anything is drawn, and after a submission by cancelling
+// the job the server took (printJobCancelled; printJobUncertain when the server does not
+// confirm).
 class QtPrinter final : public Printer {
 public:
     enum class Kind { PdfFile, CupsQueue };

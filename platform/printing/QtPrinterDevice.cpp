@@ -56,6 +56,7 @@ QtPrinterDevice::~QtPrinterDevice() = default;
 void QtPrinterDevice::setJobName(std::string_view name) { context_.jobName.assign(name); }
 
 void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = notifier; }
+void QtPrinterDevice::setServerWait(ServerWait* wait) { context_.serverWait = wait; }
 
 void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
     context_.pdfFile = path;

@@ -45,6 +45,9 @@ public:
     // Told of every saved document and of jobs left waiting in a stopped queue; null for none.
     // Borrowed: it must outlive the device or be unset first.
     void setNotifier(Notifier* notifier);
+    // Runs the print server's requests of each document (see QtPrinter); null for the printing
+    // thread. Borrowed: it must outlive the device or be unset first.
+    void setServerWait(ServerWait* wait);
     // Makes the PDF printer write exactly this file (its folder must exist) instead of a new
     // name in the PDF folder; an empty path goes back to that. See PdfOutputFile::commitAs.
     void setPdfFile(const QString& path, PdfFileExisting existing);

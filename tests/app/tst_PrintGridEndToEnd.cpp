@@ -316,21 +316,33 @@ void tst_PrintGridEndToEnd::savedFileToldInTheWindowOnlyWithoutANotification() {
     QVERIFY(app.messages.messages().empty());
 }
 
-// A title with a character no installed font has: the report prints, and the window says so once.
+// A title with a character no installed font has: the report prints, and the window says so once;
+// the next report, without one, takes the warning away.
 void tst_PrintGridEndToEnd::charactersNoFontHasAreToldInTheStatusLine() {
     Running app;
     QVERIFY(app.start());
     const QString noFontHasIt = QString::fromUcs4(U"\U0010FFFD", 1);
-    app.window().findChild<QLineEdit*>(QStringLiteral("txtReportTitle"))->setText(QStringLiteral("Marks ") + noFontHasIt);
-    QString problem;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
-    poll.start(20);
-    QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    auto* title = app.window().findChild<QLineEdit*>(QStringLiteral("txtReportTitle"));
+    const auto print = [&] {
+        QString problem;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
+        poll.start(20);
+        QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        return problem;
+    };
+    title->setText(QStringLiteral("Marks ") + noFontHasIt);
+    QString problem = print();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(app.messages.messages().empty());
     QCOMPARE(app.window().statusText(),
              QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes.").arg(noFontHasIt));
+
+    title->setText(QStringLiteral("Marks"));
+    problem = print();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(app.messages.messages().empty());
+    QCOMPARE(app.window().statusText(), QString());
 }
 
 QTEST_MAIN(tst_PrintGridEndToEnd)
