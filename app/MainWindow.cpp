@@ -336,10 +336,7 @@ void MainWindow::closeWhilePrinting() {
     const MessageBox::Answer answer =
         messages_.ask("The report is still being sent to the printer. Wait for it, or cancel it?", ApplicationTitle,
                       "&Wait", "&Cancel Printing");
-    if (!printing_.printing()) {
-        close(); // done while the question was open
-        return;
-    }
+    // The report goes on while the question is open; it ends only after the answer.
     afterPrinting_ = AfterPrinting::Close;
     if (answer == MessageBox::Answer::Second) {
         printing_.cancel();

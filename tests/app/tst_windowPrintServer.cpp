@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "app/ApplicationAssembly.h"
+#include "app/SampleGrid.h"
 #include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
 #include "platform/printing/CupsTestSeam.h"
+#include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PrintServer.h"
 
@@ -156,6 +159,33 @@ private slots:
                  text.c_str());
         QCOMPARE(server_.activeJobs(Queue), 0);
         QVERIFY(window.isVisible());
+    }
+
+    // Cancelled while the queue is checked, before anything is drawn: the command ends with
+    // nothing printed and nothing to tell, once the server's request is back.
+    void cancelWhileTheQueueIsChecked() {
+        Application application;
+        QVERIFY(application.start());
+        QtPrinterDevice& device = application.assembly.device();
+        PrinterDialogFactory dialogs(device, application.messages);
+        PrintCommand printing(device, application.messages, dialogs);
+        device.setServerWait(&printing.serverWait());
+        MemoryGrid grid;
+        sample::fillSampleGrid(grid, 120, sample::CellTexts::Sample);
+        server_.pause();
+        bool wasPrinting = false;
+        QTimer::singleShot(200, this, [&] {
+            wasPrinting = printing.printing();
+            printing.cancel();
+        });
+        const bool printed = printing.printReport(grid, "Cancelled");
+        device.setServerWait(nullptr);
+        server_.resume();
+        QVERIFY(!printed);
+        QVERIFY(wasPrinting);
+        QVERIFY(!printing.printing());
+        QVERIFY2(application.messages.messages().empty(), firstText(application.messages.messages()).c_str());
+        QCOMPARE(server_.activeJobs(Queue), 0);
     }
 
     // Closing the window while the job is sent: the user is asked, the window stays until the
