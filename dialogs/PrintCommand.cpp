@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -50,7 +51,7 @@ public:
     void reset() { cancelled_ = false; }
 
 private:
-    bool cancelled_ = false; // read and written on this thread only
+    std::atomic<bool> cancelled_{false}; // set here, also read by the printer within a request
 };
 
 PrintCommand::PrintCommand(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
