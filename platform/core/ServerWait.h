@@ -6,9 +6,10 @@ namespace zp {
 
 // How a printer waits for its print server (a queue's check before a document, the job's
 // submission after it): requests that may take seconds on a stalled server. A program without a
-// window runs them on its own thread; the window runs them elsewhere and answers its user
-// meanwhile (see PrintCommand). The user may ask to cancel the report while a request is under
-// way: the printer checks cancelRequested() once the request is back.
+// window runs them on its own thread; a window runs them elsewhere and answers its user
+// meanwhile. The user may ask to cancel the report while a request is under way: the printer
+// checks cancelRequested() once the request is back (and may check it within the request, on the
+// request's thread).
 class ServerWait {
 public:
     virtual ~ServerWait() = default;
