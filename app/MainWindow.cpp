@@ -95,7 +95,6 @@ void MainWindow::showSavedFile(const QString& path) {
 
 void MainWindow::showStatus(const QString& text) {
     savedFile_.clear();
-    warningShown_ = false;
     statusLine_->setFocusPolicy(Qt::NoFocus);
     statusLine_->setText(text.toHtmlEscaped());
 }

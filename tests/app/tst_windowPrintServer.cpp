@@ -2,6 +2,7 @@
 // submission): it goes on answering its user, with the busy pointer showing, until the server's
 // answer or its timeout; closing it meanwhile asks whether to wait for the report or cancel it.
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -128,6 +129,7 @@ private slots:
             }
         });
         bool typed = false;
+        QStringList opened;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
             if (!seen.stalled)
@@ -141,6 +143,16 @@ private slots:
                 QTest::keyClick(title, Qt::Key_End);
                 QTest::keyClicks(title, QStringLiteral(" typed"));
                 typed = true;
+                // Another print, the preview and a column change wait for this report to end:
+                // nothing opens (what would is closed and noted) and the column stays.
+                QTimer::singleShot(100, this, [&] {
+                    if (QWidget* modal = QApplication::activeModalWidget()) {
+                        opened << QString::fromLatin1(modal->metaObject()->className());
+                        modal->close();
+                    }
+                });
+                for (const char* action : {"mnuFilePrint", "mnuFilePrintPreview", "mnuColID"})
+                    window.findChild<QAction*>(QLatin1String(action))->trigger();
             }
         });
         ticker.start(20);
@@ -152,6 +164,8 @@ private slots:
         QVERIFY(seen.busyPointer);
         QVERIFY(typed);
         QCOMPARE(title->text(), QStringLiteral("Zorvane Print Demo typed"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QLatin1Char(','))));
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("mnuColID"))->isChecked());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(messages.messages().size(), std::size_t(1));
         const std::string& text = messages.messages().front().text;
