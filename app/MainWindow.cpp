@@ -83,7 +83,6 @@ void MainWindow::createStatusLine() {
 void MainWindow::showSavedFile(const QString& path) {
     const QFileInfo file(path);
     savedFile_ = file.absoluteFilePath();
-    warningShown_ = false;
     statusLine_->setText(QStringLiteral("Saved %1 in %2 &nbsp; <a href=\"open\">Open</a> &nbsp; "
                                         "<a href=\"folder\">Show in Folder</a>")
                              .arg(file.fileName().toHtmlEscaped(),

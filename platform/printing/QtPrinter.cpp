@@ -390,7 +390,7 @@ public:
         serverRequest(context_, [&] {
             CupsConnection cups; // connecting is a request too
             d.jobId = cups.submitPdf(setup_.name, title.jobName(), spool, options);
-            if (context_.notifier && !cancelRequested(context_))
+            if (context_.notifier)
                 waiting = whyWaiting(cups, setup_.name);
         });
         if (cancelRequested(context_))

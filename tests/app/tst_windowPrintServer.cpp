@@ -188,8 +188,11 @@ private slots:
         sample::fillSampleGrid(grid, 120, sample::CellTexts::Sample);
         server_.pause();
         bool wasPrinting = false;
+        bool printedAgain = true;
         QTimer::singleShot(200, this, [&] {
             wasPrinting = printing.printing();
+            // No second report, and no printer dialog for one, while this one is under way.
+            printedAgain = printing.printGrid(grid, "Again") || printing.printReport(grid, "Again");
             printing.cancel();
         });
         const bool printed = printing.printReport(grid, "Cancelled");
@@ -197,6 +200,7 @@ private slots:
         server_.resume();
         QVERIFY(!printed);
         QVERIFY(wasPrinting);
+        QVERIFY(!printedAgain);
         QVERIFY(!printing.printing());
         QVERIFY2(application.messages.messages().empty(), firstText(application.messages.messages()).c_str());
         QCOMPARE(server_.activeJobs(Queue), 0);
