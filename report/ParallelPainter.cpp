@@ -56,7 +56,8 @@ void ParallelPainter::run(std::int32_t first, std::int32_t last, int threads,
     JobThreads<PageJob> painting(std::max(1, threads), JobThreads<PageJob>::Start::AllNow, [this] {
         return painterOn(plan_, grid_, std::shared_ptr<ParallelPages::Worker>(parallel_.worker()));
     });
-    const std::size_t held = PagesPerThread * std::size_t(std::max(1, threads));
+    // Of the threads that started: with fewer (a limit on threads or memory), fewer pages wait.
+    const std::size_t held = PagesPerThread * std::max<std::size_t>(1, painting.threads());
     std::deque<JobThreads<PageJob>::Handle> inFlight; // in page order
     std::int32_t placed = 0;
     auto placeFront = [&] {

@@ -8,9 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/core/JobThread.h"
 
 namespace zp {
 
@@ -26,8 +27,9 @@ namespace zp {
 // they are done, leaving the processors to whatever else runs; jobs must not wait for each
 // other. With 0 threads every job runs where it is submitted and no thread is ever started.
 //
-// Threads that cannot be started (a limit on the process's threads) leave the jobs to those
-// that did; with none started the failure passes to the caller. What a job throws is kept in its
+// Threads that cannot be started (a limit on the process's threads or its address space, see
+// JobThread) leave the jobs to those that did; with none started every job runs where it is
+// submitted, as with 0 threads. What a job throws is kept in its
 // entry (error); nothing passes to the thread. Jobs are submitted, and waited for, from one
 // thread. The destructor stops the threads: jobs still queued are never run, jobs being run
 // finish, and every thread is joined.
@@ -52,6 +54,7 @@ public:
 
     JobThreads(int threads, Start start, std::function<Runner()> makeRunner)
         : count_(threads > 0 ? std::size_t(threads) : 0), makeRunner_(std::move(makeRunner)) {
+        threads_.reserve(count_); // a thread started is always kept, to be joined
         if (count_ == 0 || start == Start::AsJobsCome)
             return;
         try {
@@ -63,17 +66,17 @@ public:
             awake_ = count_;
             for (Runner& runner : runners) {
                 try {
-                    threads_.emplace_back(threadBody(std::move(runner)));
+                    threads_.push_back(std::make_unique<JobThread>(threadBody(runner)));
                 } catch (const std::system_error&) {
-                    // Out of threads (a process limit): the ones started do the work.
-                    if (threads_.empty())
-                        throw;
+                    // Out of threads: the ones started do the work, or this thread alone.
                     break;
                 }
             }
             const std::lock_guard lock(mutex_);
             awake_ -= count_ - threads_.size();
             count_ = threads_.size();
+            if (count_ == 0)
+                inline_ = std::move(runners.front());
         } catch (...) {
             stop();
             throw;
@@ -141,29 +144,45 @@ private:
         }
     }
 
-    // Only the submitting thread adds threads, so threads_ changes on that thread alone. A thread
-    // that cannot start leaves its job to the threads there are; with none, the job is taken
-    // back and the failure passes to the caller.
+    // Only the submitting thread adds threads, so threads_ and count_ change on that thread alone.
+    // A thread that cannot start leaves its job to the threads there are, and no more are
+    // started; with none, the job is taken back and run here, as every later one.
     void startThread() {
+        std::exception_ptr failure; // of making the runner, which passes on as the job's would
         try {
-            threads_.emplace_back(threadBody(makeRunner_()));
-        } catch (...) {
-            bool wake = false;
-            {
-                const std::lock_guard lock(mutex_);
-                --awake_;
-                if (threads_.empty()) {
-                    queue_.pop_back();
-                    throw;
-                }
-                if (queue_.size() > awake_ && awake_ < threads_.size()) {
-                    ++awake_;
-                    ++wakeUps_;
-                    wake = true;
-                }
+            Runner runner = makeRunner_();
+            try {
+                threads_.push_back(std::make_unique<JobThread>(threadBody(runner))); // kept if refused
+                return;
+            } catch (const std::system_error&) {
+                inline_ = std::move(runner);
             }
-            if (wake)
-                work_.notify_one();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Handle own;
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            --awake_;
+            if (!failure)
+                count_ = threads_.size();
+            if (threads_.empty()) {
+                own = std::move(queue_.back());
+                queue_.pop_back();
+            } else if (queue_.size() > awake_ && awake_ < threads_.size()) {
+                ++awake_;
+                ++wakeUps_;
+                wake = true;
+            }
+        }
+        if (wake)
+            work_.notify_one();
+        if (own) {
+            if (failure)
+                std::rethrow_exception(failure);
+            runJob(inline_, *own);
+            own->done_ = true;
         }
     }
 
@@ -197,9 +216,7 @@ private:
             stop_ = true;
         }
         work_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
+        threads_.clear(); // joins each
     }
 
     std::size_t count_;
@@ -208,7 +225,7 @@ private:
     std::mutex mutex_;
     std::condition_variable work_, finished_;
     std::deque<Handle> queue_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<JobThread>> threads_;
     std::size_t awake_ = 0;   // threads not waiting for work, or woken or started for it
     std::size_t wakeUps_ = 0; // threads woken and not up yet
     bool stop_ = false;

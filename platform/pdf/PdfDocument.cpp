@@ -120,7 +120,8 @@ void PdfDocument::addPage(PdfPage page) {
     inFlight_.push_back(workers_->submit(Done{std::move(page), {}, {}}));
     // Write what is ready at the front; wait only when too many pages are held.
     while (!inFlight_.empty() &&
-           (inFlight_.size() > PagesPerThread * std::size_t(threads()) || workers_->done(*inFlight_.front()))) {
+           (inFlight_.size() > PagesPerThread * std::max<std::size_t>(1, workers_->threads()) ||
+            workers_->done(*inFlight_.front()))) {
         workers_->wait(*inFlight_.front());
         writeDone(*inFlight_.front());
         inFlight_.pop_front();

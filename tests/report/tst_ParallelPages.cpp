@@ -9,6 +9,7 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/GridComponentSource.h"
+#include "platform/core/ThreadTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/GridReport.h"
@@ -81,12 +82,14 @@ class tst_ParallelPages : public QObject {
 
 private slots:
     // Pages drawn on workers and placed in order give the device what drawing them on the device
-    // gives, call for call, whatever the number of threads.
+    // gives, call for call, whatever the number of threads, and whatever the number of them the
+    // process may start (-1: all, 0: none, and the report is drawn on the report's thread).
     void sameDocumentAsOnOneThread_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("threads");
         QTest::addColumn<ReportOptions>("options");
         QTest::addColumn<Styled>("styled");
+        QTest::addColumn<int>("starting");
         ReportOptions plain;
         plain.cellStyles = ReportOptions::CellStyles::Plain;
         ReportOptions everyPage;
@@ -95,20 +98,23 @@ private slots:
         ReportOptions range;
         range.fromPage = 3;
         range.toPage = 5;
-        QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{} << Styled::No;
-        QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{} << Styled::No;
-        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{} << Styled::No;
-        QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage << Styled::No;
-        QTest::newRow("pages 3 to 5") << 700 << 4 << range << Styled::No;
-        QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{} << Styled::No;
-        QTest::newRow("styles and alignments per row, printed") << 700 << 4 << ReportOptions{} << Styled::Yes;
-        QTest::newRow("styles and alignments per row, plain cells asked for") << 700 << 4 << plain << Styled::Yes;
+        QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{} << Styled::No << -1;
+        QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{} << Styled::No << -1;
+        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{} << Styled::No << -1;
+        QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage << Styled::No << -1;
+        QTest::newRow("pages 3 to 5") << 700 << 4 << range << Styled::No << -1;
+        QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{} << Styled::No << -1;
+        QTest::newRow("styles and alignments per row, printed") << 700 << 4 << ReportOptions{} << Styled::Yes << -1;
+        QTest::newRow("styles and alignments per row, plain cells asked for") << 700 << 4 << plain << Styled::Yes << -1;
+        QTest::newRow("eight asked for, two start") << 700 << 8 << ReportOptions{} << Styled::No << 2;
+        QTest::newRow("four asked for, none start") << 700 << 4 << everyPage << Styled::Yes << 0;
     }
     void sameDocumentAsOnOneThread() {
         QFETCH(int, rows);
         QFETCH(int, threads);
         QFETCH(ReportOptions, options);
         QFETCH(Styled, styled);
+        QFETCH(int, starting);
         MemoryGrid grid;
         fill(grid, rows);
         if (styled == Styled::Yes)
@@ -118,7 +124,9 @@ private slots:
         QVERIFY(!expected.failure);
         RecordingPrinterDevice parallel;
         parallel.setParallelPages(threads);
+        zp::test_seam::refuseThreadStartsAfter(starting);
         const Printed got = print(grid, parallel, options);
+        zp::test_seam::refuseThreadStartsAfter(-1);
         QVERIFY2(!got.failure, got.failure ? got.failure->what() : "");
         QCOMPARE(got.log, expected.log);
         QCOMPARE(parallel.pagesInDocument(), serial.pagesInDocument());

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace zp::test {
@@ -35,6 +38,16 @@ public:
     Watchdog& operator=(const Watchdog&) = delete;
 
     bool fired() const { return fired_; }
+
+    // The rescue of a wait nothing can end from outside (threads that are never woken): the test
+    // process ends, naming the check.
+    static std::function<void()> endingTheTest(std::string check) {
+        return [check = std::move(check)] {
+            std::fprintf(stderr, "FAIL!  : watchdog: \"%s\" did not end in time\n", check.c_str());
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        };
+    }
 
 private:
     std::mutex mutex_;

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "platform/core/JobThreads.h"
+#include "platform/core/ThreadTestSeam.h"
+#include "tests/support/Watchdog.h"
 
 using zp::JobThreads;
 
@@ -38,6 +40,18 @@ struct Counting {
 
 using Threads = JobThreads<Square>;
 
+// Threads that are never woken leave a wait without end: each check that waits ends in seconds.
+constexpr std::chrono::seconds WaitLimit{30};
+zp::test::Watchdog bounded(const char* check) {
+    return zp::test::Watchdog(WaitLimit, zp::test::Watchdog::endingTheTest(check));
+}
+
+// Thread starts refused after the given number, for one check.
+struct RefusedStarts {
+    explicit RefusedStarts(int allowed) { zp::test_seam::refuseThreadStartsAfter(allowed); }
+    ~RefusedStarts() { zp::test_seam::refuseThreadStartsAfter(-1); }
+};
+
 } // namespace
 
 class tst_JobThreads final : public QObject {
@@ -55,6 +69,7 @@ private slots:
     void everyJobOnceAndItsFailureApart() {
         QFETCH(int, threads);
         QFETCH(int, start);
+        const zp::test::Watchdog watchdog = bounded(QTest::currentDataTag());
         Counting runners;
         Threads pool(threads, Threads::Start(start), [&] { return runners.make(); });
         std::vector<Threads::Handle> jobs;
@@ -79,6 +94,7 @@ private slots:
 
     // One job at a time, waited for before the next, never needs a second thread.
     void oneThreadForOneJobAtATime() {
+        const zp::test::Watchdog watchdog = bounded("one thread for one job at a time");
         Counting runners;
         Threads pool(8, Threads::Start::AsJobsCome, [&] { return runners.make(); });
         QCOMPARE(runners.made.load(), 0);
@@ -97,6 +113,7 @@ private slots:
     // More jobs queued than threads awake start another thread: of three jobs handed over at
     // once, two run at the same time, whatever the threads take when.
     void aQueueLongerThanTheThreadsAwakeStartsAnother() {
+        const zp::test::Watchdog watchdog = bounded("a queue longer than the threads awake starts another");
         std::atomic<int> started{0};
         Threads pool(4, Threads::Start::AsJobsCome, [&] {
             return Threads::Runner([&](Square& job) {
@@ -115,6 +132,71 @@ private slots:
             pool.wait(*job);
             QCOMPARE(job->job.out, 1);
         }
+    }
+
+    // Threads the system will not start (a limit on the process's threads) leave the jobs to the
+    // threads that did start, down to the submitting thread alone; every job still runs once.
+    void refusedStartsLeaveTheJobsToThoseStarted_data() {
+        QTest::addColumn<int>("start"); // Threads::Start
+        QTest::addColumn<int>("allowed");
+        QTest::newRow("all at once, none start") << int(Threads::Start::AllNow) << 0;
+        QTest::newRow("all at once, two start") << int(Threads::Start::AllNow) << 2;
+        QTest::newRow("as jobs come, none start") << int(Threads::Start::AsJobsCome) << 0;
+        QTest::newRow("as jobs come, one starts") << int(Threads::Start::AsJobsCome) << 1;
+    }
+    void refusedStartsLeaveTheJobsToThoseStarted() {
+        QFETCH(int, start);
+        QFETCH(int, allowed);
+        const zp::test::Watchdog watchdog = bounded(QTest::currentDataTag());
+        const RefusedStarts refused(allowed);
+        Counting runners;
+        // Each job waits a little, so that jobs queue up and more threads are asked for.
+        Threads pool(4, Threads::Start(start), [&] {
+            Threads::Runner square = runners.make();
+            return Threads::Runner([square](Square& job) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                square(job);
+            });
+        });
+        QCOMPARE(pool.threads(), start == int(Threads::Start::AllNow) ? std::size_t(allowed) : std::size_t(4));
+        std::vector<Threads::Handle> jobs;
+        for (int i = 1; i <= 40; ++i)
+            jobs.push_back(pool.submit(Square{i, 0, {}}));
+        std::set<std::thread::id> ranOn;
+        for (int i = 1; i <= 40; ++i) {
+            const Threads::Entry& entry = *jobs[std::size_t(i - 1)];
+            pool.wait(entry);
+            QCOMPARE(bool(entry.error), i == 13);
+            QCOMPARE(entry.job.out, i == 13 ? 0 : i * i);
+            if (i != 13)
+                ranOn.insert(entry.job.ranOn);
+        }
+        QCOMPARE(pool.threads(), std::size_t(allowed));
+        QCOMPARE(ranOn.contains(std::this_thread::get_id()), allowed == 0);
+        QCOMPARE(ranOn.size(), std::size_t(std::max(allowed, 1)));
+    }
+
+    // A process whose address space is nearly used up starts no thread it would not hold.
+    void addressSpaceBoundsTheThreads_data() {
+        QTest::addColumn<double>("limitMiB");
+        QTest::addColumn<double>("mappedMiB");
+        QTest::addColumn<int>("running");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("plenty") << 16384.0 << 300.0 << 14 << true;
+        QTest::newRow("one core's worth") << 400.0 << 300.0 << 0 << false;
+        QTest::newRow("room for one") << 500.0 << 300.0 << 0 << true;
+        QTest::newRow("room for one, one running") << 500.0 << 300.0 << 1 << false;
+        QTest::newRow("mapped past the limit") << 600.0 << 700.0 << 0 << false;
+    }
+    void addressSpaceBoundsTheThreads() {
+        QFETCH(double, limitMiB);
+        QFETCH(double, mappedMiB);
+        QFETCH(int, running);
+        QFETCH(bool, fits);
+        constexpr double MiB = 1024.0 * 1024.0;
+        QCOMPARE(zp::JobThread::fitsAddressSpace((unsigned long long)(limitMiB * MiB),
+                                                 (unsigned long long)(mappedMiB * MiB), running),
+                 fits);
     }
 
     // A runner that cannot be made fails the construction when all threads start at once.

@@ -1,0 +1,103 @@
+#include "platform/core/JobThread.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/core/ThreadTestSeam.h"
+
+namespace zp {
+
+namespace {
+
+// What each thread may reserve of the address space: its stack, a heap of the allocator's own
+// (glibc gives each new thread an arena that reserves 64 MiB on a 64-bit system, and maps twice
+// that for a moment to align it), and what its runner builds (faces, a page's drawing).
+constexpr unsigned long long ArenaBytes = 64ull << 20;
+constexpr unsigned long long WorkingBytes = 16ull << 20;
+constexpr unsigned long long PerThreadBytes = JobThread::StackBytes + ArenaBytes + WorkingBytes;
+// Left to the thread that started them: the file's end (the fonts' subsets), another page, and
+// the moment a new arena maps twice what it keeps.
+constexpr unsigned long long ReservedBytes = 96ull << 20;
+
+std::atomic<int> running{0};
+std::atomic<int> startsAllowed{-1};
+
+// Bytes this process maps now (its virtual size), 0 when /proc cannot tell.
+unsigned long long mappedBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    return read ? pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+bool addressSpaceHoldsAnother() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    return JobThread::fitsAddressSpace(limit.rlim_cur, mappedBytes(), running.load());
+}
+
+bool seamAllows() {
+    int allowed = startsAllowed.load();
+    while (allowed >= 0) {
+        if (allowed == 0)
+            return false;
+        if (startsAllowed.compare_exchange_weak(allowed, allowed - 1))
+            return true;
+    }
+    return true;
+}
+
+[[noreturn]] void refuse(int error) { throw std::system_error(error, std::generic_category(), "a thread cannot be started"); }
+
+void* runBody(void* body) {
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+    (*owned)();
+    return nullptr;
+}
+
+} // namespace
+
+namespace test_seam {
+void refuseThreadStartsAfter(int starts) { startsAllowed = starts; }
+} // namespace test_seam
+
+bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long mapped, int runningThreads) {
+    // The threads running may not have reserved their own yet, so they count again: this errs
+    // towards fewer threads.
+    const unsigned long long needed =
+        mapped + (static_cast<unsigned long long>(runningThreads) + 1) * PerThreadBytes + ReservedBytes;
+    return needed <= limit;
+}
+
+JobThread::JobThread(std::function<void()> body) {
+    if (!seamAllows() || !addressSpaceHoldsAnother())
+        refuse(EAGAIN);
+    pthread_attr_t attributes;
+    if (const int error = ::pthread_attr_init(&attributes))
+        refuse(error);
+    ::pthread_attr_setstacksize(&attributes, StackBytes);
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
+    const int error = ::pthread_create(&thread_, &attributes, runBody, owned.get());
+    ::pthread_attr_destroy(&attributes);
+    if (error)
+        refuse(error);
+    owned.release(); // the thread's now
+    ++running;
+}
+
+JobThread::~JobThread() {
+    ::pthread_join(thread_, nullptr);
+    --running;
+}
+
+} // namespace zp
