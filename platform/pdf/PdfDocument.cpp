@@ -157,13 +157,17 @@ void PdfDocument::writeDone(Workers::Entry& made) {
 }
 
 bool PdfDocument::finish() {
-    if (finished_)
+    if (finished_) {
+        // Asked again, a document that failed to finish says so, and why.
+        if (finishFailure_)
+            std::rethrow_exception(finishFailure_);
         return !failed_;
+    }
     finished_ = true;
     try {
         return writeRest();
     } catch (...) {
-        failed_ = true; // asked again, a document that failed to finish says so
+        finishFailure_ = std::current_exception();
         throw;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ namespace zp {
 // the order in which workers finish.
 //
 // A failed write (a full disk) stops all further writing: every later call does nothing and
-// finish() returns false. A document that goes without finish() is abandoned: what is written
+// finish() returns false. What else stops the document (memory, a font that cannot be embedded)
+// passes to the caller as it was thrown, at addPage or finish; a finish asked again after one
+// that failed fails again the same way. A document that goes without finish() is abandoned: what is written
 // stays as it is (the owner of the device removes it).
 class PdfDocument final {
 public:
@@ -42,7 +45,7 @@ public:
     PdfPage newPage(const PdfPage::Geometry& geometry) { return PdfPage(fonts_, geometry); }
     // Queues the page after the ones added before; may write pages that are ready.
     void addPage(PdfPage page);
-    // Writes the rest; false when a write failed or the fonts could not be embedded.
+    // Writes the rest; false when a write failed.
     bool finish();
     bool failed() const { return failed_; }
     int threads() const;
@@ -70,6 +73,7 @@ private:
     std::int64_t written_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    std::exception_ptr finishFailure_;
     std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written
     std::vector<int> pageObjects_;
     std::vector<std::vector<bool>> used_; // per font, per glyph

@@ -20,44 +20,49 @@ PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch,
       page_(document_.newPage(geometry_), devicePixel) {}
 
 void PdfCanvas::fill(const QRectF& box, const QColor& colour) {
-    if (!failed_)
+    if (isActive())
         page_.fill(box, colour);
 }
 
 void PdfCanvas::outline(const QRectF& box, const QColor& colour) {
-    if (!failed_)
+    if (isActive())
         page_.outline(box, colour);
 }
 
 void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
                        const QColor& colour) {
-    if (!failed_)
+    if (isActive())
         page_.glyphs(topLeft, runs, clusters, colour);
 }
 
 PdfPageCanvas PdfCanvas::blankPage() { return PdfPageCanvas(document_.newPage(geometry_), page_.devicePixel()); }
 
 void PdfCanvas::place(PdfPageCanvas::Taken page) {
-    if (!failed_)
+    if (isActive())
         page_.replace(std::move(page));
 }
 
-// The writer's own failures (memory) stop the document as a failed write does: the printer
-// reports it at the next page or at the end.
+// The writer's own failures (memory) stop the document as a failed write does; the first one is
+// kept for the printer to report at the next page or at the end.
 bool PdfCanvas::addCurrentPage() {
-    if (failed_)
+    if (!isActive())
         return false;
     PdfPageCanvas::Taken taken = page_.take();
-    if (taken.failed) {
-        failed_ = true;
+    if (taken.failure) {
+        failure_ = std::move(taken.failure);
         return false;
     }
     try {
         document_.addPage(std::move(taken.page));
-    } catch (const std::exception&) {
-        failed_ = true;
+    } catch (...) {
+        keepFailure();
     }
-    return !failed_ && !document_.failed();
+    return isActive();
+}
+
+void PdfCanvas::keepFailure() {
+    if (!document_.failed())
+        failure_ = std::current_exception();
 }
 
 bool PdfCanvas::newPage() { return addCurrentPage(); }
@@ -66,12 +71,11 @@ bool PdfCanvas::finish() {
     if (!addCurrentPage())
         return false;
     try {
-        if (!document_.finish())
-            failed_ = true;
-    } catch (const std::exception&) {
-        failed_ = true;
+        document_.finish();
+    } catch (...) {
+        keepFailure();
     }
-    return !failed_;
+    return isActive();
 }
 
 } // namespace zp

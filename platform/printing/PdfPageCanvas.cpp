@@ -1,19 +1,27 @@
 #include "platform/printing/PdfPageCanvas.h"
 
-#include <exception>
+#include "platform/printing/PdfPageTestSeam.h"
 
 namespace zp {
+
+namespace {
+test_seam::PdfDrawingHook drawingHook;
+}
+
+void test_seam::setPdfDrawingHook(PdfDrawingHook hook) { drawingHook = std::move(hook); }
 
 PdfPageCanvas::PdfPageCanvas(PdfPage page, QSizeF devicePixel) : page_(std::move(page)), pixel_(devicePixel) {}
 
 template <typename Call>
 void PdfPageCanvas::guarded(Call&& call) {
-    if (failed_)
+    if (failure_)
         return;
     try {
+        if (drawingHook)
+            drawingHook();
         call();
-    } catch (const std::exception&) {
-        failed_ = true;
+    } catch (...) {
+        failure_ = std::current_exception();
     }
 }
 
@@ -32,15 +40,16 @@ void PdfPageCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs,
 
 PdfPageCanvas::Taken PdfPageCanvas::take() {
     PdfPage next = page_.successor();
-    Taken taken{std::move(page_), failed_};
+    Taken taken{std::move(page_), std::move(failure_)};
     page_ = std::move(next);
-    failed_ = false;
+    failure_ = nullptr;
     return taken;
 }
 
 void PdfPageCanvas::replace(Taken page) {
     page_ = std::move(page.page);
-    failed_ = failed_ || page.failed;
+    if (!failure_)
+        failure_ = std::move(page.failure);
 }
 
 } // namespace zp

@@ -2,6 +2,8 @@
 
 #include <QSizeF>
 
+#include <exception>
+
 #include "platform/pdf/PdfPage.h"
 #include "platform/printing/Canvas.h"
 
@@ -10,7 +12,8 @@ namespace zp {
 // One page of a document of the report's own PDF writer as a canvas (see PdfCanvas, which draws
 // its pages on one, and whose workers draw theirs on others). The writer's own failures (memory,
 // a face without tables) stop the page's drawing as a failed write stops a document: nothing more
-// is drawn on it, and failed() tells, for its document to report at the next page or at the end.
+// is drawn on it, and the first failure itself goes with the page taken, for its document to
+// report at the next page or at the end.
 class PdfPageCanvas final : public Canvas {
 public:
     PdfPageCanvas(PdfPage page, QSizeF devicePixel);
@@ -21,14 +24,15 @@ public:
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
                 const QColor& colour) override;
 
-    // The page drawn so far, and whether its drawing failed; the canvas goes on with a new empty
-    // page of the same document and a clean record.
+    // The page drawn so far, and what stopped its drawing (null when nothing did); the canvas goes
+    // on with a new empty page of the same document and a clean record.
     struct Taken {
         PdfPage page;
-        bool failed;
+        std::exception_ptr failure;
     };
     Taken take();
-    // Puts a page drawn elsewhere in place of this one's, which has nothing drawn yet.
+    // Puts a page drawn elsewhere in place of this one's, which has nothing drawn yet (a failure
+    // of this one's stays the first).
     void replace(Taken page);
 
 private:
@@ -37,7 +41,7 @@ private:
 
     PdfPage page_;
     QSizeF pixel_;
-    bool failed_ = false;
+    std::exception_ptr failure_;
 };
 
 } // namespace zp

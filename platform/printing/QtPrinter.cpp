@@ -201,7 +201,22 @@ public:
     }
 
     const DocumentTitle& title() const { return title_; }
+    // Why the canvas stopped: the failure its drawing or writer kept, as it is (memory is
+    // 7 "Out of memory"; another says what it was), else the destination's reason.
     Failure stopped(const std::string& printer, std::string_view what) const {
+        if (const std::exception_ptr failure = canvas_->failure()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::bad_alloc&) {
+                return failures::ofCurrentException();
+            } catch (const Failure&) {
+                return failures::ofCurrentException();
+            } catch (const std::exception& e) {
+                return failures::printJobRefused(printer, e.what());
+            } catch (...) {
+                return failures::ofCurrentException();
+            }
+        }
         return destination_->stopped(printer, what);
     }
     PdfCanvas& canvas() { return *canvas_; }

@@ -4,13 +4,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <new>
+#include <thread>
 
 #include <sched.h>
 
 #include "platform/core/Colour.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/Processors.h"
+#include "platform/core/ThreadTestSeam.h"
+#include "platform/printing/PdfPageTestSeam.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/printing/TextShaper.h"
@@ -292,6 +297,73 @@ private slots:
         const SavedReport second = printOnPdfPrinter(device, Rows, 1, NoFontsCharacter::None);
         QVERIFY(!second.bytes.isEmpty());
         QCOMPARE(second.uncovered, QString());
+    }
+
+    // A process that may start only some of its threads, or none, prints on those that started
+    // (the pages' and the writer's alike), down to the report's own thread: the same file.
+    void finishesOnTheThreadsThatStart_data() {
+        QTest::addColumn<int>("starting");
+        QTest::newRow("no thread starts") << 0;
+        QTest::newRow("one thread starts") << 1;
+        QTest::newRow("three threads start") << 3;
+    }
+    void finishesOnTheThreadsThatStart() {
+        QFETCH(int, starting);
+        constexpr int Rows = 10000;
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        zp::test_seam::setUsableProcessors(1);
+        const SavedReport alone = printOnPdfPrinter(documents.path(), Rows, 1);
+        zp::test_seam::setUsableProcessors(8);
+        zp::test_seam::refuseThreadStartsAfter(starting);
+        const SavedReport limited = printOnPdfPrinter(documents.path(), Rows, 1);
+        zp::test_seam::refuseThreadStartsAfter(-1);
+        zp::test_seam::setUsableProcessors(0);
+        QVERIFY(!alone.bytes.isEmpty());
+        QVERIFY(limited.bytes == alone.bytes);
+    }
+
+    // Memory that runs out while a page is drawn fails the print with 7 "Out of memory",
+    // whichever thread draws the page, and leaves no file behind.
+    void outOfMemoryWhereverItRunsOut_data() {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<bool>("onPageThread");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("on the report's thread") << 1 << false << 1;
+        QTest::newRow("on a page thread") << 4 << true << 1;
+        QTest::newRow("on the report's thread, drawing a further copy") << 4 << false << 2;
+    }
+    void outOfMemoryWhereverItRunsOut() {
+        QFETCH(int, processors);
+        QFETCH(bool, onPageThread);
+        QFETCH(int, copies);
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        const std::thread::id reportThread = std::this_thread::get_id();
+        std::atomic<int> calls{0};
+        zp::test_seam::setPdfDrawingHook([&] {
+            // Well into the report: past its first pages.
+            if ((std::this_thread::get_id() != reportThread) == onPageThread && ++calls == 20000)
+                throw std::bad_alloc();
+        });
+        zp::test_seam::setUsableProcessors(processors);
+        std::optional<zp::Failure> failure;
+        {
+            QtPrinterDevice device(documents.path());
+            device.setJobName("Memory");
+            device.printer().setCopies(std::int16_t(copies));
+            zp::MemoryGrid grid;
+            zp::sample::fillSampleGrid(grid, 10000, zp::sample::CellTexts::Sample);
+            zp::GridComponentSource source(grid);
+            failure = zp::printGridReport(source, "Memory", device.printer());
+        }
+        zp::test_seam::setUsableProcessors(0);
+        zp::test_seam::setPdfDrawingHook({});
+        QVERIFY(calls >= 20000);
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), 7);
+        QCOMPARE(QString::fromStdString(failure->description()), QStringLiteral("Out of memory"));
+        QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // Page 1 on the PDF printer as a reader sees it: the right-aligned ID and the left-aligned

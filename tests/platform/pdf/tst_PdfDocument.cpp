@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/pdf/PdfDocument.h"
@@ -37,22 +39,31 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
     return QString::fromLocal8Bit(p.readAll());
 }
 
-// The hidden window of a device that takes some bytes, then fails: a disk that fills up.
+// The hidden window of a device that takes some bytes, then fails: a disk that fills up. The
+// write that passes its room is refused, or taken only as far as there is room (as a disk
+// does), or fails with an exception (as memory running out in the device does).
 class FillingDevice final : public QIODevice {
 public:
-    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+    enum class Full { Refuses, TakesPart, Throws };
+    FillingDevice(qint64 room, Full full) : room_(room), full_(full) { open(QIODevice::WriteOnly); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char*, qint64 size) override {
-        if (size > room_)
-            return -1;
+        if (size > room_) {
+            if (full_ == Full::Throws)
+                throw std::bad_alloc();
+            if (full_ == Full::Refuses || room_ == 0)
+                return -1;
+            size = room_;
+        }
         room_ -= size;
         return size;
     }
 
 private:
     qint64 room_;
+    Full full_;
 };
 
 } // namespace
@@ -64,7 +75,9 @@ private slots:
     void pagesReadMeasureAndLookAsQtWrites_data();
     void pagesReadMeasureAndLookAsQtWrites();
     void sameBytesWhateverTheThreads();
+    void failedWriteIsReported_data();
     void failedWriteIsReported();
+    void fileLargerThanTenMegabytesIsWrittenWhole();
 };
 
 void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites_data() {
@@ -167,21 +180,82 @@ void tst_PdfDocument::sameBytesWhateverTheThreads() {
     QVERIFY2(one.size() <= qt.data().size(), qPrintable(QStringLiteral("%1 > %2").arg(one.size()).arg(qt.data().size())));
 }
 
-// A full disk half-way through is a failure, not a shorter file said to be whole.
+// A full disk half-way through is a failure, not a shorter file said to be whole; a finish asked
+// again says so again.
+void tst_PdfDocument::failedWriteIsReported_data() {
+    QTest::addColumn<int>("full"); // FillingDevice::Full
+    QTest::addColumn<int>("room");
+    QTest::newRow("write refused") << int(FillingDevice::Full::Refuses) << 3000;
+    QTest::newRow("write taken in part") << int(FillingDevice::Full::TakesPart) << 3000;
+    QTest::newRow("write taken in part, one byte short") << int(FillingDevice::Full::TakesPart) << -1;
+    QTest::newRow("write throws") << int(FillingDevice::Full::Throws) << 3000;
+}
+
 void tst_PdfDocument::failedWriteIsReported() {
+    QFETCH(int, full);
+    QFETCH(int, room);
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    FillingDevice out(3000);
-    TextShaper shaper(CanvasDpi);
-    PdfDocument document(out, {QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 2);
-    for (int p = 0; p < 5; ++p) {
-        PdfPage page = document.newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
-        for (int row = 0; row < 50; ++row)
-            page.text(QPointF(700, 300 + row * 300), shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs,
-                      GlyphClusters(), Qt::black);
+    const auto draw = [&](QIODevice& out) {
+        TextShaper shaper(CanvasDpi);
+        auto document = std::make_unique<PdfDocument>(out, PdfDocument::Info{QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 2);
+        for (int p = 0; p < 5; ++p) {
+            PdfPage page = document->newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
+            for (int row = 0; row < 50; ++row)
+                page.text(QPointF(700, 300 + row * 300),
+                          shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs, GlyphClusters(),
+                          Qt::black);
+            document->addPage(std::move(page));
+        }
+        return document;
+    };
+    if (room < 0) { // the whole file but its last byte
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        QVERIFY(draw(whole)->finish());
+        room = int(whole.data().size()) - 1;
+    }
+    FillingDevice out(room, FillingDevice::Full(full));
+    const std::unique_ptr<PdfDocument> document = draw(out);
+    if (full == int(FillingDevice::Full::Throws)) {
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document->finish());
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document->finish());
+        return;
+    }
+    QVERIFY(!document->finish());
+    QVERIFY(document->failed());
+    QVERIFY(!document->finish());
+}
+
+// The cross-reference table's offsets have ten digits: a file past 10 MB (of the 10 GB they
+// reach) is still written whole, every object where the table says.
+void tst_PdfDocument::fileLargerThanTenMegabytesIsWrittenWhole() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.pdf"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    PdfDocument document(out, {QStringLiteral("large"), QStringLiteral("ZorvanePrint")}, 4);
+    // Boxes at scattered places compress poorly: some 12 MB in all.
+    quint32 seed = 1;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int p = 0; p < 64; ++p) {
+        PdfPage page = document.newPage({QSizeF(595, 842), QPointF(), PointsPerTwip});
+        for (int box = 0; box < 12000; ++box)
+            page.fill(QRectF(next() % 11000, next() % 16000, 1 + next() % 900, 1 + next() % 900),
+                      QColor::fromRgb(next() & 0xffffff));
         document.addPage(std::move(page));
     }
-    QVERIFY(!document.finish());
-    QVERIFY(document.failed());
+    QVERIFY(document.finish());
+    QVERIFY(!document.failed());
+    out.close();
+    QVERIFY2(QFileInfo(path).size() > 10'000'000, qPrintable(QString::number(QFileInfo(path).size())));
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &exitCode);
+    QVERIFY2(exitCode == 0 && !check.contains(QLatin1String("WARNING")), qPrintable(check.left(2000)));
+    QCOMPARE(PdfFile(path).pageCount(), 64);
 }
 
 int main(int argc, char** argv) {
