@@ -19,6 +19,7 @@
 #include "platform/printing/CanvasPen.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsQueueStatus.h"
+#include "platform/printing/DescriptorWriter.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
@@ -382,19 +383,22 @@ public:
         if (!spool_.open())
             throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
         ScratchFiles::hold(int(spool_.handle()));
+        // Written through a writer that keeps the system's reason, which QFile loses when a full
+        // disk takes only part of a write.
+        writer_.emplace(int(spool_.handle()));
     }
 
-    QIODevice& output() override { return spool_; }
+    QIODevice& output() override { return *writer_; }
 
     Failure stopped(const std::string& printer, std::string_view what) const override {
-        if (spool_.error() != QFileDevice::NoError)
-            return failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
+        if (writer_->failure() != 0)
+            return spoolNotWritable();
         return failures::printJobRefused(printer, what);
     }
 
     Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) override {
-        if (!spool_.flush() || spool_.error() != QFileDevice::NoError)
-            throw failures::fileNotWritable(spool_.fileName().toStdString(), spool_.errorString().toStdString());
+        if (!writer_->flush())
+            throw spoolNotWritable();
         CupsConnection::JobOptions options;
         options.copies = copies;
         options.landscape = orientation == QPageLayout::Landscape;
@@ -457,9 +461,14 @@ private:
         }
     }
 
+    Failure spoolNotWritable() const {
+        return failures::fileNotWritable(spool_.fileName().toStdString(), writer_->errorString().toStdString());
+    }
+
     const PrintJobContext& context_;
     QtPrinter::Setup setup_;
     QTemporaryFile spool_;
+    std::optional<DescriptorWriter> writer_; // over spool_'s descriptor, so after it
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/core/Failure.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PrintServer.h"
 
 using namespace zp;
 
@@ -31,6 +32,7 @@ class FullDiskTest final : public QObject {
 
     QTemporaryDir base_;
     QString full_;
+    zp::test::PrintServer server_;
 
 private slots:
     void initTestCase() {
@@ -59,14 +61,21 @@ private slots:
         QTest::newRow("three copies") << 3 << "documents";
         QTest::newRow("three copies, full temporary folder") << 3 << "temporary";
         QTest::newRow("one copy, written under a hidden name") << 1 << "hidden name";
+        QTest::newRow("a print server queue, full temporary folder") << 1 << "queue";
     }
 
     void pdfOnAFullDisk() {
         QFETCH(int, copies);
         QFETCH(QString, where);
+        const bool queue = where == QLatin1String("queue");
+        if (queue && !server_.isRunning()) {
+            ZP_START_OR_SKIP(server_, "print server");
+            server_.addPdfQueue(QStringLiteral("full"));
+        }
         const QByteArray tmp = qgetenv("TMPDIR");
-        const QString docs = where == QLatin1String("temporary") ? base_.filePath(QStringLiteral("docs")) : full_;
-        if (where == QLatin1String("temporary"))
+        const bool fullTemporary = where == QLatin1String("temporary") || queue;
+        const QString docs = fullTemporary ? base_.filePath(QStringLiteral("docs")) : full_;
+        if (fullTemporary)
             qputenv("TMPDIR", QFile::encodeName(full_));
         struct ProcHidden {
             bool hidden = false;
@@ -84,6 +93,8 @@ private slots:
         {
             QtPrinterDevice device(docs);
             device.setJobName("Full");
+            if (queue)
+                device.setPrinter({"full"});
             device.printer().setCopies(std::int16_t(copies));
             try {
                 drawManyPages(device.printer());
