@@ -1,5 +1,6 @@
 #include "platform/core/JobThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,11 +40,26 @@ unsigned long long mappedBytes() {
     return read ? pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-bool addressSpaceHoldsAnother() {
+// What the process mapped when the first of the threads running started.
+std::atomic<unsigned long long> mappedBeforeThreads{0};
+
+// The address space this process may map (RLIMIT_AS); 0 without a limit.
+unsigned long long addressSpaceLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur;
+}
+
+bool addressSpaceHoldsAnother() {
+    const unsigned long long limit = addressSpaceLimit();
+    if (limit == 0)
         return true;
-    return JobThread::fitsAddressSpace(limit.rlim_cur, mappedBytes(), running.load());
+    const unsigned long long mapped = mappedBytes();
+    const int runningNow = running.load();
+    if (runningNow == 0)
+        mappedBeforeThreads = mapped;
+    return JobThread::fitsAddressSpace(limit, mapped, mappedBeforeThreads.load(), runningNow);
 }
 
 bool seamAllows() {
@@ -60,8 +76,11 @@ bool seamAllows() {
 [[noreturn]] void refuse(int error) { throw std::system_error(error, std::generic_category(), "a thread cannot be started"); }
 
 void* runBody(void* body) {
-    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
-    (*owned)();
+    {
+        const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+        (*owned)();
+    }
+    --running;
     return nullptr;
 }
 
@@ -71,33 +90,51 @@ namespace test_seam {
 void refuseThreadStartsAfter(int starts) { startsAllowed = starts; }
 } // namespace test_seam
 
-bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long mapped, int runningThreads) {
-    // The threads running may not have reserved their own yet, so they count again: this errs
-    // towards fewer threads.
-    const unsigned long long needed =
-        mapped + (static_cast<unsigned long long>(runningThreads) + 1) * PerThreadBytes + ReservedBytes;
-    return needed <= limit;
+bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long mapped,
+                                 unsigned long long mappedBeforeThreads, int runningThreads) {
+    // The threads running may not have reserved their own yet: they count at least as much as
+    // they may reserve.
+    const unsigned long long inUse =
+        std::max(mapped, mappedBeforeThreads + static_cast<unsigned long long>(runningThreads) * PerThreadBytes);
+    return inUse + PerThreadBytes + ReservedBytes <= limit;
 }
 
-JobThread::JobThread(std::function<void()> body) {
+int JobThread::startable(int wanted) {
+    const unsigned long long limit = addressSpaceLimit();
+    if (limit == 0 || wanted <= 0)
+        return std::max(wanted, 0);
+    const unsigned long long mapped = mappedBytes();
+    const int runningNow = running.load();
+    const unsigned long long before = runningNow == 0 ? mapped : mappedBeforeThreads.load();
+    int fits = 0;
+    while (fits < wanted && fitsAddressSpace(limit, mapped, before, runningNow + fits))
+        ++fits;
+    return fits;
+}
+
+JobThread::JobThread(std::function<void()> body, Ending ending) : ending_(ending) {
     if (!seamAllows() || !addressSpaceHoldsAnother())
         refuse(EAGAIN);
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes))
         refuse(error);
     ::pthread_attr_setstacksize(&attributes, StackBytes);
+    if (ending == Ending::Detached)
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
+    ++running; // before it can end
     const int error = ::pthread_create(&thread_, &attributes, runBody, owned.get());
     ::pthread_attr_destroy(&attributes);
-    if (error)
+    if (error) {
+        --running;
         refuse(error);
+    }
     owned.release(); // the thread's now
-    ++running;
 }
 
 JobThread::~JobThread() {
-    ::pthread_join(thread_, nullptr);
-    --running;
+    if (ending_ == Ending::Joined)
+        ::pthread_join(thread_, nullptr);
 }
 
 } // namespace zp

@@ -12,9 +12,12 @@ namespace zp {
 // on the process's threads) or when the address space left (RLIMIT_AS) would not hold one more
 // thread's stack, allocator heap and working memory beside what this process already maps and
 // what its own thread still needs: a report that fits on one thread then runs on fewer threads
-// instead of running out of memory on many. The destructor joins the thread.
+// instead of running out of memory on many. The destructor joins the thread, unless it was
+// started detached (then it ends on its own, and what it uses must be its own).
 class JobThread final {
 public:
+    enum class Ending { Joined, Detached };
+
     // Drawing text (font matching, shaping) and compressing pages, with room to spare.
     static constexpr std::size_t StackBytes =
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,17 +26,22 @@ public:
         2u << 20;
 #endif
 
-    explicit JobThread(std::function<void()> body);
+    explicit JobThread(std::function<void()> body, Ending ending = Ending::Joined);
     ~JobThread();
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
 
+    // How many of wanted more threads the address space left holds now: all without a limit.
+    static int startable(int wanted);
+
     // Whether one more thread fits in an address space of limit bytes of which mapped are in use,
-    // beside the threads already running.
-    static bool fitsAddressSpace(unsigned long long limit, unsigned long long mapped, int running);
+    // beside the threads running, started when mappedBeforeThreads were.
+    static bool fitsAddressSpace(unsigned long long limit, unsigned long long mapped,
+                                 unsigned long long mappedBeforeThreads, int running);
 
 private:
     pthread_t thread_{};
+    Ending ending_;
 };
 
 } // namespace zp

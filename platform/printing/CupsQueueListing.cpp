@@ -2,8 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <system_error>
 
+#include "platform/core/JobThread.h"
 #include "platform/printing/CupsQueueStatus.h"
 
 namespace zp {
@@ -16,7 +17,7 @@ struct CupsQueueListing::Shared {
 
 CupsQueueListing::CupsQueueListing(Wanted wanted) : shared_(std::make_shared<Shared>()) {
     // Detached: the worker keeps the shared state alive for as long as it runs.
-    std::thread([shared = shared_, wanted] {
+    const std::function<void()> list = [shared = shared_, wanted] {
         Result result;
         try {
             CupsConnection cups;
@@ -40,7 +41,14 @@ CupsQueueListing::CupsQueueListing(Wanted wanted) : shared_(std::make_shared<Sha
         const std::lock_guard lock(shared->mutex);
         shared->result = std::move(result);
         shared->ended.notify_all();
-    }).detach();
+    };
+    try {
+        const JobThread worker(list, JobThread::Ending::Detached);
+    } catch (const std::system_error&) {
+        // No thread can be started (a limit on the process's threads): the listing is made
+        // here, within the same bounds.
+        list();
+    }
 }
 
 CupsQueueListing::~CupsQueueListing() = default;

@@ -15,7 +15,8 @@ namespace zp {
 // thread of their own so that the caller waits only as long as it chooses: libcups waits per
 // request, and a stalled server would otherwise hold the GUI thread for one timeout after
 // another. The worker ends on its own within CupsConnection's bounds; giving up on it (or
-// destroying this object) never blocks.
+// destroying this object) never blocks. Where no thread can be started (a limit on the
+// process's threads), the constructor makes the listing itself, within the same bounds.
 class CupsQueueListing final {
 public:
     enum class Wanted { Names, NamesAndDefault };

@@ -14,6 +14,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/JobThread.h"
 #include "platform/core/Processors.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
@@ -313,10 +314,12 @@ class QtPrinter::Parallel final : public ParallelPages {
 public:
     explicit Parallel(QtPrinter& printer) : printer_(printer) {}
     // A thread first sets up fonts of its own (faces, tables of advances: some milliseconds);
-    // with fewer pages than this each, the document is drawn sooner on fewer threads.
+    // with fewer pages than this each, the document is drawn sooner on fewer threads. And no
+    // more than the address space holds: each thread's worker is made before any starts.
     static constexpr std::int32_t PagesPerThreadAtLeast = 48;
     int threads(std::int32_t pages) override {
-        return std::min(usableProcessors(), int(pages / PagesPerThreadAtLeast));
+        const int wanted = std::min(usableProcessors(), int(pages / PagesPerThreadAtLeast));
+        return JobThread::startable(wanted);
     }
     std::unique_ptr<Worker> worker() override {
         Document& doc = printer_.document();

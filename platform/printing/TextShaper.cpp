@@ -262,24 +262,30 @@ public:
             present.push_back(glyphs[i]);
         }
         n_ = present.size();
-        QList<quint32> pairs;
-        pairs.reserve(2 * n_ * n_);
-        for (quint32 a : present)
-            for (quint32 b : present) {
-                pairs.push_back(a);
-                pairs.push_back(b);
+        // Asked a row of pairs at a time, into buffers of our own: Qt does not check its own
+        // allocations, so the some 73,000 advances of all pairs at once would, where memory runs
+        // out, crash in Qt instead of failing here.
+        std::vector<quint32> pairs(std::size_t(2 * n_));
+        std::vector<QPointF> paired(pairs.size());
+        std::vector<QPointF> alone(static_cast<std::size_t>(n_));
+        kerned_.reserve(std::size_t(n_ * n_));
+        bool measured = raw.advancesForGlyphIndexes(present.constData(), alone.data(), int(n_), QRawFont::UseDesignMetrics);
+        for (qsizetype a = 0; a < n_ && measured; ++a) {
+            for (qsizetype b = 0; b < n_; ++b) {
+                pairs[std::size_t(2 * b)] = present[a];
+                pairs[std::size_t(2 * b + 1)] = present[b];
             }
-        const QList<QPointF> paired = raw.advancesForGlyphIndexes(pairs, SimpleLayout);
-        const QList<QPointF> alone = raw.advancesForGlyphIndexes(present, QRawFont::UseDesignMetrics);
-        if (paired.size() != pairs.size() || alone.size() != present.size()) {
+            measured = raw.advancesForGlyphIndexes(pairs.data(), paired.data(), int(pairs.size()), SimpleLayout);
+            for (std::size_t i = 0; i < paired.size(); i += 2)
+                kerned_.push_back(paired[i].x());
+        }
+        if (!measured) {
             n_ = 0;
             slot_.fill(-1);
+            kerned_.clear();
             return;
         }
         glyphs_ = present;
-        kerned_.reserve(std::size_t(n_ * n_));
-        for (qsizetype i = 0; i < paired.size(); i += 2)
-            kerned_.push_back(paired[i].x());
         for (const QPointF& a : alone)
             alone_.push_back(a.x());
     }

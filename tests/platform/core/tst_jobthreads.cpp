@@ -180,23 +180,26 @@ private slots:
     void addressSpaceBoundsTheThreads_data() {
         QTest::addColumn<double>("limitMiB");
         QTest::addColumn<double>("mappedMiB");
+        QTest::addColumn<double>("beforeMiB"); // mapped when the threads running started
         QTest::addColumn<int>("running");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("plenty") << 16384.0 << 300.0 << 14 << true;
-        QTest::newRow("one core's worth") << 400.0 << 300.0 << 0 << false;
-        QTest::newRow("room for one") << 500.0 << 300.0 << 0 << true;
-        QTest::newRow("room for one, one running") << 500.0 << 300.0 << 1 << false;
-        QTest::newRow("mapped past the limit") << 600.0 << 700.0 << 0 << false;
+        QTest::newRow("plenty") << 16384.0 << 300.0 << 300.0 << 14 << true;
+        QTest::newRow("one core's worth") << 400.0 << 300.0 << 300.0 << 0 << false;
+        QTest::newRow("room for one") << 500.0 << 300.0 << 300.0 << 0 << true;
+        QTest::newRow("room for one, one running that reserved nothing yet") << 500.0 << 300.0 << 300.0 << 1 << false;
+        QTest::newRow("room for two, one running that reserved its own") << 600.0 << 370.0 << 300.0 << 1 << true;
+        QTest::newRow("room for two, one running that reserved more") << 600.0 << 500.0 << 300.0 << 1 << false;
+        QTest::newRow("mapped past the limit") << 600.0 << 700.0 << 700.0 << 0 << false;
     }
     void addressSpaceBoundsTheThreads() {
         QFETCH(double, limitMiB);
         QFETCH(double, mappedMiB);
+        QFETCH(double, beforeMiB);
         QFETCH(int, running);
         QFETCH(bool, fits);
         constexpr double MiB = 1024.0 * 1024.0;
-        QCOMPARE(zp::JobThread::fitsAddressSpace((unsigned long long)(limitMiB * MiB),
-                                                 (unsigned long long)(mappedMiB * MiB), running),
-                 fits);
+        const auto bytes = [&](double mib) { return (unsigned long long)(mib * MiB); };
+        QCOMPARE(zp::JobThread::fitsAddressSpace(bytes(limitMiB), bytes(mappedMiB), bytes(beforeMiB), running), fits);
     }
 
     // A runner that cannot be made fails the construction when all threads start at once.

@@ -22,6 +22,7 @@
 #include "platform/core/Utf8Text.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PrintPalette.h"
+#include "platform/core/ThreadTestSeam.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingNotifier.h"
 #include "tests/support/PdfFile.h"
@@ -391,6 +392,14 @@ private slots:
         QCOMPARE(namesOf(before.printers()),
                  (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven, Pdf}));
         QCOMPARE(defaultOf(before.printers()), Pdf); // the printer of the first report
+        {
+            // A process that may start no thread lists the queues where it is.
+            zp::test_seam::refuseThreadStartsAfter(0);
+            QtPrinterDevice alone(docs_.path());
+            const auto printers = alone.printers();
+            zp::test_seam::refuseThreadStartsAfter(-1);
+            QCOMPARE(namesOf(printers), namesOf(before.printers()));
+        }
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
