@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,15 +30,19 @@ constexpr unsigned long long ReservedBytes = 96ull << 20;
 std::atomic<int> running{0};
 std::atomic<int> startsAllowed{-1};
 
-// Bytes this process maps now (its virtual size), 0 when /proc cannot tell.
+// Bytes this process maps now (its virtual size), 0 when /proc cannot tell. Read without
+// allocating: it is asked when memory may be short.
 unsigned long long mappedBytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    if (!statm)
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    unsigned long long pages = 0;
-    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-    std::fclose(statm);
-    return read ? pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) : 0;
+    char text[96] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    const unsigned long long pages = std::strtoull(text, nullptr, 10);
+    return pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
 }
 
 // What the process mapped when the first of the threads running started.
@@ -73,7 +78,9 @@ bool seamAllows() {
     return true;
 }
 
-[[noreturn]] void refuse(int error) { throw std::system_error(error, std::generic_category(), "a thread cannot be started"); }
+[[noreturn]] void refuse(int error) {
+    throw std::system_error(error, std::generic_category(), "a thread cannot be started");
+}
 
 void* runBody(void* body) {
     {
@@ -94,8 +101,8 @@ bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long ma
                                  unsigned long long mappedBeforeThreads, int runningThreads) {
     // The threads running may not have reserved their own yet: they count at least as much as
     // they may reserve.
-    const unsigned long long inUse =
-        std::max(mapped, mappedBeforeThreads + static_cast<unsigned long long>(runningThreads) * PerThreadBytes);
+    const unsigned long long inUse = std::max(
+        mapped, mappedBeforeThreads + static_cast<unsigned long long>(runningThreads) * PerThreadBytes);
     return inUse + PerThreadBytes + ReservedBytes <= limit;
 }
 
@@ -112,7 +119,8 @@ int JobThread::startable(int wanted) {
     return fits;
 }
 
-JobThread::JobThread(std::function<void()> body, Ending ending) : ending_(ending) {
+JobThread::JobThread(std::function<void()> body, Ending ending)
+    : ending_(ending) {
     if (!seamAllows() || !addressSpaceHoldsAnother())
         refuse(EAGAIN);
     pthread_attr_t attributes;
