@@ -41,7 +41,7 @@ struct Counting {
 using Threads = JobThreads<Square>;
 
 // Threads that are never woken leave a wait without end: each check that waits ends in seconds.
-constexpr std::chrono::seconds WaitLimit{30};
+constexpr std::chrono::seconds WaitLimit{10};
 zp::test::Watchdog bounded(const char* check) {
     return zp::test::Watchdog(WaitLimit, zp::test::Watchdog::endingTheTest(check));
 }
