@@ -57,14 +57,9 @@ unsigned long long addressSpaceLimit() {
 }
 
 bool addressSpaceHoldsAnother() {
-    const unsigned long long limit = addressSpaceLimit();
-    if (limit == 0)
-        return true;
-    const unsigned long long mapped = mappedBytes();
-    const int runningNow = running.load();
-    if (runningNow == 0)
-        mappedBeforeThreads = mapped;
-    return JobThread::fitsAddressSpace(limit, mapped, mappedBeforeThreads.load(), runningNow);
+    if (running.load() == 0)
+        mappedBeforeThreads = mappedBytes();
+    return JobThread::startable(1) == 1;
 }
 
 bool seamAllows() {
