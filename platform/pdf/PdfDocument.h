@@ -27,8 +27,8 @@ namespace zp {
 // A failed write (a full disk) stops all further writing: every later call does nothing and
 // finish() returns false. What else stops the document (memory, a font that cannot be embedded)
 // passes to the caller as it was thrown, at addPage or finish; a finish asked again after one
-// that failed fails again the same way. A document that goes without finish() is abandoned: what is written
-// stays as it is (the owner of the device removes it).
+// that failed fails again the same way. A document that goes without finish() is abandoned:
+// what is written stays as it is (the owner of the device removes it).
 class PdfDocument final {
 public:
     struct Info {

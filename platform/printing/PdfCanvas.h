@@ -17,9 +17,10 @@ namespace zp {
 // process may use (threads 0) and written in order.
 //
 // newPage and finish return false once a write failed (a full disk) or a page's drawing or the
-// writer itself failed (memory, a face without tables: see PdfPageCanvas); nothing more is written
-// after that, and failure() is the first such failure itself, for the printer to tell as it is. A canvas that goes without finish()
-// leaves its output unfinished: the output's owner drops it.
+// writer itself failed (memory, a face without tables: see PdfPageCanvas); nothing more is
+// written after that, and failure() is the first such failure itself, for the printer to tell
+// as it is. A canvas that goes without finish() leaves its output unfinished: the output's owner
+// drops it.
 //
 // Pages may also be drawn apart, on other threads (blankPage), and put in place of the current
 // page (place) while nothing is drawn on it: the document is the same as if they had been drawn

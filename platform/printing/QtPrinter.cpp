@@ -209,11 +209,10 @@ public:
         if (const std::exception_ptr failure = canvas_->failure()) {
             try {
                 std::rethrow_exception(failure);
-            } catch (const std::bad_alloc&) {
-                return failures::ofCurrentException();
-            } catch (const Failure&) {
-                return failures::ofCurrentException();
             } catch (const std::exception& e) {
+                // Ours and memory's as they are told anywhere; the writer's own as the job's.
+                if (dynamic_cast<const Failure*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+                    return failures::ofCurrentException();
                 return failures::printJobRefused(printer, e.what());
             } catch (...) {
                 return failures::ofCurrentException();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <sched.h>
@@ -324,27 +325,42 @@ private slots:
     }
 
     // Memory that runs out while a page is drawn fails the print with 7 "Out of memory",
-    // whichever thread draws the page, and leaves no file behind.
-    void outOfMemoryWhereverItRunsOut_data() {
+    // whichever thread draws the page, and leaves no file behind; another failure of the writer
+    // says what it was.
+    void drawingFailureIsToldWhereverItHappens_data() {
         QTest::addColumn<int>("processors");
         QTest::addColumn<bool>("onPageThread");
         QTest::addColumn<int>("copies");
-        QTest::newRow("on the report's thread") << 1 << false << 1;
-        QTest::newRow("on a page thread") << 4 << true << 1;
-        QTest::newRow("on the report's thread, drawing a further copy") << 4 << false << 2;
+        QTest::addColumn<bool>("memory"); // else the writer's own failure
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        const QString outOfMemory = QStringLiteral("Out of memory");
+        QTest::newRow("memory, on the report's thread") << 1 << false << 1 << true << 7 << outOfMemory;
+        QTest::newRow("memory, on a page thread") << 4 << true << 1 << true << 7 << outOfMemory;
+        QTest::newRow("memory, on the report's thread, drawing a further copy")
+            << 4 << false << 2 << true << 7 << outOfMemory;
+        QTest::newRow("a face that cannot be read, on a page thread")
+            << 4 << true << 1 << false << 482
+            << QStringLiteral("Printer error: \"Save as PDF\" did not accept the job: unreadable face");
     }
-    void outOfMemoryWhereverItRunsOut() {
+    void drawingFailureIsToldWhereverItHappens() {
         QFETCH(int, processors);
         QFETCH(bool, onPageThread);
         QFETCH(int, copies);
+        QFETCH(bool, memory);
+        QFETCH(int, number);
+        QFETCH(QString, description);
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
         const std::thread::id reportThread = std::this_thread::get_id();
         std::atomic<int> calls{0};
         zp::test_seam::setPdfDrawingHook([&] {
             // Well into the report: past its first pages.
-            if ((std::this_thread::get_id() != reportThread) == onPageThread && ++calls == 20000)
-                throw std::bad_alloc();
+            if ((std::this_thread::get_id() != reportThread) == onPageThread && ++calls == 20000) {
+                if (memory)
+                    throw std::bad_alloc();
+                throw std::runtime_error("unreadable face");
+            }
         });
         zp::test_seam::setUsableProcessors(processors);
         std::optional<zp::Failure> failure;
@@ -361,8 +377,8 @@ private slots:
         zp::test_seam::setPdfDrawingHook({});
         QVERIFY(calls >= 20000);
         QVERIFY(failure);
-        QCOMPARE(failure->number(), 7);
-        QCOMPARE(QString::fromStdString(failure->description()), QStringLiteral("Out of memory"));
+        QCOMPARE(failure->number(), number);
+        QCOMPARE(QString::fromStdString(failure->description()), description);
         QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
