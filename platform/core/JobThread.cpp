@@ -17,16 +17,6 @@ namespace zp {
 
 namespace {
 
-// What each thread may reserve of the address space: its stack, a heap of the allocator's own
-// (glibc gives each new thread an arena that reserves 64 MiB on a 64-bit system, and maps twice
-// that for a moment to align it), and what its runner builds (faces, a page's drawing).
-constexpr unsigned long long ArenaBytes = 64ull << 20;
-constexpr unsigned long long WorkingBytes = 16ull << 20;
-constexpr unsigned long long PerThreadBytes = JobThread::StackBytes + ArenaBytes + WorkingBytes;
-// Left to the thread that started them: the file's end (the fonts' subsets), another page, and
-// the moment a new arena maps twice what it keeps.
-constexpr unsigned long long ReservedBytes = 96ull << 20;
-
 std::atomic<int> running{0};
 std::atomic<int> startsAllowed{-1};
 

@@ -26,6 +26,14 @@ public:
         2u << 20;
 #endif
 
+    // What each thread may reserve of the address space: its stack, a heap of the allocator's
+    // own (glibc gives each new thread an arena that reserves 64 MiB on a 64-bit system, and maps
+    // twice that for a moment to align it), and what its runner builds (faces, a page's drawing).
+    static constexpr unsigned long long PerThreadBytes = StackBytes + (64ull << 20) + (16ull << 20);
+    // Left to the thread that starts them: the file's end (the fonts' subsets), another page,
+    // and the moment a new arena maps twice what it keeps.
+    static constexpr unsigned long long ReservedBytes = 96ull << 20;
+
     explicit JobThread(std::function<void()> body, Ending ending = Ending::Joined);
     ~JobThread();
     JobThread(const JobThread&) = delete;

@@ -190,6 +190,10 @@ private slots:
         QTest::newRow("room for two, one running that reserved its own") << 600.0 << 370.0 << 300.0 << 1 << true;
         QTest::newRow("room for two, one running that reserved more") << 600.0 << 500.0 << 300.0 << 1 << false;
         QTest::newRow("mapped past the limit") << 600.0 << 700.0 << 700.0 << 0 << false;
+        constexpr double MiB = 1024.0 * 1024.0;
+        const double exactly = 300.0 + double(zp::JobThread::PerThreadBytes + zp::JobThread::ReservedBytes) / MiB;
+        QTest::newRow("room for exactly one") << exactly << 300.0 << 300.0 << 0 << true;
+        QTest::newRow("a byte short of room for one") << exactly - 1.0 / MiB << 300.0 << 300.0 << 0 << false;
     }
     void addressSpaceBoundsTheThreads() {
         QFETCH(double, limitMiB);
