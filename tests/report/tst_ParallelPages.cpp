@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/GridReport.h"
+#include "tests/support/Watchdog.h"
 
 using zp::CellValue;
 using zp::MemoryGrid;
@@ -115,6 +117,9 @@ private slots:
         QFETCH(ReportOptions, options);
         QFETCH(Styled, styled);
         QFETCH(int, starting);
+        // Pages never taken off a thread would be waited for without end.
+        const zp::test::Watchdog watchdog(std::chrono::seconds(30),
+                                          zp::test::Watchdog::endingTheTest(QTest::currentDataTag()));
         MemoryGrid grid;
         fill(grid, rows);
         if (styled == Styled::Yes)

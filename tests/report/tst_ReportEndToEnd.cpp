@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "tests/support/PdfFile.h"
 #include "tests/support/QtPrinterProbe.h"
 #include "tests/support/PrintServer.h"
+#include "tests/support/Watchdog.h"
 
 using zp::CellValue;
 using zp::QtPrinterDevice;
@@ -310,6 +312,9 @@ private slots:
     }
     void finishesOnTheThreadsThatStart() {
         QFETCH(int, starting);
+        // Pages never taken off a thread would be waited for without end.
+        const zp::test::Watchdog watchdog(std::chrono::seconds(30),
+                                          zp::test::Watchdog::endingTheTest(QTest::currentDataTag()));
         constexpr int Rows = 10000;
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
@@ -350,6 +355,8 @@ private slots:
         QFETCH(bool, memory);
         QFETCH(int, number);
         QFETCH(QString, description);
+        const zp::test::Watchdog watchdog(std::chrono::seconds(30),
+                                          zp::test::Watchdog::endingTheTest(QTest::currentDataTag()));
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
         const std::thread::id reportThread = std::this_thread::get_id();
