@@ -31,6 +31,7 @@ namespace zp {
 // |  35610 | GridChanged           | a table model changed shape or went away while it was read   |
 // |  35620 | NothingToPrint        | the table has no column to print: it has none, or every one  |
 // |        |                       | is hidden; or the selection printed holds no row shown       |
+// |  35630 | FontNotAvailable      | no installed outline font can print the report's font        |
 enum class ErrorNumber : std::int32_t {
     NoError = 0, // what a result that succeeded carries
     Overflow = 6,
@@ -48,6 +49,7 @@ enum class ErrorNumber : std::int32_t {
     ReadOnlyProperty = 383,
     GridChanged = 35610,
     NothingToPrint = 35620,
+    FontNotAvailable = 35630,
 };
 
 } // namespace zp

@@ -107,4 +107,9 @@ Failure nothingToPrint(std::string_view why) {
     return make(ErrorNumber::NothingToPrint, "Nothing to print: " + std::string(why));
 }
 
+Failure fontNotAvailable(std::string_view family) {
+    return make(ErrorNumber::FontNotAvailable, "Font not available: no installed outline font prints " +
+                                                   quoted(family) + " (install fonts-liberation)");
+}
+
 } // namespace zp::failures

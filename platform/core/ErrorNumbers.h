@@ -31,6 +31,8 @@ Failure fileNotWritable(std::string_view path, std::string_view reason);
 Failure readOnlyProperty(std::string_view property);
 Failure gridChanged(std::string_view what);
 Failure nothingToPrint(std::string_view why);
+// No installed font with outlines stands for the family the report asks for.
+Failure fontNotAvailable(std::string_view family);
 
 // The exception being handled, as the failure the user is shown: a Failure as it is, bad_alloc as
 // 7 "Out of memory", anything else as 51 "Internal error". Call only inside a catch block.

@@ -25,10 +25,17 @@ constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca"
                                           "OS/2", "post", "cvt ", "fpgm", "prep"};
 constexpr const char* CffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF ", "cmap", "name", "OS/2", "post"};
 
+std::uint32_t readUint(const QByteArray& table, qsizetype offset, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | std::uint8_t(table[offset + i]);
+    return value;
+}
+
 int readInt16(const QByteArray& table, int offset) {
     if (table.size() < offset + 2)
         return 0;
-    return std::int16_t((std::uint8_t(table[offset]) << 8) | std::uint8_t(table[offset + 1]));
+    return std::int16_t(readUint(table, offset, 2));
 }
 
 hb_tag_t tagOf(const char* name) { return hb_tag_from_string(name, 4); }
@@ -49,16 +56,45 @@ struct PdfFont::Face {
     }
 };
 
+bool PdfFont::embeddable(const QRawFont& face) {
+    if (!face.isValid())
+        return false;
+    const QByteArray head = face.fontTable("head");
+    const QByteArray maxp = face.fontTable("maxp");
+    constexpr qsizetype LocaFormatAt = 50, GlyphCountAt = 4;
+    if (head.size() < LocaFormatAt + 2 || maxp.size() < GlyphCountAt + 2 || face.fontTable("hmtx").isEmpty() ||
+        face.fontTable("cmap").isEmpty())
+        return false;
+    if (!face.fontTable("CFF ").isEmpty())
+        return true;
+    // Every glyph's outline lies inside glyf: the last of loca's numGlyphs + 1 offsets is within it.
+    const QByteArray loca = face.fontTable("loca"), glyf = face.fontTable("glyf");
+    const int entry = readUint(head, LocaFormatAt, 2) == 0 ? 2 : 4;
+    const qsizetype glyphs = readUint(maxp, GlyphCountAt, 2);
+    if (glyf.isEmpty() || glyphs == 0 || loca.size() < (glyphs + 1) * entry)
+        return false;
+    const qsizetype end = qsizetype(readUint(loca, glyphs * entry, entry)) * (entry == 2 ? 2 : 1);
+    return end <= glyf.size();
+}
+
 QByteArray PdfFont::keyOf(const QRawFont& face) {
+    // Qt's stand-in face (boxes for text no font has) has no tables, and no family to ask for.
+    QByteArray head = face.isValid() ? face.fontTable("head") : QByteArray();
+    if (head.isEmpty())
+        throw std::runtime_error("a face without tables cannot be embedded");
     QByteArray key = face.familyName().toUtf8();
     key += '\0';
     key += face.styleName().toUtf8();
     key += '\0';
-    key += face.fontTable("head");
+    key += head;
     return key;
 }
 
 PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
+    if (!embeddable(raw))
+        throw std::runtime_error("the font's outlines cannot be read: " +
+                                 (raw.isValid() && !raw.fontTable("head").isEmpty() ? raw.familyName().toStdString()
+                                                                                  : std::string("a face without tables")));
     const bool cff = !raw.fontTable("CFF ").isEmpty();
     outlines_ = cff ? Outlines::Cff : Outlines::TrueType;
     // The face is put together again from its tables, whatever file (or collection) it came

@@ -19,14 +19,20 @@ class PdfFont final {
 public:
     enum class Outlines { TrueType, Cff };
 
-    // Fails with std::runtime_error when the face's tables cannot be read.
+    // Fails with std::runtime_error when the face's tables cannot be read (not embeddable).
     explicit PdfFont(const QRawFont& face);
     ~PdfFont();
     PdfFont(const PdfFont&) = delete;
     PdfFont& operator=(const PdfFont&) = delete;
 
+    // Whether a PDF can show the face's glyphs: it has outlines (glyf and loca, or CFF), not
+    // colour bitmaps alone, and they are whole (FreeType leaves out a table that a truncated
+    // file cuts short). Safe on any QRawFont, also Qt's stand-in face for text no font covers.
+    static bool embeddable(const QRawFont& face);
+
     // What tells two QRawFonts of the same face apart from those of another face, whatever
-    // their sizes: the family and style, and the face's own header (dates and checksum).
+    // their sizes: the family and style, and the face's own header (dates and checksum). Fails
+    // with std::runtime_error on a face with no header (not embeddable).
     static QByteArray keyOf(const QRawFont& face);
 
     // A glyph's advance in thousandths of the PDF's 1000-unit text space (556.152 is 556152).

@@ -36,9 +36,27 @@ QString FontCoverage::debianPackageFor(char32_t c) {
 }
 
 QString FontCoverage::warning(const QString& uncovered) {
-    if (uncovered.isEmpty())
-        return {};
-    const QList<uint> characters = uncovered.toUcs4();
+    QList<uint> characters;
+    QStringList controls;
+    for (const uint c : uncovered.toUcs4()) {
+        if (QChar::category(char32_t(c)) == QChar::Other_Control)
+            controls.push_back(QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper());
+        else
+            characters.push_back(c);
+    }
+    QString said;
+    if (!controls.isEmpty()) {
+        if (controls.size() > ShownCharacters) {
+            controls.resize(ShownCharacters);
+            controls.push_back(QStringLiteral("..."));
+        }
+        said = QStringLiteral("The control characters %1 are left out of the printed text.")
+                   .arg(controls.join(QStringLiteral(", ")));
+    }
+    if (characters.isEmpty())
+        return said;
+    if (!said.isEmpty())
+        said += QLatin1Char(' ');
     QStringList packages;
     for (const uint c : characters)
         if (const QString package = debianPackageFor(char32_t(c)); !package.isEmpty() && !packages.contains(package))
@@ -53,7 +71,7 @@ QString FontCoverage::warning(const QString& uncovered) {
         text += QStringLiteral("; the Debian package %1 has them").arg(packages.front());
     else if (!packages.isEmpty())
         text += QStringLiteral("; the Debian packages %1 have them").arg(packages.join(QStringLiteral(", ")));
-    return text + QLatin1Char('.');
+    return said + text + QLatin1Char('.');
 }
 
 } // namespace zp

@@ -4,13 +4,16 @@
 
 namespace zp {
 
-// What the user is told of characters no installed font has (TextShaper::takeUncoveredCharacters):
+// What the user is told of characters no installed font has, and of control characters left
+// out (TextShaper::takeUncoveredCharacters):
 // one warning per report, the same from the window, the table tool and the library.
 class FontCoverage final {
 public:
     // "No installed font has the characters "...", which print as empty boxes; the Debian
     // package <package> has them.", naming the packages of the characters' scripts (those it
-    // knows: none for private-use or unassigned characters). Empty when uncovered is empty.
+    // knows: none for private-use or unassigned characters). Control characters (which the
+    // shaper leaves out) are named by code first: "The control characters U+0001, U+001B are
+    // left out of the printed text." Empty when uncovered is empty.
     static QString warning(const QString& uncovered);
     // The Debian package with a font for c, empty when none is known.
     static QString debianPackageFor(char32_t c);

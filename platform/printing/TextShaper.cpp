@@ -12,11 +12,57 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/pdf/PdfFont.h"
+
 namespace zp {
 
 namespace {
 constexpr std::size_t MaxFonts = 16; // the report uses three or four
 constexpr QRawFont::LayoutFlags SimpleLayout(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
+constexpr std::size_t MaxFaces = 32; // the report's fonts and the fallbacks of a few scripts
+
+// Blanks, marks, controls and format characters: no box stands for them where no face has them.
+bool hasNoBox(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format ||
+           category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+bool isControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }
+
+// A cell has no tab stops: a tab is one blank. The other control characters have no glyph to
+// show; they are left out and told of (into left).
+void leaveOutControls(QString& text, QString& left) {
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return;
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\t')
+            kept += u' ';
+        else if (isControl(c))
+            TextShaper::addCharacters(left, QString(c));
+        else
+            kept += c;
+    }
+    text = std::move(kept);
+}
+
+// Runs (none empty) in the order they stand on the line: QTextLayout hands them over in an
+// order of its own that changes from process to process.
+bool standsBefore(const QGlyphRun& a, const QGlyphRun& b) {
+    const QList<QPointF> pa = a.positions(), pb = b.positions();
+    if (pa.front().x() != pb.front().x())
+        return pa.front().x() < pb.front().x();
+    if (pa.front().y() != pb.front().y())
+        return pa.front().y() < pb.front().y();
+    const QList<quint32> ga = a.glyphIndexes(), gb = b.glyphIndexes();
+    if (ga != gb)
+        return std::lexicographical_compare(ga.begin(), ga.end(), gb.begin(), gb.end());
+    return std::pair(a.rawFont().familyName(), a.rawFont().styleName()) <
+           std::pair(b.rawFont().familyName(), b.rawFont().styleName());
+}
 }
 
 // A paint device that only reports a resolution, so that fonts and layouts are made for the
@@ -83,6 +129,8 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& drawn) {
     const double thickness = std::max(metrics.lineWidth(), 1.0);
     p.underline = QRectF(0, p.ascentPx + metrics.underlinePos() - thickness / 2, 1, thickness);
     p.raw = QRawFont::fromFont(p.font, QFontDatabase::Latin);
+    if (!PdfFont::embeddable(p.raw))
+        throw failures::fontNotAvailable(Family);
     fonts_.push_back(std::move(p));
     return fonts_.back();
 }
@@ -124,18 +172,21 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     e.used = clock_;
     e.uncovered.clear();
     e.layout.reset();
+    e.laidOut.clear();
+    e.baselineShift = 0;
     e.clustersPending = false;
     e.shaped.clusters.clear();
     if (!shapeLatin1(p, utf8, e.shaped)) {
-        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        leaveOutControls(text, e.uncovered);
         if (!shapeSimple(p, text, e.shaped)) {
-            e.layout = shapeComplex(p, text, e.shaped);
+            e.layout = shapeComplex(p, text, e.shaped, e.uncovered, e.baselineShift);
+            e.laidOut = text;
             e.clustersPending = true;
             // A long text (a note measured for fitting) is not looked at grapheme by grapheme, so
             // its layout need not stay.
             if (text.size() > MostClusteredUnits)
                 e.layout.reset();
-            e.uncovered = uncoveredIn(text, e.shaped.runs);
         }
     }
     e.shaped.underline = QRectF();
@@ -150,13 +201,14 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
 }
 
 void TextShaper::findClusters(Entry& entry) {
-    findClusters(QString::fromUtf8(entry.text.data(), qsizetype(entry.text.size())), entry.layout.get(), entry.shaped);
+    findClusters(entry.laidOut, entry.layout.get(), entry.baselineShift, entry.shaped);
     entry.layout.reset();
+    entry.laidOut.clear();
     entry.clustersPending = false;
 }
 
-// A character is uncovered when none of the fonts the layout chose for the text has it: the
-// fallback found no installed font with it, and it would print as an empty box.
+// A character is uncovered when none of the fonts the text is drawn in has it: the fallback
+// found no usable installed font with it, and it prints as an empty box.
 QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& runs) {
     bool missing = false;
     for (const QGlyphRun& run : runs)
@@ -166,9 +218,7 @@ QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& run
         return {};
     QString uncovered;
     for (const char32_t c : text.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+        if (hasNoBox(c))
             continue;
         const bool covered = std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) {
             return run.rawFont().supportsCharacter(c);
@@ -448,7 +498,18 @@ bool TextShaper::prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_v
     return true;
 }
 
-std::unique_ptr<QTextLayout> TextShaper::shapeComplex(const Prepared& font, const QString& text, Shaped& out) {
+bool TextShaper::usable(const QRawFont& face) {
+    for (const auto& [known, ok] : faces_)
+        if (known == face)
+            return ok;
+    if (faces_.size() >= MaxFaces)
+        faces_.erase(faces_.begin());
+    faces_.emplace_back(face, PdfFont::embeddable(face));
+    return faces_.back().second;
+}
+
+std::unique_ptr<QTextLayout> TextShaper::shapeComplex(const Prepared& font, const QString& text, Shaped& out,
+                                                      QString& uncovered, double& baselineShift) {
     auto layout = std::make_unique<QTextLayout>(text, font.font, device_.get());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -460,7 +521,47 @@ std::unique_ptr<QTextLayout> TextShaper::shapeComplex(const Prepared& font, cons
         line.setPosition(QPointF(0, 0));
     layout->endLayout();
     out.widthPx = line.isValid() ? line.horizontalAdvance() : 0.0;
-    out.runs = layout->glyphRuns();
+    QList<QGlyphRun> runs = layout->glyphRuns();
+    if (!std::all_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) { return usable(run.rawFont()); })) {
+        // A character in a face no PDF can show (Qt's stand-in for text no font has, colour
+        // bitmaps, a truncated file) is the report font's missing-glyph box where the layout put it.
+        QList<quint32> boxes;
+        QList<QPointF> at;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const char32_t c = length == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            if (!hasNoBox(c))
+                for (const QGlyphRun& piece : layout->glyphRuns(int(i), int(length)))
+                    if (!piece.positions().isEmpty() && !usable(piece.rawFont())) {
+                        boxes.push_back(0);
+                        at.push_back(piece.positions().front());
+                        break;
+                    }
+            i += length;
+        }
+        runs.removeIf([&](const QGlyphRun& run) { return !usable(run.rawFont()); });
+        if (!boxes.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(font.raw);
+            run.setGlyphIndexes(boxes);
+            run.setPositions(at);
+            runs.push_back(std::move(run));
+        }
+    }
+    runs.removeIf([](const QGlyphRun& run) { return run.positions().isEmpty(); });
+    addCharacters(uncovered, uncoveredIn(text, runs));
+    // The line stands on the tallest face's ascent; the report's rows stand on its own font's.
+    baselineShift = line.isValid() ? font.ascentPx - line.ascent() : 0.0;
+    if (baselineShift != 0)
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions)
+                p.ry() += baselineShift;
+            run.setPositions(positions);
+        }
+    std::sort(runs.begin(), runs.end(), standsBefore);
+    out.runs = std::move(runs);
     return layout;
 }
 
@@ -505,7 +606,7 @@ bool oneForOne(const QString& text, const QList<QGlyphRun>& runs, GlyphClusters&
 // (joiners, hidden characters) join the one before them. A glyph the layout does not give back
 // for any grapheme, or no layout (a text so long that looking at each grapheme would cost more
 // than the layout did), makes the whole text one cluster.
-void TextShaper::findClusters(const QString& text, const QTextLayout* layout, Shaped& out) {
+void TextShaper::findClusters(const QString& text, const QTextLayout* layout, double baselineShift, Shaped& out) {
     GlyphClusters& result = out.clusters;
     result.clear();
     result.text = text;
@@ -566,7 +667,8 @@ void TextShaper::findClusters(const QString& text, const QTextLayout* layout, Sh
                 for (std::size_t step = 0; step < glyphs && found == glyphs; ++step) {
                     const std::size_t k = (hint + step) % glyphs;
                     if (ids[k] == partIds[i] && std::abs(places[k].x() - partPlaces[i].x()) < 1e-3 &&
-                        std::abs(places[k].y() - partPlaces[i].y()) < 1e-3 && out.runs[runOf[k]].rawFont() == face)
+                        std::abs(places[k].y() - baselineShift - partPlaces[i].y()) < 1e-3 &&
+                        out.runs[runOf[k]].rawFont() == face)
                         found = k;
                 }
                 if (found == glyphs) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GlyphClusters.h"
@@ -31,9 +32,15 @@ using FontState = TextFont;
 //
 // A character the report's font lacks comes from whichever installed font has it (Qt's font
 // fallback), so one text may be several runs in several fonts; whoever draws or embeds a text
-// takes every run. Its underline is not the runs' (each font would draw its own, at its own
-// depth): it is one line, in the report font's position and thickness, under the whole text.
-// Characters that no installed font has are remembered until taken (uncoveredCharacters).
+// takes every run, in the order they stand on the line (the same for the same text, whatever
+// the process). Every run stands on the report font's baseline, whatever a fallback face's own
+// ascent. Its underline is not the runs' (each font would draw its own, at its own depth): it
+// is one line, in the report font's position and thickness, under the whole text.
+// Only faces a PDF can show are used (PdfFont::embeddable: outlines, whole): characters that
+// no such installed font has print as the report font's missing-glyph box. A tab prints as one
+// blank; other control characters are left out. Both, boxes and controls, are remembered until
+// taken (takeUncoveredCharacters). A report font with no usable face at all fails with
+// FontNotAvailable.
 class TextShaper final {
 public:
     struct Shaped {
@@ -57,8 +64,8 @@ public:
     // at least as wide as every shorter one in this font; false when that is not certain.
     bool prefixesNeverNarrow(const FontState& font, std::string_view text, std::string_view ending);
 
-    // The characters shaped since the last call that no installed font has, each once, in the
-    // order they came; empty again afterwards.
+    // The characters shaped since the last call that no installed font has, and the control
+    // characters left out, each once, in the order they came; empty again afterwards.
     QString takeUncoveredCharacters();
     // Appends each character of more that into does not hold yet, in order: how lists of
     // uncovered characters are merged.
@@ -83,6 +90,8 @@ private:
         Shaped shaped;
         QString uncovered;
         std::unique_ptr<QTextLayout> layout; // of a shaped text, until its clusters are found
+        QString laidOut;           // the text it was made of (control characters left out)
+        double baselineShift = 0;  // how far its runs were moved from the layout's baseline
         bool clustersPending = false;
         std::uint64_t used = 0;
         bool valid = false;
@@ -95,9 +104,13 @@ private:
     static bool shapeSimple(const Prepared& font, const QString& text, Shaped& out);
     static void setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                           double widthPx, Shaped& out);
-    std::unique_ptr<QTextLayout> shapeComplex(const Prepared& font, const QString& text, Shaped& out);
+    // The layout of text, its runs (in faces a PDF shows, on the report font's baseline) into
+    // out; the characters printed as boxes into uncovered; how far the runs were moved down.
+    std::unique_ptr<QTextLayout> shapeComplex(const Prepared& font, const QString& text, Shaped& out,
+                                              QString& uncovered, double& baselineShift);
+    bool usable(const QRawFont& face);
     static constexpr qsizetype MostClusteredUnits = 4096; // UTF-16 units of a text with clusters of its own
-    static void findClusters(const QString& text, const QTextLayout* layout, Shaped& out);
+    static void findClusters(const QString& text, const QTextLayout* layout, double baselineShift, Shaped& out);
     static void findClusters(Entry& entry);
     // Asked at every shape, so in line: a text measured, or laid out straight from the face,
     // has nothing to find.
@@ -111,6 +124,7 @@ private:
 
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;
+    std::vector<std::pair<QRawFont, bool>> faces_; // the faces the layouts chose, and whether usable
     std::array<Entry, 8> cache_;
     std::size_t last_ = 0; // the entry answered last
     std::uint64_t clock_ = 0;

@@ -1,13 +1,21 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sched.h>
 
 #include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
 
 using zp::test::PdfFile;
+using zp::test::PrivateFonts;
 
 namespace {
 
@@ -16,16 +24,7 @@ struct Run {
     QString err;
 };
 
-// A fontconfig set-up of the test's own: the machine's rules (aliases such as Arial to
-// Liberation Sans) over only the fonts of the given folders.
-QByteArray fontConfig(const QStringList& fontDirs, const QString& cacheDir) {
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-    for (const QString& dir : fontDirs)
-        xml += "  <dir>" + dir.toUtf8() + "</dir>\n";
-    xml += "  <cachedir>" + cacheDir.toUtf8() + "</cachedir>\n";
-    xml += "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
-    return xml;
-}
+const QString Fonts = QStringLiteral("/usr/share/fonts/truetype/");
 
 // Where the machine keeps a font that covers Chinese, found as any program finds it.
 QString cjkFontFile() {
@@ -49,18 +48,27 @@ class tst_tableScripts : public QObject {
     QTemporaryDir dir_;
     QString csv_;
 
-    Run print(const QString& pdf, const QStringList& fontDirs) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString config = dir_.filePath(QStringLiteral("fonts-%1.conf").arg(fontDirs.size()));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly) || f.write(fontConfig(fontDirs, dir_.filePath(QStringLiteral("fc-cache")))) < 0)
+    // The table tool on csv (cities.csv when empty) with only the fonts of fontDirs, on the first
+    // cores processors when given.
+    Run print(const QString& pdf, const QStringList& fontDirs, QString csv = {}, int cores = 0) {
+        const QString folder = dir_.filePath(QStringLiteral("fonts-%1").arg(++configs_));
+        QDir().mkpath(folder);
+        const PrivateFonts fonts(folder, fontDirs);
+        if (!fonts.isValid())
             qFatal("cannot write the font configuration");
-        f.close();
-        env.insert(QStringLiteral("FONTCONFIG_FILE"), config);
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZP_TABLE_BINARY),
-                {QStringLiteral("--title"), QStringLiteral("Report 报告 Title"), QStringLiteral("--output"), pdf, csv_});
+        p.setProcessEnvironment(fonts.environment());
+        if (cores > 0)
+            p.setChildProcessModifier([cores] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int c = 0; c < cores; ++c)
+                    CPU_SET(c, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            });
+        p.start(QStringLiteral(ZP_TABLE_BINARY), {QStringLiteral("--title"), QStringLiteral("Report 报告 Title"),
+                                                  QStringLiteral("--force"), QStringLiteral("--output"), pdf,
+                                                  csv.isEmpty() ? csv_ : csv});
         Run r;
         if (!p.waitForFinished(120000))
             return r;
@@ -68,6 +76,16 @@ class tst_tableScripts : public QObject {
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
+
+    QString writeCsv(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    int configs_ = 0;
 
 private slots:
     void initTestCase() {
@@ -86,7 +104,7 @@ private slots:
             QSKIP("no CJK font installed");
         }
         const QString pdf = dir_.filePath(QStringLiteral("with.pdf"));
-        const Run r = print(pdf, {QStringLiteral("/usr/share/fonts/truetype/liberation"), QFileInfo(cjk).path()});
+        const Run r = print(pdf, {Fonts + QStringLiteral("liberation"), QFileInfo(cjk).path()});
         QCOMPARE(r.status, 0);
         QVERIFY2(!r.err.contains(QLatin1String("warning")), qPrintable(r.err));
 
@@ -145,13 +163,113 @@ private slots:
 
     void warnedWhenNoFontHasThem() {
         const QString pdf = dir_.filePath(QStringLiteral("without.pdf"));
-        const Run r = print(pdf, {QStringLiteral("/usr/share/fonts/truetype/liberation")});
+        const Run r = print(pdf, {Fonts + QStringLiteral("liberation")});
         QCOMPARE(r.status, 0);
         QVERIFY(QFile::exists(pdf));
         QCOMPARE(r.err.count(QLatin1String("warning: No installed font has the characters")), 1);
         QVERIFY2(r.err.contains(QLatin1String("the Debian package fonts-wqy-microhei has them.")), qPrintable(r.err));
         for (const char* c : {"报", "城", "北", "上"})
             QVERIFY2(r.err.contains(QString::fromUtf8(c)), qPrintable(r.err));
+    }
+
+    // Text that no face a PDF can show covers: the report font's boxes and one warning naming the
+    // characters, exit 0, a file that checks clean, the unusable face not embedded; never a crash.
+    void uncoveredTextPrintsAsBoxes_data() {
+        QTest::addColumn<QString>("font"); // under /usr/share/fonts, beside Liberation
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("warned");
+        QTest::addColumn<QString>("notEmbedded");
+        QTest::newRow("Devanagari, a CJK face beside") << "truetype/wqy/wqy-microhei.ttc" << false << "क ख" << "कख" << "";
+        QTest::newRow("Georgian, its face cut short")
+            << "truetype/dejavu/DejaVuSans.ttf" << true << "ქართ ული" << "ქართული" << "DejaVu";
+        QTest::newRow("emoji, a colour-bitmap face") << "truetype/noto/NotoColorEmoji.ttf" << false
+                                                     << "x \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7 y"
+                                                     << "\U0001F468\U0001F469\U0001F467\U0001F1EB\U0001F1F7"
+                                                     << "NotoColorEmoji";
+    }
+    void uncoveredTextPrintsAsBoxes() {
+        QFETCH(QString, font);
+        QFETCH(bool, cutShort);
+        QFETCH(QString, cell);
+        QFETCH(QString, warned);
+        QFETCH(QString, notEmbedded);
+        QString file = PrivateFonts::find(font);
+        if (file.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(font + QLatin1String(" is not installed (scripts/packages-test.txt names it)")));
+            QSKIP(qPrintable(font + QLatin1String(" is not installed")));
+        }
+        QString folder = QFileInfo(file).path();
+        if (cutShort) {
+            folder = dir_.filePath(QStringLiteral("cut"));
+            QVERIFY(QDir().mkpath(folder));
+            file = PrivateFonts::truncatedCopy(file, folder);
+            QVERIFY(!file.isEmpty());
+        }
+        const QString csv = writeCsv(QStringLiteral("uncovered.csv"), "Name,Text\nOne,\"" + cell.toUtf8() + "\"\n");
+        const QString pdf = dir_.filePath(QStringLiteral("uncovered.pdf"));
+        const Run r = print(pdf, {Fonts + QStringLiteral("liberation"), folder}, csv);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err.count(QLatin1String("warning: No installed font has the characters")), 1);
+        for (const uint c : warned.toUcs4())
+            QVERIFY2(r.err.contains(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1)), qPrintable(r.err));
+        QProcess check;
+        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString listed = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(listed.contains(QLatin1String("LiberationSans")), qPrintable(listed));
+        if (!notEmbedded.isEmpty())
+            QVERIFY2(!listed.contains(notEmbedded), qPrintable(listed));
+    }
+
+    // With no outline font at all the print fails, naming the font it asked for.
+    void noOutlineFontFailsNamingIt() {
+        const QString empty = dir_.filePath(QStringLiteral("no-fonts"));
+        QVERIFY(QDir().mkpath(empty));
+        const QString pdf = dir_.filePath(QStringLiteral("no-fonts.pdf"));
+        const Run r = print(pdf, {empty});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QLatin1String("35630")) && r.err.contains(QLatin1String("\"Arial\"")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The file depends on the input alone: each run of the tool (a process of its own, so Qt's
+    // hashes are seeded anew) on one core or four writes the same bytes, whatever the scripts.
+    void sameBytesEveryRunOnAnyCores_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a mixed-script cell") << 1;
+        QTest::newRow("60,000 mixed rows") << 60000;
+    }
+    void sameBytesEveryRunOnAnyCores() {
+        QFETCH(int, rows);
+        const QList<QByteArray> cells = {"Latin 中文 עברית ไทย", "Ελληνικά Кириллица 한국어 Łódź",
+                                         "עברית abc 中文 ١٢٣", "Résumé ไทย 中 ქართ"};
+        QByteArray bytes = "Name,Text\n";
+        for (int i = 0; i < rows; ++i)
+            bytes += "r" + QByteArray::number(i) + ",\"" + cells[i % cells.size()] + ' ' + QByteArray::number(i) + "\"\n";
+        const QString csv = writeCsv(QStringLiteral("mixed.csv"), bytes);
+        QStringList dirs;
+        for (const char* d : {"liberation", "wqy", "dejavu"})
+            if (QFileInfo(Fonts + QLatin1String(d)).isDir())
+                dirs.push_back(Fonts + QLatin1String(d));
+        const int many = std::min(4, std::max(1, QThread::idealThreadCount()));
+        QByteArray first;
+        for (const int cores : {1, many, 1, many, 1, many}) {
+            const QString pdf = dir_.filePath(QStringLiteral("mixed.pdf"));
+            const Run r = print(pdf, dirs, csv, cores);
+            QCOMPARE(r.status, 0);
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+            if (first.isEmpty())
+                first = hash;
+            QVERIFY2(hash == first, qPrintable(QStringLiteral("%1 cores: %2, not %3").arg(cores).arg(hash, first)));
+        }
     }
 };
 

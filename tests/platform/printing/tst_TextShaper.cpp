@@ -1,12 +1,16 @@
 #include <QFontDatabase>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/pdf/PdfFont.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/TextShaper.h"
+#include "tests/support/PrivateFonts.h"
 
 using namespace zp;
 
@@ -108,6 +112,71 @@ private slots:
         QCOMPARE(shaper.takeUncoveredCharacters(), QString::fromUtf8(NoFontHasIt));
     }
 
+    // Every run is in a face a PDF can show; a character no such face has is the report font's
+    // missing-glyph box (glyph 0), and every run stands on the report font's baseline, whatever
+    // the ascent of the face the fallback chose (Qt's stand-in for uncovered text is taller).
+    void runsInUsableFacesOnOneBaseline_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("needsCjk");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("a character no font has") << QStringLiteral("ab ") + QString::fromUtf8(NoFontHasIt) + "c" << false << 1;
+        QTest::newRow("a script no font has") << QStringLiteral("ab \u0915 \u0916c") << false << 2;
+        QTest::newRow("Chinese from a taller face") << QStringLiteral("Report 报告") << true << 0;
+        QTest::newRow("replacement character") << QStringLiteral("x\uFFFDy") << true << 0;
+    }
+    void runsInUsableFacesOnOneBaseline() {
+        QFETCH(QString, text);
+        QFETCH(bool, needsCjk);
+        QFETCH(int, boxes);
+        if (needsCjk && !cjkFontInstalled()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("no CJK font installed (scripts/packages.txt names one)");
+            QSKIP("no CJK font installed");
+        }
+        TextShaper shaper(CanvasDpi);
+        const FontState font{10, false, false};
+        const double baseline = shaper.shape(font, "Report").runs.front().positions().front().y();
+        const TextShaper::Shaped& shaped = shaper.shape(font, text.toStdString());
+        int zeros = 0;
+        for (const QGlyphRun& run : shaped.runs) {
+            QVERIFY(PdfFont::embeddable(run.rawFont()));
+            for (const QPointF& p : run.positions())
+                QCOMPARE(p.y(), baseline);
+            zeros += int(run.glyphIndexes().count(0u));
+        }
+        QCOMPARE(zeros, boxes);
+    }
+
+    // A tab is one blank; other control characters are left out (placed as the text without
+    // them) and told of with the uncovered characters.
+    void controlCharactersLeftOut_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("tab") << QByteArray("a\tb") << QByteArray("a b") << QString();
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("ab") << QStringLiteral("\u0000");
+        QTest::newRow("escape sequence and DEL") << QByteArray("\x01x\x1b[0m\x7f") << QByteArray("x[0m")
+                                                 << QStringLiteral("\u0001\u001b\u007f");
+        QTest::newRow("C1, beside Greek") << QByteArray("\xce\xb1\xc2\x85\xce\xb2\r\n") << QByteArray("\xce\xb1\xce\xb2")
+                                          << QStringLiteral("\u0085\r\n");
+    }
+    void controlCharactersLeftOut() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, printed);
+        QFETCH(QString, told);
+        TextShaper shaper(CanvasDpi);
+        const FontState font{10, false, false};
+        const TextShaper::Shaped expected = shaper.shape(font, printed.toStdString());
+        const TextShaper::Shaped& shaped = shaper.shape(font, std::string_view(text.constData(), std::size_t(text.size())));
+        QCOMPARE(shaped.widthPx, expected.widthPx);
+        QCOMPARE(shaped.runs.size(), expected.runs.size());
+        for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
+            QCOMPARE(shaped.runs[i].glyphIndexes(), expected.runs[i].glyphIndexes());
+            QCOMPARE(shaped.runs[i].positions(), expected.runs[i].positions());
+        }
+        QCOMPARE(shaper.takeUncoveredCharacters(), told);
+    }
+
     void warning_data() {
         QTest::addColumn<QString>("uncovered");
         QTest::addColumn<QString>("warning");
@@ -127,6 +196,14 @@ private slots:
             << QStringLiteral("一二三四五六七八九十百千")
             << QStringLiteral("No installed font has the characters \"一二三四五六七八九十百千\", which print as empty "
                               "boxes; the Debian package fonts-wqy-microhei has them.");
+        QTest::newRow("control characters: by code")
+            << QStringLiteral("\u0000\u001b")
+            << QStringLiteral("The control characters U+0000, U+001B are left out of the printed text.");
+        QTest::newRow("control characters and Chinese")
+            << QStringLiteral("\u0085报")
+            << QStringLiteral("The control characters U+0085 are left out of the printed text. No installed font has "
+                              "the characters \"报\", which print as empty boxes; the Debian package "
+                              "fonts-wqy-microhei has them.");
         QTest::newRow("many: a sample") << QStringLiteral("一二三四五六七八九十百千万")
                                         << QStringLiteral("No installed font has the characters "
                                                           "\"一二三四五六七八九十百千...\", which print as empty "
@@ -140,6 +217,14 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The fonts every check knows of: the report's font and a CJK font (when installed), none for
+    // Devanagari, whatever else the machine has.
+    const QTemporaryDir fontFolder;
+    const zp::test::PrivateFonts fonts(fontFolder.path(), {QStringLiteral("/usr/share/fonts/truetype/liberation"),
+                                                           QStringLiteral("/usr/share/fonts/truetype/wqy")});
+    if (!fonts.isValid())
+        qFatal("cannot write the font configuration");
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(fonts.configFile()));
     QGuiApplication app(argc, argv);
     tst_TextShaper test;
     return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,81 @@
+#include "tests/support/PrivateFonts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <hb.h>
+
+#include <vector>
+
+namespace zp::test {
+
+PrivateFonts::PrivateFonts(const QString& folder, const QStringList& fontDirs) {
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const QString& dir : fontDirs)
+        xml += "  <dir>" + dir.toHtmlEscaped().toUtf8() + "</dir>\n";
+    xml += "  <cachedir>" + QDir(folder).filePath(QStringLiteral("fc-cache")).toHtmlEscaped().toUtf8() +
+           "</cachedir>\n";
+    xml += "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    const QString path = QDir(folder).filePath(QStringLiteral("fonts.conf"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(xml) == xml.size() && f.flush())
+        config_ = path;
+}
+
+QProcessEnvironment PrivateFonts::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), config_);
+    return env;
+}
+
+QString PrivateFonts::find(const QString& underFonts) {
+    QStringList roots = qEnvironmentVariable("ZP_TEST_FONT_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    roots.push_front(QStringLiteral("/"));
+    for (const QString& root : roots) {
+        const QString path = QDir(root).filePath(QStringLiteral("usr/share/fonts/") + underFonts);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+QString PrivateFonts::truncatedCopy(const QString& font, const QString& folder) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(QFile::encodeName(font).constData());
+    if (!blob)
+        return {};
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_face_t* builder = hb_face_builder_create();
+    std::vector<hb_tag_t> tags(hb_face_get_table_tags(face, 0, nullptr, nullptr));
+    unsigned count = unsigned(tags.size());
+    hb_face_get_table_tags(face, 0, &count, tags.data());
+    const hb_tag_t glyf = HB_TAG('g', 'l', 'y', 'f');
+    std::vector<hb_tag_t> order;
+    for (hb_tag_t tag : tags) {
+        hb_blob_t* table = hb_face_reference_table(face, tag);
+        hb_face_builder_add_table(builder, tag, table);
+        hb_blob_destroy(table);
+        if (tag != glyf)
+            order.push_back(tag);
+    }
+    order.push_back(glyf);
+    order.push_back(HB_TAG_NONE);
+    hb_face_builder_sort_tables(builder, order.data());
+    hb_blob_t* whole = hb_face_reference_blob(builder);
+    unsigned size = 0;
+    const char* data = hb_blob_get_data(whole, &size);
+    hb_blob_t* outlines = hb_face_reference_table(face, glyf);
+    const unsigned cut = size - hb_blob_get_length(outlines) / 2;
+    hb_blob_destroy(outlines);
+    const QString path = QDir(folder).filePath(QStringLiteral("truncated-") + QFileInfo(font).fileName());
+    QFile out(path);
+    const bool written = hb_blob_get_length(whole) > 0 && out.open(QIODevice::WriteOnly) &&
+                         out.write(data, qint64(cut)) == qint64(cut) && out.flush();
+    hb_blob_destroy(whole);
+    hb_face_destroy(builder);
+    hb_face_destroy(face);
+    return written ? path : QString();
+}
+
+} // namespace zp::test
