@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 namespace zp::test {
 
@@ -32,3 +33,14 @@ private:
 };
 
 } // namespace zp::test
+
+// The path of a font file of a Debian package (PrivateFonts::find), into a new const QString; the
+// test is skipped without it, or fails under CI (the CI variable set), where scripts/packages-test.txt
+// installs it.
+#define ZP_FONT_FILE_OR_SKIP(path, underFonts)                                                          \
+    const QString path = zp::test::PrivateFonts::find(underFonts);                                     \
+    if (path.isEmpty()) {                                                                              \
+        if (qEnvironmentVariableIsSet("CI"))                                                           \
+            QFAIL(qPrintable((underFonts) + QLatin1String(" is not installed (scripts/packages-test.txt names it)"))); \
+        QSKIP(qPrintable((underFonts) + QLatin1String(" is not installed")));                         \
+    }

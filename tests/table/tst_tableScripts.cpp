@@ -194,12 +194,8 @@ private slots:
         QFETCH(QString, cell);
         QFETCH(QString, warned);
         QFETCH(QString, notEmbedded);
-        QString file = PrivateFonts::find(font);
-        if (file.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(font + QLatin1String(" is not installed (scripts/packages-test.txt names it)")));
-            QSKIP(qPrintable(font + QLatin1String(" is not installed")));
-        }
+        ZP_FONT_FILE_OR_SKIP(installed, font);
+        QString file = installed;
         QString folder = QFileInfo(file).path();
         if (cutShort) {
             folder = dir_.filePath(QStringLiteral("cut"));

@@ -2,25 +2,38 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPageSize>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
+
+#include <hb.h>
 
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfFont.h"
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/QtPdfCanvas.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
 #include "tests/support/SmallReport.h"
 
 using namespace zp;
 using zp::test::PdfFile;
+using zp::test::PrivateFonts;
 
 namespace {
 
@@ -66,6 +79,50 @@ private:
     Full full_;
 };
 
+// Lines of text in one face, each a glyph run as the face places it (its own advances), on
+// baselines 20 points apart, in twips.
+QList<QGlyphRun> linesOf(const QRawFont& face, const QStringList& lines) {
+    QList<QGlyphRun> runs;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<quint32> glyphs = face.glyphIndexesForString(lines[i]);
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        QList<QPointF> positions;
+        double x = 36 / PointsPerTwip;
+        for (const QPointF& a : advances) {
+            positions.push_back(QPointF(x, (100 + 20 * double(i)) / PointsPerTwip));
+            x += a.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(face);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// The uncompressed length each embedded TrueType program declares (/Length1) and its own, as
+// qpdf decodes it.
+QList<QPair<qint64, qint64>> declaredAndActualPrograms(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                                        QStringLiteral("--json-stream-data=inline"),
+                                        QStringLiteral("--decode-level=generalized"), pdf});
+    if (!qpdf.waitForFinished(20000))
+        return {};
+    const QJsonObject objects =
+        QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()[QStringLiteral("qpdf")].toArray()[1].toObject();
+    QList<QPair<qint64, qint64>> found;
+    for (const QJsonValue object : objects) {
+        const QJsonObject stream = object.toObject()[QStringLiteral("stream")].toObject();
+        const QJsonObject dict = stream[QStringLiteral("dict")].toObject();
+        if (dict.contains(QStringLiteral("/Length1")))
+            found.push_back({qint64(dict[QStringLiteral("/Length1")].toInteger()),
+                             QByteArray::fromBase64(stream[QStringLiteral("data")].toString().toLatin1()).size()});
+    }
+    return found;
+}
+
 } // namespace
 
 class tst_PdfDocument final : public QObject {
@@ -78,6 +135,9 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
     void fileLargerThanTenMegabytesIsWrittenWhole();
+    void facesShowAndGiveBackTheirGlyphs_data();
+    void facesShowAndGiveBackTheirGlyphs();
+    void cidToGlyphMap();
 };
 
 void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites_data() {
@@ -256,6 +316,138 @@ void tst_PdfDocument::fileLargerThanTenMegabytesIsWrittenWhole() {
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &exitCode);
     QVERIFY2(exitCode == 0 && !check.contains(QLatin1String("WARNING")), qPrintable(check.left(2000)));
     QCOMPARE(PdfFile(path).pageCount(), 64);
+}
+
+void tst_PdfDocument::facesShowAndGiveBackTheirGlyphs_data() {
+    QTest::addColumn<QString>("font"); // under /usr/share/fonts
+    QTest::addColumn<QList<QStringList>>("pages");
+    const QString dejaVu = QStringLiteral("truetype/dejavu/DejaVuSans.ttf");
+    QTest::newRow("CFF outlines (.otf)") << QStringLiteral("opentype/urw-base35/NimbusSans-Regular.otf")
+                                         << QList<QStringList>{{QStringLiteral("Nimbus Sans \u00c6\u00d8 Wafer"),
+                                                                QStringLiteral("quick brown fox")}};
+    QTest::newRow("beyond U+FFFF") << dejaVu
+                                   << QList<QStringList>{{QStringLiteral("\U00010300\U00010301\U00010302 abc")}};
+    // Latin-1, Greek and Cyrillic letters: some 160 glyphs, past a CMap block of a hundred.
+    QStringList many;
+    for (const auto& [from, to] : {std::pair(0xC0, 0xFF), std::pair(0x391, 0x3A9), std::pair(0x3B1, 0x3C9),
+                                   std::pair(0x410, 0x44F)}) {
+        QString line;
+        for (char16_t c = char16_t(from); c <= char16_t(to); ++c)
+            if (c != 0x3A2 && c != 0xD7 && c != 0xF7)
+                line += QChar(c);
+        many.push_back(line.left(32));
+        many.push_back(line.mid(32));
+    }
+    many.removeAll(QString());
+    QTest::newRow("more than 100 glyphs") << dejaVu << QList<QStringList>{many};
+    // Glyphs 68 and 69: the second page's only glyph is numbered one past the first's.
+    QTest::newRow("a glyph just past the highest so far")
+        << dejaVu << QList<QStringList>{{QStringLiteral("a")}, {QStringLiteral("b")}};
+}
+
+// Every face the writer embeds shows its own glyphs, gives its text back to extraction, and
+// declares its program's uncompressed length.
+void tst_PdfDocument::facesShowAndGiveBackTheirGlyphs() {
+    QFETCH(QString, font);
+    QFETCH(QList<QStringList>, pages);
+    ZP_FONT_FILE_OR_SKIP(file, font);
+    const QRawFont face(file, 10 / PointsPerTwip);
+    QVERIFY(face.isValid());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QSizeF paper(595, 842);
+    const QString ownFile = dir.filePath(QStringLiteral("own.pdf"));
+    {
+        QFile out(ownFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        PdfDocument document(out, {QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 1);
+        for (const QStringList& lines : pages) {
+            PdfPage page = document.newPage({paper, QPointF(), PointsPerTwip});
+            page.text(QPointF(), linesOf(face, lines), GlyphClusters(), Qt::black);
+            document.addPage(std::move(page));
+        }
+        QVERIFY(document.finish());
+    }
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
+    QVERIFY2(exitCode == 0 && !check.contains(QStringLiteral("WARNING")), qPrintable(check));
+    const PdfFile own(ownFile);
+    const QRectF page(QPointF(0, 0), paper);
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QImage shown = own.render(int(p) + 1, page, RenderDpi);
+        QVERIFY(!shown.isNull());
+        // The face's own outlines, filled where the page puts them: what its glyphs must look like.
+        QImage outlines(shown.size(), QImage::Format_RGB32);
+        outlines.fill(Qt::white);
+        {
+            QPainter painter(&outlines);
+            painter.scale(RenderDpi * PointsPerTwip / 72, RenderDpi * PointsPerTwip / 72);
+            for (const QGlyphRun& run : linesOf(face, pages[p]))
+                for (qsizetype g = 0; g < run.glyphIndexes().size(); ++g)
+                    painter.fillPath(face.pathForGlyph(run.glyphIndexes()[g]).translated(run.positions()[g]), Qt::black);
+        }
+        QCOMPARE(own.text(int(p) + 1).split(u'\n', Qt::SkipEmptyParts).join(u'\n').remove(u'\f').trimmed(),
+                 pages[p].join(u'\n'));
+        QCOMPARE(PdfFile::darkPixelsApart(shown, outlines), 0L);
+    }
+    const auto programs = declaredAndActualPrograms(ownFile);
+    if (face.fontTable("CFF ").isEmpty())
+        QCOMPARE(programs.size(), qsizetype(1));
+    for (const auto& [declared, actual] : programs)
+        QCOMPARE(declared, actual);
+}
+
+// The map from character ids (the face's own glyph numbers) to the subset's glyphs: two bytes for
+// each id up to the highest used, each used one to the subset glyph with that glyph's outline and
+// advance (an unused one to glyph 0, or to the glyph kept as a part of a used one). A map that
+// never ends fails here in seconds.
+void tst_PdfDocument::cidToGlyphMap() {
+    ZP_FONT_FILE_OR_SKIP(file, QStringLiteral("truetype/liberation/LiberationSans-Regular.ttf"));
+    const QRawFont face(file, 10);
+    QVERIFY(face.isValid());
+    const auto font = std::make_shared<PdfFont>(face);
+    std::vector<bool> used(font->glyphCount(), false);
+    const std::uint32_t last = font->glyphCount() - 1;
+    for (std::uint32_t g : {3u, 36u, 37u, 68u, 300u, 301u, last})
+        used[g] = true;
+    auto made = std::make_shared<std::promise<PdfFont::Subset>>();
+    std::future<PdfFont::Subset> subset = made->get_future();
+    std::thread([font, used, made] {
+        try {
+            made->set_value(font->subset(used));
+        } catch (...) {
+            made->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (subset.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        QFAIL("the subset and its CID-to-glyph map took more than 10 s");
+    const PdfFont::Subset s = subset.get();
+    QCOMPARE(s.cidToGid.size(), qsizetype(2 * (last + 1)));
+
+    const auto hbFont = [](hb_blob_t* blob) {
+        hb_face_t* f = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        hb_font_t* opened = hb_font_create(f);
+        hb_face_destroy(f);
+        return std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)>(opened, &hb_font_destroy);
+    };
+    const auto before = hbFont(hb_blob_create_from_file(QFile::encodeName(file).constData()));
+    const auto after = hbFont(hb_blob_create(s.fontFile.constData(), unsigned(s.fontFile.size()),
+                                             HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    const unsigned subsetGlyphs = hb_face_get_glyph_count(hb_font_get_face(after.get()));
+    for (std::uint32_t cid = 0; cid <= last; ++cid) {
+        const std::uint32_t gid = (std::uint32_t(std::uint8_t(s.cidToGid[2 * cid])) << 8) | std::uint8_t(s.cidToGid[2 * cid + 1]);
+        // An id no page used maps to nothing, or to the glyph the subset kept as part of another.
+        if (!used[cid] && gid == 0)
+            continue;
+        QVERIFY2(gid != 0 && gid < subsetGlyphs, qPrintable(QStringLiteral("id %1 maps to %2").arg(cid).arg(gid)));
+        hb_glyph_extents_t was{}, is{};
+        QVERIFY(hb_font_get_glyph_extents(before.get(), cid, &was) == hb_font_get_glyph_extents(after.get(), gid, &is));
+        QVERIFY2(hb_font_get_glyph_h_advance(before.get(), cid) == hb_font_get_glyph_h_advance(after.get(), gid) &&
+                     was.x_bearing == is.x_bearing && was.y_bearing == is.y_bearing && was.width == is.width &&
+                     was.height == is.height,
+                 qPrintable(QStringLiteral("id %1 maps to %2, another glyph").arg(cid).arg(gid)));
+    }
 }
 
 int main(int argc, char** argv) {
