@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -21,8 +22,10 @@ namespace {
 // What a PDF needs of a face to draw and measure it; the layout tables stay behind, since the
 // glyphs come shaped. The hinting stays: the preview's renderer hints glyphs at screen sizes, and
 // unhinted ones come out a pixel off where the printed page's renderer puts them.
+// A variable face's own tables come too, so that the subset is made of the instance shaped.
 constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "name",
-                                          "OS/2", "post", "cvt ", "fpgm", "prep"};
+                                          "OS/2", "post", "cvt ", "fpgm", "prep", "fvar", "avar", "gvar",
+                                          "HVAR", "MVAR"};
 constexpr const char* CffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF ", "cmap", "name", "OS/2", "post"};
 
 std::uint32_t readUint(const QByteArray& table, qsizetype offset, int bytes) {
@@ -119,6 +122,7 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     if (head.isEmpty() || glyphs == 0 || upem == 0)
         throw std::runtime_error("the font's tables cannot be read: " + raw.familyName().toStdString());
     face_->font = hb_font_create(face_->face);
+    pinInstance(raw);
     hb_font_make_immutable(face_->font);
     const double toText = 1000.0 / double(upem);
 
@@ -202,6 +206,38 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     PdfSyntax::appendInt(descriptor_, std::llround(10 + 220 * (weight - 50) / 900));
 }
 
+// A variable face is shaped (by FreeType, for Qt) as the named instance of its style, or failing
+// one at its weight: its widths are read there, and its subset is made of that instance alone.
+void PdfFont::pinInstance(const QRawFont& raw) {
+    unsigned axes = hb_ot_var_get_axis_count(face_->face);
+    if (axes == 0)
+        return;
+    std::vector<hb_ot_var_axis_info_t> info(axes);
+    hb_ot_var_get_axis_infos(face_->face, 0, &axes, info.data());
+    std::vector<float> coords(axes);
+    for (unsigned i = 0; i < axes; ++i)
+        coords[i] = info[i].default_value;
+    const QByteArray style = raw.styleName().toUtf8();
+    bool named = false;
+    for (unsigned k = 0; k < hb_ot_var_get_named_instance_count(face_->face) && !named; ++k) {
+        char name[128];
+        unsigned length = sizeof name;
+        hb_ot_name_get_utf8(face_->face, hb_ot_var_named_instance_get_subfamily_name_id(face_->face, k),
+                            HB_LANGUAGE_INVALID, &length, name);
+        if (QByteArray(name, qsizetype(length)) == style) {
+            unsigned count = axes;
+            hb_ot_var_named_instance_get_design_coords(face_->face, k, &count, coords.data());
+            named = true;
+        }
+    }
+    for (unsigned i = 0; i < axes && !named; ++i)
+        if (info[i].tag == HB_OT_TAG_VAR_AXIS_WEIGHT)
+            coords[i] = std::clamp(float(raw.weight()), info[i].min_value, info[i].max_value);
+    hb_font_set_var_coords_design(face_->font, coords.data(), axes);
+    for (unsigned i = 0; i < axes; ++i)
+        instance_.emplace_back(info[i].tag, coords[i]);
+}
+
 PdfFont::~PdfFont() = default;
 
 PdfFont::Subset PdfFont::subset(const std::vector<bool>& used) const {
@@ -209,6 +245,8 @@ PdfFont::Subset PdfFont::subset(const std::vector<bool>& used) const {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input)
         throw std::bad_alloc();
+    for (const auto& [axis, value] : instance_)
+        hb_subset_input_pin_axis_location(input, face_->face, axis, value);
     hb_set_t* keep = hb_subset_input_glyph_set(input);
     hb_set_add(keep, 0);
     std::uint32_t last = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -14,7 +15,8 @@ namespace zp {
 // tables, read through QRawFont), so the widths written are those measured. Its metrics and
 // glyph widths are read once when it is made (on the drawing thread, as QRawFont wants) and
 // never change after, so pages on other threads may read them at once. Glyph ids are the
-// face's own and are written as the character ids of an Identity-H font.
+// face's own and are written as the character ids of an Identity-H font. A variable face is
+// embedded as the instance Qt shaped with (its style's named instance), not its default.
 class PdfFont final {
 public:
     enum class Outlines { TrueType, Cff };
@@ -60,11 +62,14 @@ public:
     Subset subset(const std::vector<bool>& used) const;
 
 private:
+    void pinInstance(const QRawFont& raw);
+
     struct Face;
     std::unique_ptr<Face> face_;
     Outlines outlines_ = Outlines::TrueType;
     std::vector<std::int64_t> widths_;
     std::vector<char32_t> unicode_; // per glyph, 0 when the face maps no character to it
+    std::vector<std::pair<std::uint32_t, float>> instance_; // a variable face's axes where it was shaped
     double underlineOffset_ = 0;
     double underlineThickness_ = 0;
     QByteArray postScriptName_;

@@ -223,6 +223,32 @@ private slots:
             QVERIFY2(!listed.contains(notEmbedded), qPrintable(listed));
     }
 
+    // A variable face (Inter standing for Arial) prints each text in the instance it was shaped
+    // in: the bold header bold, the same word in a cell regular.
+    void variableFacePrintsItsShapedInstance() {
+        ZP_FONT_FILE_OR_SKIP(file, QStringLiteral("truetype/inter-vf/Inter.var.ttf"));
+        const QString csv = writeCsv(QStringLiteral("variable.csv"), "Name,Text\nName,x\n");
+        const QString pdf = dir_.filePath(QStringLiteral("variable.pdf"));
+        const Run r = print(pdf, {QFileInfo(file).path()}, csv);
+        QCOMPARE(r.status, 0);
+        const PdfFile printed(pdf);
+        QList<QRectF> boxes;
+        for (const PdfFile::Word& w : printed.words(1))
+            if (w.text == QLatin1String("Name"))
+                boxes.push_back(w.box);
+        QCOMPARE(boxes.size(), qsizetype(2));
+        const auto ink = [&](const QRectF& box) {
+            const QImage shot = printed.render(1, box, 300);
+            long dark = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+            return double(dark);
+        };
+        const double header = ink(boxes[0]), cell = ink(boxes[1]);
+        QVERIFY2(cell > 0 && header > 1.25 * cell, qPrintable(QStringLiteral("ink %1 against %2").arg(header).arg(cell)));
+    }
+
     // With no outline font at all the print fails, naming the font it asked for.
     void noOutlineFontFailsNamingIt() {
         const QString empty = dir_.filePath(QStringLiteral("no-fonts"));
