@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 
@@ -59,14 +61,13 @@ struct PdfFont::Face {
     }
 };
 
-bool PdfFont::embeddable(const QRawFont& face) {
-    if (!face.isValid())
-        return false;
-    const QByteArray head = face.fontTable("head");
+namespace {
+
+constexpr qsizetype LocaFormatAt = 50, GlyphCountAt = 4; // in head, in maxp
+
+bool outlinesWhole(const QRawFont& face, const QByteArray& head) {
     const QByteArray maxp = face.fontTable("maxp");
-    constexpr qsizetype LocaFormatAt = 50, GlyphCountAt = 4;
-    if (head.size() < LocaFormatAt + 2 || maxp.size() < GlyphCountAt + 2 || face.fontTable("hmtx").isEmpty() ||
-        face.fontTable("cmap").isEmpty())
+    if (maxp.size() < GlyphCountAt + 2 || face.fontTable("hmtx").isEmpty() || face.fontTable("cmap").isEmpty())
         return false;
     if (!face.fontTable("CFF ").isEmpty())
         return true;
@@ -80,8 +81,25 @@ bool PdfFont::embeddable(const QRawFont& face) {
     return end <= glyf.size();
 }
 
-QByteArray PdfFont::keyOf(const QRawFont& face) {
+} // namespace
+
+bool PdfFont::embeddable(const QRawFont& face) {
     // Qt's stand-in face (boxes for text no font has) has no tables, and no family to ask for.
+    const QByteArray head = face.isValid() ? face.fontTable("head") : QByteArray();
+    if (head.size() < LocaFormatAt + 2)
+        return false;
+    // Once a process for each face, by one thread at a time: its outline tables are megabytes (a
+    // CJK face's), and every page thread meets the same faces at once.
+    static std::mutex mutex;
+    static std::map<QByteArray, bool> known;
+    const QByteArray key = keyOf(face);
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    return known.emplace(key, outlinesWhole(face, head)).first->second;
+}
+
+QByteArray PdfFont::keyOf(const QRawFont& face) {
     QByteArray head = face.isValid() ? face.fontTable("head") : QByteArray();
     if (head.isEmpty())
         throw std::runtime_error("a face without tables cannot be embedded");

@@ -481,14 +481,22 @@ private slots:
             QVERIFY2(!text.contains(word), qPrintable(word + QStringLiteral(" in ") + text));
     }
 
-    // A character no installed font has comes back as one warning for each report, not as a
-    // failure; a report without one has none.
+    // A character no installed font has, or a control character left out, comes back as one
+    // warning for each report, not as a failure; a report without one has none.
+    void uncoveredCharactersComeBackAsWarnings_data() {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("named");
+        const QString noFontHasIt = QString::fromUcs4(U"\U0010FFFD", 1);
+        QTest::newRow("no font has it") << noFontHasIt << noFontHasIt;
+        QTest::newRow("a control character") << QStringLiteral("\u001b") << QStringLiteral("U+001B");
+    }
     void uncoveredCharactersComeBackAsWarnings() {
+        QFETCH(QString, character);
+        QFETCH(QString, named);
         QStandardItemModel model(3, 1);
         model.setHorizontalHeaderLabels({QStringLiteral("Mark")});
-        const QString noFontHasIt = QString::fromUcs4(U"\U0010FFFD", 1);
         for (int r = 0; r < 3; ++r)
-            model.setItem(r, 0, new QStandardItem(noFontHasIt + QString::number(r)));
+            model.setItem(r, 0, new QStandardItem(character + QString::number(r)));
         for (int report = 0; report < 2; ++report) {
             QBuffer buffer;
             QVERIFY(buffer.open(QIODevice::WriteOnly));
@@ -496,7 +504,7 @@ private slots:
             const PrintResult result = printTable(model, QStringLiteral("Marks"), writer);
             QVERIFY(result.succeeded());
             QCOMPARE(result.warnings.size(), std::size_t(1));
-            QVERIFY(QString::fromStdString(result.warnings.front()).contains(noFontHasIt));
+            QVERIFY(QString::fromStdString(result.warnings.front()).contains(named));
         }
         QStandardItemModel plain(1, 1);
         plain.setItem(0, 0, new QStandardItem(QStringLiteral("plain")));
