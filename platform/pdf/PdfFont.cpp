@@ -45,24 +45,6 @@ int readInt16(const QByteArray& table, int offset) {
 
 hb_tag_t tagOf(const char* name) { return hb_tag_from_string(name, 4); }
 
-struct BlobOwner {
-    hb_blob_t* blob;
-    ~BlobOwner() { hb_blob_destroy(blob); }
-};
-
-} // namespace
-
-struct PdfFont::Face {
-    hb_face_t* face = nullptr;
-    hb_font_t* font = nullptr;
-    ~Face() {
-        hb_font_destroy(font);
-        hb_face_destroy(face);
-    }
-};
-
-namespace {
-
 constexpr qsizetype LocaFormatAt = 50, GlyphCountAt = 4; // in head, in maxp
 
 bool outlinesWhole(const QRawFont& face, const QByteArray& head) {
@@ -81,7 +63,21 @@ bool outlinesWhole(const QRawFont& face, const QByteArray& head) {
     return end <= glyf.size();
 }
 
+struct BlobOwner {
+    hb_blob_t* blob;
+    ~BlobOwner() { hb_blob_destroy(blob); }
+};
+
 } // namespace
+
+struct PdfFont::Face {
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+    ~Face() {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
+};
 
 bool PdfFont::embeddable(const QRawFont& face) {
     // Qt's stand-in face (boxes for text no font has) has no tables, and no family to ask for.

@@ -112,9 +112,10 @@ private slots:
         QCOMPARE(shaper.takeUncoveredCharacters(), QString::fromUtf8(NoFontHasIt));
     }
 
-    // Every run is in a face a PDF can show; a character no such face has is the report font's
-    // missing-glyph box (glyph 0), and every run stands on the report font's baseline, whatever
-    // the ascent of the face the fallback chose (Qt's stand-in for uncovered text is taller).
+    // Every run is in a face a PDF can show, in the order the runs stand on the line; a character
+    // no such face has is the report font's missing-glyph box (glyph 0), and every run stands on
+    // the report font's baseline, whatever the ascent of the face the fallback chose (Qt's
+    // stand-in for uncovered text is taller).
     void runsInUsableFacesOnOneBaseline_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("needsCjk");
@@ -138,8 +139,11 @@ private slots:
         const double baseline = shaper.shape(font, "Report").runs.front().positions().front().y();
         const TextShaper::Shaped& shaped = shaper.shape(font, text.toStdString());
         int zeros = 0;
+        double left = -1; // runs come in the order they stand on the line
         for (const QGlyphRun& run : shaped.runs) {
             QVERIFY(PdfFont::embeddable(run.rawFont()));
+            QVERIFY(run.positions().front().x() > left);
+            left = run.positions().front().x();
             for (const QPointF& p : run.positions())
                 QCOMPARE(p.y(), baseline);
             zeros += int(run.glyphIndexes().count(0u));
@@ -199,6 +203,16 @@ private slots:
         QTest::newRow("control characters: by code")
             << QStringLiteral("\u0000\u001b")
             << QStringLiteral("The control characters U+0000, U+001B are left out of the printed text.");
+        QString twelve, names;
+        for (char16_t c = 1; c <= 12; ++c) {
+            twelve += QChar(c);
+            names += QStringLiteral("%1U+%2").arg(c == 1 ? "" : ", ").arg(int(c), 4, 16, QLatin1Char('0')).toUpper();
+        }
+        QTest::newRow("twelve control characters: all")
+            << twelve << QStringLiteral("The control characters %1 are left out of the printed text.").arg(names);
+        QTest::newRow("thirteen control characters: a sample")
+            << twelve + QChar(13)
+            << QStringLiteral("The control characters %1, ... are left out of the printed text.").arg(names);
         QTest::newRow("control characters and Chinese")
             << QStringLiteral("\u0085报")
             << QStringLiteral("The control characters U+0085 are left out of the printed text. No installed font has "
