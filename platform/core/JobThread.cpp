@@ -83,11 +83,11 @@ void refuseThreadStartsAfter(int starts) { startsAllowed = starts; }
 } // namespace test_seam
 
 bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long mapped,
-                                 unsigned long long mappedBeforeThreads, int runningThreads) {
+                                 unsigned long long mappedAtFirstThread, int runningThreads) {
     // The threads running may not have reserved their own yet: they count at least as much as
     // they may reserve.
     const unsigned long long inUse = std::max(
-        mapped, mappedBeforeThreads + static_cast<unsigned long long>(runningThreads) * PerThreadBytes);
+        mapped, mappedAtFirstThread + static_cast<unsigned long long>(runningThreads) * PerThreadBytes);
     return inUse + PerThreadBytes + ReservedBytes <= limit;
 }
 

@@ -43,9 +43,9 @@ public:
     static int startable(int wanted);
 
     // Whether one more thread fits in an address space of limit bytes of which mapped are in use,
-    // beside the threads running, started when mappedBeforeThreads were.
+    // beside the threads running, started when mappedAtFirstThread were.
     static bool fitsAddressSpace(unsigned long long limit, unsigned long long mapped,
-                                 unsigned long long mappedBeforeThreads, int running);
+                                 unsigned long long mappedAtFirstThread, int running);
 
 private:
     pthread_t thread_{};
