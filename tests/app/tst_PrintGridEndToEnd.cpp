@@ -17,6 +17,7 @@
 
 #include "app/ApplicationAssembly.h"
 #include "platform/desktop/DBusNotifier.h"
+#include "tests/support/ScriptSamples.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/SessionBus.h"
 #include "dialogs/PreviewPages.h"
@@ -41,6 +42,7 @@ private slots:
     void savedFileToldInTheWindowOnlyWithoutANotification_data();
     void savedFileToldInTheWindowOnlyWithoutANotification();
     void charactersNoFontHasAreToldInTheStatusLine();
+    void anyScriptInTheTitle();
 };
 
 namespace {
@@ -343,6 +345,28 @@ void tst_PrintGridEndToEnd::charactersNoFontHasAreToldInTheStatusLine() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(app.messages.messages().empty());
     QCOMPARE(app.window().statusText(), QString());
+}
+
+// Every writing system as the report's title, saved as PDF on this machine's fonts: each prints,
+// at worst as boxes with the warning in the status line, never a failure or a crash.
+void tst_PrintGridEndToEnd::anyScriptInTheTitle() {
+    Running app;
+    QVERIFY(app.start());
+    auto* title = app.window().findChild<QLineEdit*>(QStringLiteral("txtReportTitle"));
+    for (const zp::test::ScriptSample& sample : zp::test::ScriptSamples) {
+        title->setText(QString::fromUtf8(sample.text));
+        QString problem;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
+        poll.start(20);
+        QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        QVERIFY2(problem.isEmpty(), qPrintable(QString::fromUtf8(sample.script) + QLatin1String(": ") + problem));
+        QVERIFY2(app.messages.messages().empty(), sample.script);
+        const QString status = app.window().statusText();
+        QVERIFY2(status.isEmpty() || status.startsWith(QLatin1String("No installed font has")) ||
+                     status.contains(QLatin1String("control characters")),
+                 qPrintable(QString::fromUtf8(sample.script) + QLatin1String(": ") + status));
+    }
 }
 
 QTEST_MAIN(tst_PrintGridEndToEnd)

@@ -30,6 +30,7 @@
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
+#include "tests/support/ScriptSamples.h"
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -512,6 +513,44 @@ private slots:
         QVERIFY(buffer.open(QIODevice::WriteOnly));
         QPdfWriter writer(&buffer);
         QVERIFY(printTable(plain, QStringLiteral("Plain"), writer).warnings.empty());
+    }
+
+    // Every writing system through an application's own device, on this machine's fonts: the
+    // report is printed (boxes and a warning where no font has a script), never a crash, and the
+    // file checks clean.
+    void anyScriptOnAnApplicationsDevice_data() {
+        QTest::addColumn<bool>("writer"); // a QPdfWriter, else a QPrinter writing PDF
+        QTest::newRow("QPdfWriter") << true;
+        QTest::newRow("QPrinter") << false;
+    }
+    void anyScriptOnAnApplicationsDevice() {
+        QFETCH(bool, writer);
+        QStandardItemModel model(int(zp::test::ScriptSamples.size()), 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("Script"), QStringLiteral("Text")});
+        int row = 0;
+        for (const zp::test::ScriptSample& sample : zp::test::ScriptSamples) {
+            model.setItem(row, 0, new QStandardItem(QString::fromUtf8(sample.script)));
+            model.setItem(row++, 1, new QStandardItem(QString::fromUtf8(sample.text)));
+        }
+        const QString path = dir_.filePath(writer ? QStringLiteral("scripts-writer.pdf") : QStringLiteral("scripts-printer.pdf"));
+        PrintResult result;
+        if (writer) {
+            QPdfWriter pdf(path);
+            result = printTable(model, QString::fromUtf8(zp::test::ScriptSamples[13].text), pdf);
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            result = printTable(model, QString::fromUtf8(zp::test::ScriptSamples[13].text), printer);
+        }
+        QVERIFY2(result.succeeded(), qPrintable(result.message()));
+        // The control characters are always told; characters no installed font has, with them.
+        QVERIFY(!result.warnings.empty() && result.warnings.size() <= 2);
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        QVERIFY(qpdf.waitForFinished(60000));
+        QVERIFY2(qpdf.exitCode() == 0, qpdf.readAllStandardOutput().constData());
+        QVERIFY(PdfFile(path).text(1).contains(QStringLiteral("office fluffy")));
     }
 
     void failuresComeBackWithoutMessage_data() {
