@@ -165,14 +165,6 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
         }
     }
 
-    hb_position_t position = 0;
-    if (hb_ot_metrics_get_position(face_->font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &position))
-        underlineOffset_ = -double(position) * toText;
-    if (hb_ot_metrics_get_position(face_->font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &position))
-        underlineThickness_ = double(position) * toText;
-    if (underlineThickness_ <= 0)
-        underlineThickness_ = 50;
-
     char name[128];
     unsigned length = sizeof name;
     hb_ot_name_get_utf8(face_->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);

@@ -41,9 +41,6 @@ public:
     std::int64_t widthMilli(std::uint32_t glyph) const {
         return glyph < widths_.size() ? widths_[glyph] : 0;
     }
-    // Where an underline lies and how thick, in 1000-unit text space, below the baseline.
-    double underlineOffset() const { return underlineOffset_; }
-    double underlineThickness() const { return underlineThickness_; }
     std::uint32_t glyphCount() const { return std::uint32_t(widths_.size()); }
     // The character the ToUnicode map gives a glyph; 0 for none.
     char32_t character(std::uint32_t glyph) const { return glyph < unicode_.size() ? unicode_[glyph] : 0; }
@@ -70,8 +67,6 @@ private:
     std::vector<std::int64_t> widths_;
     std::vector<char32_t> unicode_; // per glyph, 0 when the face maps no character to it
     std::vector<std::pair<std::uint32_t, float>> instance_; // a variable face's axes where it was shaped
-    double underlineOffset_ = 0;
-    double underlineThickness_ = 0;
     QByteArray postScriptName_;
     QByteArray descriptor_;
 };

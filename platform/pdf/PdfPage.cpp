@@ -148,23 +148,6 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const G
         if (!clusters.empty())
             opOf.insert(opOf.end(), std::size_t(n), std::uint32_t(ops_.size()));
         ops_.push_back(op);
-        if (run.underline()) {
-            // From the first glyph's origin to the last one's advance, the face's own line under
-            // the baseline of the first.
-            const double size = face.pixelSize() * geometry_.pointsPerUnit / 1000.0;
-            const Glyph& start = glyphs_[op.first];
-            const Glyph& end = glyphs_.back();
-            Op line{};
-            line.kind = Kind::Fill;
-            line.colour = op.colour;
-            line.x = start.x;
-            line.w = end.x + std::llround(double(font->widthMilli(end.id)) * size) - start.x;
-            const double centre = double(start.y) - font->underlineOffset() * size * 1000.0;
-            const double thickness = font->underlineThickness() * size * 1000.0;
-            line.y = std::llround(centre - thickness / 2);
-            line.h = std::llround(centre + thickness / 2) - line.y;
-            ops_.push_back(line);
-        }
     }
     if (!clusters.empty())
         addSpans(first, opOf, clusters);

@@ -61,7 +61,8 @@ public:
     // down its top and bottom: a stroke when the two are the same, else a filled frame.
     void outline(const QRectF& box, const QColor& colour, QSizeF lineWidth);
     // Glyph runs positioned for a top-left corner at (0, 0) (QGlyphRun positions are baseline
-    // origins), each in its own face (fallback faces included); underlined runs are underlined.
+    // origins), each in its own face (fallback faces included). Runs are not decorated: an underline
+    // is the caller's to fill, one line under a whole text whatever its faces.
     // clusters tells what the runs' glyphs print (none: each glyph is its face's character).
     // Fails with std::runtime_error when a face's tables cannot be read.
     void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
