@@ -3,7 +3,7 @@
 // leaves the client area. Each configuration runs in a process of its own, since the scale
 // factor is read when the application starts. Besides the machine's own fonts, the layout is
 // checked under the default sans fonts of common desktops, each through a fontconfig set-up of
-// the test's own (its font files copied into the test's folder).
+// the test's own (PrivateFonts: the set's font files alone, its family the default).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,9 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
 
 #include <algorithm>
@@ -33,6 +30,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "dialogs/PrintCommand.h"
+#include "tests/support/PrivateFonts.h"
 
 using namespace zp;
 
@@ -42,62 +40,25 @@ const char* const ChildVariable = "ZP_FONT_SCALING_CHILD";
 const char* const PointsVariable = "ZP_FONT_POINTS";
 const char* const FamilyLine = "default font family: ";
 
-// A desktop's default sans font: its files under /usr/share/fonts and the Debian package that
-// installs them (scripts/packages-test.txt, so that CI has them).
+// A desktop's default sans font: its files under /usr/share/fonts, from a Debian package that
+// scripts/packages-test.txt names, so that CI has them.
 struct FontSet {
     const char* family;
-    const char* package;
     QStringList files;
 };
 
 const FontSet DesktopFonts[] = {
-    {"Noto Sans", "fonts-noto-core", {"truetype/noto/NotoSans-Regular.ttf", "truetype/noto/NotoSans-Bold.ttf"}},
-    {"Cantarell", "fonts-cantarell",
+    {"Noto Sans", {"truetype/noto/NotoSans-Regular.ttf", "truetype/noto/NotoSans-Bold.ttf"}},
+    {"Cantarell",
      {"opentype/cantarell/Cantarell-Regular.otf", "opentype/cantarell/Cantarell-Bold.otf"}},
-    {"DejaVu Sans", "fonts-dejavu-core", {"truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf"}},
-    {"Liberation Sans", "fonts-liberation",
+    {"DejaVu Sans", {"truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf"}},
+    {"Liberation Sans",
      {"truetype/liberation/LiberationSans-Regular.ttf", "truetype/liberation/LiberationSans-Bold.ttf"}},
 };
 
 // The title box asks for Arial, which a fresh machine gives as Liberation Sans.
 const QStringList ArialFiles{"truetype/liberation/LiberationSans-Regular.ttf",
                              "truetype/liberation/LiberationSans-Bold.ttf"};
-
-// Writes a fontconfig set-up into folder that knows only the set's fonts (copied there) and
-// makes its family the default sans font; returns the file to name in FONTCONFIG_FILE, or an
-// empty string with whyNot when a font file is missing.
-QString privateFontConfig(const QString& folder, const FontSet& set, QString& whyNot) {
-    const QDir fonts(folder + QStringLiteral("/fonts"));
-    if (!fonts.mkpath(QStringLiteral(".")))
-        return whyNot = QStringLiteral("cannot make %1").arg(fonts.path()), QString();
-    for (const QString& file : set.files + ArialFiles) {
-        const QString from = QStringLiteral("/usr/share/fonts/") + file;
-        const QString to = fonts.filePath(QFileInfo(file).fileName());
-        if (!QFile::exists(to) && !QFile::copy(from, to)) {
-            whyNot = QStringLiteral("%1 is not installed (%2, from %3)").arg(QLatin1String(set.family), from,
-                                                                             QLatin1String(set.package));
-            return {};
-        }
-    }
-    QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                 "  <dir>%1</dir>\n  <cachedir>%2/cache</cachedir>\n")
-                      .arg(fonts.path().toHtmlEscaped(), folder.toHtmlEscaped());
-    // Qt and fontconfig ask for the default under each of these names.
-    for (const char* generic : {"sans-serif", "sans", "Sans Serif"})
-        xml += QStringLiteral("  <match target=\"pattern\"><test name=\"family\"><string>%1</string></test>"
-                              "<edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>%2</string></edit>"
-                              "</match>\n")
-                   .arg(QLatin1String(generic), QLatin1String(set.family));
-    xml += QStringLiteral("  <match target=\"pattern\"><test name=\"family\"><string>Arial</string></test>"
-                          "<edit name=\"family\" mode=\"append\" binding=\"weak\"><string>Liberation Sans</string>"
-                          "</edit></match>\n</fontconfig>\n");
-    QFile config(folder + QStringLiteral("/fonts.conf"));
-    if (!config.open(QIODevice::WriteOnly) || config.write(xml.toUtf8()) < 0 || !config.flush()) {
-        whyNot = QStringLiteral("cannot write %1").arg(config.fileName());
-        return {};
-    }
-    return config.fileName();
-}
 
 struct Designed {
     const char* name;
@@ -228,15 +189,14 @@ void tst_fontScaling::controlsFitTheirFont() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     if (fonts >= 0) {
-        QString whyNot;
-        const QString config = privateFontConfig(folder.path(), DesktopFonts[fonts], whyNot);
-        if (config.isEmpty()) {
-            // CI installs every font set (scripts/packages-test.txt): there it must run.
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(whyNot));
-            QSKIP(qPrintable(whyNot));
-        }
-        environment.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+        const FontSet& set = DesktopFonts[fonts];
+        const zp::test::PrivateFonts own = zp::test::PrivateFonts::ofFiles(
+            folder.path(), set.files + ArialFiles,
+            {QLatin1String(set.family), zp::test::PrivateFonts::DefaultSans});
+        QVERIFY(own.isValid());
+        // CI installs every font set (scripts/packages-test.txt): there it must run.
+        ZP_FONT_FILES_OR_SKIP(own.missing());
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), own.configFile());
     }
     QProcess child;
     child.setProcessEnvironment(environment);

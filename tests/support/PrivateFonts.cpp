@@ -10,17 +10,43 @@
 
 namespace zp::test {
 
-PrivateFonts::PrivateFonts(const QString& folder, const QStringList& fontDirs) {
+const QStringList PrivateFonts::DefaultSans{QStringLiteral("sans-serif"), QStringLiteral("sans"),
+                                            QStringLiteral("Sans Serif")};
+
+PrivateFonts::PrivateFonts(const QString& folder, const QStringList& fontDirs, const Preference& preferred) {
     QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
     for (const QString& dir : fontDirs)
         xml += "  <dir>" + dir.toHtmlEscaped().toUtf8() + "</dir>\n";
     xml += "  <cachedir>" + QDir(folder).filePath(QStringLiteral("fc-cache")).toHtmlEscaped().toUtf8() +
            "</cachedir>\n";
+    // Before the machine's rules, so that theirs only add fallbacks behind it.
+    for (const QString& asked : preferred.asked)
+        xml += "  <match target=\"pattern\"><test name=\"family\"><string>" + asked.toHtmlEscaped().toUtf8() +
+               "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>" +
+               preferred.family.toHtmlEscaped().toUtf8() + "</string></edit></match>\n";
     xml += "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
     const QString path = QDir(folder).filePath(QStringLiteral("fonts.conf"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(xml) == xml.size() && f.flush())
         config_ = path;
+}
+
+PrivateFonts PrivateFonts::ofFiles(const QString& folder, const QStringList& underFonts,
+                                   const Preference& preferred) {
+    const QDir linked(QDir(folder).filePath(QStringLiteral("fonts")));
+    QStringList missing;
+    if (!linked.mkpath(QStringLiteral(".")))
+        missing = underFonts;
+    else
+        for (const QString& file : underFonts) {
+            const QString found = find(file);
+            const QString link = linked.filePath(QFileInfo(file).fileName());
+            if (found.isEmpty() || (!QFileInfo(link).isSymLink() && !QFile::link(found, link)))
+                missing.push_back(file);
+        }
+    PrivateFonts fonts(folder, {linked.path()}, preferred);
+    fonts.missing_ = missing;
+    return fonts;
 }
 
 QProcessEnvironment PrivateFonts::environment() const {

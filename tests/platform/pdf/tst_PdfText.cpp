@@ -1,7 +1,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -19,6 +18,7 @@
 #include "platform/printing/PdfCanvas.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -28,66 +28,16 @@ namespace {
 constexpr int CanvasDpi = 1440;
 constexpr double PointsPerTwip = 72.0 / CanvasDpi;
 
-// The faces the texts need, by file name: the report's "Arial" is DejaVu Sans here, a face with
-// ligatures (and Arabic, Hebrew and letters beyond U+FFFF), and Lohit Devanagari comes in as a
-// fallback face. No face has the emoji: they print as boxes, and still read back.
-const char* const ReportFace = "DejaVuSans.ttf";
-const char* const DevanagariFace = "Lohit-Devanagari.ttf";
+// The faces the texts need: the report's "Arial" is DejaVu Sans here, a face with ligatures (and
+// Arabic, Hebrew and letters beyond U+FFFF), and Lohit Devanagari comes in as a fallback face. No
+// face has the emoji: they print as boxes, and still read back.
+const QStringList Faces{QStringLiteral("truetype/dejavu/DejaVuSans.ttf"),
+                        QStringLiteral("truetype/lohit-devanagari/Lohit-Devanagari.ttf")};
 
-// The folder every font file of the test is linked into, found under /usr/share/fonts (or under
-// ZP_TEST_FONTS, a folder of font packages unpacked by hand); empty, with the reason, when one is
-// missing.
-struct Fonts {
-    QTemporaryDir dir;
-    QString missing;
-};
+// The test's own fonts (Faces alone), set before the application reads fonts.
+const zp::test::PrivateFonts* fonts = nullptr;
 
-QString findFont(const QString& name) {
-    QStringList roots{QStringLiteral("/usr/share/fonts")};
-    if (qEnvironmentVariableIsSet("ZP_TEST_FONTS"))
-        roots.prepend(qEnvironmentVariable("ZP_TEST_FONTS"));
-    for (const QString& root : roots) {
-        QDirIterator it(root, {name}, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        if (it.hasNext())
-            return it.next();
-    }
-    return {};
-}
-
-// A fontconfig set-up of the test's own, set before the application reads fonts: only the test's
-// faces, "Arial" (the report's family) the face with ligatures.
-void useOwnFonts(Fonts& fonts) {
-    const QString folder = fonts.dir.filePath(QStringLiteral("fonts"));
-    QDir().mkpath(folder);
-    for (const char* name : {ReportFace, DevanagariFace}) {
-        const QString file = findFont(QString::fromLatin1(name));
-        if (file.isEmpty() || !QFile::link(file, QDir(folder).filePath(QString::fromLatin1(name))))
-            fonts.missing += QString::fromLatin1(name) + u' ';
-    }
-    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-    xml += "  <dir>" + folder.toUtf8() + "</dir>\n";
-    xml += "  <cachedir>" + fonts.dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir>\n";
-    xml += "  <alias binding=\"same\"><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n";
-    xml += "</fontconfig>\n";
-    const QString config = fonts.dir.filePath(QStringLiteral("fonts.conf"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        qFatal("cannot write the font configuration");
-    f.close();
-    qputenv("FONTCONFIG_FILE", config.toLocal8Bit());
-}
-
-Fonts* fonts = nullptr;
-
-#define ZP_NEED_FONTS()                                                                                  \
-    do {                                                                                                 \
-        if (!fonts->missing.isEmpty()) {                                                                 \
-            if (qEnvironmentVariableIsSet("CI"))                                                         \
-                QFAIL(qPrintable(QStringLiteral("font files missing (scripts/packages-test.txt): ") +   \
-                                 fonts->missing));                                                       \
-            QSKIP(qPrintable(QStringLiteral("font files missing: ") + fonts->missing));                 \
-        }                                                                                                \
-    } while (false)
+#define ZP_NEED_FONTS() ZP_FONT_FILES_OR_SKIP(fonts->missing())
 
 QString run(const QString& program, const QStringList& args, int* exitCode) {
     QProcess p;
@@ -295,8 +245,12 @@ void tst_PdfText::wordShapedAloneOrBesideAnotherScript() {
 }
 
 int main(int argc, char** argv) {
-    Fonts own;
-    useOwnFonts(own);
+    const QTemporaryDir folder;
+    const zp::test::PrivateFonts own = zp::test::PrivateFonts::ofFiles(
+        folder.path(), Faces, {QStringLiteral("DejaVu Sans"), {QStringLiteral("Arial")}});
+    if (!own.isValid())
+        qFatal("cannot write the font configuration");
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(own.configFile()));
     fonts = &own;
     QGuiApplication app(argc, argv);
     tst_PdfText test;
