@@ -9,6 +9,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Interruption.h"
 #include "platform/core/Utf8Text.h"
+#include "table/ControlCharacters.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
 #include "table/NumberText.h"
@@ -93,6 +94,11 @@ struct CsvTable::Impl final : CsvParser::Handler {
     std::size_t tooLongFields = 0;
     RepairWarning repaired, strayQuotes;
     std::vector<std::string> firstRow;
+    // Control characters: once a chunk holds one, each field is looked at for its own, so that
+    // input without them costs one quick pass. Per column, the line of its first (0: none).
+    bool controlsSeen = false;
+    std::vector<std::int64_t> controlLines;
+    const CsvParser* indexParser = nullptr; // the index pass's, for the line a field ends on
 
     // The row being read back.
     std::int32_t cachedRow = 0;
@@ -153,6 +159,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
         if (!invalidUtf8 && !chunkValid && !utf8::isValid(text))
             invalidUtf8 = true;
         const std::size_t c = fieldIndex++;
+        if (controlsSeen)
+            noteControl(c, text);
         if (rowsEnded == 0) {
             firstRow.emplace_back(text);
             if (headerMode == Header::FirstRow)
@@ -196,6 +204,22 @@ struct CsvTable::Impl final : CsvParser::Handler {
 
     void strayQuote(std::int64_t line) override { strayQuotes.note(line); }
 
+    // The line of a field's first control character: the parser stands on the field's last
+    // line, less the line ends that follow the character (a CRLF is one).
+    void noteControl(std::size_t column, std::string_view text) {
+        if (column < controlLines.size() && controlLines[column] != 0)
+            return;
+        const std::size_t at = controls::firstLeftOut(text);
+        if (at == std::string_view::npos)
+            return;
+        std::int64_t after = 0;
+        for (std::size_t i = at + 1; i < text.size(); ++i)
+            after += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+        if (column >= controlLines.size())
+            controlLines.resize(column + 1, 0);
+        controlLines[column] = indexParser->line() - after;
+    }
+
     // What an error about line adds: the separator it was read with, if detected, and another
     // that would read the first lines cleanly.
     // A warning tells the separator only along with a better one.
@@ -233,6 +257,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
     // chunk holds the file's first bytes; the rest is read into it as the parse goes on.
     void readThrough(std::vector<char>& chunk, std::size_t begin) {
         CsvParser parser(separator, quotes, *this, begin);
+        indexParser = &parser;
         std::uint64_t chunkAt = 0; // where in the file chunk starts
         std::size_t chunkLength = chunk.size();
         std::size_t pos = begin;
@@ -244,6 +269,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
                 last ? chunkLength : std::max(pos + 1, utf8::completeLength(std::string_view(chunk.data(), chunkLength)));
             const std::string_view bytes(chunk.data() + pos, fed - pos);
             chunkValid = chunkValid && utf8::isValid(bytes);
+            controlsSeen = controlsSeen || controls::firstLeftOut(bytes) != std::string_view::npos;
             if (!parser.feed(bytes))
                 failParse(parser);
             chunkAt += fed;
@@ -258,6 +284,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
         }
         if (!parser.finish())
             failParse(parser);
+        indexParser = nullptr;
 
         if (rowsEnded == 0)
             throw InputError(path, 0, "no rows to print (the file is empty)");
@@ -422,5 +449,15 @@ DecimalMark CsvTable::decimalMark(std::int32_t column) const {
 }
 
 const std::vector<std::string>& CsvTable::row(std::int32_t row) { return impl_->read(row); }
+
+std::string CsvTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
+    std::int64_t first = 0;
+    for (const std::int32_t column : columns)
+        if (column >= 1 && std::size_t(column) <= impl_->controlLines.size())
+            if (const std::int64_t line = impl_->controlLines[std::size_t(column) - 1];
+                line != 0 && (first == 0 || line < first))
+                first = line;
+    return first == 0 ? std::string() : "on line " + std::to_string(first);
+}
 
 } // namespace zp::table

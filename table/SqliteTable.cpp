@@ -12,6 +12,7 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
+#include "table/ControlCharacters.h"
 #include "table/InputError.h"
 #include "table/RepairWarning.h"
 
@@ -122,6 +123,9 @@ struct SqliteTable::Impl {
     bool inTransaction = false;
     std::vector<std::string> headers;
     std::vector<char> numericSeen, numberSeen;
+    // Per column, the row of its first control character: 0 its name, NoControl none.
+    static constexpr std::int32_t NoControl = -1;
+    std::vector<std::int32_t> controlRows;
     std::int32_t rows = 0;
     std::int32_t position = 0; // the row the statement stands on, 0 before the first
     std::int32_t cached = 0;   // the row cells holds, 0 for none
@@ -209,6 +213,8 @@ struct SqliteTable::Impl {
             headers.push_back(utf8::repaired(name));
         }
         numericSeen.assign(std::size_t(columns), 1);
+        for (const std::string& name : headers)
+            controlRows.push_back(controls::firstLeftOut(name) == std::string_view::npos ? NoControl : 0);
         numberSeen.assign(std::size_t(columns), 0);
         cells.resize(std::size_t(columns));
         count();
@@ -250,11 +256,14 @@ struct SqliteTable::Impl {
                 case SQLITE_NULL:
                 case SQLITE_BLOB:
                     break;
-                default:
+                default: {
                     numericSeen[c] = 0;
-                    invalid = invalid || !utf8::isValid(std::string_view(
-                                             reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(c))),
-                                             std::size_t(sqlite3_column_bytes(stmt, int(c)))));
+                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(c))),
+                                                std::size_t(sqlite3_column_bytes(stmt, int(c))));
+                    invalid = invalid || !utf8::isValid(text);
+                    if (controlRows[c] == NoControl && controls::firstLeftOut(text) != std::string_view::npos)
+                        controlRows[c] = rows;
+                }
                 }
             }
             if (invalid)
@@ -368,5 +377,17 @@ bool SqliteTable::numeric(std::int32_t column) const {
 const std::vector<std::string>& SqliteTable::warnings() const { return impl_->warnings; }
 
 const std::vector<std::string>& SqliteTable::row(std::int32_t row) { return impl_->read(row); }
+
+std::string SqliteTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
+    std::int32_t first = Impl::NoControl;
+    for (const std::int32_t column : columns)
+        if (column >= 1 && column <= columnCount())
+            if (const std::int32_t row = impl_->controlRows[std::size_t(column) - 1];
+                row != Impl::NoControl && (first == Impl::NoControl || row < first))
+                first = row;
+    if (first == Impl::NoControl)
+        return {};
+    return first == 0 ? "in the column names" : "in row " + std::to_string(first);
+}
 
 } // namespace zp::table

@@ -44,6 +44,7 @@ public:
     bool numeric(std::int32_t column) const override;
     DecimalMark decimalMark(std::int32_t) const override { return DecimalMark::Point; }
     const std::vector<std::string>& row(std::int32_t row) override;
+    std::string firstLeftOutControl(const std::vector<std::int32_t>& columns) const override;
 
 private:
     struct Impl;

@@ -591,7 +591,8 @@ int TableCommand::run(const QStringList& arguments) {
             stopIfInterrupted();
             copyToStandardOutput(standardOutputCopy->filePath(QStringLiteral("report.pdf")));
         }
-        if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters());
+        if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters(),
+                                                          QString::fromStdString(source->firstLeftOutControl(chosen)));
             !warning.isEmpty() && !quiet)
             say("warning: " + warning.toStdString());
         return Done;

@@ -24,6 +24,10 @@ public:
     virtual DecimalMark decimalMark(std::int32_t column) const = 0;
     // The cells of one row, columnCount() of them (missing ones empty). Valid until the next call.
     virtual const std::vector<std::string>& row(std::int32_t row) = 0;
+    // Where the first control character that prints as nothing (ControlCharacters.h) stands in
+    // the given columns (from 1), their header included, as the tool's messages name a place:
+    // "on line 12" of a file, "in row 12" of a query. Empty when they hold none.
+    virtual std::string firstLeftOutControl(const std::vector<std::int32_t>& columns) const = 0;
 };
 
 } // namespace zp::table

@@ -35,7 +35,7 @@ QString FontCoverage::debianPackageFor(char32_t c) {
     }
 }
 
-QString FontCoverage::warning(const QString& uncovered) {
+QString FontCoverage::warning(const QString& uncovered, const QString& firstControl) {
     QList<uint> characters;
     QStringList controls;
     for (const uint c : uncovered.toUcs4()) {
@@ -50,8 +50,11 @@ QString FontCoverage::warning(const QString& uncovered) {
             controls.resize(ShownCharacters);
             controls.push_back(QStringLiteral("..."));
         }
-        said = QStringLiteral("The control characters %1 are left out of the printed text.")
+        said = QStringLiteral("The control characters %1 are left out of the printed text")
                    .arg(controls.join(QStringLiteral(", ")));
+        if (!firstControl.isEmpty())
+            said += QStringLiteral(" (first %1)").arg(firstControl);
+        said += QLatin1Char('.');
     }
     if (characters.isEmpty())
         return said;

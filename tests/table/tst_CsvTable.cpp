@@ -7,6 +7,7 @@
 
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
+#include "table/ControlCharacters.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
 #include "table/NumberText.h"
@@ -442,6 +443,45 @@ private slots:
         const CsvTable::Options options{separator, CsvTable::Header::FirstRow, zp::table::CsvParser::Quotes::Lenient};
         CsvTable table(write("runs.csv", bytes), options);
         QCOMPARE(show(contents(table)), show(expected));
+    }
+
+    // A control character a cell leaves out is found wherever it stands, in the quick blocks
+    // and after them; what prints (tab, line ends, a no-break space, whose lead byte C2 C1
+    // controls share) is not one, nor a lead byte the text ends on.
+    void controlCharacterAtAnyOffset_data() {
+        QTest::addColumn<QByteArray>("character");
+        QTest::addColumn<bool>("leftOut");
+        QTest::newRow("NUL") << QByteArray(1, '\0') << true;
+        QTest::newRow("U+0001") << QByteArray("\x01") << true;
+        QTest::newRow("U+001F") << QByteArray("\x1f") << true;
+        QTest::newRow("DEL") << QByteArray("\x7f") << true;
+        QTest::newRow("U+0080") << QByteArray("\xc2\x80") << true;
+        QTest::newRow("U+009F") << QByteArray("\xc2\x9f") << true;
+        QTest::newRow("tab") << QByteArray("\t") << false;
+        QTest::newRow("LF") << QByteArray("\n") << false;
+        QTest::newRow("CR") << QByteArray("\r") << false;
+        QTest::newRow("no-break space") << QByteArray("\xc2\xa0") << false;
+        QTest::newRow("lead byte at the end") << QByteArray("\xc2") << false;
+    }
+    void controlCharacterAtAnyOffset() {
+        QFETCH(QByteArray, character);
+        QFETCH(bool, leftOut);
+        for (int at = 0; at < 80; ++at) {
+            const QByteArray text = QByteArray(at, 'x') + character +
+                                    (character == "\xc2" ? QByteArray() : QByteArray(80 - at, 'x'));
+            const std::size_t found =
+                zp::table::controls::firstLeftOut(std::string_view(text.constData(), std::size_t(text.size())));
+            QCOMPARE(found, leftOut ? std::size_t(at) : std::string_view::npos);
+        }
+    }
+
+    // A cell read across the end of a chunk that held its control character is still seen to
+    // hold one, and where.
+    void controlCharacterInACellAcrossChunks() {
+        const QByteArray cell = QByteArray((1 << 20) - 100, 'x') + "\x01\r\n" + QByteArray(200, 'y');
+        CsvTable table(write("across.csv", "a,b\nx,\"" + cell + "\"\n"), {});
+        QCOMPARE(table.firstLeftOutControl({1}), std::string());
+        QCOMPARE(table.firstLeftOutControl({1, 2}), std::string("on line 2"));
     }
 
     // The tool's layout as the report reads it, counting from 0: the shown columns first in

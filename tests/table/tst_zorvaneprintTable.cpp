@@ -280,6 +280,43 @@ private slots:
             QStringLiteral("zorvaneprint-table: warning: %1: invalid UTF-8 repaired (row 2)\n").arg(db_));
     }
 
+    // Control characters print as nothing, with one warning that says where the first printed
+    // column holds one: the line of the file (each line end counts, a CRLF once, inside quotes
+    // too), or the row of a query. A tab, a line break and a no-break space are no controls.
+    void controlCharactersWarnWhere_data() {
+        QTest::addColumn<QByteArray>("csv"); // empty: the query in args
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("warning"); // empty: none
+        const QString left = QStringLiteral("The control characters %1 are left out of the printed text (first %2).");
+        QTest::newRow("CSV header, line 1") << QByteArray("a\x7f,b\n1,2\n") << QStringList()
+                                            << left.arg("U+007F", "on line 1");
+        QTest::newRow("CSV, a later line of a quoted cell")
+            << QByteArray("a,b\n1,\"one\r\nt\x1bwo\r\nthree\nfour\"\n2,\xc2\x85\n") << QStringList()
+            << left.arg("U+001B, U+0085", "on line 3");
+        QTest::newRow("CSV, a column not printed holds the first")
+            << QByteArray("a,b\n\x01,x\ny,\x02\n") << QStringList{"--columns", "b"} << left.arg("U+0002", "on line 3");
+        QTest::newRow("CSV, past the first megabyte read")
+            << QByteArray("a,b\n") + QByteArray(100, 'x').append(",y\n").repeated(11000) + QByteArray("z,\x01\n")
+            << QStringList{"--columns", "b"} << left.arg("U+0001", "on line 11002");
+        QTest::newRow("SQLite row") << QByteArray()
+                                    << QStringList{"--query", "SELECT 'ok' AS t UNION ALL SELECT 'a' || char(1)"}
+                                    << left.arg("U+0001", "in row 2");
+        QTest::newRow("none: tab, line break, no-break space")
+            << QByteArray("a,b\n1,\"x\ty\nz\xc2\xa0\"\n") << QStringList() << QString();
+    }
+    void controlCharactersWarnWhere() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, args);
+        QFETCH(QString, warning);
+        const QString pdf = path(QStringLiteral("controls.pdf"));
+        QFile::remove(pdf);
+        const QStringList input = csv.isEmpty() ? QStringList{QStringLiteral("--sqlite"), db_}
+                                                : QStringList{write(QStringLiteral("controls.csv"), csv)};
+        const Run r = run(input + args + QStringList{QStringLiteral("-o"), pdf});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, warning.isEmpty() ? QString() : QStringLiteral("zorvaneprint-table: warning: ") + warning + u'\n');
+    }
+
     // Where cells and captions land: a column of numbers aligned right unless --align says
     // otherwise; measured widths, or the relative ones --widths gives.
     void layout_data() {
