@@ -447,7 +447,7 @@ private slots:
 
     // A control character a cell leaves out is found wherever it stands, in the quick blocks
     // and after them; what prints (tab, line ends, a no-break space, whose lead byte C2 C1
-    // controls share) is not one, nor a lead byte the text ends on.
+    // controls share) is not one, nor a lead byte the text ends on, whatever follows it.
     void controlCharacterAtAnyOffset_data() {
         QTest::addColumn<QByteArray>("character");
         QTest::addColumn<bool>("leftOut");
@@ -467,10 +467,11 @@ private slots:
         QFETCH(QByteArray, character);
         QFETCH(bool, leftOut);
         for (int at = 0; at < 80; ++at) {
-            const QByteArray text = QByteArray(at, 'x') + character +
-                                    (character == "\xc2" ? QByteArray() : QByteArray(80 - at, 'x'));
-            const std::size_t found =
-                zp::table::controls::firstLeftOut(std::string_view(text.constData(), std::size_t(text.size())));
+            // A lead byte ends the text just before the byte that would make it a C1 control.
+            const bool cut = character == "\xc2";
+            const QByteArray text = QByteArray(at, 'x') + character + (cut ? "\x85" : QByteArray(80 - at, 'x'));
+            const std::size_t found = zp::table::controls::firstLeftOut(
+                std::string_view(text.constData(), std::size_t(text.size() - (cut ? 1 : 0))));
             QCOMPARE(found, leftOut ? std::size_t(at) : std::string_view::npos);
         }
     }
