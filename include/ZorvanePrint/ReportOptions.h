@@ -5,9 +5,9 @@
 namespace zp {
 
 // How a report is shaped: one value for the library (printTable), the table program and the
-// engine. A default-constructed ReportOptions prints exactly the report ZorvanePrint has always
-// printed: the header band on page 1 only, "Page N" centred in every footer, every page, and (for
-// a model or view) the model's fonts and colours, which a grid without any prints as before.
+// engine. A default-constructed ReportOptions prints the window's report: the header band on
+// page 1 only, "Page N" centred in every footer, every page, and (for a model or view) the model's
+// fonts and colours; a grid without any prints every cell in the report's own font, black on white.
 //
 // Geometry, in the report's terms (twips; "inset" is the five device pixels between a cell's
 // edge and its text; the content area is the paper less the report's margins):
