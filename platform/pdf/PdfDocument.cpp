@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
+#include "platform/pdf/PdfDict.h"
 #include "platform/pdf/PdfSyntax.h"
 
 namespace zp {
@@ -15,14 +17,8 @@ constexpr qsizetype WriteChunk = 1 << 20;
 // Pages held per thread: enough that no worker waits for the writer, few enough that memory
 // stays that of a handful of pages.
 constexpr std::size_t PagesPerThread = 1;
-constexpr int CatalogObject = 1, PagesObject = 2, ResourcesObject = 3, InfoObject = 4;
-
-QByteArray reference(int object) {
-    QByteArray r;
-    PdfSyntax::appendInt(r, object);
-    r += " 0 R";
-    return r;
-}
+// Kids of the page tree to a line.
+constexpr int KidsPerLine = 16;
 } // namespace
 
 // A page being made, and what it became.
@@ -58,7 +54,11 @@ PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
       // With one thread the pages are made where they are added; threads start as pages queue
       // up, so a short document starts only the few it needs.
       workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
-    offsets_.assign(4, -1); // catalog, page tree, resources, information: written last
+    // Numbered first, written last.
+    catalog_ = newObject();
+    pages_ = newObject();
+    resources_ = newObject();
+    infoObject_ = newObject();
     // A binary comment after the header tells transfer programs that the file is binary.
     // 1.6: compact (CFF) faces are embedded as OpenType font files.
     write(QByteArrayLiteral("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n"));
@@ -81,35 +81,46 @@ void PdfDocument::writeBuffered() {
     buffer_.clear();
 }
 
-int PdfDocument::newObject() {
+PdfRef PdfDocument::newObject() {
     offsets_.push_back(-1);
-    return int(offsets_.size());
+    return PdfRef{int(offsets_.size()), 0};
 }
 
-void PdfDocument::beginObject(int number) {
+void PdfDocument::beginObject(PdfRef object) {
     // The cross-reference table gives an offset ten digits: an object starting past them could
     // not be found, so the file would be broken. It stops as a failed write does.
     constexpr std::int64_t LastOffset = 9'999'999'999;
     if (written_ > LastOffset)
         failed_ = true;
-    offsets_[std::size_t(number - 1)] = written_;
+    offsets_[std::size_t(object.number - 1)] = written_;
     QByteArray head;
-    PdfSyntax::appendInt(head, number);
-    head += " 0 obj\n";
+    PdfSyntax::appendInt(head, object.number);
+    head += ' ';
+    PdfSyntax::appendInt(head, object.generation);
+    head += " obj\n";
     write(head);
 }
 
-void PdfDocument::writeStream(int number, const QByteArray& dictionary, const QByteArray& data, bool compressed) {
-    beginObject(number);
-    QByteArray head("<< /Length ");
-    PdfSyntax::appendInt(head, data.size());
-    if (compressed)
-        head += " /Filter /FlateDecode";
-    head += ' ';
-    head += dictionary;
-    head += ">>\nstream\n";
+void PdfDocument::writeObject(PdfRef object, const std::function<void(PdfDict&)>& entries) {
+    beginObject(object);
+    QByteArray body;
+    PdfDict::write(body, entries);
+    body += "\nendobj\n";
+    write(body);
+}
+
+void PdfDocument::writeStream(PdfRef object, const QByteArray& compressed,
+                              const std::function<void(PdfDict&)>& entries) {
+    beginObject(object);
+    QByteArray head;
+    PdfDict::write(head, [&](PdfDict& d) {
+        d.integer("Length", compressed.size()).name("Filter", "FlateDecode");
+        if (entries)
+            entries(d);
+    });
+    head += "\nstream\n";
     write(head);
-    write(data);
+    write(compressed);
     write(QByteArrayLiteral("\nendstream\nendobj\n"));
 }
 
@@ -141,19 +152,19 @@ void PdfDocument::writeDone(Workers::Entry& made) {
         for (std::uint32_t g : ids)
             used[g] = true;
     }
-    const int contents = newObject();
-    writeStream(contents, QByteArray(), done.stream, true);
+    const PdfRef contents = newObject();
+    writeStream(contents, done.stream);
     done.stream = QByteArray();
-    const int pageObject = newObject();
-    beginObject(pageObject);
+    const PdfRef page = newObject();
     const QSizeF paper = done.page.geometry().paper;
-    QByteArray dict("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
-    PdfSyntax::appendMilli(dict, PdfSyntax::toMilli(paper.width()));
-    dict += ' ';
-    PdfSyntax::appendMilli(dict, PdfSyntax::toMilli(paper.height()));
-    dict += "] /Resources 3 0 R /Contents " + reference(contents) + " >>\nendobj\n";
-    write(dict);
-    pageObjects_.push_back(pageObject);
+    writeObject(page, [&](PdfDict& d) {
+        d.name("Type", "Page").ref("Parent", pages_);
+        d.array("MediaBox", [&](PdfArray& a) {
+            a.integer(0).integer(0).real(PdfSyntax::toMilli(paper.width())).real(PdfSyntax::toMilli(paper.height()));
+        });
+        d.ref("Resources", resources_).ref("Contents", contents);
+    });
+    pageObjects_.push_back(page);
 }
 
 bool PdfDocument::finish() {
@@ -178,82 +189,111 @@ bool PdfDocument::writeRest() {
         writeDone(*inFlight_.front());
         inFlight_.pop_front();
     }
+    writeFonts();
+    writePageTree();
+    writeCatalog();
+    writeInfo();
+    writeCrossReferences();
+    writeBuffered();
+    return !failed_;
+}
 
+// Each face as a Type 0 font of the glyphs its pages used, its objects one after another; the
+// resources name them /F0, /F1, ... by their numbers.
+void PdfDocument::writeFonts() {
     PdfDeflate deflate;
-    QByteArray fontDict;
+    std::vector<PdfRef> fonts;
     for (int f = 0; f < fonts_.count(); ++f) {
-        const PdfFont& font = fonts_.font(f);
         const std::vector<bool> none;
-        const PdfFont::Subset subset = font.subset(std::size_t(f) < used_.size() ? used_[std::size_t(f)] : none);
-        const bool trueType = font.outlines() == PdfFont::Outlines::TrueType;
-        const int type0 = newObject(), cidFont = newObject(), descriptor = newObject(), file = newObject(),
-                  toUnicode = newObject(), cidToGid = trueType ? newObject() : 0;
-        fontDict += "/F";
-        PdfSyntax::appendInt(fontDict, f);
-        fontDict += ' ' + reference(type0) + ' ';
+        fonts.push_back(writeFont(fonts_.font(f), std::size_t(f) < used_.size() ? used_[std::size_t(f)] : none, deflate));
+    }
+    writeObject(resources_, [&](PdfDict& d) {
+        d.dict("Font", [&](PdfDict& font) {
+            for (std::size_t f = 0; f < fonts.size(); ++f)
+                font.ref("F" + std::to_string(f), fonts[f]);
+        });
+        d.array("ProcSet", [](PdfArray& a) { a.name("PDF").name("Text"); });
+    });
+}
 
-        beginObject(type0);
-        write("<< /Type /Font /Subtype /Type0 /BaseFont /" + subset.baseName +
-              " /Encoding /Identity-H /DescendantFonts [" + reference(cidFont) + "] /ToUnicode " +
-              reference(toUnicode) + " >>\nendobj\n");
-        beginObject(cidFont);
-        write("<< /Type /Font /Subtype /" + QByteArray(trueType ? "CIDFontType2" : "CIDFontType0") + " /BaseFont /" +
-              subset.baseName + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>" +
-              " /FontDescriptor " + reference(descriptor) + " /DW 0 /W [" + subset.widths + "]" +
-              (trueType ? " /CIDToGIDMap " + reference(cidToGid) : QByteArray()) + " >>\nendobj\n");
-        beginObject(descriptor);
-        write("<< /Type /FontDescriptor /FontName /" + subset.baseName + ' ' + subset.descriptor +
-              (trueType ? " /FontFile2 " : " /FontFile3 ") + reference(file) + " >>\nendobj\n");
-        const QByteArray program = deflate.compress(subset.fontFile);
-        QByteArray programDict;
-        if (trueType) {
-            programDict = "/Length1 ";
-            PdfSyntax::appendInt(programDict, subset.fontFile.size());
-            programDict += ' ';
-        } else {
-            programDict = "/Subtype /OpenType ";
-        }
-        writeStream(file, programDict, program, true);
-        writeStream(toUnicode, QByteArray(), deflate.compress(subset.toUnicode), true);
+PdfRef PdfDocument::writeFont(const PdfFont& font, const std::vector<bool>& used, PdfDeflate& deflate) {
+    const PdfFont::Subset subset = font.subset(used);
+    const bool trueType = font.outlines() == PdfFont::Outlines::TrueType;
+    const PdfRef type0 = newObject(), cidFont = newObject(), descriptor = newObject(), file = newObject(),
+                 toUnicode = newObject(), cidToGid = trueType ? newObject() : PdfRef();
+    const std::string_view baseName(subset.baseName.constData(), std::size_t(subset.baseName.size()));
+    writeObject(type0, [&](PdfDict& d) {
+        d.name("Type", "Font").name("Subtype", "Type0").name("BaseFont", baseName).name("Encoding", "Identity-H");
+        d.array("DescendantFonts", [&](PdfArray& a) { a.ref(cidFont); });
+        d.ref("ToUnicode", toUnicode);
+    });
+    writeObject(cidFont, [&](PdfDict& d) {
+        d.name("Type", "Font").name("Subtype", trueType ? "CIDFontType2" : "CIDFontType0").name("BaseFont", baseName);
+        d.dict("CIDSystemInfo", [](PdfDict& info) {
+            info.string("Registry", "Adobe").string("Ordering", "Identity").integer("Supplement", 0);
+        });
+        d.ref("FontDescriptor", descriptor).integer("DW", 0);
+        d.array("W", [&](PdfArray& a) { a.items(subset.widths); });
         if (trueType)
-            writeStream(cidToGid, QByteArray(), deflate.compress(subset.cidToGid), true);
-    }
+            d.ref("CIDToGIDMap", cidToGid);
+    });
+    writeObject(descriptor, [&](PdfDict& d) {
+        d.name("Type", "FontDescriptor").name("FontName", baseName).entries(subset.descriptor);
+        d.ref(trueType ? "FontFile2" : "FontFile3", file);
+    });
+    writeStream(file, deflate.compress(subset.fontFile), [&](PdfDict& d) {
+        if (trueType)
+            d.integer("Length1", subset.fontFile.size());
+        else
+            d.name("Subtype", "OpenType");
+    });
+    writeStream(toUnicode, deflate.compress(subset.toUnicode));
+    if (trueType)
+        writeStream(cidToGid, deflate.compress(subset.cidToGid));
+    return type0;
+}
 
-    beginObject(ResourcesObject);
-    write("<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>\nendobj\n");
-    beginObject(PagesObject);
-    QByteArray pages("<< /Type /Pages /Kids [");
-    for (std::size_t i = 0; i < pageObjects_.size(); ++i) {
-        if (i > 0)
-            pages += i % 16 == 0 ? '\n' : ' ';
-        pages += reference(pageObjects_[i]);
-    }
-    pages += "] /Count ";
-    PdfSyntax::appendInt(pages, std::int64_t(pageObjects_.size()));
-    write(pages + " >>\nendobj\n");
-    beginObject(CatalogObject);
-    write(QByteArrayLiteral("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"));
-    beginObject(InfoObject);
-    write("<< /Title " + PdfSyntax::textString(info_.title) + " /Creator " + PdfSyntax::textString(info_.creator) +
-          " /Producer " + PdfSyntax::textString(info_.creator) + " >>\nendobj\n");
+void PdfDocument::writePageTree() {
+    writeObject(pages_, [&](PdfDict& d) {
+        d.name("Type", "Pages");
+        d.array("Kids", [&](PdfArray& a) {
+            a.breakEvery(KidsPerLine);
+            for (const PdfRef page : pageObjects_)
+                a.ref(page);
+        });
+        d.integer("Count", std::int64_t(pageObjects_.size()));
+    });
+}
 
-    const std::int64_t xref = written_;
+void PdfDocument::writeCatalog() {
+    writeObject(catalog_, [&](PdfDict& d) { d.name("Type", "Catalog").ref("Pages", pages_); });
+}
+
+void PdfDocument::writeInfo() {
+    writeObject(infoObject_, [&](PdfDict& d) {
+        d.textString("Title", info_.title).textString("Creator", info_.creator).textString("Producer", info_.creator);
+    });
+}
+
+// Every object's offset, in number order, after the one free entry the table starts with; the
+// trailer names the catalog and the information.
+void PdfDocument::writeCrossReferences() {
+    const std::int64_t start = written_;
+    const std::int64_t size = std::int64_t(offsets_.size()) + 1;
     QByteArray table("xref\n0 ");
-    PdfSyntax::appendInt(table, std::int64_t(offsets_.size()) + 1);
+    PdfSyntax::appendInt(table, size);
     table += "\n0000000000 65535 f \n";
     for (std::int64_t offset : offsets_) {
         char entry[21];
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offset));
         table.append(entry, 20);
     }
-    table += "trailer\n<< /Size ";
-    PdfSyntax::appendInt(table, std::int64_t(offsets_.size()) + 1);
-    table += " /Root 1 0 R /Info 4 0 R >>\nstartxref\n";
-    PdfSyntax::appendInt(table, xref);
+    table += "trailer\n";
+    PdfDict::write(table, [&](PdfDict& d) { d.integer("Size", size).ref("Root", catalog_).ref("Info", infoObject_); });
+    table += "\nstartxref\n";
+    PdfSyntax::appendInt(table, start);
     table += "\n%%EOF\n";
     write(table);
-    writeBuffered();
-    return !failed_;
 }
 
 } // namespace zp

@@ -7,14 +7,19 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/core/JobThreads.h"
 #include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfRef.h"
 #include "platform/pdf/PdfPage.h"
 
 namespace zp {
+
+class PdfDeflate;
+class PdfDict;
 
 // A PDF document written to a device as its pages come: each page's content stream is made and
 // compressed on a worker thread (as many as asked, at most a few pages per thread held at once,
@@ -56,12 +61,22 @@ public:
 
 private:
     void writeDone(Workers::Entry& made);
-    bool writeRest(); // the rest of finish()
+    bool writeRest(); // the rest of finish(): the pages in flight, then the parts below
+    void writeFonts();
+    PdfRef writeFont(const PdfFont& font, const std::vector<bool>& used, PdfDeflate& deflate);
+    void writePageTree();
+    void writeCatalog();
+    void writeInfo();
+    void writeCrossReferences();
+
     void write(const QByteArray& bytes);
     void writeBuffered();
-    int newObject(); // numbers the next object and records where it starts
-    void beginObject(int number);
-    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data, bool compress);
+    PdfRef newObject(); // the one allocator of object numbers
+    void beginObject(PdfRef object); // records where it starts
+    void writeObject(PdfRef object, const std::function<void(PdfDict&)>& entries);
+    // A Flate-compressed stream, with entries of its own after /Length and /Filter.
+    void writeStream(PdfRef object, const QByteArray& compressed,
+                     const std::function<void(PdfDict&)>& entries = {});
 
     QIODevice& out_;
     Info info_;
@@ -75,7 +90,8 @@ private:
     bool finished_ = false;
     std::exception_ptr finishFailure_;
     std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written
-    std::vector<int> pageObjects_;
+    PdfRef catalog_, pages_, resources_, infoObject_;
+    std::vector<PdfRef> pageObjects_;
     std::vector<std::vector<bool>> used_; // per font, per glyph
 };
 

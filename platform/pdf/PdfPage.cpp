@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
+#include "platform/pdf/PdfContent.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfSyntax.h"
@@ -14,35 +14,6 @@ namespace {
 
 // A baseline moved by less than this (thousandths of a point) is the same baseline.
 constexpr std::int64_t SameBaseline = 1;
-
-void appendColour(std::string& out, QRgb rgb, const char* op) {
-    for (int c : {qRed(rgb), qGreen(rgb), qBlue(rgb)}) {
-        PdfSyntax::appendMilli(out, std::llround(c * 1000.0 / 255.0));
-        out += ' ';
-    }
-    out += op;
-    out += '\n';
-}
-
-// Ends a TJ array, if one is open.
-inline void closeArray(std::string& s, bool& open, bool& inHex) {
-    if (open) {
-        if (inHex)
-            s.append(">] TJ\n", 6);
-        else
-            s.append("] TJ\n", 5);
-    }
-    open = inHex = false;
-}
-
-void appendNumbers(std::string& out, std::initializer_list<std::int64_t> milli, const char* op) {
-    for (std::int64_t m : milli) {
-        PdfSyntax::appendMilli(out, m);
-        out += ' ';
-    }
-    out += op;
-    out += '\n';
-}
 
 } // namespace
 
@@ -368,205 +339,219 @@ void PdfPage::releaseDrawing() {
     std::vector<PageFont>().swap(pageFonts_);
 }
 
-void PdfPage::content(Content& out) const {
-    out.glyphs.clear();
-    std::string& s = out.stream;
-    s.clear();
-    // Some 40 bytes an operation; growing as it goes would copy the stream a dozen times.
-    s.reserve(ops_.size() * 40 + glyphs_.size() * 5 + 64);
+// Writes a page's content stream: the operations in order(), each by what it is, with the
+// graphics state (colours, line width, font) and the open path, text object and marked span
+// carried from one to the next, so that each is set or opened only when it changes.
+class PdfPage::Writer final {
+public:
+    Writer(const PdfPage& page, std::string& out) : page_(page), content_(out) {}
 
+    void write() {
+        for (const std::uint32_t index : page_.order()) {
+            const Op& op = page_.ops_[index];
+            switch (op.kind) {
+            case Kind::Fill:
+            case Kind::Stroke:
+                box(op);
+                break;
+            case Kind::Frame:
+                frame(op);
+                break;
+            case Kind::Text:
+                text(op);
+                break;
+            }
+        }
+        endPath();
+        endText();
+    }
+
+private:
     enum class Path { None, Fill, Stroke };
-    Path path = Path::None;
-    bool inText = false;
-    QRgb fillColour = qRgb(0, 0, 0), strokeColour = qRgb(0, 0, 0);
-    std::int64_t lineWidth = -1;
-    int textFont = -1;
-    std::int64_t textSize = -1;
-    std::int64_t lineX = 0, lineY = 0; // the start of the text line, as Td moves it
-    std::size_t span = 0;  // the next span, or the one open
-    bool inSpan = false;
-    // The glyph at which the open span ends or the next one begins: one comparison a glyph.
-    const auto nextEvent = [&]() -> std::uint32_t {
-        if (span >= spans_.size())
-            return UINT32_MAX;
-        return inSpan ? spans_[span].first + spans_[span].count : spans_[span].first;
-    };
-    std::uint32_t event = nextEvent();
 
-    const auto endPath = [&] {
-        if (path == Path::Fill)
-            s += "f\n";
-        else if (path == Path::Stroke)
-            s += "S\n";
-        path = Path::None;
-    };
-    const auto endText = [&] {
-        // A marked span lies inside one text object: one cut by the end of the text keeps the
-        // glyphs before the cut.
-        if (inSpan) {
-            s += "EMC\n";
-            inSpan = false;
-            ++span;
-            event = nextEvent();
-        }
-        if (inText)
-            s += "ET\n";
-        inText = false;
-    };
-    const auto useFill = [&](QRgb c) {
-        if (c != fillColour) {
+    void box(const Op& op) {
+        endText();
+        const Path wanted = op.kind == Kind::Fill ? Path::Fill : Path::Stroke;
+        if (wanted == Path::Fill) {
+            useFill(op.colour);
+        } else if (op.colour != strokeColour_ || op.w2 != lineWidth_) {
             endPath();
-            appendColour(s, c, "rg");
-            fillColour = c;
+            if (op.colour != strokeColour_)
+                content_.strokeRgb(op.colour);
+            if (op.w2 != lineWidth_)
+                content_.lineWidth(op.w2);
+            strokeColour_ = op.colour;
+            lineWidth_ = op.w2;
         }
-    };
+        if (path_ != wanted)
+            endPath();
+        path_ = wanted;
+        content_.rect(op.x, op.y, op.w, op.h);
+    }
 
-    for (const std::uint32_t index : order()) {
-        const Op& op = ops_[index];
-        switch (op.kind) {
-        case Kind::Fill:
-        case Kind::Stroke: {
-            endText();
-            const Path wanted = op.kind == Kind::Fill ? Path::Fill : Path::Stroke;
-            if (wanted == Path::Fill) {
-                useFill(op.colour);
-            } else if (op.colour != strokeColour || op.w2 != lineWidth) {
-                endPath();
-                if (op.colour != strokeColour)
-                    appendColour(s, op.colour, "RG");
-                if (op.w2 != lineWidth)
-                    appendNumbers(s, {op.w2}, "w");
-                strokeColour = op.colour;
-                lineWidth = op.w2;
-            }
-            if (path != wanted)
-                endPath();
-            path = wanted;
-            appendNumbers(s, {op.x, op.y, op.w, op.h}, "re");
-            break;
-        }
-        case Kind::Frame:
-            endText();
-            useFill(op.colour);
-            endPath();
-            appendNumbers(s, {op.x, op.y, op.w, op.h}, "re");
-            if (op.w2 > 0 && op.h2 > 0) {
-                appendNumbers(s, {op.x2, op.y2, op.w2, op.h2}, "re");
-                s += "f*\n";
-            } else {
-                s += "f\n";
-            }
-            break;
-        case Kind::Text: {
-            endPath();
-            useFill(op.colour);
-            if (!inText) {
-                s += "BT\n";
-                inText = true;
-                lineX = lineY = 0;
-            }
-            if (op.font != textFont || op.size != textSize) {
-                s += "/F";
-                PdfSyntax::appendInt(s, pageFonts_[std::size_t(op.font)].index);
-                s += ' ';
-                PdfSyntax::appendMilli(s, op.size);
-                s += " Tf\n";
-                textFont = op.font;
-                textSize = op.size;
-            }
-            const PdfFont& font = *pageFonts_[std::size_t(op.font)].font;
-            const double size = double(op.size); // thousandths of a point
-            // At glyph i a span ends or begins (or both): where the next change is.
-            const auto spansAt = [&](std::uint32_t i) {
-                if (inSpan && i == spans_[span].first + spans_[span].count) {
-                    s += "EMC\n";
-                    inSpan = false;
-                    ++span;
-                }
-                while (!inSpan && span < spans_.size() && spans_[span].first + spans_[span].count <= i)
-                    ++span; // cut short by the end of a text object
-                if (!inSpan && span < spans_.size() && spans_[span].first == i) {
-                    s += "/Span <</ActualText <FEFF";
-                    for (std::uint32_t k = 0; k < spans_[span].length; ++k)
-                        PdfSyntax::appendHex4(s, spanText_[spans_[span].text + k]);
-                    s += ">>> BDC\n";
-                    inSpan = true;
-                }
-                return event = nextEvent();
-            };
-            // The glyphs of a run no span touches are written without a look at the spans.
-            const auto writeGlyphs = [&](auto withSpans) {
-                constexpr bool Spans = decltype(withSpans)::value;
-                double pen = 0;      // where the next glyph goes, thousandths of a point
-                bool open = false;   // inside a TJ array
-                bool inHex = false;  // inside one of its strings
-                std::int64_t baseline = 0;
-                std::uint32_t spanAt = event;
-                for (std::uint32_t i = op.first; i < op.first + op.count; ++i) {
-                    const Glyph& g = glyphs_[i];
-                    if (!open || std::llabs(g.y - baseline) > SameBaseline) {
-                        closeArray(s, open, inHex);
-                        appendNumbers(s, {g.x - lineX, g.y - lineY}, "Td");
-                        lineX = g.x;
-                        lineY = baseline = g.y;
-                        pen = double(g.x);
-                        if (!Spans || i != spanAt) {
-                            s += '[';
-                            open = true;
-                        }
-                    }
-                    if constexpr (Spans) {
-                        if (i == spanAt) {
-                            // The array ends and goes on after the span's mark, from where the
-                            // glyphs left the pen: no move is written.
-                            closeArray(s, open, inHex);
-                            spanAt = spansAt(i);
-                            s += '[';
-                            open = true;
-                        }
-                    }
-                    // TJ moves back by a thousandth of the font size per unit. Whole units keep
-                    // each glyph within half a unit (5 thousandths of a point at 10 points) of its
-                    // place, and the pen follows what was written, so the error never adds up;
-                    // the place's own rounding (Qt keeps 64ths of a canvas pixel) makes no
-                    // adjustment of its own.
-                    const std::int64_t adjust = std::llround((pen - double(g.x)) * 1000.0 / size);
-                    if (adjust != 0) {
-                        if (inHex)
-                            s += '>';
-                        PdfSyntax::appendInt(s, adjust);
-                        inHex = false;
-                        pen -= double(adjust) * size / 1000.0;
-                    }
-                    if (!inHex) {
-                        s += '<';
-                        inHex = true;
-                    }
-                    PdfSyntax::appendHex4(s, g.id);
-                    pen += double(font.widthMilli(g.id)) * size / 1e6;
-                }
-                closeArray(s, open, inHex);
-            };
-            if (inSpan || event < op.first + op.count)
-                writeGlyphs(std::true_type());
-            else
-                writeGlyphs(std::false_type());
-            // A span that ends with this run ends here, not after whatever the next one sets.
-            if (inSpan && event == op.first + op.count) {
-                s += "EMC\n";
-                inSpan = false;
-                ++span;
-                event = nextEvent();
-            }
-            break;
-        }
+    // A frame of unequal sides is the box less its inner box, filled by the even-odd rule.
+    void frame(const Op& op) {
+        endText();
+        useFill(op.colour);
+        endPath();
+        content_.rect(op.x, op.y, op.w, op.h);
+        if (op.w2 > 0 && op.h2 > 0) {
+            content_.rect(op.x2, op.y2, op.w2, op.h2);
+            content_.fillEvenOdd();
+        } else {
+            content_.fill();
         }
     }
-    endPath();
-    endText();
 
-    // The glyphs each face drew, by marking them: a page has thousands of glyphs of a few dozen
-    // kinds.
+    void text(const Op& op) {
+        endPath();
+        useFill(op.colour);
+        if (!inText_) {
+            content_.beginText();
+            inText_ = true;
+            lineX_ = lineY_ = 0;
+        }
+        if (op.font != textFont_ || op.size != textSize_) {
+            content_.font(page_.pageFonts_[std::size_t(op.font)].index, op.size);
+            textFont_ = op.font;
+            textSize_ = op.size;
+        }
+        // The glyphs of a run no span touches are written without a look at the spans.
+        if (inSpan_ || event_ < op.first + op.count)
+            glyphs<true>(op);
+        else
+            glyphs<false>(op);
+        // A span that ends with this run ends here, not after whatever the next one sets.
+        if (inSpan_ && event_ == op.first + op.count)
+            endSpan();
+    }
+
+    template <bool Spans>
+    void glyphs(const Op& op) {
+        const PdfFont& font = *page_.pageFonts_[std::size_t(op.font)].font;
+        const double size = double(op.size); // thousandths of a point
+        double pen = 0;                      // where the next glyph goes, thousandths of a point
+        std::int64_t baseline = 0;
+        std::uint32_t spanAt = event_;
+        for (std::uint32_t i = op.first; i < op.first + op.count; ++i) {
+            const Glyph& g = page_.glyphs_[i];
+            if (!content_.inShow() || std::llabs(g.y - baseline) > SameBaseline) {
+                content_.endShow();
+                content_.moveText(g.x - lineX_, g.y - lineY_);
+                lineX_ = g.x;
+                lineY_ = baseline = g.y;
+                pen = double(g.x);
+                if (!Spans || i != spanAt)
+                    content_.beginShow();
+            }
+            if constexpr (Spans) {
+                if (i == spanAt) {
+                    // The array ends and goes on after the span's mark, from where the glyphs
+                    // left the pen: no move is written.
+                    content_.endShow();
+                    spanAt = spansAt(i);
+                    content_.beginShow();
+                }
+            }
+            // TJ moves back by a thousandth of the font size per unit. Whole units keep each
+            // glyph within half a unit (5 thousandths of a point at 10 points) of its place,
+            // and the pen follows what was written, so the error never adds up; the place's own
+            // rounding (Qt keeps 64ths of a canvas pixel) makes no adjustment of its own.
+            const std::int64_t adjust = std::llround((pen - double(g.x)) * 1000.0 / size);
+            if (adjust != 0) {
+                content_.showAdjust(adjust);
+                pen -= double(adjust) * size / 1000.0;
+            }
+            content_.showGlyph(g.id);
+            pen += double(font.widthMilli(g.id)) * size / 1e6;
+        }
+        content_.endShow();
+    }
+
+    // The glyph at which the open span ends or the next one begins: one comparison a glyph.
+    std::uint32_t nextEvent() const {
+        const std::vector<Span>& spans = page_.spans_;
+        if (span_ >= spans.size())
+            return UINT32_MAX;
+        return inSpan_ ? spans[span_].first + spans[span_].count : spans[span_].first;
+    }
+
+    // At glyph i a span ends or begins (or both): where the next change is.
+    std::uint32_t spansAt(std::uint32_t i) {
+        const std::vector<Span>& spans = page_.spans_;
+        if (inSpan_ && i == spans[span_].first + spans[span_].count) {
+            content_.endMarked();
+            inSpan_ = false;
+            ++span_;
+        }
+        while (!inSpan_ && span_ < spans.size() && spans[span_].first + spans[span_].count <= i)
+            ++span_; // cut short by the end of a text object
+        if (!inSpan_ && span_ < spans.size() && spans[span_].first == i) {
+            content_.beginActualText(page_.spanText_.data() + spans[span_].text, spans[span_].length);
+            inSpan_ = true;
+        }
+        return event_ = nextEvent();
+    }
+
+    void endSpan() {
+        content_.endMarked();
+        inSpan_ = false;
+        ++span_;
+        event_ = nextEvent();
+    }
+
+    void endPath() {
+        if (path_ == Path::Fill)
+            content_.fill();
+        else if (path_ == Path::Stroke)
+            content_.stroke();
+        path_ = Path::None;
+    }
+
+    void endText() {
+        // A marked span lies inside one text object: one cut by the end of the text keeps the
+        // glyphs before the cut.
+        if (inSpan_)
+            endSpan();
+        if (inText_)
+            content_.endText();
+        inText_ = false;
+    }
+
+    void useFill(QRgb colour) {
+        if (colour != fillColour_) {
+            endPath();
+            content_.fillRgb(colour);
+            fillColour_ = colour;
+        }
+    }
+
+    const PdfPage& page_;
+    PdfContent content_;
+    Path path_ = Path::None;
+    bool inText_ = false;
+    QRgb fillColour_ = qRgb(0, 0, 0), strokeColour_ = qRgb(0, 0, 0);
+    std::int64_t lineWidth_ = -1;
+    int textFont_ = -1;
+    std::int64_t textSize_ = -1;
+    std::int64_t lineX_ = 0, lineY_ = 0; // the start of the text line, as Td moves it
+    std::size_t span_ = 0;               // the next span, or the one open
+    bool inSpan_ = false;
+    std::uint32_t event_ = nextEvent();
+};
+
+void PdfPage::content(Content& out) const {
+    out.stream.clear();
+    // Some 40 bytes an operation; growing as it goes would copy the stream a dozen times.
+    out.stream.reserve(ops_.size() * 40 + glyphs_.size() * 5 + 64);
+    Writer(*this, out.stream).write();
+    usedGlyphs(out);
+}
+
+// The glyphs each face drew, by marking them: a page has thousands of glyphs of a few dozen
+// kinds.
+void PdfPage::usedGlyphs(Content& out) const {
+    out.glyphs.clear();
     for (std::size_t f = 0; f < pageFonts_.size(); ++f) {
         std::vector<std::uint8_t> seen(pageFonts_[f].font->glyphCount(), 0);
         for (const Op& op : ops_)

@@ -110,8 +110,10 @@ private:
         const PdfFont* font;
     };
     struct Bounds;
+    class Writer;
     Bounds boundsOf(const Op& op) const;
     std::vector<std::uint32_t> order() const;
+    void usedGlyphs(Content& out) const;
     std::int64_t pdfX(double x) const;
     std::int64_t pdfY(double y) const;
     int pageFont(const PdfFont* font);

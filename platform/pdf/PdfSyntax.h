@@ -5,6 +5,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
+
+#include "platform/pdf/PdfRef.h"
 
 namespace zp {
 
@@ -48,6 +51,20 @@ public:
         const char digits[4] = {Hex[(value >> 12) & 15], Hex[(value >> 8) & 15], Hex[(value >> 4) & 15], Hex[value & 15]};
         out.append(digits, 4);
     }
+    // "12 0 R".
+    template <typename Buffer>
+    static void appendRef(Buffer& out, PdfRef ref) {
+        appendInt(out, ref.number);
+        out += ' ';
+        appendInt(out, ref.generation);
+        out.append(" R", 2);
+    }
+    // A name, "/Type": a byte that is not a regular character (white space, a delimiter, '#',
+    // anything outside printable ASCII) is written as '#' and two hex digits.
+    static void appendName(QByteArray& out, std::string_view name);
+    // A literal string, "(Adobe)": backslash, parentheses and the line ends escaped, so that
+    // any bytes read back as they were.
+    static void appendString(QByteArray& out, std::string_view bytes);
     // value rounded to the nearest thousandth.
     static std::int64_t toMilli(double value);
     // A text string (the document information's): UTF-16BE with a byte order mark, in hex.
