@@ -17,7 +17,7 @@ namespace zp {
 //
 // A positioned show (TJ) is written glyph by glyph: beginShow opens its array, showAdjust moves
 // the pen back by thousandths of the font size, showGlyph adds a two-byte glyph id, endShow
-// closes it; consecutive glyphs share one hex string.
+// closes it; consecutive glyphs share one hex string, consecutive adjustments are apart.
 class PdfContent final {
 public:
     explicit PdfContent(std::string& out) : out_(out) {}
@@ -47,12 +47,16 @@ public:
     void beginShow() {
         out_ += '[';
         inShow_ = true;
+        afterNumber_ = false;
     }
     void showAdjust(std::int64_t thousandths) {
         if (inHex_)
             out_ += '>';
+        else if (afterNumber_)
+            out_ += ' ';
         PdfSyntax::appendInt(out_, thousandths);
         inHex_ = false;
+        afterNumber_ = true;
     }
     void showGlyph(std::uint32_t glyph) {
         if (!inHex_) {
@@ -103,6 +107,7 @@ private:
     std::string& out_;
     bool inShow_ = false; // inside a TJ array
     bool inHex_ = false;  // inside one of its strings
+    bool afterNumber_ = false; // an adjustment last: the next one needs a space
 };
 
 } // namespace zp

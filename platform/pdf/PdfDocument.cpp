@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <string>
+#include <string_view>
 
 #include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
@@ -209,8 +209,11 @@ void PdfDocument::writeFonts() {
     }
     writeObject(resources_, [&](PdfDict& d) {
         d.dict("Font", [&](PdfDict& font) {
-            for (std::size_t f = 0; f < fonts.size(); ++f)
-                font.ref("F" + std::to_string(f), fonts[f]);
+            for (std::size_t f = 0; f < fonts.size(); ++f) {
+                QByteArray key("F");
+                PdfSyntax::appendInt(key, std::int64_t(f));
+                font.ref(std::string_view(key.constData(), std::size_t(key.size())), fonts[f]);
+            }
         });
         d.array("ProcSet", [](PdfArray& a) { a.name("PDF").name("Text"); });
     });
