@@ -112,4 +112,9 @@ Failure fontNotAvailable(std::string_view family) {
                                                    quoted(family) + " (install fonts-liberation)");
 }
 
+Failure fontNotEmbeddable(std::string_view family, std::string_view why) {
+    return make(ErrorNumber::FontNotAvailable,
+                "Font not available: " + quoted(family) + " cannot be embedded: " + std::string(why));
+}
+
 } // namespace zp::failures

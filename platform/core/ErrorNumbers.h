@@ -33,6 +33,8 @@ Failure gridChanged(std::string_view what);
 Failure nothingToPrint(std::string_view why);
 // No installed font with outlines stands for the family the report asks for.
 Failure fontNotAvailable(std::string_view family);
+// A face the PDF writer cannot embed: its tables cannot be read, or its subset cannot be made.
+Failure fontNotEmbeddable(std::string_view family, std::string_view why);
 
 // The exception being handled, as the failure the user is shown: a Failure as it is, bad_alloc as
 // 7 "Out of memory", anything else as 51 "Internal error". Call only inside a catch block.

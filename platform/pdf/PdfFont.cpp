@@ -13,8 +13,8 @@
 #include <map>
 #include <mutex>
 #include <span>
-#include <stdexcept>
 
+#include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfSyntax.h"
 
 namespace zp {
@@ -98,7 +98,8 @@ bool PdfFont::embeddable(const QRawFont& face) {
 QByteArray PdfFont::keyOf(const QRawFont& face) {
     QByteArray head = face.isValid() ? face.fontTable("head") : QByteArray();
     if (head.isEmpty())
-        throw std::runtime_error("a face without tables cannot be embedded");
+        throw failures::fontNotEmbeddable(face.isValid() ? face.familyName().toStdString() : std::string(),
+                                          "the face has no tables");
     QByteArray key = face.familyName().toUtf8();
     key += '\0';
     key += face.styleName().toUtf8();
@@ -109,9 +110,10 @@ QByteArray PdfFont::keyOf(const QRawFont& face) {
 
 PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     if (!embeddable(raw))
-        throw std::runtime_error("the font's outlines cannot be read: " +
-                                 (raw.isValid() && !raw.fontTable("head").isEmpty() ? raw.familyName().toStdString()
-                                                                                  : std::string("a face without tables")));
+        throw failures::fontNotEmbeddable(raw.isValid() ? raw.familyName().toStdString() : std::string(),
+                                          raw.isValid() && !raw.fontTable("head").isEmpty()
+                                              ? "its outlines cannot be read"
+                                              : "the face has no tables");
     const bool cff = !raw.fontTable("CFF ").isEmpty();
     outlines_ = cff ? Outlines::Cff : Outlines::TrueType;
     // The face is put together again from its tables, whatever file (or collection) it came
@@ -134,7 +136,7 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     const unsigned upem = hb_face_get_upem(face_->face);
     const unsigned glyphs = hb_face_get_glyph_count(face_->face);
     if (head.isEmpty() || glyphs == 0 || upem == 0)
-        throw std::runtime_error("the font's tables cannot be read: " + raw.familyName().toStdString());
+        throw failures::fontNotEmbeddable(raw.familyName().toStdString(), "its tables cannot be read");
     face_->font = hb_font_create(face_->face);
     pinInstance(raw);
     hb_font_make_immutable(face_->font);
@@ -271,7 +273,7 @@ PdfFont::Subset PdfFont::subset(const std::vector<bool>& used) const {
     hb_face_t* result = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
     if (!result) {
         hb_subset_plan_destroy(plan);
-        throw std::runtime_error("the font " + postScriptName_.toStdString() + " cannot be subset");
+        throw failures::fontNotEmbeddable(postScriptName_.toStdString(), "its subset cannot be made");
     }
     {
         const BlobOwner blob{hb_face_reference_blob(result)};

@@ -21,7 +21,7 @@ class PdfFont final {
 public:
     enum class Outlines { TrueType, Cff };
 
-    // Fails with std::runtime_error when the face's tables cannot be read (not embeddable).
+    // Fails with ErrorNumber::FontNotAvailable when the face's tables cannot be read (not embeddable).
     explicit PdfFont(const QRawFont& face);
     ~PdfFont();
     PdfFont(const PdfFont&) = delete;
@@ -34,7 +34,7 @@ public:
 
     // What tells two QRawFonts of the same face apart from those of another face, whatever
     // their sizes: the family and style, and the face's own header (dates and checksum). Fails
-    // with std::runtime_error on a face with no header (not embeddable).
+    // with ErrorNumber::FontNotAvailable on a face with no header (not embeddable).
     static QByteArray keyOf(const QRawFont& face);
 
     // A glyph's advance in thousandths of the PDF's 1000-unit text space (556.152 is 556152).
@@ -55,7 +55,7 @@ public:
         QByteArray descriptor;      // the FontDescriptor's entries but /FontFile*
         QByteArray baseName;        // subset tag + PostScript name
     };
-    // Fails with std::runtime_error when the subsetter fails.
+    // Fails with ErrorNumber::FontNotAvailable when the subsetter fails, std::bad_alloc without memory.
     Subset subset(const std::vector<bool>& used) const;
 
 private:

@@ -64,7 +64,7 @@ public:
     // origins), each in its own face (fallback faces included). Runs are not decorated: an underline
     // is the caller's to fill, one line under a whole text whatever its faces.
     // clusters tells what the runs' glyphs print (none: each glyph is its face's character).
-    // Fails with std::runtime_error when a face's tables cannot be read.
+    // Fails with ErrorNumber::FontNotAvailable when a face's tables cannot be read.
     void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
               const QColor& colour);
 

@@ -204,13 +204,13 @@ public:
 
     const DocumentTitle& title() const { return title_; }
     // Why the canvas stopped: the failure its drawing or writer kept, as it is (memory is
-    // 7 "Out of memory"; another says what it was), else the destination's reason.
+    // ErrorNumber::OutOfMemory; another says what it was), else the destination's reason.
     Failure stopped(const std::string& printer, std::string_view what) const {
         if (const std::exception_ptr failure = canvas_->failure()) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
-                // Ours and memory's as they are told anywhere; the writer's own as the job's.
+                // Ours and memory's as they are told anywhere; any other as the job's.
                 if (dynamic_cast<const Failure*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
                     return failures::ofCurrentException();
                 return failures::printJobRefused(printer, e.what());
