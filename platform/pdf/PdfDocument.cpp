@@ -1,10 +1,13 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include <QFileDevice>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string_view>
 
+#include "platform/core/ErrorNumbers.h"
 #include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
 #include "platform/pdf/PdfDict.h"
@@ -76,9 +79,18 @@ void PdfDocument::write(const QByteArray& bytes) {
 }
 
 void PdfDocument::writeBuffered() {
-    if (!failed_ && !buffer_.isEmpty() && out_.write(buffer_) != buffer_.size())
-        failed_ = true;
+    if (!writeFailure_ && !buffer_.isEmpty() && out_.write(buffer_) != buffer_.size())
+        stopWriting(out_.errorString().toStdString());
     buffer_.clear();
+}
+
+void PdfDocument::stopWriting(std::string_view reason) {
+    if (writeFailure_)
+        return;
+    const auto* file = qobject_cast<const QFileDevice*>(&out_);
+    writeFailure_ = std::make_exception_ptr(
+        failures::fileNotWritable(file ? file->fileName().toStdString() : std::string("the PDF output"),
+                                  reason.empty() ? std::string_view("the device took less than it was given") : reason));
 }
 
 PdfRef PdfDocument::newObject() {
@@ -91,7 +103,7 @@ void PdfDocument::beginObject(PdfRef object) {
     // not be found, so the file would be broken. It stops as a failed write does.
     constexpr std::int64_t LastOffset = 9'999'999'999;
     if (written_ > LastOffset)
-        failed_ = true;
+        stopWriting("the file is larger than its cross-reference table can reach");
     offsets_[std::size_t(object.number - 1)] = written_;
     QByteArray head;
     PdfSyntax::appendInt(head, object.number);
@@ -167,23 +179,25 @@ void PdfDocument::writeDone(Workers::Entry& made) {
     pageObjects_.push_back(page);
 }
 
-bool PdfDocument::finish() {
+void PdfDocument::finish() {
     if (finished_) {
         // Asked again, a document that failed to finish says so, and why.
         if (finishFailure_)
             std::rethrow_exception(finishFailure_);
-        return !failed_;
+        return;
     }
     finished_ = true;
     try {
-        return writeRest();
+        writeRest();
+        if (writeFailure_)
+            std::rethrow_exception(writeFailure_);
     } catch (...) {
         finishFailure_ = std::current_exception();
         throw;
     }
 }
 
-bool PdfDocument::writeRest() {
+void PdfDocument::writeRest() {
     while (!inFlight_.empty()) {
         workers_->wait(*inFlight_.front());
         writeDone(*inFlight_.front());
@@ -195,7 +209,6 @@ bool PdfDocument::writeRest() {
     writeInfo();
     writeCrossReferences();
     writeBuffered();
-    return !failed_;
 }
 
 // Each face as a Type 0 font of the glyphs its pages used, its objects one after another; the

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/JobThreads.h"
@@ -29,8 +30,9 @@ class PdfDict;
 // pages and information whatever the number of threads: nothing in it depends on time, place or
 // the order in which workers finish.
 //
-// A failed write (a full disk) stops all further writing: every later call does nothing and
-// finish() returns false. What else stops the document (memory, a font that cannot be embedded)
+// A failed write (a full disk) stops all further writing: it is kept as the Failure it is
+// (ErrorNumber::FileNotWritable, with the device's reason), every later write does nothing, and
+// finish() throws it. What else stops the document (memory, a font that cannot be embedded)
 // passes to the caller as it was thrown, at addPage or finish; a finish asked again after one
 // that failed fails again the same way. A document that goes without finish() is abandoned:
 // what is written stays as it is (the owner of the device removes it).
@@ -50,9 +52,10 @@ public:
     PdfPage newPage(const PdfPage::Geometry& geometry) { return PdfPage(fonts_, geometry); }
     // Queues the page after the ones added before; may write pages that are ready.
     void addPage(PdfPage page);
-    // Writes the rest; false when a write failed.
-    bool finish();
-    bool failed() const { return failed_; }
+    // Writes the rest; throws the failed write's Failure, or what stopped the rest.
+    void finish();
+    // Whether a write failed: nothing more is written.
+    bool failed() const { return writeFailure_ != nullptr; }
     int threads() const;
 
     // Defined where the document is: a page on its way.
@@ -61,7 +64,7 @@ public:
 
 private:
     void writeDone(Workers::Entry& made);
-    bool writeRest(); // the rest of finish(): the pages in flight, then the parts below
+    void writeRest(); // the rest of finish(): the pages in flight, then the parts below
     void writeFonts();
     PdfRef writeFont(const PdfFont& font, const std::vector<bool>& used, PdfDeflate& deflate);
     void writePageTree();
@@ -71,6 +74,7 @@ private:
 
     void write(const QByteArray& bytes);
     void writeBuffered();
+    void stopWriting(std::string_view reason); // keeps the first failed write
     PdfRef newObject(); // the one allocator of object numbers
     void beginObject(PdfRef object); // records where it starts
     void writeObject(PdfRef object, const std::function<void(PdfDict&)>& entries);
@@ -86,7 +90,7 @@ private:
     std::deque<Workers::Handle> inFlight_; // in page order
     QByteArray buffer_;
     std::int64_t written_ = 0;
-    bool failed_ = false;
+    std::exception_ptr writeFailure_; // the first write that failed, as its Failure
     bool finished_ = false;
     std::exception_ptr finishFailure_;
     std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written

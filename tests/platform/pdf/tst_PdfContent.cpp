@@ -182,7 +182,7 @@ void tst_PdfContent::tailNamesEveryObjectWhereItIs() {
         PdfPage page = document.newPage({QSizeF(612, 792.5), QPointF(), 1.0});
         page.fill(QRectF(0, 0, 10, 10), Qt::black);
         document.addPage(std::move(page));
-        QVERIFY(document.finish());
+        document.finish();
     }
     const QByteArray file = out.data();
     QVERIFY(file.startsWith("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n5 0 obj\n<< /Length "));
@@ -222,7 +222,7 @@ void tst_PdfContent::fontDictionariesNameTheirParts() {
         PdfPage page = document.newPage({QSizeF(100, 100), QPointF(), 1.0});
         page.text(QPointF(10, 10), {runOf(face, ids[0], QPointF())}, GlyphClusters(), Qt::black);
         document.addPage(std::move(page));
-        QVERIFY(document.finish());
+        document.finish();
     }
     const QString file_ = QString::fromLatin1(out.data());
     const QString tag = QStringLiteral("[A-Z]{6}\\+DejaVuSans");

@@ -22,6 +22,7 @@
 
 #include <hb.h>
 
+#include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/printing/PdfCanvas.h"
@@ -271,7 +272,7 @@ void tst_PdfDocument::failedWriteIsReported() {
     if (room < 0) { // the whole file but its last byte
         QBuffer whole;
         whole.open(QIODevice::WriteOnly);
-        QVERIFY(draw(whole)->finish());
+        draw(whole)->finish();
         room = int(whole.data().size()) - 1;
     }
     FillingDevice out(room, FillingDevice::Full(full));
@@ -281,9 +282,15 @@ void tst_PdfDocument::failedWriteIsReported() {
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document->finish());
         return;
     }
-    QVERIFY(!document->finish());
+    for (int ask = 0; ask < 2; ++ask) {
+        try {
+            document->finish();
+            QFAIL("a document whose write failed finished");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.number(), int(ErrorNumber::FileNotWritable));
+        }
+    }
     QVERIFY(document->failed());
-    QVERIFY(!document->finish());
 }
 
 // The cross-reference table's offsets have ten digits: a file past 10 MB (of the 10 GB they
@@ -308,7 +315,7 @@ void tst_PdfDocument::fileLargerThanTenMegabytesIsWrittenWhole() {
                       QColor::fromRgb(next() & 0xffffff));
         document.addPage(std::move(page));
     }
-    QVERIFY(document.finish());
+    document.finish();
     QVERIFY(!document.failed());
     out.close();
     QVERIFY2(QFileInfo(path).size() > 10'000'000, qPrintable(QString::number(QFileInfo(path).size())));
@@ -366,7 +373,7 @@ void tst_PdfDocument::facesShowAndGiveBackTheirGlyphs() {
             page.text(QPointF(), linesOf(face, lines), GlyphClusters(), Qt::black);
             document.addPage(std::move(page));
         }
-        QVERIFY(document.finish());
+        document.finish();
     }
     int exitCode = -1;
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
