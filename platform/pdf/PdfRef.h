@@ -3,13 +3,10 @@
 namespace zp {
 
 // An indirect object's reference: its number and generation, written "12 0 R". Only the
-// document's allocator makes one with a number; a default one refers to nothing.
+// document's allocator makes one with a number.
 struct PdfRef final {
     int number = 0;
     int generation = 0;
-
-    bool isNull() const { return number == 0; }
-    friend bool operator==(const PdfRef&, const PdfRef&) = default;
 };
 
 } // namespace zp

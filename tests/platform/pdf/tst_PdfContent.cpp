@@ -110,8 +110,8 @@ void tst_PdfContent::operatorsAreSpeltOneEach() {
     QCOMPARE(QByteArray::fromStdString(out), "x\n" + spelt);
 }
 
-// Fills of one colour are one path, outlines one path per colour and width, a frame of unequal
-// sides its own even-odd fill; y turns upwards from the paper's foot.
+// Fills of one colour are one path, outlines one path per colour and width (a new width is set
+// anew), a frame of unequal sides its own even-odd fill; y turns upwards from the paper's foot.
 void tst_PdfContent::boxesAreBatchedByColourAndKind() {
     PdfFonts fonts;
     PdfPage page(fonts, pointPage());
@@ -120,6 +120,7 @@ void tst_PdfContent::boxesAreBatchedByColourAndKind() {
     page.fill(QRectF(70, 20, 10, 10), Qt::red);
     page.outline(QRectF(10, 100, 20, 20), Qt::blue, QSizeF(2, 2));
     page.outline(QRectF(40, 100, 20, 20), Qt::blue, QSizeF(2, 2));
+    page.outline(QRectF(10, 130, 20, 20), Qt::blue, QSizeF(1, 1));
     page.outline(QRectF(70, 100, 20, 20), Qt::blue, QSizeF(1, 3));
     page.numberFaces();
     QCOMPARE(streamOf(page), QStringLiteral("10 140 30 40 re\n"
@@ -132,6 +133,9 @@ void tst_PdfContent::boxesAreBatchedByColourAndKind() {
                                             "2 w\n"
                                             "11 81 18 18 re\n"
                                             "41 81 18 18 re\n"
+                                            "S\n"
+                                            "1 w\n"
+                                            "10.5 50.5 19 19 re\n"
                                             "S\n"
                                             "0 0 1 rg\n"
                                             "70 80 20 20 re\n"

@@ -60,7 +60,9 @@ void tst_PdfSyntax::namesEscapeWhatIsNotRegular_data() {
     QTest::addColumn<QByteArray>("spelt");
     QTest::newRow("plain") << QByteArray("Type") << QByteArray("/Type");
     QTest::newRow("a subset's base font") << QByteArray("ABCDEF+DejaVuSans-Bold") << QByteArray("/ABCDEF+DejaVuSans-Bold");
+    QTest::newRow("the first and last regular characters") << QByteArray("!a~") << QByteArray("/!a~");
     QTest::newRow("space") << QByteArray("A B") << QByteArray("/A#20B");
+    QTest::newRow("delete") << QByteArray("\x7F") << QByteArray("/#7F");
     QTest::newRow("number sign") << QByteArray("A#B") << QByteArray("/A#23B");
     QTest::newRow("delimiters") << QByteArray("()<>[]{}/%") << QByteArray("/#28#29#3C#3E#5B#5D#7B#7D#2F#25");
     QTest::newRow("beyond ASCII") << QByteArray("K\xC3\xB6ln") << QByteArray("/K#C3#B6ln");
