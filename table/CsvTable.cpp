@@ -1,33 +1,27 @@
 #include "table/CsvTable.h"
 
-#include <algorithm>
-#include <array>
-#include <clocale>
-#include <limits>
-#include <string_view>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Interruption.h"
 #include "platform/core/Utf8Text.h"
 #include "table/ControlCharacters.h"
+#include "table/CsvColumnKinds.h"
+#include "table/CsvRowIndex.h"
+#include "table/CsvSniffer.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
-#include "table/NumberText.h"
 #include "table/RepairWarning.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
 
 namespace zp::table {
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::array<char, 4> CommonSeparators{',', ';', '\t', '|'};
 // Bytes the index pass reads at a time; the separator is detected from the first row in the
 // first of them.
 constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
-// "The first lines": what separator hints are judged on, and where an error names the
-// separator it read with.
-constexpr std::size_t SampleBytes = 64 * 1024;
-constexpr std::int64_t SampleRows = 100;
 
 CsvTable::IndexedHookForTesting indexedHook = nullptr;
 
@@ -35,52 +29,18 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Whether text, the start of an input, reads as a table with this separator: at least two
-// fields a row, every row as many as the first, every quote where it belongs. A row cut off
-// by the end of the sample does not count.
-bool readsCleanly(std::string_view text, char separator, bool cut) {
-    struct Counter final : CsvParser::Handler {
-        std::size_t fields = 0, first = 0;
-        std::int64_t rows = 0;
-        bool even = true;
-        void field(std::string_view) override { ++fields; }
-        void rowEnd(std::uint64_t, std::int64_t) override {
-            if (rows++ == 0)
-                first = fields;
-            else if (fields != first)
-                even = false;
-            fields = 0;
-        }
-        void strayQuote(std::int64_t) override {}
-    } counter;
-    if (cut) { // up to the last line end
-        const std::size_t end = text.find_last_of("\r\n");
-        text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    }
-    CsvParser parser(separator, CsvParser::Quotes::Strict, counter);
-    const bool fine = parser.feed(text) && (parser.finish() || cut);
-    return fine && counter.rows > 0 && counter.first >= 2 && counter.even;
-}
-
 } // namespace
 
 struct CsvTable::Impl final : CsvParser::Handler {
     InputFile file;
     const std::string& path; // the name messages use
-    char separator = ',';
-    bool separatorDetected = false;
     Header headerMode = Header::FirstRow;
     CsvParser::Quotes quotes = CsvParser::Quotes::Lenient;
-    std::string sample; // the input's first bytes, for separator hints
-    bool sampleCut = false;
+    std::vector<char> chunk; // the input's first bytes, then each chunk of the index pass
+    CsvSniffer sniffer;
     std::vector<std::string> headers;
-    std::vector<std::uint64_t> rowStarts; // data rows only
-    // Per column: the conventions every non-empty cell so far is a number in (PointBit and
-    // CommaBit), and whether any is.
-    static constexpr unsigned char PointBit = 1, CommaBit = 2;
-    unsigned char allowed = PointBit | CommaBit;
-    std::vector<unsigned char> conventions;
-    std::vector<char> numberSeen;
+    CsvRowIndex index; // data rows only
+    CsvColumnKinds kinds;
     std::vector<std::string> warnings;
 
     // The read-through's state.
@@ -100,49 +60,29 @@ struct CsvTable::Impl final : CsvParser::Handler {
     std::vector<std::int64_t> controlLines;
     const CsvParser* indexParser = nullptr; // the index pass's, for the line a field ends on
 
-    // The row being read back.
-    std::int32_t cachedRow = 0;
-    std::vector<std::string> cells;
-    // The bytes of the rows read ahead, from blockFirst on: rows are asked for in order, and one
-    // read (and one check that the file is unchanged) for a stretch of rows costs far less than
-    // one for each.
-    std::string block;
-    std::int32_t blockFirst = 0, blockEnd = 0; // rows blockFirst..blockEnd - 1
-    std::uint64_t blockStart = 0;              // the file offset of block[0]
-    bool blockValid = false;                   // valid UTF-8 as a whole, so is every cell
-
     Impl(const std::string& p, const Options& options)
         : file(p)
         , path(file.name())
         , headerMode(options.header)
         , quotes(options.quotes)
-        , allowed(!options.decimalMark                            ? PointBit | CommaBit
-                  : *options.decimalMark == DecimalMark::Point ? PointBit
-                                                                : CommaBit) {
-        std::vector<char> chunk(std::min(ChunkBytes, file.size()));
-        if (!file.read(chunk.data(), chunk.size(), 0))
-            throw changed();
-        const std::string_view first(chunk.data(), chunk.size());
-        // UTF-32LE's mark begins with UTF-16LE's: the longer one is looked for first.
-        using namespace std::string_view_literals;
-        if (first.substr(0, 4) == "\xFF\xFE\0\0"sv || first.substr(0, 4) == "\0\0\xFE\xFF"sv)
-            throw InputError(path, 0,
-                             "the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)");
-        if (first.substr(0, 2) == "\xFF\xFE" || first.substr(0, 2) == "\xFE\xFF")
-            throw InputError(path, 0,
-                             "the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)");
-        const std::size_t begin =
-            first.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
-        const std::string_view body = first.substr(begin);
-        sample = std::string(body.substr(0, SampleBytes));
-        sampleCut = body.size() > SampleBytes || file.size() > chunk.size();
-        separatorDetected = !options.separator;
-        separator = options.separator ? *options.separator : detectSeparator(p, body);
-        readThrough(chunk, begin);
+        , chunk(firstChunk())
+        , sniffer(path, p, std::string_view(chunk.data(), chunk.size()), file.size() > chunk.size(),
+                  options.separator)
+        , index(file, sniffer.separator(), quotes)
+        , kinds(options.decimalMark) {
+        readThrough(sniffer.textStart());
+        std::vector<char>().swap(chunk);
         if (!file.unchanged())
             throw changed();
         if (indexedHook)
             indexedHook(p);
+    }
+
+    std::vector<char> firstChunk() const {
+        std::vector<char> bytes(std::min(ChunkBytes, file.size()));
+        if (!file.read(bytes.data(), bytes.size(), 0))
+            throw changed();
+        return bytes;
     }
 
     // The input's fault, not ours: the command tells it as bad input.
@@ -168,15 +108,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
         }
         if (c >= columnsKnown())
             return;
-        if (c >= conventions.size()) {
-            conventions.resize(c + 1, allowed);
-            numberSeen.resize(c + 1, 0);
-        }
-        if (!text.empty() && conventions[c]) {
-            const NumberConventions found = numberConventions(text);
-            conventions[c] &= static_cast<unsigned char>((found.point ? PointBit : 0) | (found.comma ? CommaBit : 0));
-            numberSeen[c] = numberSeen[c] || conventions[c];
-        }
+        kinds.note(c, text);
     }
 
     void rowEnd(std::uint64_t start, std::int64_t line) override {
@@ -197,9 +129,9 @@ struct CsvTable::Impl final : CsvParser::Handler {
         fieldIndex = 0;
         if (rowsEnded++ == 0 && headerMode == Header::FirstRow)
             return;
-        if (rowStarts.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
+        if (index.size() >= std::size_t(std::numeric_limits<std::int32_t>::max()))
             throw InputError(path, line, "more rows than a report can hold");
-        rowStarts.push_back(start);
+        index.add(start);
     }
 
     void strayQuote(std::int64_t line) override { strayQuotes.note(line); }
@@ -220,27 +152,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
         controlLines[column] = indexParser->line() - after;
     }
 
-    // What an error about line adds: the separator it was read with, if detected, and another
-    // that would read the first lines cleanly.
-    // A warning tells the separator only along with a better one.
-    enum class Told { Always, WithBetter };
-    std::string separatorNote(std::int64_t line, Told told = Told::Always) const {
-        std::string better;
-        if (!readsCleanly(sample, separator, sampleCut))
-            for (const char other : CommonSeparators)
-                if (other != separator && readsCleanly(sample, other, sampleCut)) {
-                    better = "the first lines read cleanly with --separator " + separatorName(other);
-                    break;
-                }
-        if (told == Told::WithBetter && better.empty())
-            return {};
-        std::string note;
-        const bool early = line <= SampleRows || line <= std::count(sample.begin(), sample.end(), '\n') + 1;
-        if (separatorDetected && early)
-            note = "the separator is " + separatorName(separator) + ", detected from the first line";
-        if (!better.empty())
-            note += (note.empty() ? "" : "; ") + better;
-        return note.empty() ? note : " (" + note + ")";
+    std::string separatorNote(std::int64_t line, CsvSniffer::Told told = CsvSniffer::Told::Always) const {
+        return sniffer.separatorNote(line, told);
     }
 
     [[noreturn]] void failParse(const CsvParser& parser) const {
@@ -255,8 +168,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
     }
 
     // chunk holds the file's first bytes; the rest is read into it as the parse goes on.
-    void readThrough(std::vector<char>& chunk, std::size_t begin) {
-        CsvParser parser(separator, quotes, *this, begin);
+    void readThrough(std::size_t begin) {
+        CsvParser parser(sniffer.separator(), quotes, *this, begin);
         indexParser = &parser;
         std::uint64_t chunkAt = 0; // where in the file chunk starts
         std::size_t chunkLength = chunk.size();
@@ -266,7 +179,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
             // text that is valid reads as valid chunk by chunk.
             const bool last = chunkAt + chunkLength >= file.size();
             const std::size_t fed =
-                last ? chunkLength : std::max(pos + 1, utf8::completeLength(std::string_view(chunk.data(), chunkLength)));
+                last ? chunkLength
+                     : std::max(pos + 1, utf8::completeLength(std::string_view(chunk.data(), chunkLength)));
             const std::string_view bytes(chunk.data() + pos, fed - pos);
             chunkValid = chunkValid && utf8::isValid(bytes);
             controlsSeen = controlsSeen || controls::firstLeftOut(bytes) != std::string_view::npos;
@@ -290,85 +204,19 @@ struct CsvTable::Impl final : CsvParser::Handler {
             throw InputError(path, 0, "no rows to print (the file is empty)");
         if (tooLong > 0)
             throw InputError(path, tooLongFirstLine,
-                             "row has " + plural(std::int64_t(tooLongFields), "field", "fields") + ", the first row " +
+                             "row has " + plural(std::int64_t(tooLongFields), "field", "fields") +
+                                 ", the first row " +
                                  plural(std::int64_t(headers.size()), "field", "fields") + " (" +
                                  plural(tooLong, "row", "rows") + " with too many fields, the first here)" +
                                  separatorNote(tooLongFirstLine));
         if (!strayQuotes.empty())
             warnings.push_back(strayQuotes.text(path, RepairWarning::Unit::Line,
                                                 "a stray quote is taken as text (--strict refuses it)") +
-                               separatorNote(strayQuotes.first(), Told::WithBetter));
+                               separatorNote(strayQuotes.first(), CsvSniffer::Told::WithBetter));
         if (!repaired.empty())
             warnings.push_back(repaired.text(path, RepairWarning::Unit::Line, "invalid UTF-8 repaired"));
-        conventions.resize(headers.size(), allowed);
-        numberSeen.resize(headers.size(), 0);
-        cells.resize(headers.size());
-    }
-
-    // Collects one row's cells as it is read back.
-    struct RowReader final : CsvParser::Handler {
-        std::vector<std::string>& cells;
-        std::size_t count = 0;
-        std::size_t rows = 0;
-        explicit RowReader(std::vector<std::string>& c)
-            : cells(c) {}
-        void field(std::string_view text) override {
-            if (count < cells.size())
-                cells[count].assign(text);
-            ++count;
-        }
-        void rowEnd(std::uint64_t, std::int64_t) override { ++rows; }
-        void strayQuote(std::int64_t) override {}
-    };
-
-    const std::vector<std::string>& read(std::int32_t r) {
-        if (r < 1 || r > std::int32_t(rowStarts.size()))
-            throw failures::indexOutOfRange("row", r, std::int64_t(rowStarts.size()));
-        if (r == cachedRow)
-            return cells;
-        cachedRow = 0;
-        if (r < blockFirst || r >= blockEnd)
-            readAhead(r);
-        const std::uint64_t start = rowStart(r);
-        const std::string_view bytes =
-            std::string_view(block).substr(std::size_t(start - blockStart), std::size_t(rowStart(r + 1) - start));
-        RowReader reader(cells);
-        CsvParser parser(separator, quotes, reader);
-        // The index pass found one row of at most columnCount() fields in these bytes; anything
-        // else is a file rewritten since.
-        if (!parser.feed(bytes) || !parser.finish() || reader.rows != 1 || reader.count > cells.size())
-            throw changed();
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c >= reader.count)
-                cells[c].clear();
-            else if (!blockValid && !utf8::isValid(cells[c]))
-                cells[c] = utf8::repaired(cells[c]);
-        }
-        cachedRow = r;
-        return cells;
-    }
-
-    // Where row r starts; the file's end for the row after the last.
-    std::uint64_t rowStart(std::int32_t r) const {
-        return std::size_t(r) <= rowStarts.size() ? rowStarts[std::size_t(r) - 1] : file.size();
-    }
-
-    // Rows from r on, as many as fit in a read of ReadAhead bytes (row r whatever its length).
-    void readAhead(std::int32_t r) {
-        constexpr std::uint64_t ReadAhead = 64 * 1024;
-        const std::int32_t last = std::int32_t(rowStarts.size());
-        std::int32_t end = r + 1;
-        while (end <= last && rowStart(end + 1) - rowStart(r) <= ReadAhead)
-            ++end;
-        blockFirst = blockEnd = 0;
-        const std::uint64_t start = rowStart(r);
-        block.resize(std::size_t(rowStart(end) - start));
-        if (!file.unchanged() || !file.read(block.data(), block.size(), start))
-            throw changed();
-        blockFirst = r;
-        blockEnd = end;
-        blockStart = start;
-        blockValid = utf8::isValid(block);
+        kinds.setColumns(headers.size());
+        index.setColumns(headers.size());
     }
 };
 
@@ -376,49 +224,20 @@ CsvTable::CsvTable(const std::string& path, const Options& options)
     : impl_(std::make_unique<Impl>(path, options)) {}
 CsvTable::~CsvTable() = default;
 
-void CsvTable::setIndexedHookForTesting(IndexedHookForTesting hook) { indexedHook = hook; }
-
-char CsvTable::separator() const { return impl_->separator; }
-const std::vector<std::string>& CsvTable::warnings() const { return impl_->warnings; }
-
-std::string CsvTable::separatorName(char separator) {
-    if (separator == '\t')
-        return "tab";
-    return std::string("'") + separator + "'";
+void CsvTable::setIndexedHookForTesting(IndexedHookForTesting hook) {
+    indexedHook = hook;
 }
 
-char CsvTable::detectSeparator(const std::string& path, std::string_view text) {
-    const auto endsWith = [&](std::string_view suffix) {
-        return path.size() >= suffix.size() &&
-               std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
-                   return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
-               });
-    };
-    if (endsWith(".tsv") || endsWith(".tab"))
-        return '\t';
-    // The first row, quoted parts left out: "Name, full";"City" holds one separator, ';'.
-    std::array<std::ptrdiff_t, CommonSeparators.size()> counts{};
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r'))
-            break;
-        else if (!quoted)
-            for (std::size_t i = 0; i < CommonSeparators.size(); ++i)
-                counts[i] += c == CommonSeparators[i];
-    }
-    char best = ',';
-    std::ptrdiff_t bestCount = 0;
-    for (std::size_t i = 0; i < CommonSeparators.size(); ++i)
-        if (counts[i] > bestCount) {
-            best = CommonSeparators[i];
-            bestCount = counts[i];
-        }
-    return best;
+char CsvTable::separator() const {
+    return impl_->sniffer.separator();
+}
+const std::vector<std::string>& CsvTable::warnings() const {
+    return impl_->warnings;
 }
 
-std::int32_t CsvTable::columnCount() const { return impl_->columns(); }
+std::int32_t CsvTable::columnCount() const {
+    return impl_->columns();
+}
 
 const std::string& CsvTable::header(std::int32_t column) const {
     if (column < 1 || column > impl_->columns())
@@ -426,29 +245,25 @@ const std::string& CsvTable::header(std::int32_t column) const {
     return impl_->headers[std::size_t(column) - 1];
 }
 
-std::int32_t CsvTable::rowCount() const { return static_cast<std::int32_t>(impl_->rowStarts.size()); }
+std::int32_t CsvTable::rowCount() const {
+    return static_cast<std::int32_t>(impl_->index.size());
+}
 
 bool CsvTable::numeric(std::int32_t column) const {
     if (column < 1 || column > impl_->columns())
         throw failures::indexOutOfRange("column", column, impl_->columns());
-    const std::size_t c = std::size_t(column) - 1;
-    return impl_->conventions[c] && impl_->numberSeen[c];
+    return impl_->kinds.numeric(std::size_t(column) - 1);
 }
 
 DecimalMark CsvTable::decimalMark(std::int32_t column) const {
     if (column < 1 || column > impl_->columns())
         throw failures::indexOutOfRange("column", column, impl_->columns());
-    switch (impl_->conventions[std::size_t(column) - 1]) {
-    case Impl::PointBit:
-        return DecimalMark::Point;
-    case Impl::CommaBit:
-        return DecimalMark::Comma;
-    default: // either way, or no number at all
-        return std::localeconv()->decimal_point[0] == ',' ? DecimalMark::Comma : DecimalMark::Point;
-    }
+    return impl_->kinds.decimalMark(std::size_t(column) - 1);
 }
 
-const std::vector<std::string>& CsvTable::row(std::int32_t row) { return impl_->read(row); }
+const std::vector<std::string>& CsvTable::row(std::int32_t row) {
+    return impl_->index.read(row);
+}
 
 std::string CsvTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
     std::int64_t first = 0;

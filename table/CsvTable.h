@@ -47,11 +47,6 @@ public:
     // "file:line: reason" texts about input that was accepted with a repair.
     const std::vector<std::string>& warnings() const;
 
-    // The separator of a file that begins with text: tab for names ending .tsv or .tab, else
-    // whichever of , ; tab | its first row holds most often outside quotes (comma when none).
-    static char detectSeparator(const std::string& path, std::string_view text);
-    // A separator as an option would take it: "','", "tab".
-    static std::string separatorName(char separator);
 
     // For tests only: called with the path once a file's index pass is over, before any of its
     // rows is read back, so that a test can change the file in between. Null unless set.

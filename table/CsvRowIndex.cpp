@@ -1,0 +1,86 @@
+#include "table/CsvRowIndex.h"
+
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+#include "table/InputFile.h"
+
+#include <string_view>
+
+namespace zp::table {
+
+namespace {
+
+// Collects one row's cells as it is read back.
+struct RowReader final : CsvParser::Handler {
+    std::vector<std::string>& cells;
+    std::size_t count = 0;
+    std::size_t rows = 0;
+    explicit RowReader(std::vector<std::string>& c)
+        : cells(c) {}
+    void field(std::string_view text) override {
+        if (count < cells.size())
+            cells[count].assign(text);
+        ++count;
+    }
+    void rowEnd(std::uint64_t, std::int64_t) override { ++rows; }
+    void strayQuote(std::int64_t) override {}
+};
+
+} // namespace
+
+CsvRowIndex::CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes)
+    : file_(file)
+    , separator_(separator)
+    , quotes_(quotes) {}
+
+const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
+    if (r < 1 || r > std::int32_t(starts_.size()))
+        throw failures::indexOutOfRange("row", r, std::int64_t(starts_.size()));
+    if (r == cachedRow_)
+        return cells_;
+    cachedRow_ = 0;
+    if (r < blockFirst_ || r >= blockEnd_)
+        readAhead(r);
+    const std::uint64_t start = rowStart(r);
+    const std::string_view bytes = std::string_view(block_).substr(std::size_t(start - blockStart_),
+                                                                   std::size_t(rowStart(r + 1) - start));
+    RowReader reader(cells_);
+    CsvParser parser(separator_, quotes_, reader);
+    // The index pass found one row of at most as many fields as there are cells in these bytes;
+    // anything else is a file rewritten since.
+    if (!parser.feed(bytes) || !parser.finish() || reader.rows != 1 || reader.count > cells_.size())
+        throw failures::gridChanged(file_.name());
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+        if (c >= reader.count)
+            cells_[c].clear();
+        else if (!blockValid_ && !utf8::isValid(cells_[c]))
+            cells_[c] = utf8::repaired(cells_[c]);
+    }
+    cachedRow_ = r;
+    return cells_;
+}
+
+// Where row r starts; the file's end for the row after the last.
+std::uint64_t CsvRowIndex::rowStart(std::int32_t r) const {
+    return std::size_t(r) <= starts_.size() ? starts_[std::size_t(r) - 1] : file_.size();
+}
+
+// Rows from r on, as many as fit in a read of ReadAhead bytes (row r whatever its length).
+void CsvRowIndex::readAhead(std::int32_t r) {
+    constexpr std::uint64_t ReadAhead = 64 * 1024;
+    const std::int32_t last = std::int32_t(starts_.size());
+    std::int32_t end = r + 1;
+    while (end <= last && rowStart(end + 1) - rowStart(r) <= ReadAhead)
+        ++end;
+    blockFirst_ = blockEnd_ = 0;
+    const std::uint64_t start = rowStart(r);
+    block_.resize(std::size_t(rowStart(end) - start));
+    if (!file_.unchanged() || !file_.read(block_.data(), block_.size(), start))
+        throw failures::gridChanged(file_.name());
+    blockFirst_ = r;
+    blockEnd_ = end;
+    blockStart_ = start;
+    blockValid_ = utf8::isValid(block_);
+}
+
+} // namespace zp::table
