@@ -46,7 +46,7 @@ bool readsCleanly(std::string_view text, char separator, bool cut) {
 
 } // namespace
 
-CsvSniffer::CsvSniffer(const std::string& name, const std::string& path, std::string_view first, bool cut,
+CsvSniffer::CsvSniffer(const std::string& name, const std::string& path, std::string_view first, Input input,
                        std::optional<char> separator) {
     // UTF-32LE's mark begins with UTF-16LE's: the longer one is looked for first.
     using namespace std::string_view_literals;
@@ -59,7 +59,7 @@ CsvSniffer::CsvSniffer(const std::string& name, const std::string& path, std::st
     textStart_ = first.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
     const std::string_view text = first.substr(textStart_);
     sample_ = std::string(text.substr(0, SampleBytes));
-    sampleCut_ = text.size() > SampleBytes || cut;
+    sampleCut_ = text.size() > SampleBytes || input == Input::MoreFollows;
     detected_ = !separator;
     separator_ = separator ? *separator : detectSeparator(path, text);
 }

@@ -13,9 +13,10 @@ namespace zp::table {
 // separator would have read the first lines cleanly. UTF-16 and UTF-32 fail with InputError.
 class CsvSniffer final {
 public:
+    enum class Input { Whole, MoreFollows };
     // name: the input as messages name it; path: the name given, whose suffix may say tab.
-    // first: the input's first bytes; cut: more bytes follow them.
-    CsvSniffer(const std::string& name, const std::string& path, std::string_view first, bool cut,
+    // first: the input's first bytes, input: whether they are all of it.
+    CsvSniffer(const std::string& name, const std::string& path, std::string_view first, Input input,
                std::optional<char> separator);
 
     // The offset of the text's first byte.

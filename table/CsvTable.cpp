@@ -66,7 +66,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
         , headerMode(options.header)
         , quotes(options.quotes)
         , chunk(firstChunk())
-        , sniffer(path, p, std::string_view(chunk.data(), chunk.size()), file.size() > chunk.size(),
+        , sniffer(path, p, std::string_view(chunk.data(), chunk.size()),
+                  file.size() > chunk.size() ? CsvSniffer::Input::MoreFollows : CsvSniffer::Input::Whole,
                   options.separator)
         , index(file, sniffer.separator(), quotes)
         , kinds(options.decimalMark) {
