@@ -1,10 +1,10 @@
 #include "app/ApplicationAssembly.h"
 
-#include <string>
-#include <utility>
-
 #include "dialogs/ReportPreview.h"
 #include "platform/printing/FontCoverage.h"
+
+#include <string>
+#include <utility>
 
 namespace zp {
 
@@ -18,17 +18,20 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
     : device_(std::move(device))
     , dialogs_(*device_, messages)
     , printing_(*device_, messages, dialogs_)
-    , window_(printing_, device_->screen(), messages,
-              [this](const std::string& title) { device_->setJobName(title); },
-              [this](GridComponent& grid, const std::string& title) {
-                  return previewReport(*device_, grid, title);
-              },
-              [this] { return FontCoverage::warning(device_->printer().takeUncoveredCharacters()); }) {
+    , window_(
+          printing_, device_->screen(), messages,
+          [this](const std::string& title) { device_->setJobName(title); },
+          [this](GridComponent& grid, const std::string& title) {
+              return previewReport(*device_, grid, title);
+          },
+          [this] { return FontCoverage::warning(device_->printer().takeUncoveredCharacters()); }) {
     // The window answers its user while the print server is asked.
     device_->setServerWait(&printing_.serverWait());
 }
 
-ApplicationAssembly::~ApplicationAssembly() { device_->setServerWait(nullptr); }
+ApplicationAssembly::~ApplicationAssembly() {
+    device_->setServerWait(nullptr);
+}
 
 void ApplicationAssembly::setNotifier(DBusNotifier& notifier) {
     device_->setNotifier(&notifier);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QString>
-
-#include <memory>
-
 #include "app/MainWindow.h"
+#include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/desktop/DBusNotifier.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
+
+#include <QString>
+#include <memory>
 
 namespace zp {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "platform/core/GridComponent.h"
 #include "platform/core/Screen.h"
+
+#include <string>
 
 namespace zp {
 
@@ -15,7 +15,9 @@ public:
     // The smallest width worth applying: a result of 24 pixels or less leaves the column alone.
     static constexpr std::int32_t Threshold = 24;
 
-    LastColumnFit(GridComponent& grid, Screen& screen) : grid_(grid), screen_(screen) {}
+    LastColumnFit(GridComponent& grid, Screen& screen)
+        : grid_(grid)
+        , screen_(screen) {}
 
     // Fails with the grid's or the arithmetic's failure, leaving the last column as it was.
     void fitLastColumn();

@@ -1,14 +1,21 @@
 #include "app/MainWindow.h"
 
-#include <cstdint>
-#include <utility>
+#include "app/ApplicationIcon.h"
+#include "app/LastColumnFit.h"
+#include "app/SampleGrid.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "platform/core/CellValue.h"
+#include "platform/core/CheckedMath.h"
+#include "platform/core/EventGuard.h"
+#include "platform/widgets/FitToFont.h"
+#include "platform/widgets/ZorvaneGrid.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QFont>
 #include <QKeySequence>
 #include <QLabel>
@@ -23,16 +30,8 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QUrl>
-
-#include "app/ApplicationIcon.h"
-#include "app/LastColumnFit.h"
-#include "app/SampleGrid.h"
-#include "dialogs/PrintPreviewDialog.h"
-#include "platform/core/CellValue.h"
-#include "platform/core/CheckedMath.h"
-#include "platform/core/EventGuard.h"
-#include "platform/widgets/FitToFont.h"
-#include "platform/widgets/ZorvaneGrid.h"
+#include <cstdint>
+#include <utility>
 
 namespace zp {
 
@@ -46,8 +45,9 @@ constexpr std::int32_t SampleRows = 120;
 
 MainWindow::MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
                        PreviewMaker makePreview, ReportWarnings takeWarnings)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint)
     , printing_(printing)
     , screen_(screen)
     , messages_(messages)
@@ -107,7 +107,8 @@ QString MainWindow::statusText() const {
 void MainWindow::statusLinkActivated(const QString& link) {
     if (savedFile_.isEmpty())
         return;
-    const QString target = link == QLatin1String("folder") ? QFileInfo(savedFile_).absolutePath() : savedFile_;
+    const QString target =
+        link == QLatin1String("folder") ? QFileInfo(savedFile_).absolutePath() : savedFile_;
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
@@ -187,9 +188,9 @@ void MainWindow::createControls() {
     titleLabel_->setBuddy(titleEdit_);
     titleEdit_->setAccessibleName(titleLabel_->text());
     grid_->setAccessibleName(QStringLiteral("Records"));
-    grid_->setAccessibleDescription(
-        QStringLiteral("Sample records. Print prints the visible columns in the order shown; the Columns menu "
-                       "hides and shows them."));
+    grid_->setAccessibleDescription(QStringLiteral(
+        "Sample records. Print prints the visible columns in the order shown; the Columns menu "
+        "hides and shows them."));
 
     setTabOrder(titleEdit_, printButton_);
     setTabOrder(printButton_, closeButton_);
@@ -228,7 +229,8 @@ void MainWindow::createMenus() {
         item->setObjectName(QString::fromUtf8(name));
         item->setCheckable(true);
         item->setChecked(true);
-        connect(item, &QAction::triggered, this, [this, item, key] { guarded([&] { columnItemTriggered(*item, key); }); });
+        connect(item, &QAction::triggered, this,
+                [this, item, key] { guarded([&] { columnItemTriggered(*item, key); }); });
         return item;
     };
     idAction_ = addColumnItem("mnuColID", "ID");
@@ -239,7 +241,8 @@ void MainWindow::createMenus() {
     columnsMenu_->addSeparator()->setObjectName(QStringLiteral("mnuColSep1"));
     defaultLayoutAction_ = columnsMenu_->addAction(QStringLiteral("&Default Layout"));
     defaultLayoutAction_->setObjectName(QStringLiteral("mnuColDefaults"));
-    connect(defaultLayoutAction_, &QAction::triggered, this, [this] { guarded([this] { defaultLayoutTriggered(); }); });
+    connect(defaultLayoutAction_, &QAction::triggered, this,
+            [this] { guarded([this] { defaultLayoutTriggered(); }); });
 }
 
 void MainWindow::createKeys() {
@@ -332,8 +335,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::closeWhilePrinting() {
     const MessageBox::Answer answer =
-        messages_.ask("The report is still being sent to the printer. Wait for it, or cancel it?", ApplicationTitle,
-                      "&Wait", "&Cancel Printing");
+        messages_.ask("The report is still being sent to the printer. Wait for it, or cancel it?",
+                      ApplicationTitle, "&Wait", "&Cancel Printing");
     // The report goes on while the question is open; it ends only after the answer.
     afterPrinting_ = AfterPrinting::Close;
     if (answer == MessageBox::Answer::Second) {

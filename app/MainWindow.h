@@ -1,19 +1,18 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-
-#include <QMainWindow>
-
 #include "dialogs/PreviewPages.h"
+#include "dialogs/PrintCommand.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Screen.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
-#include "dialogs/PrintCommand.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 class QAction;
 class QCloseEvent;
@@ -45,7 +44,8 @@ public:
     // The pages of the grid's report under the title on the current printer, for the preview.
     // A report that cannot be laid out throws its zp::Failure, which the window shows as the
     // print command shows it, or returns null once it has told the user itself.
-    using PreviewMaker = std::function<std::unique_ptr<PreviewPages>(GridComponent& grid, const std::string& title)>;
+    using PreviewMaker =
+        std::function<std::unique_ptr<PreviewPages>(GridComponent& grid, const std::string& title)>;
     // After each report: what its reader should know (characters no installed font has), a
     // sentence for the status line; empty for nothing.
     using ReportWarnings = std::function<QString()>;
@@ -114,7 +114,7 @@ private:
     QPushButton* closeButton_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* statusLine_ = nullptr;
-    QString savedFile_; // what the status line's links open
+    QString savedFile_;         // what the status line's links open
     bool warningShown_ = false; // the status line tells the last report's warning
     enum class AfterPrinting { StayOpen, Close };
     AfterPrinting afterPrinting_ = AfterPrinting::StayOpen;

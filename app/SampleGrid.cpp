@@ -1,10 +1,10 @@
 #include "app/SampleGrid.h"
 
-#include <array>
-#include <cstdio>
-
 #include "platform/core/CellValue.h"
 #include "platform/core/GridColumn.h"
+
+#include <array>
+#include <cstdio>
 
 namespace zp::sample {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/core/GridComponent.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/core/GridComponent.h"
 
 // The demo's sample grid, on any grid: the window loads it, and the tests, benchmarks and the
 // soak print it. Calls reach the grid in the order the window makes them.

@@ -1,15 +1,14 @@
+#include "app/ApplicationAssembly.h"
+#include "app/ApplicationIcon.h"
+#include "platform/desktop/DBusNotifier.h"
+#include "platform/widgets/QtMessageBox.h"
+
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <QApplication>
-
-#include "app/ApplicationIcon.h"
-#include "app/ApplicationAssembly.h"
-#include "platform/desktop/DBusNotifier.h"
-#include "platform/widgets/QtMessageBox.h"
 
 namespace {
 

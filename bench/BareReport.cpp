@@ -1,5 +1,21 @@
 #include "bench/BareReport.h"
 
+#include "bench/PdfDeviceSettings.h"
+#include "platform/core/Colour.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/core/TextMeasure.h"
+#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/PrintPalette.h"
+#include "platform/printing/QtPdfCanvas.h"
+#include "platform/printing/TextShaper.h"
+#include "report/ReportLayout.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,28 +25,13 @@
 #include <utility>
 #include <vector>
 
-#include <QBuffer>
-#include <QFile>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPdfWriter>
-
-#include "bench/PdfDeviceSettings.h"
-#include "platform/core/Colour.h"
-#include "platform/printing/PdfCanvas.h"
-#include "platform/core/GridComponentSource.h"
-#include "platform/core/TextMeasure.h"
-#include "platform/printing/QtPdfCanvas.h"
-#include "platform/printing/PrintPalette.h"
-#include "platform/printing/TextShaper.h"
-#include "report/ReportLayout.h"
-
 namespace zp::bench {
 
 namespace {
 
-double roundEven(double v) { return std::nearbyint(v); }
+double roundEven(double v) {
+    return std::nearbyint(v);
+}
 
 struct Column {
     std::int32_t index = 0;
@@ -86,7 +87,8 @@ public:
                 own_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title);
                 canvas_ = &*own_;
             } else {
-                qt_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title, QtPdfCanvas::Batching::PerCall);
+                qt_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title,
+                            QtPdfCanvas::Batching::PerCall);
                 if (!qt_->isActive()) {
                     throw std::runtime_error("cannot start the PDF");
                 }
@@ -111,7 +113,8 @@ public:
             return twips(metrics(font).horizontalAdvance(text));
         }
         const QByteArray utf8 = text.toUtf8();
-        return twips(shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).widthPx);
+        return twips(
+            shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).widthPx);
     }
 
     void fill(double x1, double y1, double x2, double y2, const QColor& colour) {
@@ -134,7 +137,8 @@ public:
         if (canvas_) {
             const QByteArray utf8 = s.toUtf8();
             canvas_->text(QPointF(px(x), px(y)),
-                          shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                          shaper_.shape(font.state,
+                                        std::string_view(utf8.constData(), std::size_t(utf8.size())),
                                         TextShaper::Purpose::Draw),
                           Qt::black);
             return;
@@ -199,10 +203,11 @@ public:
 // captions, the base font.
 class BareMeasure final : public TextMeasure {
 public:
-    explicit BareMeasure(Bare& bare) : bare_(bare) {}
+    explicit BareMeasure(Bare& bare)
+        : bare_(bare) {}
     float textWidth(std::string_view text, const TextFont& font) override {
-        return static_cast<float>(
-            bare_.textWidth(fontOf(font), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+        return static_cast<float>(bare_.textWidth(
+            fontOf(font), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
     }
     float textHeight(std::string_view, const TextFont& font) override {
         return static_cast<float>(bare_.twips(bare_.metrics(fontOf(font)).height()));
@@ -268,7 +273,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         columns.push_back(column);
     }
 
-    const auto placeX = [&](HorizontalAlign alignment, double left, double width, double textWidth, double fallback) {
+    const auto placeX = [&](HorizontalAlign alignment, double left, double width, double textWidth,
+                            double fallback) {
         switch (alignment) {
         case align::Left:
             return left + 5 * pixelX;
@@ -290,7 +296,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     const auto titleAndHeader = [&] {
         if (plan.title) {
             const QString title = QString::fromStdString(plan.title->text);
-            bare.text(bare.title_, bare.twips(bare.metrics(bare.title_).ascent()), plan.title->x, plan.title->y, title);
+            bare.text(bare.title_, bare.twips(bare.metrics(bare.title_).ascent()), plan.title->x,
+                      plan.title->y, title);
         }
         const double bandTop0 = plan.headerTop;
         const double bandBottom0 = plan.headerTop + rowHeight;
@@ -303,7 +310,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
             bare.fill(l + pixelX, bandTop0 + pixelY, r - pixelX, bandBottom0 - pixelY, face);
             const QString caption = QString::fromStdString(column.caption);
             const double y = (rowHeight - boldHeight) / 2 + bandTop0 + pixelY;
-            const double x = placeX(column.headerAlign, l, column.width, bare.textWidth(bare.bold_, caption), r - pixelX);
+            const double x =
+                placeX(column.headerAlign, l, column.width, bare.textWidth(bare.bold_, caption), r - pixelX);
             bare.text(bare.bold_, boldAscent, x, y, caption);
         }
     };
@@ -348,7 +356,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         ++pageNumber;
         const std::string text = "Page " + std::to_string(pageNumber);
         const Fitted& f = fit(0, -1, text);
-        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, plan.footerTop, QString::fromStdString(text));
+        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, plan.footerTop,
+                  QString::fromStdString(text));
     };
 
     for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
@@ -376,7 +385,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
                 if (f.shortened) {
                     shown += QStringLiteral("...");
                 }
-                const double x = placeX(column.cellAlign, column.rowLeft, column.width, f.width, column.rowRight);
+                const double x =
+                    placeX(column.cellAlign, column.rowLeft, column.width, f.width, column.rowRight);
                 bare.text(bare.base_, baseAscent, x, textTop, shown);
             }
         }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "platform/core/GridComponent.h"
 
 #include <QString>
-
-#include "platform/core/GridComponent.h"
+#include <cstdint>
+#include <string>
 
 namespace zp::bench {
 

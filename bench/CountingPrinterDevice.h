@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/core/PrinterDevice.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/PrinterDevice.h"
 
 namespace zp::bench {
 

@@ -1,12 +1,12 @@
 #include "bench/EngineRun.h"
 
-#include <optional>
-#include <stdexcept>
-
 #include "platform/core/GridComponentSource.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "report/GridReport.h"
 #include "tests/support/QtPrinterProbe.h"
+
+#include <optional>
+#include <stdexcept>
 
 namespace zp::bench {
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include <QString>
-
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
+
+#include <QString>
+#include <memory>
+#include <string>
 
 namespace zp::bench {
 

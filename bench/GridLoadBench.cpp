@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "platform/widgets/ZorvaneGrid.h"
+
+#include <QTest>
 
 using namespace zp;
 

@@ -2,21 +2,19 @@
 // column plan run on devices that draw nothing (their own cost, and how often they measure);
 // text measurement runs on the Qt printer device, next to the bare QFontMetricsF it builds on.
 
-#include <benchmark/benchmark.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <QGuiApplication>
-
-#include "bench/CountingPrinterDevice.h"
 #include "app/SampleGrid.h"
+#include "bench/CountingPrinterDevice.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +54,8 @@ void BM_FitLongCell(benchmark::State& state) {
         state.PauseTiming();
         measured = 0;
         for (const std::string& line : device.log()) {
-            measured += line.rfind("TextWidth \"Long note", 0) == 0 || line.rfind("TextHeight \"Long note", 0) == 0;
+            measured +=
+                line.rfind("TextWidth \"Long note", 0) == 0 || line.rfind("TextHeight \"Long note", 0) == 0;
         }
         state.ResumeTiming();
     }

@@ -1,10 +1,10 @@
 // Text measurement and drawing on the Qt printer device ("Save as PDF"), next to what Qt does
 // for a bare program: QFontMetricsF on a prepared font, QTextLayout, QPainter::drawText.
 
-#include <benchmark/benchmark.h>
-
-#include <string>
-#include <vector>
+#include "app/SampleGrid.h"
+#include "bench/PdfDeviceSettings.h"
+#include "platform/core/Colour.h"
+#include "platform/printing/QtPrinterDevice.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -13,11 +13,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextLayout>
-
-#include "bench/PdfDeviceSettings.h"
-#include "app/SampleGrid.h"
-#include "platform/core/Colour.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,7 +100,8 @@ void BM_DeviceTextWidthLong(benchmark::State& state) {
     // Sixteen lengths in turn, more than the device keeps shaped, so every measurement is new.
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ % 16)), {}));
+        benchmark::DoNotOptimize(
+            printer.textWidth(std::string_view(note).substr(0, note.size() - (i++ % 16)), {}));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }

@@ -1,11 +1,11 @@
 #include "bench/PdfDeviceSettings.h"
 
+#include "platform/printing/QtPrinter.h"
+#include "platform/printing/TextShaper.h"
+
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageSize>
-
-#include "platform/printing/QtPrinter.h"
-#include "platform/printing/TextShaper.h"
 
 namespace zp::bench {
 
@@ -15,9 +15,10 @@ PdfDeviceSettings pdfDeviceSettings() {
     settings.pixelDotsPerInch = PrinterResolution::DefaultDotsPerInch;
     // The PDF printer: no unprintable border, Letter where the locale measures in inches, else A4.
     const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
-    const QPageSize size(letter ? QSizeF(215.9, 279.4) : QSizeF(210.0, 297.0), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    settings.layout = QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
+    const QPageSize size(letter ? QSizeF(215.9, 279.4) : QSizeF(210.0, 297.0), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    settings.layout =
+        QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
     return settings;
 }
 

@@ -11,14 +11,13 @@
 // Targets, for every number of rows given: first page within 200 ms, to last page under 100 ms,
 // memory growth under 30 MiB. Exit status 1 when one is missed.
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include "app/SampleGrid.h"
+#include "dialogs/PageView.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/ReportPreview.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,14 +27,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "app/SampleGrid.h"
-#include "dialogs/PageView.h"
-#include "dialogs/PrintPreviewDialog.h"
-#include "dialogs/ReportPreview.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,14 +58,17 @@ long residentKb() {
 // The preview's pages, noting which were painted.
 class WatchedPages final : public PreviewPages {
 public:
-    explicit WatchedPages(std::unique_ptr<PreviewPages> pages) : pages_(std::move(pages)) {}
+    explicit WatchedPages(std::unique_ptr<PreviewPages> pages)
+        : pages_(std::move(pages)) {}
     int pageCount() const override { return pages_->pageCount(); }
     QSizeF pageSize() const override { return pages_->pageSize(); }
     void paintPage(int index, QPainter& painter) override {
         pages_->paintPage(index, painter);
         painted_.push_back(index);
     }
-    bool painted(int index) const { return std::find(painted_.begin(), painted_.end(), index) != painted_.end(); }
+    bool painted(int index) const {
+        return std::find(painted_.begin(), painted_.end(), index) != painted_.end();
+    }
 
 private:
     std::unique_ptr<PreviewPages> pages_;
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run) {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::number(rows)});
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QString::number(rows)});
             if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
                 std::fprintf(stderr, "preview of %d rows failed (exit %d)\n", rows, p.exitCode());
                 return 2;
@@ -184,8 +187,8 @@ int main(int argc, char** argv) {
                     int(field(line, "pages")), runs, field(line, "grid_rss_kb") / 1024);
         std::printf("  %s  first page shown   %8.1f ms   (target <= %.0f ms)\n", firstOk ? "PASS" : "FAIL",
                     median(first), FirstPageTargetMs);
-        std::printf("  %s  End, to last page  %8.1f ms   (target < %.0f ms)\n", lastOk ? "PASS" : "FAIL", median(last),
-                    LastPageTargetMs);
+        std::printf("  %s  End, to last page  %8.1f ms   (target < %.0f ms)\n", lastOk ? "PASS" : "FAIL",
+                    median(last), LastPageTargetMs);
         std::printf("  %s  memory over the grid %6.1f MiB  (target < %.0f MiB)\n", growthOk ? "PASS" : "FAIL",
                     median(growth), GrowthTargetMiB);
     }

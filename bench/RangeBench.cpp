@@ -5,27 +5,24 @@
 // Target: the ten pages of the 1,000,000-row report in at most 1.5x the time of the ten pages of
 // the 10,000-row one (medians of the repetitions); exit status 1 when missed.
 
-#include <benchmark/benchmark.h>
+#include "app/SampleGrid.h"
+#include "bench/MedianReporter.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/printing/PagedPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "report/GridReport.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPdfWriter>
-
+#include <ZorvanePrint/ReportOptions.h>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <ZorvanePrint/ReportOptions.h>
-
-#include "app/SampleGrid.h"
-#include "bench/MedianReporter.h"
-#include "platform/printing/PagedPrinterDevice.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "report/GridReport.h"
-#include "platform/core/GridComponentSource.h"
 
 namespace {
 
@@ -72,8 +69,12 @@ void printPages(benchmark::State& state, bool range) {
             state.SkipWithError("the report failed");
 }
 
-void BM_TenPages(benchmark::State& state) { printPages(state, true); }
-void BM_WholeReport(benchmark::State& state) { printPages(state, false); }
+void BM_TenPages(benchmark::State& state) {
+    printPages(state, true);
+}
+void BM_WholeReport(benchmark::State& state) {
+    printPages(state, false);
+}
 
 BENCHMARK(BM_TenPages)->Arg(SmallRows)->Arg(LargeRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeReport)->Arg(SmallRows)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -95,8 +96,9 @@ int main(int argc, char** argv) {
     if (ratio <= 0.0)
         return 0; // a filter left one of them out: nothing to compare
     const bool ok = ratio <= 1.5;
-    std::printf("%s  a range costs its pages: ten pages of %lld rows in %.3fx the time of ten pages of %lld rows "
-                "(target <= 1.5x)\n",
-                ok ? "PASS" : "FAIL", static_cast<long long>(LargeRows), ratio, static_cast<long long>(SmallRows));
+    std::printf(
+        "%s  a range costs its pages: ten pages of %lld rows in %.3fx the time of ten pages of %lld rows "
+        "(target <= 1.5x)\n",
+        ok ? "PASS" : "FAIL", static_cast<long long>(LargeRows), ratio, static_cast<long long>(SmallRows));
     return ok ? 0 : 1;
 }

@@ -3,12 +3,23 @@
 // and memory as ratios to those floors. Every measured run is a fresh child process
 // (the program runs itself with --child), so peak memory is that run's own.
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "app/SampleGrid.h"
+#include "bench/BareReport.h"
+#include "bench/CountingPrinterDevice.h"
+#include "bench/EngineRun.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/core/Failure.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "report/ReportLayout.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -20,29 +31,16 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QTemporaryDir>
-
-#include "bench/BareReport.h"
-#include "bench/CountingPrinterDevice.h"
-#include "bench/EngineRun.h"
-#include "app/SampleGrid.h"
-#include "platform/core/Failure.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-#include "report/ReportLayout.h"
-#include "platform/core/GridComponentSource.h"
 
 namespace {
 
@@ -152,7 +150,9 @@ long statusKb(const char* key) {
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -334,7 +334,8 @@ std::string pageText(const std::string& file, std::int32_t page) {
 class Driver {
 public:
     Driver(std::string self, std::string folder)
-        : self_(std::move(self)), folder_(std::move(folder)) {}
+        : self_(std::move(self))
+        , folder_(std::move(folder)) {}
 
     // Whether the children run on one processor (the paired rounds: every program then does its
     // work on the same one, so that the engine's pages drawn on several cannot pass for less
@@ -345,7 +346,8 @@ public:
     Run print(const std::string& kind, std::int32_t rows, const std::string& texts) {
         const std::string dir = folder_ + "/" + kind + "-" + std::to_string(++serial_);
         mkdir(dir.c_str(), 0700);
-        std::vector<std::string> command{self_, "--child", kind, "--rows", std::to_string(rows), "--texts", texts, "--dir", dir};
+        std::vector<std::string> command{self_,     "--child", kind,    "--rows", std::to_string(rows),
+                                         "--texts", texts,     "--dir", dir};
         if (processors_ == Processors::One)
             command.push_back("--one-processor");
         const Captured c = run(command);
@@ -359,7 +361,7 @@ public:
         r.peakKb = std::stol(fields["peak_kb"]);
         r.rssBeforeKb = std::stol(fields["rss_before_kb"]);
         r.file = fields["file"];
-        struct stat st{};
+        struct stat st {};
         if (stat(r.file.c_str(), &st) == 0) {
             r.bytes = static_cast<long long>(st.st_size);
         }
@@ -429,7 +431,8 @@ Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, i
             round[kind] = driver.print(kind, rows, texts);
         }
         const Run& e = round["engine"];
-        std::printf("  %-6s %9s rows, round %d: engine %7.3f s", texts.c_str(), withThousands(rows).c_str(), i + 1, e.wall);
+        std::printf("  %-6s %9s rows, round %d: engine %7.3f s", texts.c_str(), withThousands(rows).c_str(),
+                    i + 1, e.wall);
         for (const std::string& b : bares) {
             std::printf("  %s %7.3f s (%.3fx)", b.c_str(), round[b].wall, e.wall / round[b].wall);
         }
@@ -448,9 +451,10 @@ Paired pairedRuns(Driver& driver, std::int32_t rows, const std::string& texts, i
 }
 
 void printPairedTable(const std::string& label, std::int32_t rows, const Paired& p) {
-    std::printf("\n%s, %s rows, %zu round%s (medians)\n", label.c_str(), withThousands(rows).c_str(), p.engine().size(),
-                p.engine().size() == 1 ? "" : "s");
-    std::printf("  %-9s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB", "at start MiB");
+    std::printf("\n%s, %s rows, %zu round%s (medians)\n", label.c_str(), withThousands(rows).c_str(),
+                p.engine().size(), p.engine().size() == 1 ? "" : "s");
+    std::printf("  %-9s %9s %9s %7s %13s %10s %12s\n", "", "wall s", "cpu s", "pages", "bytes", "peak MiB",
+                "at start MiB");
     for (const auto& [kind, runs] : p.runs) {
         const Run& k = p.kept.at(kind);
         std::printf("  %-9s %9.3f %9.3f %7d %13s %10.1f %12.1f\n", kind.c_str(), med(runs, &Run::wall),
@@ -461,8 +465,8 @@ void printPairedTable(const std::string& label, std::int32_t rows, const Paired&
         if (kind == "engine") {
             continue;
         }
-        std::printf("  engine / %-9s wall %.3fx (median of rounds), cpu %.3fx, peak memory %.3fx\n", kind.c_str(),
-                    pairedRatio(p, kind, &Run::wall), pairedRatio(p, kind, &Run::cpu),
+        std::printf("  engine / %-9s wall %.3fx (median of rounds), cpu %.3fx, peak memory %.3fx\n",
+                    kind.c_str(), pairedRatio(p, kind, &Run::wall), pairedRatio(p, kind, &Run::cpu),
                     medianLong(p.engine(), &Run::peakKb) / medianLong(runs, &Run::peakKb));
     }
 }
@@ -480,7 +484,8 @@ PageCheck checkPage(const std::string& file, std::int32_t page) {
     PageCheck check;
     std::set<std::string> words;
     const std::regex nameRe(R"(Name (\d+))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), nameRe); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), nameRe); it != std::sregex_iterator();
+         ++it) {
         check.rows.push_back(std::stol((*it)[1]));
     }
     const auto has = [&](const std::string& s) { return text.find(s) != std::string::npos; };
@@ -531,7 +536,8 @@ PageCheck checkPage(const std::string& file, std::int32_t page) {
         }
     }
     check.ok = true;
-    check.detail = "rows " + std::to_string(check.rows.front()) + "-" + std::to_string(check.rows.back()) + " whole";
+    check.detail =
+        "rows " + std::to_string(check.rows.front()) + "-" + std::to_string(check.rows.back()) + " whole";
     return check;
 }
 
@@ -550,12 +556,13 @@ std::vector<std::string> pageWords(const std::string& file, std::int32_t page) {
 // Where two PDFs' renderings of a page (150 dpi, no anti-aliasing) differ by more than one pixel:
 // every dark pixel of each must have a dark pixel of the other at most one pixel away. Empty
 // when they agree.
-std::string renderingApart(const std::string& a, const std::string& b, std::int32_t page, const std::string& folder) {
+std::string renderingApart(const std::string& a, const std::string& b, std::int32_t page,
+                           const std::string& folder) {
     const std::string p = std::to_string(page);
     const auto render = [&](const std::string& file, const std::string& name) {
         const std::string out = folder + "/" + name;
-        run({"pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-aa", "no", "-aaVector", "no", "-singlefile", file,
-             out});
+        run({"pdftoppm", "-f", p, "-l", p, "-r", "150", "-gray", "-aa", "no", "-aaVector", "no",
+             "-singlefile", file, out});
         QImage image(QString::fromStdString(out + ".pgm"));
         std::remove((out + ".pgm").c_str());
         return image.convertToFormat(QImage::Format_Grayscale8);
@@ -628,14 +635,16 @@ int driverMain(const Options& options) {
     const std::string folder = tmp.path().toStdString();
     Verdict verdict;
 
-    std::printf("zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
-                "a fresh process)\n",
-                options.runs);
+    std::printf(
+        "zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
+        "a fresh process)\n",
+        options.runs);
     std::printf("engine:    printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
-    std::printf("  per-call  the device's glyph runs on Qt's PDF writer, one operation per call (the device before "
-                "it batched)\n");
+    std::printf(
+        "  per-call  the device's glyph runs on Qt's PDF writer, one operation per call (the device before "
+        "it batched)\n");
     std::printf("  batched   the same on the report's own PDF writer, as the device draws (the floor)\n\n");
 
     // Long texts on the recording device: text measurements of one cell against its length.
@@ -651,8 +660,8 @@ int driverMain(const Options& options) {
         }
         measurements[length] = std::stol(f["widths"]) + std::stol(f["heights"]);
         std::printf("  %7s characters: %3s TextWidth + %s TextHeight, %.2f ms for the whole report\n",
-                    withThousands(static_cast<long long>(length)).c_str(), f["widths"].c_str(), f["heights"].c_str(),
-                    std::stod(f["wall"]) * 1000);
+                    withThousands(static_cast<long long>(length)).c_str(), f["widths"].c_str(),
+                    f["heights"].c_str(), std::stod(f["wall"]) * 1000);
         std::fflush(stdout);
     }
 
@@ -670,10 +679,11 @@ int driverMain(const Options& options) {
         counts[rows] = device.counts();
         const auto& k = device.counts();
         const double cells = 6.0 * rows;
-        std::printf("  %6s rows: font changes %" PRId64 ", TextWidth %" PRId64 " (%.2f per cell), TextHeight %" PRId64
-                    " (%.2f per cell), Print %" PRId64 ", Line %" PRId64 "\n",
-                    withThousands(rows).c_str(), k.fontChanges, k.textWidth, static_cast<double>(k.textWidth) / cells,
-                    k.textHeight, static_cast<double>(k.textHeight) / cells, k.print, k.line);
+        std::printf(
+            "  %6s rows: font changes %" PRId64 ", TextWidth %" PRId64 " (%.2f per cell), TextHeight %" PRId64
+            " (%.2f per cell), Print %" PRId64 ", Line %" PRId64 "\n",
+            withThousands(rows).c_str(), k.fontChanges, k.textWidth, static_cast<double>(k.textWidth) / cells,
+            k.textHeight, static_cast<double>(k.textHeight) / cells, k.print, k.line);
     }
 
     // The page plan alone: what a preview or a page count costs before anything is drawn.
@@ -696,13 +706,15 @@ int driverMain(const Options& options) {
         std::int32_t pages = 0;
         for (int i = 0; i < Rounds; ++i)
             pages = layout::plan(input, page).pageCount();
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / Rounds;
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+            Rounds;
         const auto& k = device.counts();
         planMeasurements[rows] = (k.textWidth + k.textHeight) / Rounds;
         if (rows == 1000000)
             millionPlanMicroseconds = us;
-        std::printf("  %9s rows: %d pages planned in %.1f us, %" PRId64 " text measurements\n", withThousands(rows).c_str(),
-                    pages, us, planMeasurements[rows]);
+        std::printf("  %9s rows: %d pages planned in %.1f us, %" PRId64 " text measurements\n",
+                    withThousands(rows).c_str(), pages, us, planMeasurements[rows]);
     }
 
     std::printf("\nPaired runs\n");
@@ -733,8 +745,8 @@ int driverMain(const Options& options) {
         for (const Run& r : bracket) {
             std::remove(r.file.c_str());
         }
-        std::printf("  sample %9s rows, before and after: engine %7.3f s, %7.3f s\n", withThousands(big).c_str(),
-                    bracket.front().wall, bracket.back().wall);
+        std::printf("  sample %9s rows, before and after: engine %7.3f s, %7.3f s\n",
+                    withThousands(big).c_str(), bracket.front().wall, bracket.back().wall);
     }
     for (const auto& [rows, p] : sample) {
         printPairedTable("Sample texts", rows, p);
@@ -748,25 +760,28 @@ int driverMain(const Options& options) {
     }
 
     std::printf("\nTargets\n");
-    verdict.line(planMeasurements[1000000] == planMeasurements[1],
-                 fmt("page plan: 1,000,000 rows take %.0f text measurements, as 1 row does (%.0f), in %.1f us",
-                     double(planMeasurements[1000000]), double(planMeasurements[1]), millionPlanMicroseconds));
+    verdict.line(
+        planMeasurements[1000000] == planMeasurements[1],
+        fmt("page plan: 1,000,000 rows take %.0f text measurements, as 1 row does (%.0f), in %.1f us",
+            double(planMeasurements[1000000]), double(planMeasurements[1]), millionPlanMicroseconds));
     const std::int32_t big = *std::max_element(options.rows.begin(), options.rows.end());
     const std::int32_t small = *std::min_element(options.rows.begin(), options.rows.end());
     const Paired& pb = sample[big];
     {
         const double ratio = pairedRatio(pb, PerCall, &Run::wall);
-        verdict.line(ratio <= 0.65, fmt("speed: %.0f rows print in %.3fx the per-call glyph-run program's time "
-                                        "(target <= 0.65x)",
-                                        big, ratio));
+        verdict.line(ratio <= 0.65,
+                     fmt("speed: %.0f rows print in %.3fx the per-call glyph-run program's time "
+                         "(target <= 0.65x)",
+                         big, ratio));
         std::printf("INFO  speed: %.0f rows print in %.3fx the old drawText program's time\n", double(big),
                     pairedRatio(pb, "drawtext", &Run::wall));
     }
     {
         const double ratio = pairedRatio(pb, Batched, &Run::wall);
-        verdict.line(ratio <= 1.05, fmt("speed: %.0f rows print in %.3fx the batched glyph-run program's time "
-                                        "(target <= 1.05x)",
-                                        big, ratio));
+        verdict.line(ratio <= 1.05,
+                     fmt("speed: %.0f rows print in %.3fx the batched glyph-run program's time "
+                         "(target <= 1.05x)",
+                         big, ratio));
     }
     {
         // The batched program draws what the device draws, batched as the device batches: its PDF
@@ -774,8 +789,8 @@ int driverMain(const Options& options) {
         const Run& e = pb.kept.at("engine");
         const Run& b = pb.kept.at(Batched);
         bool ok = std::llabs(e.bytes - b.bytes) <= SameFileSlack && e.pages == b.pages;
-        std::string detail = "engine " + withThousands(e.bytes) + " bytes, batched " + withThousands(b.bytes) +
-                             " bytes";
+        std::string detail =
+            "engine " + withThousands(e.bytes) + " bytes, batched " + withThousands(b.bytes) + " bytes";
         for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
             if (page >= 1 && pageText(e.file, page) != pageText(b.file, page)) {
                 ok = false;
@@ -805,14 +820,17 @@ int driverMain(const Options& options) {
                 detail += "; page " + std::to_string(page) + ": " + apart;
             }
         }
-        verdict.line(ok, "output as per call: same pages, same text per page, renderings at 150 dpi within one "
-                         "pixel, file no larger (" + detail + ")");
+        verdict.line(ok,
+                     "output as per call: same pages, same text per page, renderings at 150 dpi within one "
+                     "pixel, file no larger (" +
+                         detail + ")");
     }
     {
         const Run& e = pb.kept.at("engine");
         const Run& b = pb.kept.at(PerCall);
         bool ok = e.pages > 0 && e.pages == b.pages;
-        std::string detail = "pages engine " + std::to_string(e.pages) + ", per-call " + std::to_string(b.pages);
+        std::string detail =
+            "pages engine " + std::to_string(e.pages) + ", per-call " + std::to_string(b.pages);
         long lastRow = 0;
         for (const std::int32_t page : {1, e.pages / 2, e.pages}) {
             if (page < 1) {
@@ -836,31 +854,36 @@ int driverMain(const Options& options) {
         const double ratio = med(sample[big].engine(), &Run::wall) / med(sample[small].engine(), &Run::wall);
         const double cpuRatio = med(sample[big].engine(), &Run::cpu) / med(sample[small].engine(), &Run::cpu);
         const double limit = 1.1 * big / small;
-        verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", big, ratio) +
-                                         fmt("the time of %.0f rows (cpu %.2fx; target <= %.1fx)", small, cpuRatio,
-                                             limit));
+        verdict.line(ratio <= limit,
+                     fmt("linear: %.0f rows cost %.2fx ", big, ratio) +
+                         fmt("the time of %.0f rows (cpu %.2fx; target <= %.1fx)", small, cpuRatio, limit));
     }
     if (options.linearRows > big) {
         const double ratio = med(linear.engine(), &Run::wall) / med(bracket, &Run::wall);
         const double limit = 1.1 * options.linearRows / big;
-        verdict.line(ratio <= limit, fmt("linear: %.0f rows cost %.2fx ", options.linearRows, ratio) +
-                                         fmt("the time of %.0f rows run just before and after (target <= %.1fx)", big,
-                                             limit));
-        const double ownMiB = (medianLong(linear.engine(), &Run::peakKb) - medianLong(linear.engine(), &Run::rssBeforeKb)) / 1024;
+        verdict.line(
+            ratio <= limit,
+            fmt("linear: %.0f rows cost %.2fx ", options.linearRows, ratio) +
+                fmt("the time of %.0f rows run just before and after (target <= %.1fx)", big, limit));
+        const double ownMiB =
+            (medianLong(linear.engine(), &Run::peakKb) - medianLong(linear.engine(), &Run::rssBeforeKb)) /
+            1024;
         verdict.line(ownMiB <= 50, fmt("memory: the print of %.0f rows takes %.1f MiB above the grid's "
                                        "(peak less the memory at start; target <= 50 MiB)",
                                        options.linearRows, ownMiB));
     }
     {
-        const double ratio = medianLong(pb.engine(), &Run::peakKb) / medianLong(pb.runs.at(PerCall), &Run::peakKb);
-        verdict.line(ratio <= 1.2, fmt("memory: %.0f rows peak at %.3fx the per-call program's peak (target <= 1.2x)",
-                                       big, ratio));
+        const double ratio =
+            medianLong(pb.engine(), &Run::peakKb) / medianLong(pb.runs.at(PerCall), &Run::peakKb);
+        verdict.line(
+            ratio <= 1.2,
+            fmt("memory: %.0f rows peak at %.3fx the per-call program's peak (target <= 1.2x)", big, ratio));
     }
     {
         const long m = measurements.count(100000) ? measurements[100000] : -1;
-        verdict.line(m >= 0 && m <= 30,
-                     "long texts: a 100,000-character cell takes " + (m < 0 ? std::string("(run failed)") : std::to_string(m)) +
-                         " text measurements (target <= about 30)");
+        verdict.line(m >= 0 && m <= 30, "long texts: a 100,000-character cell takes " +
+                                            (m < 0 ? std::string("(run failed)") : std::to_string(m)) +
+                                            " text measurements (target <= about 30)");
     }
     {
         const auto& a = counts[1000];
@@ -868,8 +891,9 @@ int driverMain(const Options& options) {
         // The plan measures in each of the report's fonts once and the painting draws in each once
         // per page part: the number does not grow with the rows.
         const bool ok = a.fontChanges == b.fontChanges && a.fontChanges <= 12;
-        verdict.line(ok, "font set-up once per report: " + std::to_string(a.fontChanges) + " font changes for 1,000 rows, " +
-                             std::to_string(b.fontChanges) + " for 10,000 rows");
+        verdict.line(ok, "font set-up once per report: " + std::to_string(a.fontChanges) +
+                             " font changes for 1,000 rows, " + std::to_string(b.fontChanges) +
+                             " for 10,000 rows");
     }
     if (options.longRows > 0) {
         const double ratio = pairedRatio(longNotes, PerCall, &Run::wall);
@@ -897,14 +921,15 @@ std::vector<std::int32_t> parseList(const std::string& s) {
 }
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--linear-rows N] [--runs K] [--keep]\n"
-                 "  --rows         grid sizes with the sample texts (default 100000,10000)\n"
-                 "  --long-rows    rows of the long-notes variant, 0 to skip (default 10000)\n"
-                 "  --linear-rows  a larger size the engine prints once, between two runs of the largest --rows,\n"
-                 "                 for growth and memory (default 0: none)\n"
-                 "  --runs         rounds per size, each runs every program once (default 3)\n"
-                 "  --keep         keep the PDFs of the last rounds\n");
+    std::fprintf(
+        stderr,
+        "usage: zp_bench_report [--rows N[,N...]] [--long-rows N] [--linear-rows N] [--runs K] [--keep]\n"
+        "  --rows         grid sizes with the sample texts (default 100000,10000)\n"
+        "  --long-rows    rows of the long-notes variant, 0 to skip (default 10000)\n"
+        "  --linear-rows  a larger size the engine prints once, between two runs of the largest --rows,\n"
+        "                 for growth and memory (default 0: none)\n"
+        "  --runs         rounds per size, each runs every program once (default 3)\n"
+        "  --keep         keep the PDFs of the last rounds\n");
 }
 
 } // namespace

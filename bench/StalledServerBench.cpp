@@ -3,26 +3,25 @@
 // of a print is shown, and the longest the window left an event unanswered meanwhile (a timer
 // of 10 ms). Figures only, no targets: scripts/reliability.sh prints them.
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "app/ApplicationAssembly.h"
 #include "app/SampleGrid.h"
+#include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "dialogs/PrintCommand.h"
 #include "tests/support/PrintServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace zp;
 using test_seam::CupsStep;
@@ -97,9 +96,8 @@ int main(int argc, char* argv[]) {
         QElapsedTimer sinceTick;
         sinceTick.start();
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         ticker.start(10);
         clock.restart();
         printing.printReport(grid, "Stalled");

@@ -6,10 +6,17 @@
 // column picked of 100,000 and all of them printed with the program; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "app/SampleGrid.h"
+#include "bench/EngineRun.h"
+#include "platform/testing/MemoryGrid.h"
+#include "table/CsvTable.h"
+#include "table/TableGrid.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,28 +24,19 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include "bench/EngineRun.h"
-#include "platform/testing/MemoryGrid.h"
-#include "app/SampleGrid.h"
-#include "table/CsvTable.h"
-#include "table/TableGrid.h"
 
 namespace {
 
 using namespace zp;
 
-constexpr double SpeedTarget = 1.15;    // CSV / in-memory grid
-constexpr double MemoryTargetMiB = 150; // a million rows through the program
-constexpr double OfficeTarget = 0.33;   // ours / LibreOffice's conversion
-constexpr double HeaderTarget = 1.0;    // seconds: a table of 200,000 header fields opened
+constexpr double SpeedTarget = 1.15;     // CSV / in-memory grid
+constexpr double MemoryTargetMiB = 150;  // a million rows through the program
+constexpr double OfficeTarget = 0.33;    // ours / LibreOffice's conversion
+constexpr double HeaderTarget = 1.0;     // seconds: a table of 200,000 header fields opened
 constexpr double ColumnsOneTarget = 0.5; // seconds: one column picked of 100,000
 constexpr double ColumnsAllTarget = 3.0; // seconds: all 100,000 printed
 // A pipe is copied into a temporary file and read from there: the same peak as the file, give
@@ -243,13 +241,20 @@ int main(int argc, char** argv) {
             QFile::remove(QString::fromStdString(pdf));
             // wait4 on the shell reports the largest of what it waited for: the program.
             std::string pipeline = "cat '";
-            pipeline.append(big).append("' | '").append(program).append("' - --output '").append(pdf).append("' --quiet");
+            pipeline.append(big)
+                .append("' | '")
+                .append(program)
+                .append("' - --output '")
+                .append(pdf)
+                .append("' --quiet");
             const Measured piped = measure({"/bin/sh", "-c", pipeline});
-            std::snprintf(line, sizeof line,
-                          "pipe: %d rows through a pipe print in %.1f s, peak %.1f MiB; from the file %.1f s, "
-                          "peak %.1f MiB (target: pipe <= file + %.0f MiB)",
-                          pipeRows, piped.wall, piped.peakMiB, file.wall, file.peakMiB, PipeOverFileMiB);
-            verdict(file.status == 0 && piped.status == 0 && piped.peakMiB <= file.peakMiB + PipeOverFileMiB, line);
+            std::snprintf(
+                line, sizeof line,
+                "pipe: %d rows through a pipe print in %.1f s, peak %.1f MiB; from the file %.1f s, "
+                "peak %.1f MiB (target: pipe <= file + %.0f MiB)",
+                pipeRows, piped.wall, piped.peakMiB, file.wall, file.peakMiB, PipeOverFileMiB);
+            verdict(file.status == 0 && piped.status == 0 && piped.peakMiB <= file.peakMiB + PipeOverFileMiB,
+                    line);
             QFile::remove(QString::fromStdString(big));
             QFile::remove(QString::fromStdString(pdf));
         }
@@ -271,7 +276,8 @@ int main(int argc, char** argv) {
             const auto t0 = std::chrono::steady_clock::now();
             table::CsvTable table(wide, {});
             table::TableGrid grid(table);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             std::snprintf(line, sizeof line,
                           "headers: %d %s header fields open as a table in %.3f s (target <= "
                           "%.1f s)",
@@ -299,7 +305,8 @@ int main(int argc, char** argv) {
                     command.insert(command.end(), {"--columns", "c1"});
                 const Measured m = measure(command);
                 const double target = all ? ColumnsAllTarget : ColumnsOneTarget;
-                std::snprintf(line, sizeof line, "columns: %s of %d columns print in %.3f s (target <= %.1f s)",
+                std::snprintf(line, sizeof line,
+                              "columns: %s of %d columns print in %.3f s (target <= %.1f s)",
                               all ? "all" : "one picked (--columns c1)", Columns, m.wall, target);
                 verdict(m.status == 0 && m.wall <= target, line);
             }

@@ -9,31 +9,28 @@
 // Qt's writer at 100,000 rows (medians of the repetitions); exit status 1 when missed. Run with
 // --benchmark_enable_random_interleaving=true so that the four take turns under the same load.
 
-#include <benchmark/benchmark.h>
+#include "app/SampleGrid.h"
+#include "bench/MedianReporter.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/printing/PagedPrinterDevice.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "tests/support/QtPrinterProbe.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-
+#include <ZorvanePrint/TablePrint.h>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "app/SampleGrid.h"
-#include "bench/MedianReporter.h"
-#include <ZorvanePrint/TablePrint.h>
-
-#include "platform/printing/PagedPrinterDevice.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-#include "tests/support/QtPrinterProbe.h"
 
 namespace {
 
@@ -60,8 +57,9 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
         for (int r = 1; r <= rows; ++r) {
             auto* item = new QStandardItem(QString::fromStdString(grid.cellValue(r, c).toText()));
             const HorizontalAlign a = grid.cellAlign(r, c);
-            item->setTextAlignment(a == align::Right ? Qt::AlignRight : a == align::Center ? Qt::AlignHCenter
-                                                                                             : Qt::AlignLeft);
+            item->setTextAlignment(a == align::Right    ? Qt::AlignRight
+                                   : a == align::Center ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft);
             model->setItem(r - 1, c - 1, item);
         }
     }
@@ -147,9 +145,11 @@ int main(int argc, char** argv) {
     const std::string qtWriter = "BM_QtWriterSaveAsPdf/" + rows;
     const std::string builtIn = "BM_BuiltInPdfPrinter/" + rows;
     if (const double own = reporter.ratio(qtWriter, builtIn); own > 0.0)
-        std::printf("INFO  \"Save as PDF\" on Qt's writer: %.3fx \"Save as PDF\" on the report's own writer\n", own);
+        std::printf(
+            "INFO  \"Save as PDF\" on Qt's writer: %.3fx \"Save as PDF\" on the report's own writer\n", own);
     if (const double memory = reporter.ratio("BM_PdfWriterMemoryGrid/" + rows, qtWriter); memory > 0.0)
-        std::printf("INFO  the in-memory grid through the paint-device printer: %.3fx \"Save as PDF\" on Qt's writer\n",
+        std::printf("INFO  the in-memory grid through the paint-device printer: %.3fx \"Save as PDF\" on "
+                    "Qt's writer\n",
                     memory);
     if (const double own = reporter.ratio("BM_PdfWriterModelGrid/" + rows, builtIn); own > 0.0)
         std::printf("INFO  printTable over a model: %.3fx \"Save as PDF\" on the report's own writer\n", own);

@@ -1,19 +1,18 @@
 #include "dialogs/PageView.h"
 
+#include "dialogs/PreviewPages.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+#include "platform/core/Twips.h"
+
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-#include "dialogs/PreviewPages.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/EventGuard.h"
-#include "platform/core/Twips.h"
 
 namespace zp {
 
@@ -26,12 +25,16 @@ constexpr std::int64_t LargestCachedPage = CachePixels / 3;
 // How far down the view the line lies whose page is the current one, as part of its height.
 constexpr double CurrentLine = 0.25;
 
-int clampToInt(std::int64_t value) { return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+int clampToInt(std::int64_t value) {
+    return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
 
 } // namespace
 
 PageView::PageView(PreviewPages& pages, MessageBox& messages, QWidget* parent)
-    : QAbstractScrollArea(parent), pages_(pages), messages_(messages) {
+    : QAbstractScrollArea(parent)
+    , pages_(pages)
+    , messages_(messages) {
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(20);
@@ -115,7 +118,8 @@ void PageView::scrollContentsBy(int, int) {
 void PageView::updateCurrentFromScroll() {
     const std::int64_t line = verticalScrollBar()->value() + std::int64_t(viewport()->height() * CurrentLine);
     const std::int64_t pitch = pagePixels().height() + Spacing;
-    const int index = int(std::clamp<std::int64_t>((line - Margin + Spacing / 2) / pitch, 0, pages_.pageCount() - 1));
+    const int index =
+        int(std::clamp<std::int64_t>((line - Margin + Spacing / 2) / pitch, 0, pages_.pageCount() - 1));
     if (index == current_)
         return;
     current_ = index;
@@ -123,7 +127,8 @@ void PageView::updateCurrentFromScroll() {
 }
 
 const QImage& PageView::pageImage(int index, QSize pixels) {
-    const auto found = std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == index; });
+    const auto found =
+        std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == index; });
     if (found != cache_.end()) {
         cache_.splice(cache_.begin(), cache_, found);
         return cache_.front().second;
@@ -134,8 +139,10 @@ const QImage& PageView::pageImage(int index, QSize pixels) {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        painter.scale(pixels.width() / pages_.pageSize().width(), pixels.height() / pages_.pageSize().height());
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                               QPainter::SmoothPixmapTransform);
+        painter.scale(pixels.width() / pages_.pageSize().width(),
+                      pixels.height() / pages_.pageSize().height());
         pages_.paintPage(index, painter);
     }
     std::int64_t kept = 0;
@@ -169,7 +176,8 @@ void PageView::paintPages(QPainter& screen, const QRect& exposed) {
     const QSize page = pagePixels();
     const std::int64_t pitch = page.height() + Spacing;
     const std::int64_t scroll = verticalScrollBar()->value();
-    const int left = std::max(Margin, (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
+    const int left =
+        std::max(Margin, (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
     const std::int64_t top = scroll + exposed.top(), bottom = scroll + exposed.bottom();
     const int first = int(std::clamp<std::int64_t>((top - Margin) / pitch, 0, pages_.pageCount() - 1));
     const bool cached = std::int64_t(page.width()) * page.height() <= LargestCachedPage;

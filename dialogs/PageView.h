@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/core/Failure.h"
+#include "platform/core/MessageBox.h"
+
 #include <QAbstractScrollArea>
 #include <QImage>
-
 #include <cstdint>
 #include <list>
 #include <optional>
 #include <utility>
-
-#include "platform/core/Failure.h"
-#include "platform/core/MessageBox.h"
 
 namespace zp {
 

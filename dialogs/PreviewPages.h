@@ -12,7 +12,7 @@ class PreviewPages {
 public:
     virtual ~PreviewPages() = default;
 
-    virtual int pageCount() const = 0; // at least 1
+    virtual int pageCount() const = 0;   // at least 1
     virtual QSizeF pageSize() const = 0; // the paper as turned, in points
     // Paints page index (from 0) on white paper: the painter maps the paper's points (origin at
     // its top-left corner) onto its device and keeps its render hints. May throw zp::Failure.

@@ -1,8 +1,11 @@
 #include "dialogs/PrintCommand.h"
 
+#include "platform/core/EventGuard.h"
+#include "platform/core/GridComponentSource.h"
+#include "report/GridReport.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
-
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -11,10 +14,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-#include "platform/core/EventGuard.h"
-#include "platform/core/GridComponentSource.h"
-#include "report/GridReport.h"
 
 namespace zp {
 
@@ -67,7 +66,9 @@ void PrintCommand::cancel() {
         wait_->cancel();
 }
 
-ServerWait& PrintCommand::serverWait() { return *wait_; }
+ServerWait& PrintCommand::serverWait() {
+    return *wait_;
+}
 
 bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
     if (printing_)

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include <ZorvanePrint/ReportOptions.h>
-
 #include "dialogs/SelectPrinterDialogFactory.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
 #include "platform/core/ServerWait.h"
+
+#include <ZorvanePrint/ReportOptions.h>
+#include <memory>
+#include <string>
 
 namespace zp {
 

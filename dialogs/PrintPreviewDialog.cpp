@@ -1,9 +1,11 @@
 #include "dialogs/PrintPreviewDialog.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <utility>
+#include "dialogs/PageView.h"
+#include "dialogs/PreviewPages.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+#include "platform/core/Failure.h"
+#include "platform/core/Twips.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -16,13 +18,10 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include "dialogs/PageView.h"
-#include "dialogs/PreviewPages.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/EventGuard.h"
-#include "platform/core/Failure.h"
-#include "platform/core/Twips.h"
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 
 namespace zp {
 
@@ -44,9 +43,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 
 } // namespace
 
-PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PreviewPages> pages, MessageBox& messages, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                         Qt::WindowCloseButtonHint)
+PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PreviewPages> pages, MessageBox& messages,
+                                       QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , messages_(messages)
     , pages_(std::move(pages)) {
     setObjectName(QStringLiteral("frmPrintPreview"));
@@ -70,12 +70,15 @@ template <typename Handler> void PrintPreviewDialog::guarded(Handler&& handler) 
     runGuarded(messages_, std::forward<Handler>(handler));
 }
 
-int PrintPreviewDialog::pageCount() const { return pages_->pageCount(); }
+int PrintPreviewDialog::pageCount() const {
+    return pages_->pageCount();
+}
 
 void PrintPreviewDialog::createControls() {
     auto* bar = new QHBoxLayout;
     firstButton_ = button(this, "cmdFirst", QStringLiteral("&First"), QStringLiteral("First page (Home)"));
-    previousButton_ = button(this, "cmdPrevious", QStringLiteral("P&revious"), QStringLiteral("Previous page (PgUp)"));
+    previousButton_ =
+        button(this, "cmdPrevious", QStringLiteral("P&revious"), QStringLiteral("Previous page (PgUp)"));
     pageSpin_ = new QSpinBox(this);
     pageSpin_->setObjectName(QStringLiteral("spnPage"));
     pageSpin_->setRange(1, pageCount());
@@ -101,11 +104,12 @@ void PrintPreviewDialog::createControls() {
         b->setMaximumWidth(b->sizeHint().height() * 3 / 2);
 
     printButton_ = button(this, "cmdPrint", QStringLiteral("&Print..."),
-                       QStringLiteral("Close the preview and choose the printer"));
-    closeButton_ = button(this, "cmdClose", QStringLiteral("&Close"), QStringLiteral("Close the preview (Esc)"));
+                          QStringLiteral("Close the preview and choose the printer"));
+    closeButton_ =
+        button(this, "cmdClose", QStringLiteral("&Close"), QStringLiteral("Close the preview (Esc)"));
 
-    for (QWidget* w : std::initializer_list<QWidget*>{firstButton_, previousButton_, pageSpin_, pageCountLabel_, nextButton_,
-                                                      lastButton_})
+    for (QWidget* w : std::initializer_list<QWidget*>{firstButton_, previousButton_, pageSpin_,
+                                                      pageCountLabel_, nextButton_, lastButton_})
         bar->addWidget(w);
     bar->addSpacing(12);
     for (QWidget* w : std::initializer_list<QWidget*>{zoomOutButton_, zoomCombo_, zoomInButton_})
@@ -126,22 +130,30 @@ void PrintPreviewDialog::createControls() {
 
     // The paper at its real size, as far as the screen has room.
     const QSizeF paper = pages_->pageSize() * PageView::screenPixelsPerPoint();
-    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int height = std::min(qRound(room.height() * 0.85), qRound(paper.height()));
-    const int width = std::min(qRound(room.width() * 0.9),
-                               std::max(sizeHint().width(), qRound(height * paper.width() / paper.height()) + 40));
+    const int width =
+        std::min(qRound(room.width() * 0.9),
+                 std::max(sizeHint().width(), qRound(height * paper.width() / paper.height()) + 40));
     resize(width, height);
 
     connect(firstButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(0); }); });
-    connect(previousButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ - 1); }); });
-    connect(nextButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(currentPage_ + 1); }); });
-    connect(lastButton_, &QPushButton::clicked, this, [this] { guarded([this] { showPage(pageCount() - 1); }); });
-    connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int page) { guarded([&] { showPage(page - 1); }); });
+    connect(previousButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showPage(currentPage_ - 1); }); });
+    connect(nextButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showPage(currentPage_ + 1); }); });
+    connect(lastButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showPage(pageCount() - 1); }); });
+    connect(pageSpin_, &QSpinBox::valueChanged, this,
+            [this](int page) { guarded([&] { showPage(page - 1); }); });
     connect(zoomOutButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(-1); }); });
     connect(zoomInButton_, &QPushButton::clicked, this, [this] { guarded([this] { stepZoom(+1); }); });
-    connect(zoomCombo_, &QComboBox::activated, this, [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
-    connect(pageView_, &PageView::currentPageChanged, this, [this](int index) { guarded([&] { viewPageChanged(index); }); });
+    connect(zoomCombo_, &QComboBox::activated, this,
+            [this](int choice) { guarded([&] { applyZoomChoice(choice); }); });
+    connect(pageView_, &PageView::currentPageChanged, this,
+            [this](int index) { guarded([&] { viewPageChanged(index); }); });
     // The view has shown why; the preview goes, as no page after it can be shown either.
     connect(pageView_, &PageView::failed, this, [this] { guarded([this] { reject(); }); });
     connect(printButton_, &QPushButton::clicked, this, [this] {
@@ -208,7 +220,9 @@ void PrintPreviewDialog::updateControls() {
     lastButton_->setEnabled(currentPage_ < pageCount() - 1);
 }
 
-double PrintPreviewDialog::effectiveZoom() const { return pageView_->effectiveZoom(); }
+double PrintPreviewDialog::effectiveZoom() const {
+    return pageView_->effectiveZoom();
+}
 
 void PrintPreviewDialog::stepZoom(int direction) {
     // From whatever the pages now measure to the next step in that direction.
@@ -216,10 +230,12 @@ void PrintPreviewDialog::stepZoom(int direction) {
     const double now = effectiveZoom();
     int choice = -1;
     if (direction > 0) {
-        const auto next = std::find_if(ZoomSteps.begin(), ZoomSteps.end(), [&](double s) { return s > now * Tolerance; });
+        const auto next =
+            std::find_if(ZoomSteps.begin(), ZoomSteps.end(), [&](double s) { return s > now * Tolerance; });
         choice = next == ZoomSteps.end() ? int(ZoomSteps.size()) - 1 : int(next - ZoomSteps.begin());
     } else {
-        const auto next = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [&](double s) { return s < now / Tolerance; });
+        const auto next =
+            std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [&](double s) { return s < now / Tolerance; });
         choice = next == ZoomSteps.rend() ? 0 : int(ZoomSteps.rend() - next) - 1;
     }
     zoomCombo_->setCurrentIndex(FirstStepChoice + choice);

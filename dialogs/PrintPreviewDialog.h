@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
-
 #include "platform/core/MessageBox.h"
+
+#include <QDialog>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -60,7 +59,7 @@ private:
     MessageBox& messages_;
     std::unique_ptr<PreviewPages> pages_;
     bool printRequested_ = false;
-    int currentPage_ = 0;  // from 0
+    int currentPage_ = 0; // from 0
     bool shownBefore_ = false;
 
     PageView* pageView_ = nullptr;

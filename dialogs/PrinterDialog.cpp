@@ -1,7 +1,9 @@
 #include "dialogs/PrinterDialog.h"
 
-#include <cstdint>
-#include <string>
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/EventGuard.h"
+#include "platform/widgets/FitToFont.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,14 +13,10 @@
 #include <QShowEvent>
 #include <QStringList>
 #include <QTimer>
-
 #include <chrono>
+#include <cstdint>
 #include <optional>
-
-#include "platform/core/CheckedMath.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/EventGuard.h"
-#include "platform/widgets/FitToFont.h"
+#include <string>
 
 namespace zp {
 
@@ -28,7 +26,6 @@ constexpr int ClientWidthTwips = 3675;
 // The design's 1950 and a status line of two lines under the buttons.
 constexpr int ClientHeightTwips = 2340;
 constexpr std::chrono::milliseconds ListingPollInterval{100};
-
 
 // What the list tells about an entry beyond its name, one fact a line; empty when the print
 // system says nothing.
@@ -62,9 +59,8 @@ QString aboutPrinter(const PrinterInfo& printer) {
 } // namespace
 
 PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , device_(device)
     , messages_(messages)
     , placement_(device.screen()) {
@@ -117,7 +113,8 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
 
     listingPoll_ = new QTimer(this);
     listingPoll_->setInterval(ListingPollInterval);
-    connect(listingPoll_, &QTimer::timeout, this, [this] { runGuarded(messages_, [this] { pollListing(); }); });
+    connect(listingPoll_, &QTimer::timeout, this,
+            [this] { runGuarded(messages_, [this] { pollListing(); }); });
 
     // Room for two lines of the dialog's font, whatever it says later.
     statusLine_->setText(QStringLiteral("\n"));
@@ -168,8 +165,10 @@ PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     installEventFilter(this);
-    connect(printButton_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { printClicked(); }); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { runGuarded(messages_, [this] { cancelClicked(); }); });
+    connect(printButton_, &QPushButton::clicked, this,
+            [this] { runGuarded(messages_, [this] { printClicked(); }); });
+    connect(cancelButton_, &QPushButton::clicked, this,
+            [this] { runGuarded(messages_, [this] { cancelClicked(); }); });
 }
 
 PrinterDialog::~PrinterDialog() = default;
@@ -250,7 +249,8 @@ void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
         return;
     // The entry to select again: the user's pick, else the current printer (exact match only).
     std::optional<std::string> keep =
-        userPicked_ ? std::optional<std::string>(printerCombo_->currentText().toStdString()) : listing.current;
+        userPicked_ ? std::optional<std::string>(printerCombo_->currentText().toStdString())
+                    : listing.current;
     printerCombo_->clear();
     for (const PrinterInfo& installed : listing.printers) {
         printerCombo_->addItem(QString::fromStdString(installed.deviceName));

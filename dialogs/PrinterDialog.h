@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
-#include <vector>
-
-#include <QDialog>
-
+#include "dialogs/SelectPrinterDialog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
-#include "dialogs/SelectPrinterDialog.h"
+
+#include <QDialog>
+#include <array>
+#include <vector>
 
 class QComboBox;
 class QLabel;

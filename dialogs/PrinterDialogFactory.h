@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-
+#include "dialogs/SelectPrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PrinterDevice.h"
-#include "dialogs/SelectPrinterDialogFactory.h"
+
+#include <memory>
 
 namespace zp {
 

@@ -1,13 +1,13 @@
 #include "dialogs/ReportPreview.h"
 
-#include <QPainter>
-
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/PainterPageDevice.h"
 #include "report/GridReport.h"
 #include "report/PagePainter.h"
 #include "report/PagePlan.h"
+
+#include <QPainter>
 
 namespace zp {
 
@@ -33,7 +33,8 @@ public:
     void paintPage(int index, QPainter& painter) override {
         painter.save();
         // Twips from the printable area's corner, where the printer starts drawing.
-        painter.translate(double(geometry_.offsetX) / TwipsPerPoint, double(geometry_.offsetY) / TwipsPerPoint);
+        painter.translate(double(geometry_.offsetX) / TwipsPerPoint,
+                          double(geometry_.offsetY) / TwipsPerPoint);
         painter.scale(1 / TwipsPerPoint, 1 / TwipsPerPoint);
         try {
             PainterPageDevice page(painter, geometry_, printer_);
@@ -55,7 +56,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid, const std::string& title) {
+std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid,
+                                            const std::string& title) {
     return std::make_unique<ReportPages>(device, grid, title);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "dialogs/PreviewPages.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/PrinterDevice.h"
+
+#include <memory>
+#include <string>
 
 namespace zp {
 
@@ -17,6 +17,7 @@ namespace zp {
 // zp::Failure, thrown before any page exists; one of a page (a cell that cannot be read) comes
 // from painting it. Borrows device and grid: they must outlive the pages, and the grid must not
 // change meanwhile.
-std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid, const std::string& title);
+std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid,
+                                            const std::string& title);
 
 } // namespace zp

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "dialogs/SelectPrinterDialog.h"
+
+#include <memory>
 
 namespace zp {
 

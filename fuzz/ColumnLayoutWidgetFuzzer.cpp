@@ -1,14 +1,13 @@
 // The column layout text put into the grid widget, on the offscreen platform (invariants in
 // LayoutFuzzing.h). The widget is never shown; the header view still keeps its own sections.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+#include "fuzz/LayoutFuzzing.h"
+#include "platform/widgets/ZorvaneGrid.h"
 
 #include <QApplication>
 #include <QEvent>
-
-#include "fuzz/LayoutFuzzing.h"
-#include "platform/widgets/ZorvaneGrid.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,19 +1,18 @@
 // Random bytes as a CSV file through the table the command-line program prints from. Either the
 // file is refused with a line-numbered reason, or every row reads back with one valid UTF-8
 // text per column, the same in any order of reading.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "fuzz/FuzzCheck.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
 #include "table/CsvTable.h"
 #include "table/InputError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "fuzz/FuzzCheck.h"
+#include "platform/core/ColumnLayout.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/core/GridComponent.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "fuzz/FuzzCheck.h"
-#include "platform/core/ColumnLayout.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Failure.h"
-#include "platform/core/GridComponent.h"
 
 // The column layout text put into a grid, shared by the MemoryGrid and the ZorvaneGrid targets.
 // Input: one byte choosing the grid's columns and their state, then the layout text.
@@ -37,7 +37,8 @@ inline std::vector<ColumnState> columnStates(GridComponent& grid) {
     std::vector<ColumnState> states;
     const std::int32_t n = grid.columnCount();
     for (std::int32_t c = 1; c <= n; ++c) {
-        states.push_back({grid.columnKey(c), grid.columnWidth(c), grid.columnVisible(c), grid.columnPosition(c)});
+        states.push_back(
+            {grid.columnKey(c), grid.columnWidth(c), grid.columnVisible(c), grid.columnPosition(c)});
     }
     return states;
 }
@@ -107,7 +108,9 @@ inline void prepareFixture(GridComponent& grid, int fixture) {
         add("Email", 0, false);
         break;
     case 4: // keys that need escaping or look like parts of the format
-        for (const char* key : {"a b", "x\"y", "back\\slash", "new\nline", "tab\tkey", "\x01\x7f", "\xc3\xbcn\xc3\xaf" "code",
+        for (const char* key : {"a b", "x\"y", "back\\slash", "new\nline", "tab\tkey", "\x01\x7f",
+                                "\xc3\xbcn\xc3\xaf"
+                                "code",
                                 "\xe6\x97\xa5\xe6\x9c\xac", "\xff\xfe", "width=1", " position=1", "\\x41",
                                 "e\xcc\x81", "\"", "trailing "}) {
             add(key, 17, true);
@@ -146,9 +149,11 @@ inline void checkLayoutPut(GridComponent& grid, std::string_view text) {
     try {
         grid.setColumnLayout(text);
     } catch (const Failure& f) {
-        ZP_FUZZ_CHECK(f.number() == static_cast<std::int32_t>(ErrorNumber::InvalidPropertyValue), f.messageText());
-        ZP_FUZZ_CHECK(columnStates(grid) == before, "a refused layout changed the grid: " + f.messageText() + "\nwas " +
-                                                        describe(before) + "\nnow " + describe(columnStates(grid)));
+        ZP_FUZZ_CHECK(f.number() == static_cast<std::int32_t>(ErrorNumber::InvalidPropertyValue),
+                      f.messageText());
+        ZP_FUZZ_CHECK(columnStates(grid) == before, "a refused layout changed the grid: " + f.messageText() +
+                                                        "\nwas " + describe(before) + "\nnow " +
+                                                        describe(columnStates(grid)));
         ZP_FUZZ_CHECK(grid.columnLayout() == beforeText, "a refused layout changed the layout text");
         return;
     }
@@ -165,8 +170,8 @@ inline void checkLayoutPut(GridComponent& grid, std::string_view text) {
     } catch (const Failure& f) {
         ZP_FUZZ_CHECK(false, "the grid took a layout the codec refuses: " + f.messageText());
     }
-    ZP_FUZZ_CHECK(after == expected, "the grid differs from the layout put: " + describe(after) + "\nexpected " +
-                                         describe(expected));
+    ZP_FUZZ_CHECK(after == expected, "the grid differs from the layout put: " + describe(after) +
+                                         "\nexpected " + describe(expected));
 
     std::vector<std::int32_t> positions;
     for (const ColumnState& s : after) {
@@ -182,7 +187,8 @@ inline void checkLayoutPut(GridComponent& grid, std::string_view text) {
         ZP_FUZZ_CHECK(statesOf(columnlayout::parse(afterText, keys)) == expected, afterText);
         grid.setColumnLayout(afterText);
     } catch (const Failure& f) {
-        ZP_FUZZ_CHECK(false, "the layout read back after a put is refused: " + f.messageText() + "\n" + afterText);
+        ZP_FUZZ_CHECK(false,
+                      "the layout read back after a put is refused: " + f.messageText() + "\n" + afterText);
     }
     ZP_FUZZ_CHECK(columnStates(grid) == expected, "putting back the layout read changed the grid");
     ZP_FUZZ_CHECK(grid.columnLayout() == afterText, "putting back the layout read changed the text");

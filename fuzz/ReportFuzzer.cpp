@@ -45,23 +45,8 @@
 //     division by zero or a null cell (an injected printer failure may then have hit only the
 //     clean-up, without hiding the first failure).
 // No crash, leak or undefined behaviour on the way.
-#include <fuzzer/FuzzedDataProvider.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <memory>
-#include <numeric>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/WideGrid.h"
 #include "platform/core/CheckedMath.h"
@@ -71,9 +56,23 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "platform/testing/TextOracle.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
 #include "report/ReportLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,20 +81,42 @@ using Provider = FuzzedDataProvider;
 
 // Pieces of text that reach the corners of text handling.
 constexpr std::string_view Fragments[] = {
-    "A", "W", "i", " ", "Name 07", "...", "\t", "\n", "\r", "\x01", "\x1b[31m", "\x7f", std::string_view("\0", 1),
-    "e\xcc\x81",                                      // e with a combining acute
-    "\xcc\x81\xcc\xa8",                               // combining marks with no base
-    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",               // Hebrew
+    "A",
+    "W",
+    "i",
+    " ",
+    "Name 07",
+    "...",
+    "\t",
+    "\n",
+    "\r",
+    "\x01",
+    "\x1b[31m",
+    "\x7f",
+    std::string_view("\0", 1),
+    "e\xcc\x81",                                        // e with a combining acute
+    "\xcc\x81\xcc\xa8",                                 // combining marks with no base
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",                 // Hebrew
     "\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", // Arabic
-    "\xe2\x80\xae", "\xe2\x80\x8f", "\xe2\x80\xac", "\xe2\x81\xa7", // RLO, RLM, PDF, RLI
-    "\xe2\x80\x8b", "\xe2\x80\x8d",                   // zero-width space and joiner
-    "\xef\xbf\xbd",                                   // replacement character
-    "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",               // emoji with a skin tone
-    "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",   // joined emoji
-    "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",               // a flag
-    "\xe4\xb8\xad\xe6\x96\x87", "\xef\xbc\xa1",       // CJK, a full-width letter
-    "\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7",           // a Devanagari conjunct
-    "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\xe2\x82", "\x80", // invalid UTF-8
+    "\xe2\x80\xae",
+    "\xe2\x80\x8f",
+    "\xe2\x80\xac",
+    "\xe2\x81\xa7", // RLO, RLM, PDF, RLI
+    "\xe2\x80\x8b",
+    "\xe2\x80\x8d",                                 // zero-width space and joiner
+    "\xef\xbf\xbd",                                 // replacement character
+    "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",             // emoji with a skin tone
+    "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", // joined emoji
+    "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",             // a flag
+    "\xe4\xb8\xad\xe6\x96\x87",
+    "\xef\xbc\xa1",                         // CJK, a full-width letter
+    "\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7", // a Devanagari conjunct
+    "\xc0\x80",
+    "\xed\xa0\x80",
+    "\xf4\x90\x80\x80",
+    "\xff",
+    "\xe2\x82",
+    "\x80", // invalid UTF-8
 };
 
 std::string fuzzText(Provider& in, int maxPieces) {
@@ -111,7 +132,8 @@ std::string fuzzText(Provider& in, int maxPieces) {
 }
 
 std::string hugeText(Provider& in) {
-    const std::string_view piece = Fragments[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Fragments) - 1)];
+    const std::string_view piece =
+        Fragments[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Fragments) - 1)];
     std::string out(piece.empty() ? "W" : piece);
     while (out.size() < (1u << 20)) {
         out += out; // few large appends: a byte-wise loop under coverage would dominate the run
@@ -332,7 +354,8 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
             input.hugeText = "caption";
         } else {
             const std::int32_t c = in.ConsumeIntegralInRange<std::int32_t>(1, added);
-            grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(1, rows), c, CellValue::text(hugeText(in)));
+            grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(1, rows), c,
+                              CellValue::text(hugeText(in)));
             input.hugeText = "cell";
         }
     }
@@ -396,20 +419,24 @@ std::string expectedFit(TextMeasure& twin, std::string fullText, double limit) {
     std::string shown = fullText;
     while (!fullText.empty() && !(static_cast<double>(twin.textWidth(shown, {})) < limit)) {
         std::string shorter(test::withoutLastCharacter(fullText));
-        ZP_FUZZ_CHECK(shorter.size() < fullText.size(), "dropping the last character keeps " + std::to_string(fullText.size()) +
-                                                            " bytes of \"" + fullText + "\"");
+        ZP_FUZZ_CHECK(shorter.size() < fullText.size(), "dropping the last character keeps " +
+                                                            std::to_string(fullText.size()) + " bytes of \"" +
+                                                            fullText + "\"");
         fullText = std::move(shorter);
         shown = fullText + "...";
     }
     return shown;
 }
 
-std::string where(std::size_t index, const std::string& line) { return "log line " + std::to_string(index) + ": " + line; }
+std::string where(std::size_t index, const std::string& line) {
+    return "log line " + std::to_string(index) + ": " + line;
+}
 
 void checkSuccess(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages,
                   const PageMetrics& m, fuzzing::WideGrid& grid) {
     ZP_FUZZ_CHECK(messages.messages().empty(), messages.messages().front().text);
-    ZP_FUZZ_CHECK(device.documentState() == RecordingPrinterDevice::DocumentState::Ended, "document not ended");
+    ZP_FUZZ_CHECK(device.documentState() == RecordingPrinterDevice::DocumentState::Ended,
+                  "document not ended");
     ZP_FUZZ_CHECK(device.endedDocuments() == 1 && device.abandonedDocuments() == 0, "documents");
     ZP_FUZZ_CHECK(device.mousePointer() == MousePointer::Default, "pointer");
 
@@ -418,9 +445,11 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
                       m.rightMargin == layout::RightMargin && m.bottomMargin == layout::BottomMargin,
                   "margins");
     const double exactOffsetX = static_cast<double>(input.paper.offsetXPixels) * 1440.0 / input.paper.dpiX;
-    ZP_FUZZ_CHECK(std::abs(m.physOffsetX - exactOffsetX) <= 0.5 + std::abs(exactOffsetX) * 1e-6, "physOffsetX");
+    ZP_FUZZ_CHECK(std::abs(m.physOffsetX - exactOffsetX) <= 0.5 + std::abs(exactOffsetX) * 1e-6,
+                  "physOffsetX");
     ZP_FUZZ_CHECK(m.contentLeft == std::max(0, layout::LeftMargin - m.physOffsetX), "contentLeft");
-    ZP_FUZZ_CHECK(m.contentRight == input.paper.widthTwips - layout::RightMargin - m.physOffsetX, "contentRight");
+    ZP_FUZZ_CHECK(m.contentRight == input.paper.widthTwips - layout::RightMargin - m.physOffsetX,
+                  "contentRight");
     ZP_FUZZ_CHECK(m.contentWidth == m.contentRight - m.contentLeft, "contentWidth");
 
     const std::vector<std::string>& log = device.log();
@@ -453,8 +482,10 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
             lastText = i;
         }
     }
-    ZP_FUZZ_CHECK(filled.size() == 4 * n, std::to_string(filled.size()) + " header boxes for " + std::to_string(n));
-    ZP_FUZZ_CHECK(outlines.size() == n * static_cast<std::size_t>(rows), std::to_string(outlines.size()) + " outlines");
+    ZP_FUZZ_CHECK(filled.size() == 4 * n,
+                  std::to_string(filled.size()) + " header boxes for " + std::to_string(n));
+    ZP_FUZZ_CHECK(outlines.size() == n * static_cast<std::size_t>(rows),
+                  std::to_string(outlines.size()) + " outlines");
     const std::int32_t pages = device.pagesInDocument();
     ZP_FUZZ_CHECK(static_cast<std::int32_t>(newPages) + 1 == pages, std::to_string(pages) + " pages");
     ZP_FUZZ_CHECK(lastText && printedText(log[*lastText]) == "Page " + std::to_string(pages),
@@ -481,8 +512,10 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
                std::to_string(b.y2);
     };
     const std::string span = " not within [" + std::to_string(lo) + ", " + std::to_string(hi) + "] (L " +
-                             std::to_string(L) + ", R " + std::to_string(R) + ", p " + std::to_string(p) + ")";
-    const bool onPaperApplies = m.contentWidth >= 0 && m.physOffsetX >= 0 && rounding + inset <= layout::RightMargin;
+                             std::to_string(L) + ", R " + std::to_string(R) + ", p " + std::to_string(p) +
+                             ")";
+    const bool onPaperApplies =
+        m.contentWidth >= 0 && m.physOffsetX >= 0 && rounding + inset <= layout::RightMargin;
     const double paperLeft = -static_cast<double>(m.physOffsetX) - floats;
     const double paperRight = static_cast<double>(input.paper.widthTwips) - m.physOffsetX + floats;
 
@@ -500,7 +533,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     const auto checkBand = [&](const std::vector<Box>& boxes, std::size_t first, std::size_t step) {
         ZP_FUZZ_CHECK(static_cast<float>(boxes[first].x1) == left, "band starts at " + boxText(boxes[first]));
         for (std::size_t j = 1; j < n; ++j) {
-            ZP_FUZZ_CHECK(boxes[first + j * step].x1 == boxes[first + (j - 1) * step].x2, "cells do not meet");
+            ZP_FUZZ_CHECK(boxes[first + j * step].x1 == boxes[first + (j - 1) * step].x2,
+                          "cells do not meet");
         }
         const Box& last = boxes[first + (n - 1) * step];
         ZP_FUZZ_CHECK(std::abs(last.x2 - R) <= rounding + floats, "band ends at " + boxText(last) + span);
@@ -519,7 +553,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     // 1.5 times the height of "W" in the base font, as the engine measures it.
     const double rowHeight =
         checked::toInt16(static_cast<double>(twin.printer().textHeight("W", {})) * layout::RowHeightPerW);
-    const bool exactY = std::abs(headerTop) < 0x1p23 && std::abs(static_cast<double>(m.contentHeight)) < 0x1p23 &&
+    const bool exactY = std::abs(headerTop) < 0x1p23 &&
+                        std::abs(static_cast<double>(m.contentHeight)) < 0x1p23 &&
                         std::abs(rowHeight) * (rows + 4.0) < 0x1p23;
     if (exactY) {
         ZP_FUZZ_CHECK(filled[0].y2 - filled[0].y1 == rowHeight, "header band " + boxText(filled[0]));
@@ -534,10 +569,12 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
                 breaks += log[i] == "NewPage" ? 1 : 0;
             }
             ZP_FUZZ_CHECK(breaks == (above < limit ? 0u : 1u),
-                          "row " + std::to_string(r + 1) + ": " + std::to_string(breaks) + " page breaks after a band ending at " +
-                              std::to_string(above) + ", limit " + std::to_string(limit));
+                          "row " + std::to_string(r + 1) + ": " + std::to_string(breaks) +
+                              " page breaks after a band ending at " + std::to_string(above) + ", limit " +
+                              std::to_string(limit));
             pageBreaks += breaks;
-            ZP_FUZZ_CHECK(b.y1 == (breaks == 0 ? above : headerTop), "row " + std::to_string(r + 1) + " at " + boxText(b));
+            ZP_FUZZ_CHECK(b.y1 == (breaks == 0 ? above : headerTop),
+                          "row " + std::to_string(r + 1) + " at " + boxText(b));
             for (std::size_t j = 0; j < n; ++j) {
                 const Box& cell = outlines[r * n + j];
                 ZP_FUZZ_CHECK(cell.y1 == b.y1 && cell.y2 - cell.y1 == rowHeight, "cell at " + boxText(cell));
@@ -567,8 +604,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     const double scale = static_cast<double>(m.contentWidth) / static_cast<double>(totalWidth);
     const std::int16_t py = checked::toInt16(page.pixelY);
     TextFont font{}; // of the texts placed below
-    const auto checkPlacement = [&](std::size_t printLine, HorizontalAlign alignment, double cellLeft, double lastBoxX,
-                                    double w, double bandTop, const std::string& text) {
+    const auto checkPlacement = [&](std::size_t printLine, HorizontalAlign alignment, double cellLeft,
+                                    double lastBoxX, double w, double bandTop, const std::string& text) {
         if (std::max({std::abs(cellLeft), std::abs(lastBoxX), std::abs(bandTop)}) >= 0x1p24) {
             return; // the logged edges are no longer the engine's exact integers
         }
@@ -587,10 +624,12 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         default:
             break;
         }
-        const double y = (rowHeight - static_cast<double>(twin.printer().textHeight(text, font))) / 2.0 + bandTop + py;
+        const double y =
+            (rowHeight - static_cast<double>(twin.printer().textHeight(text, font))) / 2.0 + bandTop + py;
         const auto [loggedX, loggedY] = printedAt(log[printLine]);
         ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
-                      where(printLine, log[printLine]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
+                      where(printLine, log[printLine]) + ": expected at " + std::to_string(x) + "," +
+                          std::to_string(y));
     };
     font.bold = true;
     for (std::size_t j = 0; j < n; ++j) {
@@ -609,8 +648,8 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         const std::size_t line = nextPrint(outlineLine[i]);
         const std::string shown = *printedText(log[line]);
         if (shown.size() <= 4096) {
-            checkPlacement(line, grid.cellAlign(r, c), outlines[i].x1, outlines[i].x2, grid.columnWidth(c) * scale,
-                           outlines[i].y1, shown);
+            checkPlacement(line, grid.cellAlign(r, c), outlines[i].x1, outlines[i].x2,
+                           grid.columnWidth(c) * scale, outlines[i].y1, shown);
         }
     }
     // The title at 12 points, centred on half the content width, one "W" below contentTop; without
@@ -621,11 +660,13 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         const std::size_t line = nextPrint(0);
         ZP_FUZZ_CHECK(printedText(log[line]) == input.title, where(line, log[line]));
         const TextFont title{layout::TitlePoints, false, false};
-        const double x = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(input.title, title)) / 2.0;
+        const double x =
+            m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(input.title, title)) / 2.0;
         const double y = m.contentTop + static_cast<double>(twin.printer().textHeight("W", title));
         const auto [loggedX, loggedY] = printedAt(log[line]);
         ZP_FUZZ_CHECK(samePosition(loggedX, x) && samePosition(loggedY, y),
-                      where(line, log[line]) + ": expected at " + std::to_string(x) + "," + std::to_string(y));
+                      where(line, log[line]) + ": expected at " + std::to_string(x) + "," +
+                          std::to_string(y));
     }
 
     // Footers centred on half the content width, one row height above contentHeight.
@@ -640,9 +681,11 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         const std::string text = *printedText(log[footer]);
         ZP_FUZZ_CHECK(text.starts_with("Page "), where(footer, log[footer]));
         const auto [x, y] = printedAt(log[footer]);
-        const double expectedX = m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(text, {})) / 2.0;
+        const double expectedX =
+            m.contentWidth / 2.0 - static_cast<double>(twin.printer().textWidth(text, {})) / 2.0;
         ZP_FUZZ_CHECK(samePosition(x, expectedX) && samePosition(y, m.contentHeight - rowHeight),
-                      where(footer, log[footer]) + ": expected at " + std::to_string(expectedX) + "," + std::to_string(m.contentHeight - rowHeight));
+                      where(footer, log[footer]) + ": expected at " + std::to_string(expectedX) + "," +
+                          std::to_string(m.contentHeight - rowHeight));
     }
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Box& b = outlines[i];
@@ -658,13 +701,15 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         const double limit = (b.x2 - b.x1) - layout::InsetPixels * p;
         const std::string expected = expectedFit(twin.printer(), fullText, limit);
         ZP_FUZZ_CHECK(nextText(outlineLine[i]) == expected,
-                      "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" + nextText(outlineLine[i]) +
-                          "\", expected \"" + expected + "\"");
+                      "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" +
+                          nextText(outlineLine[i]) + "\", expected \"" + expected + "\"");
     }
 }
 
 // What a failed report does after its failure: drop the document, reset the pointer.
-bool isCleanUp(const std::string& operation) { return operation == "Abandon" || operation == "Pointer 0"; }
+bool isCleanUp(const std::string& operation) {
+    return operation == "Abandon" || operation == "Pointer 0";
+}
 
 void checkFailure(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages) {
     ZP_FUZZ_CHECK(messages.messages().size() == 1, std::to_string(messages.messages().size()) + " messages");
@@ -696,11 +741,13 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
         // can then only have hit its clean-up, which must not hide the first failure.
         ZP_FUZZ_CHECK(own || fromGrid, message.text);
         if (failed) {
-            ZP_FUZZ_CHECK(log[*failed].starts_with("!") && isCleanUp(log[*failed].substr(1)), where(*failed, log[*failed]));
+            ZP_FUZZ_CHECK(log[*failed].starts_with("!") && isCleanUp(log[*failed].substr(1)),
+                          where(*failed, log[*failed]));
             abandonFailed = log[*failed] == "!Abandon";
         }
     }
-    const bool pointerFailed = failed && !(message.text == input.injected.messageText()) && log[*failed] == "!Pointer 0";
+    const bool pointerFailed =
+        failed && !(message.text == input.injected.messageText()) && log[*failed] == "!Pointer 0";
     ZP_FUZZ_CHECK(pointerFailed || device.mousePointer() == MousePointer::Default, "pointer");
     if (endedBefore) {
         ZP_FUZZ_CHECK(device.endedDocuments() == 1, "ended documents");
@@ -737,18 +784,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
         // What an input stands for, to read a finding or to pick seeds.
-        std::fprintf(stderr,
-                     "paper %dx%d at %dx%d dpi, offsets %d,%d px; font %g/%g/%g; %d columns, %d rows; title %zu "
-                     "bytes; 1 MB text: %s; failure injected at %zu\n",
-                     input.paper.widthTwips, input.paper.heightTwips, input.paper.dpiX, input.paper.dpiY,
-                     input.paper.offsetXPixels, input.paper.offsetYPixels,
-                     static_cast<double>(input.font.charWidthPerPoint), static_cast<double>(input.font.boldExtraPerPoint),
-                     static_cast<double>(input.font.lineHeightPerPoint), grid.columnCount(), grid.rowCount(),
-                     input.title.size(), input.hugeText, input.failAt.value_or(0));
+        std::fprintf(
+            stderr,
+            "paper %dx%d at %dx%d dpi, offsets %d,%d px; font %g/%g/%g; %d columns, %d rows; title %zu "
+            "bytes; 1 MB text: %s; failure injected at %zu\n",
+            input.paper.widthTwips, input.paper.heightTwips, input.paper.dpiX, input.paper.dpiY,
+            input.paper.offsetXPixels, input.paper.offsetYPixels,
+            static_cast<double>(input.font.charWidthPerPoint),
+            static_cast<double>(input.font.boldExtraPerPoint),
+            static_cast<double>(input.font.lineHeightPerPoint), grid.columnCount(), grid.rowCount(),
+            input.title.size(), input.hugeText, input.failAt.value_or(0));
     }
     const bool printed = module.printReport(grid, input.title);
     grid.memory().clearFailure(); // the checks read the grid too
-    const bool gridFailed = input.gridFailAt && grid.memory().callCount() - gridCallsBefore >= *input.gridFailAt;
+    const bool gridFailed =
+        input.gridFailAt && grid.memory().callCount() - gridCallsBefore >= *input.gridFailAt;
     ZP_FUZZ_CHECK(!(printed && gridFailed), "a failing grid member did not stop the report");
     if (std::getenv("ZP_FUZZ_DESCRIBE") != nullptr) {
         std::fprintf(stderr, "%s\n-> %s\n", device.logText().c_str(), printed ? "printed" : "failed");

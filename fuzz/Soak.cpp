@@ -4,6 +4,14 @@
 //   zp_soak [reports, default 1000]
 // Exit status 0 when the peak (VmHWM) and the resident size (VmRSS) after all reports are within
 // 10 % of their values after 10 reports, 1 when not, 2 when a report fails.
+#include "app/SampleGrid.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/core/CellValue.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -12,7 +20,6 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +27,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/CellValue.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "app/SampleGrid.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-
 namespace {
 
 constexpr int Rows = 120;
 constexpr int EarlyReports = 10;
 constexpr double Tolerance = 0.10;
 constexpr const char* Title = "Zorvane Print Demo";
-
 
 struct Memory {
     long peakKb = 0;     // VmHWM
@@ -91,7 +89,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= reports; ++i) {
         if (!module.printReport(grid, Title)) {
             std::fprintf(stderr, "zp_soak: report %d failed: %s\n", i,
-                         messages.messages().empty() ? "(no message)" : messages.messages().back().text.c_str());
+                         messages.messages().empty() ? "(no message)"
+                                                     : messages.messages().back().text.c_str());
             return 2;
         }
         const QDir folder(documents.path());
@@ -102,7 +101,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (i == 1) {
-            std::printf("first PDF: %lld bytes\n", static_cast<long long>(QFileInfo(folder.filePath(written.front())).size()));
+            std::printf("first PDF: %lld bytes\n",
+                        static_cast<long long>(QFileInfo(folder.filePath(written.front())).size()));
         }
         QFile::remove(folder.filePath(written.front()));
         // What the event loop does between two commands in the application.
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     }
     const Memory late = memoryNow();
 
-    std::printf("after %d reports: VmHWM %ld kB, VmRSS %ld kB\n", EarlyReports, early.peakKb, early.residentKb);
+    std::printf("after %d reports: VmHWM %ld kB, VmRSS %ld kB\n", EarlyReports, early.peakKb,
+                early.residentKb);
     std::printf("after %d reports: VmHWM %ld kB, VmRSS %ld kB\n", reports, late.peakKb, late.residentKb);
     const bool pass = within(early.peakKb, late.peakKb) && within(early.residentKb, late.residentKb);
     std::printf("%s (each within %.0f %%)\n", pass ? "PASS" : "FAIL", Tolerance * 100);

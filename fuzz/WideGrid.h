@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/GridComponent.h"
+#include "platform/testing/MemoryGrid.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/core/GridComponent.h"
-#include "platform/testing/MemoryGrid.h"
 
 namespace zp::fuzzing {
 
@@ -36,8 +36,12 @@ public:
     std::string columnHeader(std::int32_t column) override { return grid_.columnHeader(column); }
     bool columnVisible(std::int32_t column) override { return grid_.columnVisible(column); }
     bool columnVisible(std::string_view key) override { return grid_.columnVisible(key); }
-    void setColumnVisible(std::int32_t column, bool visible) override { grid_.setColumnVisible(column, visible); }
-    void setColumnVisible(std::string_view key, bool visible) override { grid_.setColumnVisible(key, visible); }
+    void setColumnVisible(std::int32_t column, bool visible) override {
+        grid_.setColumnVisible(column, visible);
+    }
+    void setColumnVisible(std::string_view key, bool visible) override {
+        grid_.setColumnVisible(key, visible);
+    }
     std::int32_t columnPosition(std::int32_t column) override { return grid_.columnPosition(column); }
     std::int32_t columnWidth(std::int32_t column) override {
         const std::int32_t width = grid_.columnWidth(column); // checks the index
@@ -48,12 +52,18 @@ public:
         grid_.setColumnWidth(column, width);
         widths_.erase(column);
     }
-    HorizontalAlign columnHeaderAlign(std::int32_t column) override { return grid_.columnHeaderAlign(column); }
-    CellValue cellValue(std::int32_t row, std::int32_t column) override { return grid_.cellValue(row, column); }
+    HorizontalAlign columnHeaderAlign(std::int32_t column) override {
+        return grid_.columnHeaderAlign(column);
+    }
+    CellValue cellValue(std::int32_t row, std::int32_t column) override {
+        return grid_.cellValue(row, column);
+    }
     void setCellValue(std::int32_t row, std::int32_t column, const CellValue& value) override {
         grid_.setCellValue(row, column, value);
     }
-    HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override { return grid_.cellAlign(row, column); }
+    HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override {
+        return grid_.cellAlign(row, column);
+    }
     std::string columnLayout() override { return grid_.columnLayout(); }
     void setColumnLayout(std::string_view layout) override { grid_.setColumnLayout(layout); }
     GridColumn& columnByKey(std::string_view key) override { return grid_.columnByKey(key); }

@@ -1,13 +1,13 @@
 #include "report/GridReport.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <optional>
-
 #include "platform/core/ErrorNumbers.h"
 #include "report/PagePainter.h"
 #include "report/ParallelPainter.h"
 #include "report/ReportLayout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace zp {
 
@@ -23,7 +23,8 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
 }
 
 std::optional<Failure> printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                                       const ReportOptions& options, const ReportProgress& progress) noexcept {
+                                       const ReportOptions& options,
+                                       const ReportProgress& progress) noexcept {
     std::optional<Failure> failure;
     try {
         const PagePlan plan = planGridReport(grid, title, device, options);

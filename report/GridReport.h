@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
-
-#include <ZorvanePrint/ReportOptions.h>
-
 #include "platform/core/Failure.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/PageDevice.h"
 #include "report/PagePlan.h"
+
+#include <ZorvanePrint/ReportOptions.h>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace zp {
 

@@ -3,7 +3,8 @@
 namespace zp {
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
-    : page_(page), columns_(plan.columns.size()) {
+    : page_(page)
+    , columns_(plan.columns.size()) {
     const PageBands bands = plan.page(page);
     firstRow_ = bands.firstRow;
     const bool styled = plan.cellStyles == ReportOptions::CellStyles::Model;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/HorizontalAlign.h"
 #include "report/PagePlan.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace zp {
 

@@ -1,13 +1,13 @@
 #include "report/PagePainter.h"
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
 #include "report/ReportLayout.h"
 #include "report/TextFitting.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zp {
 
@@ -16,10 +16,13 @@ namespace {
 constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
 constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
 
-float single(double value) { return static_cast<float>(value); }
+float single(double value) {
+    return static_cast<float>(value);
+}
 
 PageBox boxOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    return PageBox{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
+    return PageBox{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                   static_cast<float>(y2)};
 }
 
 } // namespace
@@ -29,9 +32,13 @@ PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, PageCanvas& dev
     , grid_(grid)
     , device_(device) {}
 
-void PagePainter::paint(std::int32_t page) { paintPage(page, nullptr); }
+void PagePainter::paint(std::int32_t page) {
+    paintPage(page, nullptr);
+}
 
-void PagePainter::paint(const PageCells& cells) { paintPage(cells.page(), &cells); }
+void PagePainter::paint(const PageCells& cells) {
+    paintPage(cells.page(), &cells);
+}
 
 void PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
     const PageBands bands = plan_.page(page);
@@ -64,12 +71,14 @@ void PagePainter::paintHeader(std::int32_t top) {
         // inside: each box paints over the ones before it.
         device_.fillBox(boxOf(left, top, right, bottom), colour::ButtonShadow);
         device_.fillBox(boxOf(left, top, checked::sub32(right, px), bottom), HeaderLight);
-        device_.fillBox(boxOf(checked::add32(left, px), checked::add32(top, py), right, bottom), colour::ButtonShadow);
-        const PageBox face = boxOf(checked::add32(left, px), checked::add32(top, py), checked::sub32(right, px),
-                                   checked::sub32(bottom, py));
+        device_.fillBox(boxOf(checked::add32(left, px), checked::add32(top, py), right, bottom),
+                        colour::ButtonShadow);
+        const PageBox face = boxOf(checked::add32(left, px), checked::add32(top, py),
+                                   checked::sub32(right, px), checked::sub32(bottom, py));
         device_.fillBox(face, colour::ButtonFace);
         const float y = placeY(top, c.captionHeight);
-        const float x = placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
+        const float x =
+            placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
         // A caption is never shortened; one wider than its cell runs past the cell's edge.
         device_.drawText(x, y, c.caption, plan_.headerFont);
     }
@@ -100,8 +109,8 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top, const PageCells* 
         device_.outlineBox(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
         const float y = placeY(top, device_.textHeight(shown.text, font));
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
-        const float x =
-            placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text, shown.width, font);
+        const float x = placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text,
+                               shown.width, font);
         device_.drawText(x, y, shown.text, font);
     }
 }
@@ -120,11 +129,15 @@ float PagePainter::placeY(std::int32_t bandTop, float textHeight) const {
     return single((plan_.rowHeight - static_cast<double>(textHeight)) / 2.0 + bandTop + plan_.pixelY);
 }
 
-std::int16_t PagePainter::inset() const { return checked::mul16(layout::InsetPixels, plan_.pixelX); }
+std::int16_t PagePainter::inset() const {
+    return checked::mul16(layout::InsetPixels, plan_.pixelX);
+}
 
 float PagePainter::placeX(HorizontalAlign alignment, std::int32_t cellLeft, double width, float unknownX,
                           std::string_view text, std::optional<float> knownWidth, const TextFont& font) {
-    auto textWidth = [&] { return static_cast<double>(knownWidth ? *knownWidth : device_.textWidth(text, font)); };
+    auto textWidth = [&] {
+        return static_cast<double>(knownWidth ? *knownWidth : device_.textWidth(text, font));
+    };
     switch (alignment) {
     case align::Left:
         return static_cast<float>(checked::add32(cellLeft, inset()));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
 #include "platform/core/GridSource.h"
 #include "platform/core/PageCanvas.h"
 #include "report/PageCells.h"
 #include "report/PagePlan.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace zp {
 

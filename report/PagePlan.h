@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <ZorvanePrint/ReportOptions.h>
-
 #include "platform/core/HorizontalAlign.h"
 #include "platform/core/PageDevice.h"
 #include "platform/core/TextFont.h"
 #include "report/PageMetrics.h"
+
+#include <ZorvanePrint/ReportOptions.h>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zp {
 

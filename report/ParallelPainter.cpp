@@ -1,14 +1,14 @@
 #include "report/ParallelPainter.h"
 
+#include "platform/core/JobThreads.h"
+#include "report/PageCells.h"
+#include "report/PagePainter.h"
+
 #include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <utility>
-
-#include "platform/core/JobThreads.h"
-#include "report/PageCells.h"
-#include "report/PagePainter.h"
 
 namespace zp {
 
@@ -46,8 +46,12 @@ JobThreads<PageJob>::Runner painterOn(const PagePlan& plan, GridSource& grid,
 
 } // namespace
 
-ParallelPainter::ParallelPainter(const PagePlan& plan, GridSource& grid, PageDevice& device, ParallelPages& parallel)
-    : plan_(plan), grid_(grid), device_(device), parallel_(parallel) {}
+ParallelPainter::ParallelPainter(const PagePlan& plan, GridSource& grid, PageDevice& device,
+                                 ParallelPages& parallel)
+    : plan_(plan)
+    , grid_(grid)
+    , device_(device)
+    , parallel_(parallel) {}
 
 void ParallelPainter::run(std::int32_t first, std::int32_t last, int threads,
                           const std::function<void(std::int32_t)>& pageStarted) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "platform/core/GridSource.h"
 #include "platform/core/PageDevice.h"
 #include "platform/core/ParallelPages.h"
 #include "report/PagePlan.h"
+
+#include <cstdint>
+#include <functional>
 
 namespace zp {
 

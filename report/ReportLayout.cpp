@@ -1,14 +1,14 @@
 #include "report/ReportLayout.h"
 
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ErrorNumbers.h"
+#include "report/TextFitting.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
-
-#include "platform/core/CheckedMath.h"
-#include "platform/core/ErrorNumbers.h"
-#include "report/TextFitting.h"
 
 namespace zp {
 
@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::int64_t Unbounded = std::numeric_limits<std::int64_t>::max();
 
-float single(double value) { return static_cast<float>(value); }
+float single(double value) {
+    return static_cast<float>(value);
+}
 
 // How many rows join a page below a band whose bottom is at bottom, each rowHeight high, while
 // the band above a row ends before limit.
@@ -106,7 +108,8 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         PlannedTitle title;
         title.text = input.title;
         title.y = single(m.contentTop + static_cast<double>(measure.textHeight("W", titleMeasured)));
-        title.x = single(m.contentWidth / 2.0 - static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
+        title.x = single(m.contentWidth / 2.0 -
+                         static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
         // Where the line below the title starts.
         const float below = single(static_cast<double>(title.y) +
                                    static_cast<double>(measure.textHeight(input.title, p.titleFont)));
@@ -115,8 +118,9 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         p.headerTop = checked::toInt32(w + w + static_cast<double>(below));
         p.title = std::move(title);
     }
-    p.rowHeight = checked::toInt16(static_cast<double>(measure.textHeight("W", TextFont{base.size, base.bold, underline})) *
-                                   RowHeightPerW);
+    p.rowHeight = checked::toInt16(
+        static_cast<double>(measure.textHeight("W", TextFont{base.size, base.bold, underline})) *
+        RowHeightPerW);
     p.headerFont = TextFont{base.size, true, underline};
     p.rowFont = TextFont{base.size, false, underline};
     p.pixelX = checked::toInt16(input.page.pixelX);
@@ -168,7 +172,8 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     if (p.headerBand == ReportOptions::HeaderBand::EveryPage) {
         p.laterPageRows = bounded(belowBand < 1 ? 1 : belowBand, p.rowCount);
     } else {
-        const std::int64_t later = rowsBelow(static_cast<std::int64_t>(p.headerTop) + p.rowHeight, p.rowHeight, limit);
+        const std::int64_t later =
+            rowsBelow(static_cast<std::int64_t>(p.headerTop) + p.rowHeight, p.rowHeight, limit);
         p.laterPageRows = bounded(later == Unbounded ? Unbounded : later + 1, p.rowCount);
     }
     const std::int64_t rest = static_cast<std::int64_t>(p.rowCount) - p.firstPageRows;
@@ -209,13 +214,17 @@ PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& mea
 
 std::pair<std::int32_t, std::int32_t> printedPages(const PagePlan& plan, const ReportOptions& options) {
     const std::int32_t pages = plan.pageCount();
-    const auto range = [&] { return std::to_string(options.fromPage) + "-" + std::to_string(options.toPage); };
-    if (options.fromPage < 0 || options.toPage < 0 || (options.toPage != 0 && options.toPage < options.fromPage))
+    const auto range = [&] {
+        return std::to_string(options.fromPage) + "-" + std::to_string(options.toPage);
+    };
+    if (options.fromPage < 0 || options.toPage < 0 ||
+        (options.toPage != 0 && options.toPage < options.fromPage))
         throw failures::invalidPropertyValue("Page range", range());
     const std::int32_t first = options.fromPage == 0 ? 1 : options.fromPage;
     const std::int32_t last = options.toPage == 0 || options.toPage > pages ? pages : options.toPage;
     if (first > pages)
-        throw failures::nothingToPrint("the report has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+        throw failures::nothingToPrint("the report has " + std::to_string(pages) +
+                                       (pages == 1 ? " page" : " pages") +
                                        ", and the pages asked for start at page " + std::to_string(first));
     return {first, last};
 }

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "platform/core/GridSource.h"
 #include "platform/core/HorizontalAlign.h"
 #include "platform/core/PageGeometry.h"
@@ -12,6 +7,11 @@
 #include "platform/core/TextMeasure.h"
 #include "report/PageMetrics.h"
 #include "report/PagePlan.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zp {
 

@@ -1,5 +1,7 @@
 #include "report/TextFitting.h"
 
+#include "platform/core/Utf8Text.h"
+
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/core/Utf8Text.h"
 
 namespace zp {
 
@@ -20,7 +20,9 @@ constexpr int GuessedProbes = 3;           // of the search for the longest pref
 
 class Fitter {
 public:
-    Fitter(TextMeasure& measure, const TextFont& font) : measure_(measure), font_(font) {}
+    Fitter(TextMeasure& measure, const TextFont& font)
+        : measure_(measure)
+        , font_(font) {}
 
     // The text as it is shown in a cell of the given width: whole if it fits, otherwise the
     // longest run of leading characters that fits with "..." attached, "..." alone at the least:
@@ -78,8 +80,8 @@ public:
                 return false;
             }
             // Written so that a width that is not a number settles nothing.
-            if (!ends->empty() &&
-                measure_.textWidth(std::string_view(fullText).substr(0, ends->back()), font_) >= limit + shrink) {
+            if (!ends->empty() && measure_.textWidth(std::string_view(fullText).substr(0, ends->back()),
+                                                     font_) >= limit + shrink) {
                 return true;
             }
         }
@@ -105,8 +107,8 @@ public:
     // limit by more than the device's bound: then no longer prefix can fit, and only that head is
     // segmented and searched, not the whole note again and again. Heads grow fourfold; empty when
     // none of them settles it (then ends is left to the caller).
-    std::optional<std::size_t> fitInHead(const std::string& fullText, double limit, std::vector<std::size_t>& ends,
-                                         std::optional<float>& shownWidth) {
+    std::optional<std::size_t> fitInHead(const std::string& fullText, double limit,
+                                         std::vector<std::size_t>& ends, std::optional<float>& shownWidth) {
         const std::string_view text = fullText;
         for (std::size_t headBytes = FirstHeadBytes; headBytes < text.size(); headBytes *= 4) {
             std::optional<std::vector<std::size_t>> head = headEnds(text, headBytes);
@@ -145,13 +147,14 @@ public:
     // (usually two settle it), the rest halve what is left. Empty when two measurements break
     // the bound.
     std::optional<std::size_t> bisect(const std::string& fullText, const std::vector<std::size_t>& ends,
-                                      std::size_t hi, std::optional<float> hiWidth, double limit, double shrink,
-                                      std::optional<float>& shownWidth) {
+                                      std::size_t hi, std::optional<float> hiWidth, double limit,
+                                      double shrink, std::optional<float>& shownWidth) {
         std::size_t lo = 0;
         std::optional<float> loWidth;
         for (int probe = 0; hi - lo > 1; ++probe) {
-            const std::size_t mid = probe < GuessedProbes ? guessedProbe(lo, loWidth, hi, hiWidth, limit + shrink)
-                                                          : lo + (hi - lo) / 2;
+            const std::size_t mid = probe < GuessedProbes
+                                        ? guessedProbe(lo, loWidth, hi, hiWidth, limit + shrink)
+                                        : lo + (hi - lo) / 2;
             const float measured = prefixWidth(fullText, ends, mid);
             if ((loWidth && measured < *loWidth - shrink) || (hiWidth && measured > *hiWidth + shrink)) {
                 return std::nullopt;
@@ -194,8 +197,9 @@ public:
 
     // The longest prefix of at most `from` characters that fits, trying each from there down;
     // fromWidth is the width of the first one when it was already measured.
-    std::size_t oneAtATime(const std::string& fullText, const std::vector<std::size_t>& ends, std::size_t from,
-                           std::optional<float> fromWidth, double limit, std::optional<float>& shownWidth) {
+    std::size_t oneAtATime(const std::string& fullText, const std::vector<std::size_t>& ends,
+                           std::size_t from, std::optional<float> fromWidth, double limit,
+                           std::optional<float>& shownWidth) {
         for (std::size_t k = from; k > 0; --k) {
             const float measured = k == from && fromWidth ? *fromWidth : prefixWidth(fullText, ends, k);
             if (measured < limit) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "platform/core/TextFont.h"
 #include "platform/core/TextMeasure.h"
+
+#include <optional>
+#include <string>
 
 namespace zp {
 

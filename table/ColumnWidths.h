@@ -1,17 +1,17 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/core/TextMeasure.h"
 #include "table/TableGrid.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace zp::table {
 
-// Column widths in screen pixels for the given columns of the grid (from 0), measured in the report's fonts on the
-// printer (bold captions, regular cells) over the header and the first rows, as the grid gives
-// them to the report (one line, with the decimals it fixes): the widest text
-// plus a margin, bounded so that one long note cannot crowd the other columns off the page.
+// Column widths in screen pixels for the given columns of the grid (from 0), measured in the report's fonts
+// on the printer (bold captions, regular cells) over the header and the first rows, as the grid gives them to
+// the report (one line, with the decimals it fixes): the widest text plus a margin, bounded so that one long
+// note cannot crowd the other columns off the page.
 std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
                                               TextMeasure& printer, std::int32_t sampleRows = 200);
 

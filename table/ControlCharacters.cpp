@@ -20,8 +20,8 @@ bool suspect(const unsigned char* p) {
     unsigned char found = 0;
     for (std::size_t k = 0; k < Block; ++k) {
         const unsigned char b = p[k];
-        found |= static_cast<unsigned char>(((b < 0x20) & (b != '\t') & (b != '\n') & (b != '\r')) | (b == 0x7F) |
-                                            (b == 0xC2));
+        found |= static_cast<unsigned char>(((b < 0x20) & (b != '\t') & (b != '\n') & (b != '\r')) |
+                                            (b == 0x7F) | (b == 0xC2));
     }
     return found != 0;
 }

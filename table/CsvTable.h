@@ -1,13 +1,13 @@
 #pragma once
 
+#include "table/CsvParser.h"
+#include "table/TableSource.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "table/CsvParser.h"
-#include "table/TableSource.h"
 
 namespace zp::table {
 
@@ -46,7 +46,6 @@ public:
     char separator() const;
     // "file:line: reason" texts about input that was accepted with a repair.
     const std::vector<std::string>& warnings() const;
-
 
     // For tests only: called with the path once a file's index pass is over, before any of its
     // rows is read back, so that a test can change the file in between. Null unless set.

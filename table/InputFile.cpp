@@ -202,7 +202,9 @@ bool InputFile::read(char* to, std::size_t length, std::uint64_t offset) const {
 
 bool InputFile::unchanged() const {
     struct stat st {};
-    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     return ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size_ && same(st.st_mtim, modified_) &&
            same(st.st_ctim, statusChanged_);
 }

@@ -5,10 +5,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
-#include <stdexcept>
-
 #include <ZorvanePrint/ReportOptions.h>
+#include <stdexcept>
 
 namespace zp::table {
 
@@ -26,26 +24,31 @@ public:
     };
 
     QList<QCommandLineOption> options() const;
-    ReportOptions read(const QCommandLineParser& parser, const QString& sourceName, const QDateTime& now) const;
+    ReportOptions read(const QCommandLineParser& parser, const QString& sourceName,
+                       const QDateTime& now) const;
 
     // "%d", "%t", "%f" and "%%" replaced as above.
     static QString expanded(const QString& text, const QString& sourceName, const QDateTime& now);
 
 private:
-    QCommandLineOption headerEveryPage_{QStringLiteral("header-every-page"),
-                                        QStringLiteral("Repeat the header band with the column captions on every page.")};
-    QCommandLineOption pageOf_{QStringLiteral("page-of"), QStringLiteral("Number the pages \"Page N of M\".")};
-    QCommandLineOption pages_{QStringLiteral("pages"),
-                              QStringLiteral("Print only these pages of the report: FIRST-LAST, N, or N- to the end; "
-                                             "footers keep the whole report's page numbers."),
-                              QStringLiteral("range")};
-    QCommandLineOption footerLeft_{QStringLiteral("footer-left"),
-                                   QStringLiteral("Text at the left of every footer: %d date, %t time, %f file or table "
-                                                  "name, %% a percent sign. Shortened with \"...\" if long."),
-                                   QStringLiteral("text")};
-    QCommandLineOption footerRight_{QStringLiteral("footer-right"),
-                                    QStringLiteral("Text at the right of every footer, with the same % codes."),
-                                    QStringLiteral("text")};
+    QCommandLineOption headerEveryPage_{
+        QStringLiteral("header-every-page"),
+        QStringLiteral("Repeat the header band with the column captions on every page.")};
+    QCommandLineOption pageOf_{QStringLiteral("page-of"),
+                               QStringLiteral("Number the pages \"Page N of M\".")};
+    QCommandLineOption pages_{
+        QStringLiteral("pages"),
+        QStringLiteral("Print only these pages of the report: FIRST-LAST, N, or N- to the end; "
+                       "footers keep the whole report's page numbers."),
+        QStringLiteral("range")};
+    QCommandLineOption footerLeft_{
+        QStringLiteral("footer-left"),
+        QStringLiteral("Text at the left of every footer: %d date, %t time, %f file or table "
+                       "name, %% a percent sign. Shortened with \"...\" if long."),
+        QStringLiteral("text")};
+    QCommandLineOption footerRight_{
+        QStringLiteral("footer-right"),
+        QStringLiteral("Text at the right of every footer, with the same % codes."), QStringLiteral("text")};
 };
 
 } // namespace zp::table

@@ -1,20 +1,19 @@
 #include "table/SqliteTable.h"
 
-#include <sqlite3.h>
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+#include "table/ControlCharacters.h"
+#include "table/InputError.h"
+#include "table/RepairWarning.h"
 
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Utf8Text.h"
-#include "table/ControlCharacters.h"
-#include "table/InputError.h"
-#include "table/RepairWarning.h"
 
 namespace zp::table {
 
@@ -43,7 +42,9 @@ bool onlyBlanksAndComments(const char* tail) {
 // How long a database another program has locked is waited for.
 constexpr int BusyMilliseconds = 3000;
 
-bool isBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+bool isBusy(int code) {
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
 
 // Whether the file is an SQLite database in WAL mode: its header's read and write versions are 2.
 bool inWalMode(const std::string& path) {
@@ -151,7 +152,8 @@ struct SqliteTable::Impl {
     }
 
     [[noreturn]] void rowsDiffer(std::int32_t row) const {
-        throw InputUnavailable(path, "the query gave other rows when run again (from row " + std::to_string(row) +
+        throw InputUnavailable(path, "the query gave other rows when run again (from row " +
+                                         std::to_string(row) +
                                          "): a query that uses random() or the time, or a database changed "
                                          "meanwhile, cannot be printed; store its result in a table first");
     }
@@ -165,9 +167,10 @@ struct SqliteTable::Impl {
         int flags = SQLITE_OPEN_READONLY;
         if (inWalMode(path)) {
             if (sizeOf(path + "-wal") > 0)
-                throw InputError(path, 0,
-                                 "the database has changes in its -wal file that only a writing reader could "
-                                 "see; close the program that uses it (or checkpoint it), or print from a copy");
+                throw InputError(
+                    path, 0,
+                    "the database has changes in its -wal file that only a writing reader could "
+                    "see; close the program that uses it (or checkpoint it), or print from a copy");
             name = fileUri(path, "immutable=1");
             flags |= SQLITE_OPEN_URI;
         }
@@ -258,8 +261,9 @@ struct SqliteTable::Impl {
                     break;
                 default: {
                     numericSeen[c] = 0;
-                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(c))),
-                                                std::size_t(sqlite3_column_bytes(stmt, int(c))));
+                    const std::string_view text(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(c))),
+                        std::size_t(sqlite3_column_bytes(stmt, int(c))));
                     invalid = invalid || !utf8::isValid(text);
                     if (controlRows[c] == NoControl && controls::firstLeftOut(text) != std::string_view::npos)
                         controlRows[c] = rows;
@@ -358,7 +362,9 @@ std::string SqliteTable::quotedIdentifier(const std::string& name) {
     return quoted + "\"";
 }
 
-std::int32_t SqliteTable::columnCount() const { return std::int32_t(impl_->headers.size()); }
+std::int32_t SqliteTable::columnCount() const {
+    return std::int32_t(impl_->headers.size());
+}
 
 const std::string& SqliteTable::header(std::int32_t column) const {
     if (column < 1 || column > columnCount())
@@ -366,7 +372,9 @@ const std::string& SqliteTable::header(std::int32_t column) const {
     return impl_->headers[std::size_t(column) - 1];
 }
 
-std::int32_t SqliteTable::rowCount() const { return impl_->rows; }
+std::int32_t SqliteTable::rowCount() const {
+    return impl_->rows;
+}
 
 bool SqliteTable::numeric(std::int32_t column) const {
     if (column < 1 || column > columnCount())
@@ -374,9 +382,13 @@ bool SqliteTable::numeric(std::int32_t column) const {
     return impl_->numericSeen[std::size_t(column) - 1] && impl_->numberSeen[std::size_t(column) - 1];
 }
 
-const std::vector<std::string>& SqliteTable::warnings() const { return impl_->warnings; }
+const std::vector<std::string>& SqliteTable::warnings() const {
+    return impl_->warnings;
+}
 
-const std::vector<std::string>& SqliteTable::row(std::int32_t row) { return impl_->read(row); }
+const std::vector<std::string>& SqliteTable::row(std::int32_t row) {
+    return impl_->read(row);
+}
 
 std::string SqliteTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
     std::int32_t first = Impl::NoControl;

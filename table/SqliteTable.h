@@ -1,11 +1,11 @@
 #pragma once
 
+#include "table/TableSource.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "table/TableSource.h"
 
 namespace zp::table {
 

@@ -1,25 +1,5 @@
 #include "table/TableCommand.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <iostream>
-#include <memory>
-#include <optional>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unordered_map>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Interruption.h"
@@ -35,9 +15,28 @@
 #include "table/InputError.h"
 #include "table/InputFile.h"
 #include "table/OptionSpelling.h"
-#include "table/SqliteTable.h"
 #include "table/ReportArguments.h"
+#include "table/SqliteTable.h"
 #include "table/TableGrid.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace zp::table {
 
@@ -54,7 +53,8 @@ public:
 // A signal to stop (Interruption) seen between two steps of the work; TableCommand::run tells it.
 class Interrupted final : public std::runtime_error {
 public:
-    Interrupted() : std::runtime_error("interrupted") {}
+    Interrupted()
+        : std::runtime_error("interrupted") {}
 };
 
 void stopIfInterrupted() {
@@ -62,7 +62,9 @@ void stopIfInterrupted() {
         throw Interrupted();
 }
 
-void say(const std::string& text) { std::cerr << Program << ": " << text << '\n' << std::flush; }
+void say(const std::string& text) {
+    std::cerr << Program << ": " << text << '\n' << std::flush;
+}
 
 // What became of the document, on stderr: where the PDF printer saved it when the user did not
 // name the file, and a job left waiting in a stopped queue (printed later, so not a failure).
@@ -79,8 +81,8 @@ public:
     void jobWaiting(const std::string& printer, const std::string& jobName,
                     const std::string& reason) noexcept override {
         quietly([&] {
-            say("warning: \"" + jobName + "\" waits on the printer " + printer + (reason.empty() ? "" : ": ") +
-                reason);
+            say("warning: \"" + jobName + "\" waits on the printer " + printer +
+                (reason.empty() ? "" : ": ") + reason);
         });
     }
 
@@ -95,7 +97,9 @@ private:
     SavedFile saved_;
 };
 
-std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string utf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 std::vector<std::string> splitList(const QString& text) {
     std::vector<std::string> items;
@@ -199,9 +203,10 @@ struct Settings {
     QCommandLineOption printer{{QStringLiteral("p"), QStringLiteral("printer")},
                                QStringLiteral("Print on this CUPS queue."),
                                QStringLiteral("name")};
-    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              QStringLiteral("Write the report to this PDF file; - writes it to standard output."),
-                              QStringLiteral("file")};
+    QCommandLineOption output{
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the report to this PDF file; - writes it to standard output."),
+        QStringLiteral("file")};
     QCommandLineOption force{
         {QStringLiteral("f"), QStringLiteral("force")},
         QStringLiteral("Let --output replace an existing regular file (the new one takes its permissions, "
@@ -222,7 +227,8 @@ struct Settings {
                        "as written in the file; SQLite REAL values as %.15g writes them)."),
         QStringLiteral("n")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version.")};
     QCommandLineOption landscape{{QStringLiteral("l"), QStringLiteral("landscape")},
                                  QStringLiteral("Print in landscape orientation.")};
     QCommandLineOption copies{{QStringLiteral("n"), QStringLiteral("copies")},
@@ -234,9 +240,10 @@ struct Settings {
     ReportArguments report; // how the report is shaped
 
     QList<QCommandLineOption> options() const {
-        return QList<QCommandLineOption>{separator, noHeader, strict,  decimalComma, decimalPoint, sqlite, table,
-                                         query,     title,    columns, widths,       aligns,       decimals, printer,
-                                         output,    force,    landscape, copies,     quiet} +
+        return QList<QCommandLineOption>{separator, noHeader,  strict,   decimalComma, decimalPoint,
+                                         sqlite,    table,     query,    title,        columns,
+                                         widths,    aligns,    decimals, printer,      output,
+                                         force,     landscape, copies,   quiet} +
                report.options();
     }
 
@@ -261,7 +268,8 @@ struct Settings {
         parser.addOptions(options());
         parser.addPositionalArgument(
             QStringLiteral("file"),
-            QStringLiteral("The CSV or TSV file to print; - (or none, with data piped in) reads standard input."),
+            QStringLiteral(
+                "The CSV or TSV file to print; - (or none, with data piped in) reads standard input."),
             QStringLiteral("[file]"));
     }
 };
@@ -281,8 +289,9 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
             throw UsageError("--sqlite needs exactly one of --table and --query");
         if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict) ||
             s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint))
-            throw UsageError("--separator, --no-header, --strict, --decimal-comma and --decimal-point are for CSV "
-                             "files");
+            throw UsageError(
+                "--separator, --no-header, --strict, --decimal-comma and --decimal-point are for CSV "
+                "files");
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
             throw InputError(path, 0, "no such file");
@@ -341,8 +350,8 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
         const std::int32_t found = named == byName.end() ? 0 : named->second;
         if (found == 0) {
             for (std::int32_t c = 1; c <= source.columnCount(); ++c)
-                if (QString::fromStdString(source.header(c)).compare(QString::fromStdString(name),
-                                                                     Qt::CaseInsensitive) == 0)
+                if (QString::fromStdString(source.header(c))
+                        .compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
                     throw UsageError("--columns: no column \"" + name + "\", but \"" + source.header(c) +
                                      "\" (names differ in case)");
             std::string known;
@@ -410,13 +419,15 @@ void choosePrinter(Settings& s, QtPrinterDevice& device, std::optional<ScratchFo
             throw UsageError("--output -: standard output is a terminal; send it to a file or a program "
                              "(... -o - > report.pdf)");
         standardOutputCopy.emplace("table");
-        device.setPdfFile(standardOutputCopy->filePath(QStringLiteral("report.pdf")), PdfFileExisting::Refuse);
+        device.setPdfFile(standardOutputCopy->filePath(QStringLiteral("report.pdf")),
+                          PdfFileExisting::Refuse);
         device.setPrinter({QtPrinterDevice::PdfPrinterName});
     } else if (s.parser.isSet(s.output)) {
         const QFileInfo file(s.parser.value(s.output));
         const std::string path = utf8(s.parser.value(s.output));
         if (!s.parser.isSet(s.force) && !file.fileName().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            throw UsageError("--output " + path + ": the name does not end in .pdf (--force writes it anyway)");
+            throw UsageError("--output " + path +
+                             ": the name does not end in .pdf (--force writes it anyway)");
         if (file.isDir())
             throw InputError(path, 0, "is a folder");
         if (!file.absoluteDir().exists())
@@ -452,10 +463,11 @@ std::int32_t decimalsOf(Settings& s) {
 // database file's for a query.
 QString sourceName(const Settings& s) {
     if (s.parser.isSet(s.sqlite))
-        return s.parser.isSet(s.table) ? s.parser.value(s.table) : QFileInfo(s.parser.value(s.sqlite)).fileName();
+        return s.parser.isSet(s.table) ? s.parser.value(s.table)
+                                       : QFileInfo(s.parser.value(s.sqlite)).fileName();
     const QStringList files = s.parser.positionalArguments();
     return files.isEmpty() || files.front() == QLatin1String("-") ? QStringLiteral("standard input")
-                                                                   : QFileInfo(files.front()).fileName();
+                                                                  : QFileInfo(files.front()).fileName();
 }
 
 ReportOptions reportOptionsOf(const Settings& s) {
@@ -551,7 +563,7 @@ int TableCommand::run(const QStringList& arguments) {
         const std::int32_t decimals = decimalsOf(s);
         const ReportOptions shape = reportOptionsOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
-                                                          : StderrNotifier::SavedFile::Tell);
+                                                         : StderrNotifier::SavedFile::Tell);
         std::optional<ScratchFolder> standardOutputCopy; // outlives the device's file in it
         QtPrinterDevice device;
         if (!quiet)
@@ -585,14 +597,16 @@ int TableCommand::run(const QStringList& arguments) {
         ReportProgress reportProgress;
         reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
         stopIfInterrupted(); // a report of no rows reads none
-        if (const std::optional<Failure> failure = printGridReport(grid, title, printer, shape, reportProgress))
+        if (const std::optional<Failure> failure =
+                printGridReport(grid, title, printer, shape, reportProgress))
             return failed(*failure);
         if (standardOutputCopy) {
             stopIfInterrupted();
             copyToStandardOutput(standardOutputCopy->filePath(QStringLiteral("report.pdf")));
         }
-        if (const QString warning = FontCoverage::warning(device.printer().takeUncoveredCharacters(),
-                                                          QString::fromStdString(source->firstLeftOutControl(chosen)));
+        if (const QString warning =
+                FontCoverage::warning(device.printer().takeUncoveredCharacters(),
+                                      QString::fromStdString(source->firstLeftOutControl(chosen)));
             !warning.isEmpty() && !quiet)
             say("warning: " + warning.toStdString());
         return Done;

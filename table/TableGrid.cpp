@@ -1,9 +1,9 @@
 #include "table/TableGrid.h"
 
+#include "platform/core/ErrorNumbers.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "platform/core/ErrorNumbers.h"
 
 namespace zp::table {
 
@@ -87,26 +87,42 @@ void TableGrid::setColumnWidth(std::int32_t column, std::int32_t width) {
     impl_->at(column).width = width;
 }
 
-void TableGrid::setCellAlign(std::int32_t column, HorizontalAlign align) { impl_->at(column).cells = align; }
+void TableGrid::setCellAlign(std::int32_t column, HorizontalAlign align) {
+    impl_->at(column).cells = align;
+}
 
-void TableGrid::setDecimals(std::int32_t decimals) { impl_->decimals = decimals; }
+void TableGrid::setDecimals(std::int32_t decimals) {
+    impl_->decimals = decimals;
+}
 
 void TableGrid::onRowRead(std::function<void(std::int32_t)> observer) {
     impl_->observer = std::move(observer);
 }
 
-std::int32_t TableGrid::columnCount() { return impl_->count(); }
-std::int32_t TableGrid::rowCount() { return impl_->source.rowCount(); }
+std::int32_t TableGrid::columnCount() {
+    return impl_->count();
+}
+std::int32_t TableGrid::rowCount() {
+    return impl_->source.rowCount();
+}
 
 std::string TableGrid::columnHeader(std::int32_t column) {
     impl_->at(column);
     return impl_->source.header(column + 1);
 }
 
-bool TableGrid::columnVisible(std::int32_t column) { return impl_->at(column).visible; }
-std::int32_t TableGrid::columnPosition(std::int32_t column) { return impl_->at(column).position; }
-std::int32_t TableGrid::columnWidth(std::int32_t column) { return impl_->at(column).width; }
-HorizontalAlign TableGrid::columnHeaderAlign(std::int32_t column) { return impl_->at(column).cells; }
+bool TableGrid::columnVisible(std::int32_t column) {
+    return impl_->at(column).visible;
+}
+std::int32_t TableGrid::columnPosition(std::int32_t column) {
+    return impl_->at(column).position;
+}
+std::int32_t TableGrid::columnWidth(std::int32_t column) {
+    return impl_->at(column).width;
+}
+HorizontalAlign TableGrid::columnHeaderAlign(std::int32_t column) {
+    return impl_->at(column).cells;
+}
 
 CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
     impl_->at(column);

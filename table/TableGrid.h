@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/GridSource.h"
+#include "table/TableSource.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/GridSource.h"
-#include "table/TableSource.h"
 
 namespace zp::table {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "table/NumberText.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "table/NumberText.h"
 
 namespace zp::table {
 

@@ -1,12 +1,10 @@
-#include <QGuiApplication>
-
-#include <csignal>
-#include <cstdio>
-
-#include <malloc.h>
-
 #include "platform/core/Interruption.h"
 #include "table/TableCommand.h"
+
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdio>
+#include <malloc.h>
 
 namespace {
 

@@ -1,22 +1,3 @@
-#include <ZorvanePrint/TablePrint.h>
-
-#include <QFile>
-#include <QHeaderView>
-#include <QPdfWriter>
-#include <QPrinter>
-#include <QTableView>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <optional>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
@@ -26,11 +7,29 @@
 #include "platform/printing/PagedPrinterDevice.h"
 #include "report/GridReport.h"
 
+#include <QFile>
+#include <QHeaderView>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTableView>
+#include <ZorvanePrint/TablePrint.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace zp {
 
 namespace {
 
-PrintResult resultOf(const Failure& failure) { return {failure.number(), failure.description(), {}}; }
+PrintResult resultOf(const Failure& failure) {
+    return {failure.number(), failure.description(), {}};
+}
 
 // How failures name the device.
 std::string printerName(QPagedPaintDevice& device) {
@@ -45,7 +44,8 @@ std::string printerName(QPagedPaintDevice& device) {
 class DocumentName final {
 public:
     DocumentName(QPagedPaintDevice& device, const QString& title)
-        : printer_(dynamic_cast<QPrinter*>(&device)), writer_(dynamic_cast<QPdfWriter*>(&device)) {
+        : printer_(dynamic_cast<QPrinter*>(&device))
+        , writer_(dynamic_cast<QPdfWriter*>(&device)) {
         const QString name = DocumentTitle(title.toStdString()).metadataTitle();
         if (printer_ && printer_->docName().isEmpty())
             printer_->setDocName(name);
@@ -93,12 +93,14 @@ std::string whyNotWritable(const QString& path) {
 // described, not named.
 std::function<Failure()> startFailure(QPagedPaintDevice& device, const std::string& name) {
     return [&device, name] {
-        if (const auto* printer = dynamic_cast<const QPrinter*>(&device); printer && !printer->outputFileName().isEmpty()) {
+        if (const auto* printer = dynamic_cast<const QPrinter*>(&device);
+            printer && !printer->outputFileName().isEmpty()) {
             const QString path = printer->outputFileName();
             return failures::fileNotWritable(path.toStdString(), whyNotWritable(path));
         }
         if (dynamic_cast<const QPdfWriter*>(&device))
-            return failures::printJobRefused(name, "the PDF writer cannot open its file or device for writing");
+            return failures::printJobRefused(name,
+                                             "the PDF writer cannot open its file or device for writing");
         return failures::printJobRefused(name, "the printer cannot start the document");
     };
 }
@@ -127,7 +129,8 @@ public:
         const QByteArray tail = file.read(TailBytes);
         const qsizetype at = tail.lastIndexOf("startxref");
         bool ok = false;
-        const qint64 xref = at < 0 ? -1 : tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+        const qint64 xref =
+            at < 0 ? -1 : tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
         if (ok && xref >= 0 && xref < size && tail.trimmed().endsWith("%%EOF") && file.seek(xref) &&
             file.read(4) == "xref")
             return std::nullopt;
@@ -176,7 +179,8 @@ public:
         if (!noted_)
             return;
         CupsConnection cups;
-        cups.cancelJobsAfter(printer_->printerName().toStdString(), printer_->docName().toStdString(), newest_);
+        cups.cancelJobsAfter(printer_->printerName().toStdString(), printer_->docName().toStdString(),
+                             newest_);
     }
 
 private:
@@ -228,10 +232,10 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
                     printer->abort();
             },
             startFailure(device, name));
-        const ModelGrid::Rows rows =
-            selectionRange == SelectionRange::Honoured && printer && printer->printRange() == QPrinter::Selection
-                ? ModelGrid::Rows::Selected
-                : ModelGrid::Rows::Shown;
+        const ModelGrid::Rows rows = selectionRange == SelectionRange::Honoured && printer &&
+                                             printer->printRange() == QPrinter::Selection
+                                         ? ModelGrid::Rows::Selected
+                                         : ModelGrid::Rows::Shown;
         ModelGrid grid = makeGrid(rows);
         requireColumns(grid);
         // A selection that holds no row the view shows would print a report of no rows.
@@ -250,7 +254,8 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
             return resultOf(*failure);
         }
         PrintResult printed;
-        if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters()); !warning.isEmpty())
+        if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters());
+            !warning.isEmpty())
             printed.warnings.push_back(warning.toStdString());
         return printed;
     } catch (...) {

@@ -1,13 +1,15 @@
 #include "dialogs/testing/ScriptedDialogs.h"
 
-#include "platform/core/ErrorNumbers.h"
 #include "dialogs/SelectPrinterDialog.h"
+#include "platform/core/ErrorNumbers.h"
 
 namespace zp::test {
 
 class ScriptedDialogs::Dialog final : public SelectPrinterDialog {
 public:
-    Dialog(ScriptedDialogs& owner, Answer answer) : owner_(owner), answer_(answer) {}
+    Dialog(ScriptedDialogs& owner, Answer answer)
+        : owner_(owner)
+        , answer_(answer) {}
     ~Dialog() override {
         ++owner_.destroyed;
         owner_.anyDestroyedUnshown = owner_.anyDestroyedUnshown || !shown_;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "dialogs/SelectPrinterDialogFactory.h"
+
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "dialogs/SelectPrinterDialogFactory.h"
 
 namespace zp::test {
 
@@ -18,8 +18,8 @@ public:
 
     std::deque<Answer> answers;
     Answer answer = Answer::Cancel;
-    std::string failingPrinter = "Office";  // FailToOpen: printerNotAvailable for this printer
-    std::function<void()> onPrint;          // the dialog's own settings, made when Print is pressed
+    std::string failingPrinter = "Office"; // FailToOpen: printerNotAvailable for this printer
+    std::function<void()> onPrint;         // the dialog's own settings, made when Print is pressed
     std::function<void()> onDestroyed;
 
     int created = 0;

@@ -22,21 +22,24 @@ int connections = 0;
 // The header's context menu hides and shows columns, as users expect of a table view.
 void addColumnMenu(QHeaderView* header, QAbstractItemModel* model) {
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(header, &QHeaderView::customContextMenuRequested, header, [header, model](const QPoint& at) {
-        QMenu menu;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            QAction* a = menu.addAction(model->headerData(c, Qt::Horizontal).toString());
-            a->setCheckable(true);
-            a->setChecked(!header->isSectionHidden(c));
-            QObject::connect(a, &QAction::toggled, header, [header, c](bool on) { header->setSectionHidden(c, !on); });
-        }
-        menu.exec(header->mapToGlobal(at));
-    });
+    QObject::connect(header, &QHeaderView::customContextMenuRequested, header,
+                     [header, model](const QPoint& at) {
+                         QMenu menu;
+                         for (int c = 0; c < model->columnCount(); ++c) {
+                             QAction* a = menu.addAction(model->headerData(c, Qt::Horizontal).toString());
+                             a->setCheckable(true);
+                             a->setChecked(!header->isSectionHidden(c));
+                             QObject::connect(a, &QAction::toggled, header,
+                                              [header, c](bool on) { header->setSectionHidden(c, !on); });
+                         }
+                         menu.exec(header->mapToGlobal(at));
+                     });
 }
 
 } // namespace
 
-std::unique_ptr<SqlTableWindow> SqlTableWindow::open(const QString& path, const QString& table, QString& error) {
+std::unique_ptr<SqlTableWindow> SqlTableWindow::open(const QString& path, const QString& table,
+                                                     QString& error) {
     if (!QFileInfo(path).isFile()) {
         error = QObject::tr("%1 is not a database file").arg(path);
         return nullptr;
@@ -75,15 +78,17 @@ std::unique_ptr<SqlTableWindow> SqlTableWindow::open(const QString& path, const 
 }
 
 SqlTableWindow::SqlTableWindow(QString connection, QString table)
-    : connection_(std::move(connection)), table_(std::move(table)), view_(new QTableView(this)) {
+    : connection_(std::move(connection))
+    , table_(std::move(table))
+    , view_(new QTableView(this)) {
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->setAlternatingRowColors(true);
     setCentralWidget(view_);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* print = file->addAction(QIcon::fromTheme(QStringLiteral("document-print")), tr("&Print..."), this,
-                                     &SqlTableWindow::print);
+    QAction* print = file->addAction(QIcon::fromTheme(QStringLiteral("document-print")), tr("&Print..."),
+                                     this, &SqlTableWindow::print);
     print->setShortcut(QKeySequence::Print);
     QAction* preview = file->addAction(QIcon::fromTheme(QStringLiteral("document-print-preview")),
                                        tr("Print Pre&view..."), this, &SqlTableWindow::printPreview);

@@ -3,10 +3,8 @@
 #include <QMainWindow>
 #include <QPrinter>
 #include <QString>
-
-#include <memory>
-
 #include <ZorvanePrint/TablePrint.h>
+#include <memory>
 
 class QSqlTableModel;
 class QTableView;

@@ -1,11 +1,10 @@
 // zorvaneprint-sqltable <database file> [table]: shows a table of an SQLite database and prints
 // it as a ruled, paginated report.
+#include "SqlTableWindow.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
-
 #include <cstdio>
-
-#include "SqlTableWindow.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,7 +13,8 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral("Shows a table of an SQLite database and prints it."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("database"), QStringLiteral("The SQLite database file."));
-    parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The table to show (default: the first)."),
+    parser.addPositionalArgument(QStringLiteral("table"),
+                                 QStringLiteral("The table to show (default: the first)."),
                                  QStringLiteral("[table]"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();

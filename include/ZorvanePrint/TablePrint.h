@@ -1,11 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <ZorvanePrint/ErrorNumber.h>
 #include <ZorvanePrint/ReportOptions.h>
 #include <ZorvanePrint/ZorvanePrintGlobal.h>
-
-#include <QString>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,7 +77,8 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // is removed, so no partial document is left under the chosen name. A QPdfWriter tells nobody
 // which file or device it writes into: what its device refused is the application's to check
 // (QIODevice::errorString(), QFileDevice::error()), and the device stays the application's.
-ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
+ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title,
+                                           QPagedPaintDevice& device,
                                            const ReportOptions& options = ReportOptions()) noexcept;
 ZORVANEPRINT_EXPORT PrintResult printTable(QAbstractItemModel& model, const QString& title,
                                            QPagedPaintDevice& device, const QHeaderView* header = nullptr,

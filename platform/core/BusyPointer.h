@@ -12,7 +12,8 @@ public:
     enum class Already { Normal, Busy };
 
     explicit BusyPointer(Screen& screen, Already already = Already::Normal)
-        : screen_(screen), set_(already == Already::Normal) {
+        : screen_(screen)
+        , set_(already == Already::Normal) {
         if (set_)
             screen_.setMousePointer(MousePointer::Busy);
     }

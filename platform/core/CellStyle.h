@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include "platform/core/Colour.h"
+
+#include <optional>
 
 namespace zp {
 

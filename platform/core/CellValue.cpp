@@ -1,21 +1,29 @@
 #include "platform/core/CellValue.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <utility>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Utf8Text.h"
 
 namespace zp {
 
 CellValue::CellValue(Storage storage)
     : storage_(std::move(storage)) {}
 
-CellValue CellValue::null() { return CellValue(Storage(NullTag{})); }
-CellValue CellValue::integer(std::int32_t value) { return CellValue(Storage(value)); }
-CellValue CellValue::number(double value) { return CellValue(Storage(value)); }
-CellValue CellValue::text(std::string_view utf8) { return CellValue(Storage(utf8::repaired(utf8))); }
+CellValue CellValue::null() {
+    return CellValue(Storage(NullTag{}));
+}
+CellValue CellValue::integer(std::int32_t value) {
+    return CellValue(Storage(value));
+}
+CellValue CellValue::number(double value) {
+    return CellValue(Storage(value));
+}
+CellValue CellValue::text(std::string_view utf8) {
+    return CellValue(Storage(utf8::repaired(utf8)));
+}
 
 CellValue CellValue::takeText(std::string&& utf8) {
     if (!utf8::isValid(utf8))

@@ -1,10 +1,10 @@
 #include "platform/core/CheckedMath.h"
 
+#include "platform/core/ErrorNumbers.h"
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
-
-#include "platform/core/ErrorNumbers.h"
 
 namespace zp::checked {
 
@@ -58,16 +58,32 @@ std::int64_t wideMul(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
-std::int16_t add16(std::int32_t a, std::int32_t b) { return narrow<std::int16_t>(std::int64_t{a} + b); }
-std::int16_t sub16(std::int32_t a, std::int32_t b) { return narrow<std::int16_t>(std::int64_t{a} - b); }
-std::int16_t mul16(std::int32_t a, std::int32_t b) { return narrow<std::int16_t>(std::int64_t{a} * b); }
+std::int16_t add16(std::int32_t a, std::int32_t b) {
+    return narrow<std::int16_t>(std::int64_t{a} + b);
+}
+std::int16_t sub16(std::int32_t a, std::int32_t b) {
+    return narrow<std::int16_t>(std::int64_t{a} - b);
+}
+std::int16_t mul16(std::int32_t a, std::int32_t b) {
+    return narrow<std::int16_t>(std::int64_t{a} * b);
+}
 
-std::int32_t add32(std::int64_t a, std::int64_t b) { return narrow<std::int32_t>(wideAdd(a, b)); }
-std::int32_t sub32(std::int64_t a, std::int64_t b) { return narrow<std::int32_t>(wideSub(a, b)); }
-std::int32_t mul32(std::int64_t a, std::int64_t b) { return narrow<std::int32_t>(wideMul(a, b)); }
+std::int32_t add32(std::int64_t a, std::int64_t b) {
+    return narrow<std::int32_t>(wideAdd(a, b));
+}
+std::int32_t sub32(std::int64_t a, std::int64_t b) {
+    return narrow<std::int32_t>(wideSub(a, b));
+}
+std::int32_t mul32(std::int64_t a, std::int64_t b) {
+    return narrow<std::int32_t>(wideMul(a, b));
+}
 
-std::int16_t toInt16(double value) { return roundHalfEven<std::int16_t>(value); }
-std::int32_t toInt32(double value) { return roundHalfEven<std::int32_t>(value); }
+std::int16_t toInt16(double value) {
+    return roundHalfEven<std::int16_t>(value);
+}
+std::int32_t toInt32(double value) {
+    return roundHalfEven<std::int32_t>(value);
+}
 
 double divide(double a, double b) {
     if (b == 0.0) {

@@ -1,9 +1,9 @@
 #include "platform/core/ColumnLayout.h"
 
-#include <cstddef>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
+
+#include <cstddef>
 
 // The text, one line each, lines ending in "\n" (the last line's end is optional):
 //
@@ -273,7 +273,8 @@ std::vector<ColumnLayoutEntry> parse(std::string_view text, const std::vector<st
     std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        lines.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) {
             break;
         }
@@ -319,12 +320,13 @@ std::vector<ColumnLayoutEntry> parse(std::string_view text, const std::vector<st
             if (before >= inGrid) {
                 refuseLine(lineNumber, "column " + named + " is named more than once");
             }
-            refuseLine(lineNumber, "expected column " + std::to_string(column + 1) + ", " + quotedKey(keys[column]) +
-                                       ", not " + named + " (columns are listed in index order)");
+            refuseLine(lineNumber, "expected column " + std::to_string(column + 1) + ", " +
+                                       quotedKey(keys[column]) + ", not " + named +
+                                       " (columns are listed in index order)");
         }
         if (entry.position < 1 || static_cast<std::size_t>(entry.position) > n) {
-            refuseLine(lineNumber, "position " + std::to_string(entry.position) + " is outside 1.." +
-                                       std::to_string(n));
+            refuseLine(lineNumber,
+                       "position " + std::to_string(entry.position) + " is outside 1.." + std::to_string(n));
         }
         if (positionTaken[static_cast<std::size_t>(entry.position - 1)]) {
             refuseLine(lineNumber, "position " + std::to_string(entry.position) + " is given twice");

@@ -10,7 +10,7 @@ namespace zp {
 // One column's part of a grid's column layout.
 struct ColumnLayoutEntry {
     std::string key;
-    std::int32_t width = 0;    // pixels
+    std::int32_t width = 0; // pixels
     bool visible = true;
     std::int32_t position = 0; // display position from 1
     friend bool operator==(const ColumnLayoutEntry&, const ColumnLayoutEntry&) = default;

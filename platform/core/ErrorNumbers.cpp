@@ -23,11 +23,17 @@ std::string quoted(std::string_view s) {
 
 } // namespace
 
-Failure overflow() { return make(ErrorNumber::Overflow, "Overflow"); }
+Failure overflow() {
+    return make(ErrorNumber::Overflow, "Overflow");
+}
 
-Failure divisionByZero() { return make(ErrorNumber::DivisionByZero, "Division by zero"); }
+Failure divisionByZero() {
+    return make(ErrorNumber::DivisionByZero, "Division by zero");
+}
 
-Failure invalidUseOfNull() { return make(ErrorNumber::InvalidUseOfNull, "Invalid use of Null"); }
+Failure invalidUseOfNull() {
+    return make(ErrorNumber::InvalidUseOfNull, "Invalid use of Null");
+}
 
 Failure invalidPropertyValue(std::string_view property, std::string_view value) {
     return make(ErrorNumber::InvalidPropertyValue,
@@ -59,17 +65,17 @@ Failure printJobRefused(std::string_view printer, std::string_view reason) {
 }
 
 Failure printJobCancelled(std::string_view printer, int jobId, std::string_view reason) {
-    return make(ErrorNumber::PrintJobRefused, "Printer error: the job for " + quoted(printer) + " failed: " +
-                                                  std::string(reason) + "; job " + std::to_string(jobId) +
-                                                  " was cancelled and will not print");
+    return make(ErrorNumber::PrintJobRefused,
+                "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) +
+                    "; job " + std::to_string(jobId) + " was cancelled and will not print");
 }
 
 Failure printJobUncertain(std::string_view printer, int jobId, std::string_view reason,
                           std::string_view cancelReason) {
     return Failure(static_cast<std::int32_t>(ErrorNumber::PrintJobRefused),
-                   "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) + "; job " +
-                       std::to_string(jobId) + " could not be cancelled (" + std::string(cancelReason) +
-                       ") and may still print",
+                   "Printer error: the job for " + quoted(printer) + " failed: " + std::string(reason) +
+                       "; job " + std::to_string(jobId) + " could not be cancelled (" +
+                       std::string(cancelReason) + ") and may still print",
                    Failure::Outcome::MayStillPrint);
 }
 
@@ -100,7 +106,8 @@ Failure readOnlyProperty(std::string_view property) {
 }
 
 Failure gridChanged(std::string_view what) {
-    return make(ErrorNumber::GridChanged, "The table changed while it was being printed: " + std::string(what));
+    return make(ErrorNumber::GridChanged,
+                "The table changed while it was being printed: " + std::string(what));
 }
 
 Failure nothingToPrint(std::string_view why) {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/core/Failure.h"
+
+#include <ZorvanePrint/ErrorNumber.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <ZorvanePrint/ErrorNumber.h>
-
-#include "platform/core/Failure.h"
 
 namespace zp {
 

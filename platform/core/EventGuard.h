@@ -1,9 +1,9 @@
 #pragma once
 
-#include <utility>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/MessageBox.h"
+
+#include <utility>
 
 namespace zp {
 

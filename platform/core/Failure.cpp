@@ -9,6 +9,8 @@ Failure::Failure(std::int32_t number, std::string description, Outcome outcome)
     , description_(std::move(description))
     , outcome_(outcome) {}
 
-std::string Failure::messageText() const { return std::to_string(number_) + "  " + description_; }
+std::string Failure::messageText() const {
+    return std::to_string(number_) + "  " + description_;
+}
 
 } // namespace zp

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +15,10 @@ namespace zp {
 // for one, in logical order (texts laid out straight from the face).
 struct GlyphClusters {
     struct Cluster {
-        std::uint32_t glyphs = 0;              // this many glyphs, after those of the clusters before
-        std::uint32_t from = 0, length = 0;    // the characters they print: UTF-16 units of text
-                                               // (none: another stretch of the cluster prints them)
-        bool rightToLeft = false;              // drawn right to left (its glyphs in logical order)
+        std::uint32_t glyphs = 0;           // this many glyphs, after those of the clusters before
+        std::uint32_t from = 0, length = 0; // the characters they print: UTF-16 units of text
+                                            // (none: another stretch of the cluster prints them)
+        bool rightToLeft = false;           // drawn right to left (its glyphs in logical order)
     };
     QString text;
     std::vector<Cluster> clusters;

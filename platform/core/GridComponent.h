@@ -1,15 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/GridColumn.h"
 #include "platform/core/GridScrollBar.h"
 #include "platform/core/HorizontalAlign.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zp {
 
@@ -36,7 +36,8 @@ public:
 
     // Appends column columnCount() + 1. Width in pixels (a default when absent); align governs
     // the header text (left when absent).
-    virtual void addColumn(std::string_view key, std::string_view header, std::optional<std::int16_t> width = {},
+    virtual void addColumn(std::string_view key, std::string_view header,
+                           std::optional<std::int16_t> width = {},
                            std::optional<HorizontalAlign> align = {}) = 0;
 
     virtual std::int32_t columnCount() = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/HorizontalAlign.h"
+
+#include <cstdint>
+#include <string>
 
 namespace zp {
 

@@ -48,9 +48,13 @@ void Interruption::catchSignals() noexcept {
         ::sigaction(s, &action, nullptr);
 }
 
-int Interruption::caught() noexcept { return caughtSignal.load(); }
+int Interruption::caught() noexcept {
+    return caughtSignal.load();
+}
 
-int Interruption::wakeDescriptor() noexcept { return wakePipe[0]; }
+int Interruption::wakeDescriptor() noexcept {
+    return wakePipe[0];
+}
 
 const char* Interruption::name(int signal) noexcept {
     switch (signal) {

@@ -1,17 +1,16 @@
 #include "platform/core/JobThread.h"
 
+#include "platform/core/ThreadTestSeam.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
-#include <system_error>
-
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
+#include <system_error>
 #include <unistd.h>
-
-#include "platform/core/ThreadTestSeam.h"
 
 namespace zp {
 
@@ -79,7 +78,9 @@ void* runBody(void* body) {
 } // namespace
 
 namespace test_seam {
-void refuseThreadStartsAfter(int starts) { startsAllowed = starts; }
+void refuseThreadStartsAfter(int starts) {
+    startsAllowed = starts;
+}
 } // namespace test_seam
 
 bool JobThread::fitsAddressSpace(unsigned long long limit, unsigned long long mapped,

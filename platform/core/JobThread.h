@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-
 #include <pthread.h>
 
 namespace zp {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/JobThread.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -10,8 +12,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include "platform/core/JobThread.h"
 
 namespace zp {
 
@@ -38,7 +38,8 @@ public:
     // A job handed over; its job and error are the caller's again once done.
     class Entry final {
     public:
-        explicit Entry(Job j) : job(std::move(j)) {}
+        explicit Entry(Job j)
+            : job(std::move(j)) {}
         Job job;
         std::exception_ptr error;
 
@@ -53,7 +54,8 @@ public:
     enum class Start { AllNow, AsJobsCome };
 
     JobThreads(int threads, Start start, std::function<Runner()> makeRunner)
-        : count_(threads > 0 ? std::size_t(threads) : 0), makeRunner_(std::move(makeRunner)) {
+        : count_(threads > 0 ? std::size_t(threads) : 0)
+        , makeRunner_(std::move(makeRunner)) {
         threads_.reserve(count_); // a thread started is always kept, to be joined
         if (count_ == 0 || start == Start::AsJobsCome)
             return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string_view>
-
 #include "platform/core/Colour.h"
 #include "platform/core/TextFont.h"
 #include "platform/core/TextMeasure.h"
+
+#include <string_view>
 
 namespace zp {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/PageCanvas.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "platform/core/PageCanvas.h"
 
 namespace zp {
 

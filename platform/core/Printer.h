@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/PageDevice.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/core/PageDevice.h"
 
 namespace zp {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "platform/core/Printer.h"
 #include "platform/core/PrinterInfo.h"
 #include "platform/core/Screen.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zp {
 

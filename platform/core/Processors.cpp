@@ -1,12 +1,11 @@
 #include "platform/core/Processors.h"
 
+#include "platform/core/ThreadTestSeam.h"
+
 #include <algorithm>
 #include <atomic>
-#include <thread>
-
 #include <sched.h>
-
-#include "platform/core/ThreadTestSeam.h"
+#include <thread>
 
 namespace zp {
 
@@ -15,7 +14,9 @@ std::atomic<int> givenProcessors{0};
 }
 
 namespace test_seam {
-void setUsableProcessors(int processors) { givenProcessors = std::max(0, processors); }
+void setUsableProcessors(int processors) {
+    givenProcessors = std::max(0, processors);
+}
 } // namespace test_seam
 
 int usableProcessors() {

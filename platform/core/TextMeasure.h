@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/TextFont.h"
+
 #include <limits>
 #include <string_view>
-
-#include "platform/core/TextFont.h"
 
 namespace zp {
 

@@ -1,10 +1,9 @@
 #include "platform/core/Utf8Text.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <cstdint>
+#include <cstring>
 
 namespace zp::utf8 {
 

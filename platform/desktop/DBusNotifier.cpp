@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantMap>
-
 #include <atomic>
 
 namespace zp {
@@ -27,7 +26,8 @@ const QString FileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 const QString DefaultAction = QStringLiteral("default");
 
 QDBusMessage notificationsCall(const QString& method) {
-    return QDBusMessage::createMethodCall(NotificationsService, NotificationsPath, NotificationsService, method);
+    return QDBusMessage::createMethodCall(NotificationsService, NotificationsPath, NotificationsService,
+                                          method);
 }
 
 // Slots run from the event loop: nothing may escape them, and a notification that goes wrong
@@ -39,26 +39,30 @@ template <typename Work> void quietly(Work&& work) noexcept {
     }
 }
 
-
 // The signals that follow up our notifications: by the service's name, which the bus resolves
 // with a call of its own, so this runs where waiting is harmless.
 void listenForActions(QDBusConnection& bus, QObject* receiver) {
-    bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("ActionInvoked"),
-                receiver, SLOT(onActionInvoked(uint, QString)));
-    bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("NotificationClosed"),
-                receiver, SLOT(onNotificationClosed(uint, uint)));
+    bus.connect(NotificationsService, NotificationsPath, NotificationsService,
+                QStringLiteral("ActionInvoked"), receiver, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(NotificationsService, NotificationsPath, NotificationsService,
+                QStringLiteral("NotificationClosed"), receiver, SLOT(onNotificationClosed(uint, uint)));
 }
 
 } // namespace
 
-DBusNotifier::DBusNotifier(QObject* parent) : DBusNotifier(QString(), parent) {}
+DBusNotifier::DBusNotifier(QObject* parent)
+    : DBusNotifier(QString(), parent) {}
 
 DBusNotifier::DBusNotifier(const QString& address, QObject* parent)
-    : QObject(parent), address_(address), bus_(QString()) {
+    : QObject(parent)
+    , address_(address)
+    , bus_(QString()) {
     connectInBackground();
 }
 
-DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
+DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent)
+    , bus_(bus) {
     if (!bus_.isConnected()) {
         ready_ = true; // to show nothing: the caller's connection is the only one
         return;
@@ -80,8 +84,9 @@ void DBusNotifier::connectInBackground() {
     static std::atomic<int> attempts{0};
     const QString name = QStringLiteral("zorvaneprint-notifier-%1").arg(++attempts);
     connecting_.reset(QThread::create([this, name, address = address_] {
-        QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                                                : QDBusConnection::connectToBus(address, name);
+        QDBusConnection bus = address.isEmpty()
+                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                  : QDBusConnection::connectToBus(address, name);
         if (bus.isConnected())
             listenForActions(bus, this);
     }));
@@ -116,8 +121,8 @@ void DBusNotifier::onConnectAttemptEnded() {
 
 // Learns whether the service reads markup, then sends what waited for it.
 void DBusNotifier::useBus() {
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))),
-                                                this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(notificationsCall(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         quietly([&] {
             const QDBusPendingReply<QStringList> reply = *call;
@@ -136,9 +141,10 @@ void DBusNotifier::useBus() {
 void DBusNotifier::documentSaved(const std::string& path) noexcept {
     quietly([&] {
         const QFileInfo file(QString::fromStdString(path));
-        notify(QStringLiteral("PDF saved"),
-               QStringLiteral("%1\nin %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())),
-               file.absoluteFilePath());
+        notify(
+            QStringLiteral("PDF saved"),
+            QStringLiteral("%1\nin %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())),
+            file.absoluteFilePath());
     });
 }
 
@@ -177,29 +183,30 @@ void DBusNotifier::send(const Notification& notification) {
     }
     QStringList actions;
     if (!file.isEmpty())
-        actions << DefaultAction << QStringLiteral("Open") << QLatin1String(ActionOpen) << QStringLiteral("Open")
-                << QLatin1String(ActionShowInFolder) << QStringLiteral("Show in Folder");
+        actions << DefaultAction << QStringLiteral("Open") << QLatin1String(ActionOpen)
+                << QStringLiteral("Open") << QLatin1String(ActionShowInFolder)
+                << QStringLiteral("Show in Folder");
     QVariantMap hints;
     const QString desktopEntry = QGuiApplication::desktopFileName();
     if (!desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
     call << QCoreApplication::applicationName() << uint(0) << desktopEntry << notification.summary
-         << bodyText(notification.body) << actions
-         << hints << int(-1);
+         << bodyText(notification.body) << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* pending) {
-        quietly([&] {
-            const QDBusPendingReply<uint> reply = *pending;
-            if (file.isEmpty())
-                return;
-            if (reply.isValid())
-                files_[reply.value()] = file;
-            else
-                emit documentNotShown(file);
-        });
-        pending->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, file](QDBusPendingCallWatcher* pending) {
+                quietly([&] {
+                    const QDBusPendingReply<uint> reply = *pending;
+                    if (file.isEmpty())
+                        return;
+                    if (reply.isValid())
+                        files_[reply.value()] = file;
+                    else
+                        emit documentNotShown(file);
+                });
+                pending->deleteLater();
+            });
 }
 
 void DBusNotifier::onActionInvoked(uint id, const QString& actionKey) {
@@ -220,8 +227,8 @@ void DBusNotifier::onNotificationClosed(uint id, uint) {
 }
 
 void DBusNotifier::showInFolder(const QString& file) {
-    QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService,
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath,
+                                                       FileManagerService, QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [file](QDBusPendingCallWatcher* pending) {

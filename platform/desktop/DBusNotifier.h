@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/core/Notifier.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <map>
 #include <memory>
 #include <vector>
-
-#include "platform/core/Notifier.h"
 
 class QThread;
 
@@ -70,13 +69,13 @@ private:
     QString bodyText(const QString& plain) const;
     void showInFolder(const QString& file);
 
-    QString address_;                 // empty: the session bus
+    QString address_; // empty: the session bus
     QDBusConnection bus_;
     std::unique_ptr<QThread> connecting_; // the attempt under way, if any
-    QString connected_;               // the connection the last attempt opened, by name
-    bool ready_ = false;              // the service's capabilities are known (or will never be)
-    std::vector<Notification> waiting_; // asked for before the bus was ready
-    bool markup_ = false; // the service reads the body as markup, so plain text must be escaped
+    QString connected_;                   // the connection the last attempt opened, by name
+    bool ready_ = false;                  // the service's capabilities are known (or will never be)
+    std::vector<Notification> waiting_;   // asked for before the bus was ready
+    bool markup_ = false;           // the service reads the body as markup, so plain text must be escaped
     std::map<uint, QString> files_; // open notifications of saved documents: id -> file
 };
 

@@ -1,5 +1,8 @@
 #include "platform/models/ModelGrid.h"
 
+#include "platform/core/CheckedMath.h"
+#include "platform/core/ErrorNumbers.h"
+
 #include <QAbstractItemModel>
 #include <QBrush>
 #include <QFont>
@@ -10,14 +13,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include "platform/core/CheckedMath.h"
-#include "platform/core/ErrorNumbers.h"
 
 namespace zp {
 
@@ -38,7 +37,9 @@ std::optional<HorizontalAlign> alignmentOf(const QVariant& value) {
     return fromQt(Qt::Alignment(value.toInt()));
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 // The locale a view hands its delegates: its own, without group separators.
 QLocale itemLocale(const QTableView* view) {
@@ -120,7 +121,8 @@ ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFe
     QObject::connect(m, &QAbstractItemModel::dataChanged, w, [this] { roles_.reset(); });
     if (header) {
         QObject::connect(header, &QHeaderView::sectionMoved, w, changed("a column was moved"));
-        QObject::connect(header, &QHeaderView::sectionCountChanged, w, changed("the number of columns changed"));
+        QObject::connect(header, &QHeaderView::sectionCountChanged, w,
+                         changed("the number of columns changed"));
         QObject::connect(header, &QObject::destroyed, w, changed("the header view was destroyed"));
     }
 }
@@ -194,7 +196,9 @@ int ModelGrid::section(std::int32_t column) {
     return column;
 }
 
-std::int32_t ModelGrid::columnCount() { return model().columnCount(); }
+std::int32_t ModelGrid::columnCount() {
+    return model().columnCount();
+}
 std::int32_t ModelGrid::rowCount() {
     QAbstractItemModel& m = model();
     return rows_ ? checked::toInt32(double(rows_->size())) : m.rowCount();

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/core/GridSource.h"
+
 #include <QLocale>
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/core/GridSource.h"
 
 class QAbstractItemModel;
 class QHeaderView;
@@ -42,8 +41,8 @@ namespace zp {
 // hides are left out; with Rows::Selected only those of them that hold a selected cell. They are
 // taken when the grid is made; without a view every top-level row is printed in model order.
 //
-// It never writes to the model and reads its top level only. With RowFetch::AllRows (the default) it first fetches what a lazy
-// model (QSqlTableModel, for one) has not loaded yet, so that every row is printed.
+// It never writes to the model and reads its top level only. With RowFetch::AllRows (the default) it first
+// fetches what a lazy model (QSqlTableModel, for one) has not loaded yet, so that every row is printed.
 //
 // Make one for each report. Once the model or the header changes shape after construction (rows
 // or columns inserted, removed or moved, a reset or a layout change, sections moved or counted
@@ -80,7 +79,7 @@ public:
 
 private:
     QAbstractItemModel& model();
-    int section(std::int32_t column); // checked, 0-based
+    int section(std::int32_t column);                        // checked, 0-based
     QModelIndex cell(std::int32_t row, std::int32_t column); // checked
     // What the report reads of one cell (text, alignment, font, colours), asked of the model in
     // one call and kept for the next reads of the same cell.
@@ -98,7 +97,7 @@ private:
     std::unique_ptr<QStyledItemDelegate> standardDelegate_;
     std::optional<std::string> change_; // what changed the shape, once it did
     std::unique_ptr<QObject> watch_;    // context of the change signals
-    std::unique_ptr<CellRoles> roles_; // of the last cell read; dropped when the model's data change
+    std::unique_ptr<CellRoles> roles_;  // of the last cell read; dropped when the model's data change
 };
 
 } // namespace zp

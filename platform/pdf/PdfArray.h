@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/pdf/PdfRef.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-
 #include <cstdint>
 #include <string_view>
-
-#include "platform/pdf/PdfRef.h"
 
 namespace zp {
 
@@ -16,7 +15,8 @@ class PdfDict;
 // 612 792]"). Reals are thousandths (PdfSyntax::appendMilli). PdfDict::array opens and closes one.
 class PdfArray final {
 public:
-    explicit PdfArray(QByteArray& out) : out_(out) {}
+    explicit PdfArray(QByteArray& out)
+        : out_(out) {}
 
     PdfArray& integer(std::int64_t value);
     PdfArray& real(std::int64_t milli);

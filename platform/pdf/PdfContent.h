@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QColor>
+#include "platform/pdf/PdfSyntax.h"
 
+#include <QColor>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-
-#include "platform/pdf/PdfSyntax.h"
 
 namespace zp {
 
@@ -20,7 +19,8 @@ namespace zp {
 // closes it; consecutive glyphs share one hex string, consecutive adjustments are apart.
 class PdfContent final {
 public:
-    explicit PdfContent(std::string& out) : out_(out) {}
+    explicit PdfContent(std::string& out)
+        : out_(out) {}
 
     void fillRgb(QRgb colour) { colourOperator(colour, "rg"); }
     void strokeRgb(QRgb colour) { colourOperator(colour, "RG"); }
@@ -105,8 +105,8 @@ private:
     }
 
     std::string& out_;
-    bool inShow_ = false; // inside a TJ array
-    bool inHex_ = false;  // inside one of its strings
+    bool inShow_ = false;      // inside a TJ array
+    bool inHex_ = false;       // inside one of its strings
     bool afterNumber_ = false; // an adjustment last: the next one needs a space
 };
 

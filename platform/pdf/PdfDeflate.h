@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <string_view>
 #include <vector>
 
@@ -28,7 +27,9 @@ public:
     // The compressed data, in an array of its own size: the working space it is made in is kept
     // for the next call, so that a page on its way holds only what it needs.
     QByteArray compress(std::string_view data);
-    QByteArray compress(const QByteArray& data) { return compress(std::string_view(data.constData(), std::size_t(data.size()))); }
+    QByteArray compress(const QByteArray& data) {
+        return compress(std::string_view(data.constData(), std::size_t(data.size())));
+    }
 
 private:
     libdeflate_compressor* compressor_;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/pdf/PdfArray.h"
+#include "platform/pdf/PdfRef.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <cstdint>
 #include <string_view>
-
-#include "platform/pdf/PdfArray.h"
-#include "platform/pdf/PdfRef.h"
 
 namespace zp {
 
@@ -22,8 +21,7 @@ namespace zp {
 //     });
 class PdfDict final {
 public:
-    template <typename Entries>
-    static void write(QByteArray& out, Entries&& entries) {
+    template <typename Entries> static void write(QByteArray& out, Entries&& entries) {
         out += "<<";
         PdfDict dict(out);
         entries(dict);
@@ -33,13 +31,12 @@ public:
     PdfDict& integer(std::string_view key, std::int64_t value);
     PdfDict& real(std::string_view key, std::int64_t milli); // thousandths
     PdfDict& name(std::string_view key, std::string_view value);
-    PdfDict& string(std::string_view key, std::string_view value); // a literal string, escaped
+    PdfDict& string(std::string_view key, std::string_view value);  // a literal string, escaped
     PdfDict& textString(std::string_view key, const QString& text); // PdfSyntax::textString
     PdfDict& ref(std::string_view key, PdfRef ref);
     // Entries made elsewhere, already spelt (a font descriptor's metrics).
     PdfDict& entries(QByteArrayView spelt);
-    template <typename Items>
-    PdfDict& array(std::string_view key, Items&& items) {
+    template <typename Items> PdfDict& array(std::string_view key, Items&& items) {
         this->key(key);
         out_ += '[';
         PdfArray array(out_);
@@ -47,15 +44,15 @@ public:
         out_ += ']';
         return *this;
     }
-    template <typename Entries>
-    PdfDict& dict(std::string_view key, Entries&& entries) {
+    template <typename Entries> PdfDict& dict(std::string_view key, Entries&& entries) {
         this->key(key);
         write(out_, std::forward<Entries>(entries));
         return *this;
     }
 
 private:
-    explicit PdfDict(QByteArray& out) : out_(out) {}
+    explicit PdfDict(QByteArray& out)
+        : out_(out) {}
     void key(std::string_view key);
 
     QByteArray& out_;

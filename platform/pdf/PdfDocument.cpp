@@ -1,17 +1,16 @@
 #include "platform/pdf/PdfDocument.h"
 
-#include <QFileDevice>
-
-#include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <string_view>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Processors.h"
 #include "platform/pdf/PdfDeflate.h"
 #include "platform/pdf/PdfDict.h"
 #include "platform/pdf/PdfSyntax.h"
+
+#include <QFileDevice>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string_view>
 
 namespace zp {
 
@@ -52,11 +51,13 @@ PdfDocument::Workers::Runner pageMaker() {
 } // namespace
 
 PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
-    : out_(out), info_(std::move(info)),
-      threads_(threads > 0 ? threads : usableProcessors()),
-      // With one thread the pages are made where they are added; threads start as pages queue
-      // up, so a short document starts only the few it needs.
-      workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
+    : out_(out)
+    , info_(std::move(info))
+    , threads_(threads > 0 ? threads : usableProcessors())
+    ,
+    // With one thread the pages are made where they are added; threads start as pages queue
+    // up, so a short document starts only the few it needs.
+    workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
     // Numbered first, written last.
     catalog_ = newObject();
     pages_ = newObject();
@@ -69,7 +70,9 @@ PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
 
 PdfDocument::~PdfDocument() = default;
 
-int PdfDocument::threads() const { return threads_; }
+int PdfDocument::threads() const {
+    return threads_;
+}
 
 void PdfDocument::write(const QByteArray& bytes) {
     buffer_ += bytes;
@@ -88,9 +91,9 @@ void PdfDocument::stopWriting(std::string_view reason) {
     if (writeFailure_)
         return;
     const auto* file = qobject_cast<const QFileDevice*>(&out_);
-    writeFailure_ = std::make_exception_ptr(
-        failures::fileNotWritable(file ? file->fileName().toStdString() : std::string("the PDF output"),
-                                  reason.empty() ? std::string_view("the device took less than it was given") : reason));
+    writeFailure_ = std::make_exception_ptr(failures::fileNotWritable(
+        file ? file->fileName().toStdString() : std::string("the PDF output"),
+        reason.empty() ? std::string_view("the device took less than it was given") : reason));
 }
 
 PdfRef PdfDocument::newObject() {
@@ -172,7 +175,10 @@ void PdfDocument::writeDone(Workers::Entry& made) {
     writeObject(page, [&](PdfDict& d) {
         d.name("Type", "Page").ref("Parent", pages_);
         d.array("MediaBox", [&](PdfArray& a) {
-            a.integer(0).integer(0).real(PdfSyntax::toMilli(paper.width())).real(PdfSyntax::toMilli(paper.height()));
+            a.integer(0)
+                .integer(0)
+                .real(PdfSyntax::toMilli(paper.width()))
+                .real(PdfSyntax::toMilli(paper.height()));
         });
         d.ref("Resources", resources_).ref("Contents", contents);
     });
@@ -218,7 +224,8 @@ void PdfDocument::writeFonts() {
     std::vector<PdfRef> fonts;
     for (int f = 0; f < fonts_.count(); ++f) {
         const std::vector<bool> none;
-        fonts.push_back(writeFont(fonts_.font(f), std::size_t(f) < used_.size() ? used_[std::size_t(f)] : none, deflate));
+        fonts.push_back(
+            writeFont(fonts_.font(f), std::size_t(f) < used_.size() ? used_[std::size_t(f)] : none, deflate));
     }
     writeObject(resources_, [&](PdfDict& d) {
         d.dict("Font", [&](PdfDict& font) {
@@ -239,12 +246,17 @@ PdfRef PdfDocument::writeFont(const PdfFont& font, const std::vector<bool>& used
                  toUnicode = newObject(), cidToGid = trueType ? newObject() : PdfRef();
     const std::string_view baseName(subset.baseName.constData(), std::size_t(subset.baseName.size()));
     writeObject(type0, [&](PdfDict& d) {
-        d.name("Type", "Font").name("Subtype", "Type0").name("BaseFont", baseName).name("Encoding", "Identity-H");
+        d.name("Type", "Font")
+            .name("Subtype", "Type0")
+            .name("BaseFont", baseName)
+            .name("Encoding", "Identity-H");
         d.array("DescendantFonts", [&](PdfArray& a) { a.ref(cidFont); });
         d.ref("ToUnicode", toUnicode);
     });
     writeObject(cidFont, [&](PdfDict& d) {
-        d.name("Type", "Font").name("Subtype", trueType ? "CIDFontType2" : "CIDFontType0").name("BaseFont", baseName);
+        d.name("Type", "Font")
+            .name("Subtype", trueType ? "CIDFontType2" : "CIDFontType0")
+            .name("BaseFont", baseName);
         d.dict("CIDSystemInfo", [](PdfDict& info) {
             info.string("Registry", "Adobe").string("Ordering", "Identity").integer("Supplement", 0);
         });
@@ -287,7 +299,9 @@ void PdfDocument::writeCatalog() {
 
 void PdfDocument::writeInfo() {
     writeObject(infoObject_, [&](PdfDict& d) {
-        d.textString("Title", info_.title).textString("Creator", info_.creator).textString("Producer", info_.creator);
+        d.textString("Title", info_.title)
+            .textString("Creator", info_.creator)
+            .textString("Producer", info_.creator);
     });
 }
 
@@ -305,7 +319,8 @@ void PdfDocument::writeCrossReferences() {
         table.append(entry, 20);
     }
     table += "trailer\n";
-    PdfDict::write(table, [&](PdfDict& d) { d.integer("Size", size).ref("Root", catalog_).ref("Info", infoObject_); });
+    PdfDict::write(
+        table, [&](PdfDict& d) { d.integer("Size", size).ref("Root", catalog_).ref("Info", infoObject_); });
     table += "\nstartxref\n";
     PdfSyntax::appendInt(table, start);
     table += "\n%%EOF\n";

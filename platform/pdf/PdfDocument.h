@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/core/JobThreads.h"
+#include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfRef.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -11,11 +15,6 @@
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/JobThreads.h"
-#include "platform/pdf/PdfFonts.h"
-#include "platform/pdf/PdfRef.h"
-#include "platform/pdf/PdfPage.h"
 
 namespace zp {
 
@@ -75,8 +74,8 @@ private:
     void write(const QByteArray& bytes);
     void writeBuffered();
     void stopWriting(std::string_view reason); // keeps the first failed write
-    PdfRef newObject(); // the one allocator of object numbers
-    void beginObject(PdfRef object); // records where it starts
+    PdfRef newObject();                        // the one allocator of object numbers
+    void beginObject(PdfRef object);           // records where it starts
     void writeObject(PdfRef object, const std::function<void(PdfDict&)>& entries);
     // A Flate-compressed stream, with entries of its own after /Length and /Filter.
     void writeStream(PdfRef object, const QByteArray& compressed,

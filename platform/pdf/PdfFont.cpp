@@ -1,21 +1,19 @@
 #include "platform/pdf/PdfFont.h"
 
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <hb.h>
+#include "platform/core/ErrorNumbers.h"
+#include "platform/pdf/PdfSyntax.h"
 
 #include <QChar>
 #include <QCryptographicHash>
 #include <QList>
-
 #include <algorithm>
 #include <cmath>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
 #include <map>
 #include <mutex>
 #include <span>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/pdf/PdfSyntax.h"
 
 namespace zp {
 
@@ -25,9 +23,9 @@ namespace {
 // glyphs come shaped. The hinting stays: the preview's renderer hints glyphs at screen sizes, and
 // unhinted ones come out a pixel off where the printed page's renderer puts them.
 // A variable face's own tables come too, so that the subset is made of the instance shaped.
-constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "name",
-                                          "OS/2", "post", "cvt ", "fpgm", "prep", "fvar", "avar", "gvar",
-                                          "HVAR", "MVAR"};
+constexpr const char* TrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf",
+                                          "cmap", "name", "OS/2", "post", "cvt ", "fpgm",
+                                          "prep", "fvar", "avar", "gvar", "HVAR", "MVAR"};
 constexpr const char* CffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF ", "cmap", "name", "OS/2", "post"};
 
 std::uint32_t readUint(const QByteArray& table, qsizetype offset, int bytes) {
@@ -43,13 +41,16 @@ int readInt16(const QByteArray& table, int offset) {
     return std::int16_t(readUint(table, offset, 2));
 }
 
-hb_tag_t tagOf(const char* name) { return hb_tag_from_string(name, 4); }
+hb_tag_t tagOf(const char* name) {
+    return hb_tag_from_string(name, 4);
+}
 
 constexpr qsizetype LocaFormatAt = 50, GlyphCountAt = 4; // in head, in maxp
 
 bool outlinesWhole(const QRawFont& face, const QByteArray& head) {
     const QByteArray maxp = face.fontTable("maxp");
-    if (maxp.size() < GlyphCountAt + 2 || face.fontTable("hmtx").isEmpty() || face.fontTable("cmap").isEmpty())
+    if (maxp.size() < GlyphCountAt + 2 || face.fontTable("hmtx").isEmpty() ||
+        face.fontTable("cmap").isEmpty())
         return false;
     if (!face.fontTable("CFF ").isEmpty())
         return true;
@@ -108,7 +109,8 @@ QByteArray PdfFont::keyOf(const QRawFont& face) {
     return key;
 }
 
-PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
+PdfFont::PdfFont(const QRawFont& raw)
+    : face_(std::make_unique<Face>()) {
     if (!embeddable(raw))
         throw failures::fontNotEmbeddable(raw.isValid() ? raw.familyName().toStdString() : std::string(),
                                           raw.isValid() && !raw.fontTable("head").isEmpty()
@@ -120,13 +122,15 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     // from, so the subsetter sees one plain font.
     hb_face_t* builder = hb_face_builder_create();
     QByteArray head;
-    for (const char* name : cff ? std::span<const char* const>(CffTables) : std::span<const char* const>(TrueTypeTables)) {
+    for (const char* name :
+         cff ? std::span<const char* const>(CffTables) : std::span<const char* const>(TrueTypeTables)) {
         const QByteArray table = raw.fontTable(name);
         if (table.isEmpty())
             continue;
         if (qstrcmp(name, "head") == 0)
             head = table;
-        hb_blob_t* blob = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_blob_t* blob = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE,
+                                         nullptr, nullptr);
         hb_face_builder_add_table(builder, tagOf(name), blob);
         hb_blob_destroy(blob);
     }
@@ -172,7 +176,8 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
     hb_ot_name_get_utf8(face_->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
     for (unsigned i = 0; i < length; ++i) {
         const char c = name[i];
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_')
             postScriptName_ += c;
     }
     if (postScriptName_.isEmpty())
@@ -180,7 +185,8 @@ PdfFont::PdfFont(const QRawFont& raw) : face_(std::make_unique<Face>()) {
 
     const auto metric = [&](hb_ot_metrics_tag_t tag, double fallback) {
         hb_position_t p = 0;
-        return hb_ot_metrics_get_position(face_->font, tag, &p) ? std::llround(double(p) * toText) : std::llround(fallback);
+        return hb_ot_metrics_get_position(face_->font, tag, &p) ? std::llround(double(p) * toText)
+                                                                : std::llround(fallback);
     };
     const long long ascent = metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, 800);
     const long long descent = metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, -200);

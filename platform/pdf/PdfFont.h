@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QRawFont>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -38,9 +37,7 @@ public:
     static QByteArray keyOf(const QRawFont& face);
 
     // A glyph's advance in thousandths of the PDF's 1000-unit text space (556.152 is 556152).
-    std::int64_t widthMilli(std::uint32_t glyph) const {
-        return glyph < widths_.size() ? widths_[glyph] : 0;
-    }
+    std::int64_t widthMilli(std::uint32_t glyph) const { return glyph < widths_.size() ? widths_[glyph] : 0; }
     std::uint32_t glyphCount() const { return std::uint32_t(widths_.size()); }
     // The character the ToUnicode map gives a glyph; 0 for none.
     char32_t character(std::uint32_t glyph) const { return glyph < unicode_.size() ? unicode_[glyph] : 0; }
@@ -48,12 +45,12 @@ public:
 
     // The parts of the font's PDF objects for the glyphs used (used[g] for glyph g).
     struct Subset {
-        QByteArray fontFile;        // the subset font program
-        QByteArray cidToGid;        // two bytes per character id (TrueType only)
-        QByteArray widths;          // the /W array's contents
-        QByteArray toUnicode;       // the ToUnicode CMap
-        QByteArray descriptor;      // the FontDescriptor's entries but /FontFile*
-        QByteArray baseName;        // subset tag + PostScript name
+        QByteArray fontFile;   // the subset font program
+        QByteArray cidToGid;   // two bytes per character id (TrueType only)
+        QByteArray widths;     // the /W array's contents
+        QByteArray toUnicode;  // the ToUnicode CMap
+        QByteArray descriptor; // the FontDescriptor's entries but /FontFile*
+        QByteArray baseName;   // subset tag + PostScript name
     };
     // Fails with ErrorNumber::FontNotAvailable when the subsetter fails, std::bad_alloc without memory.
     Subset subset(const std::vector<bool>& used) const;

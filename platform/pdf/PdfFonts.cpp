@@ -23,8 +23,12 @@ int PdfFonts::number(const PdfFont* font) {
     return int(numbered_.size() - 1);
 }
 
-int PdfFonts::count() const { return int(numbered_.size()); }
+int PdfFonts::count() const {
+    return int(numbered_.size());
+}
 
-const PdfFont& PdfFonts::font(int index) const { return *numbered_[std::size_t(index)]; }
+const PdfFont& PdfFonts::font(int index) const {
+    return *numbered_[std::size_t(index)];
+}
 
 } // namespace zp

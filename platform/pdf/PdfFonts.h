@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/pdf/PdfFont.h"
+
 #include <QByteArray>
 #include <QRawFont>
-
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include "platform/pdf/PdfFont.h"
 
 namespace zp {
 
@@ -20,7 +19,7 @@ public:
     const PdfFont* face(const QRawFont& raw);
     // The face's number in the document, given when first asked.
     int number(const PdfFont* font);
-    int count() const;                  // numbered faces
+    int count() const;                    // numbered faces
     const PdfFont& font(int index) const; // by number
 
 private:

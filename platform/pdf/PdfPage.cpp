@@ -1,12 +1,12 @@
 #include "platform/pdf/PdfPage.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/pdf/PdfContent.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfSyntax.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zp {
 
@@ -17,7 +17,9 @@ constexpr std::int64_t SameBaseline = 1;
 
 } // namespace
 
-PdfPage::PdfPage(PdfFonts& fonts, const Geometry& geometry) : fonts_(&fonts), geometry_(geometry) {}
+PdfPage::PdfPage(PdfFonts& fonts, const Geometry& geometry)
+    : fonts_(&fonts)
+    , geometry_(geometry) {}
 
 std::int64_t PdfPage::pdfX(double x) const {
     return PdfSyntax::toMilli(geometry_.origin.x() + x * geometry_.pointsPerUnit);
@@ -41,7 +43,9 @@ void PdfPage::addBox(Kind kind, const QRectF& box, const QColor& colour) {
     ops_.push_back(op);
 }
 
-void PdfPage::fill(const QRectF& box, const QColor& colour) { addBox(Kind::Fill, box, colour); }
+void PdfPage::fill(const QRectF& box, const QColor& colour) {
+    addBox(Kind::Fill, box, colour);
+}
 
 void PdfPage::outline(const QRectF& box, const QColor& colour, QSizeF lineWidth) {
     const double w = lineWidth.width(), h = lineWidth.height();
@@ -136,7 +140,8 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const G
 // that starts a word where it stands would cut the word in two. The characters of a
 // right-to-left cluster are given in the order they are seen. Glyphs drawn over each other in
 // another order look the same.
-void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& opOf, const GlyphClusters& clusters) {
+void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& opOf,
+                       const GlyphClusters& clusters) {
     std::size_t total = 0;
     for (const GlyphClusters::Cluster& c : clusters.clusters)
         total += c.glyphs;
@@ -180,7 +185,8 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
         const QList<uint> codes = characters.toUcs4();
         const Op& op = ops_[opOf[start - first]];
         const PdfFont& font = *pageFonts_[std::size_t(op.font)].font;
-        if (c.glyphs == 1 && codes.size() == 1 && font.character(glyphs_[start].id) == char32_t(codes.front())) {
+        if (c.glyphs == 1 && codes.size() == 1 &&
+            font.character(glyphs_[start].id) == char32_t(codes.front())) {
             keep();
             continue;
         }
@@ -220,7 +226,8 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
             spans_.back().count += spanCount;
             spans_.back().length += std::uint32_t(characters.size());
         } else {
-            spans_.push_back({spanFirst, spanCount, std::uint32_t(spanText_.size()), std::uint32_t(characters.size())});
+            spans_.push_back(
+                {spanFirst, spanCount, std::uint32_t(spanText_.size()), std::uint32_t(characters.size())});
         }
         joinable = c.rightToLeft || characters.isEmpty() ? 0 : spans_.size();
         if (c.rightToLeft) {
@@ -234,7 +241,8 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
                 }
             }
         } else {
-            spanText_.append(reinterpret_cast<const char16_t*>(characters.utf16()), std::size_t(characters.size()));
+            spanText_.append(reinterpret_cast<const char16_t*>(characters.utf16()),
+                             std::size_t(characters.size()));
         }
     }
     endRun();
@@ -254,7 +262,8 @@ struct PdfPage::Bounds {
             empty = false;
             return;
         }
-        left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r), top = std::max(top, t);
+        left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r),
+        top = std::max(top, t);
     }
     bool overlaps(const Bounds& o) const {
         return !empty && !o.empty && left < o.right && o.left < right && bottom < o.top && o.bottom < top;
@@ -344,7 +353,9 @@ void PdfPage::releaseDrawing() {
 // carried from one to the next, so that each is set or opened only when it changes.
 class PdfPage::Writer final {
 public:
-    Writer(const PdfPage& page, std::string& out) : page_(page), content_(out) {}
+    Writer(const PdfPage& page, std::string& out)
+        : page_(page)
+        , content_(out) {}
 
     void write() {
         for (const std::uint32_t index : page_.order()) {
@@ -426,8 +437,7 @@ private:
             endSpan();
     }
 
-    template <bool Spans>
-    void glyphs(const Op& op) {
+    template <bool Spans> void glyphs(const Op& op) {
         const PdfFont& font = *page_.pageFonts_[std::size_t(op.font)].font;
         const double size = double(op.size); // thousandths of a point
         double pen = 0;                      // where the next glyph goes, thousandths of a point

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/GlyphClusters.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QGlyphRun>
@@ -8,12 +10,9 @@
 #include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
-
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/core/GlyphClusters.h"
 
 namespace zp {
 
@@ -44,9 +43,9 @@ class PdfFonts;
 class PdfPage final {
 public:
     struct Geometry {
-        QSizeF paper;          // points
-        QPointF origin;        // where the canvas's (0, 0) lies, in points from the paper's top-left
-        double pointsPerUnit;  // the size of a canvas unit
+        QSizeF paper;         // points
+        QPointF origin;       // where the canvas's (0, 0) lies, in points from the paper's top-left
+        double pointsPerUnit; // the size of a canvas unit
     };
 
     PdfPage(PdfFonts& fonts, const Geometry& geometry);
@@ -75,7 +74,7 @@ public:
     // What the writer needs after the content: the faces used (by document number) and the
     // glyphs of each.
     struct Content {
-        std::string stream; // uncompressed
+        std::string stream;                                             // uncompressed
         std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs; // sorted, without repeats
     };
     // Into out, whose stream's room is used again: a worker makes page after page in one.
@@ -89,11 +88,11 @@ private:
     struct Op {
         Kind kind;
         QRgb colour;
-        std::int64_t x, y, w, h;  // PDF user space, thousandths of a point (a frame's line: w, h)
+        std::int64_t x, y, w, h;     // PDF user space, thousandths of a point (a frame's line: w, h)
         std::int64_t x2, y2, w2, h2; // a frame's inner box
-        int font;                 // index into fonts_
-        std::int64_t size;        // text: the font size, thousandths of a point
-        std::uint32_t first, count; // text: glyphs_[first, first + count)
+        int font;                    // index into fonts_
+        std::int64_t size;           // text: the font size, thousandths of a point
+        std::uint32_t first, count;  // text: glyphs_[first, first + count)
     };
     struct Glyph {
         std::uint32_t id;

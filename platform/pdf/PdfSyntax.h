@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/pdf/PdfRef.h"
+
 #include <QByteArray>
 #include <QString>
-
 #include <charconv>
 #include <cstdint>
 #include <string_view>
-
-#include "platform/pdf/PdfRef.h"
 
 namespace zp {
 
@@ -19,8 +18,7 @@ namespace zp {
 class PdfSyntax final {
 public:
     // A thousandths-scaled value as a decimal without trailing zeros ("12.5", "-0.004", "3").
-    template <typename Buffer>
-    static void appendMilli(Buffer& out, std::int64_t milli) {
+    template <typename Buffer> static void appendMilli(Buffer& out, std::int64_t milli) {
         char buffer[32];
         char* p = buffer;
         if (milli < 0) {
@@ -38,22 +36,20 @@ public:
         }
         out.append(buffer, static_cast<decltype(out.size())>(p - buffer));
     }
-    template <typename Buffer>
-    static void appendInt(Buffer& out, std::int64_t value) {
+    template <typename Buffer> static void appendInt(Buffer& out, std::int64_t value) {
         char buffer[24];
         const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
         out.append(buffer, static_cast<decltype(out.size())>(end - buffer));
     }
     // Four hex digits.
-    template <typename Buffer>
-    static void appendHex4(Buffer& out, std::uint32_t value) {
+    template <typename Buffer> static void appendHex4(Buffer& out, std::uint32_t value) {
         static constexpr char Hex[] = "0123456789ABCDEF";
-        const char digits[4] = {Hex[(value >> 12) & 15], Hex[(value >> 8) & 15], Hex[(value >> 4) & 15], Hex[value & 15]};
+        const char digits[4] = {Hex[(value >> 12) & 15], Hex[(value >> 8) & 15], Hex[(value >> 4) & 15],
+                                Hex[value & 15]};
         out.append(digits, 4);
     }
     // "12 0 R".
-    template <typename Buffer>
-    static void appendRef(Buffer& out, PdfRef ref) {
+    template <typename Buffer> static void appendRef(Buffer& out, PdfRef ref) {
         appendInt(out, ref.number);
         out += ' ';
         appendInt(out, ref.generation);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/printing/TextShaper.h"
+
 #include <QColor>
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-
-#include "platform/printing/TextShaper.h"
 
 namespace zp {
 

@@ -1,13 +1,13 @@
 #include "platform/printing/CanvasPen.h"
 
-#include <algorithm>
-#include <limits>
-#include <string>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Printer.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/PrintPalette.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
 
 namespace zp {
 
@@ -21,12 +21,21 @@ float toTwips(std::int32_t pixels, double dotsPerInch) {
 
 } // namespace
 
-CanvasPen::CanvasPen(std::function<PrinterResolution()> deviceResolution) : resolution_(std::move(deviceResolution)) {}
+CanvasPen::CanvasPen(std::function<PrinterResolution()> deviceResolution)
+    : resolution_(std::move(deviceResolution)) {}
 
-float CanvasPen::pixelX() const { return static_cast<float>(TwipsPerInch / resolution_().x); }
-float CanvasPen::pixelY() const { return static_cast<float>(TwipsPerInch / resolution_().y); }
-float CanvasPen::pixelsToTwipsX(std::int32_t pixels) const { return toTwips(pixels, resolution_().x); }
-float CanvasPen::pixelsToTwipsY(std::int32_t pixels) const { return toTwips(pixels, resolution_().y); }
+float CanvasPen::pixelX() const {
+    return static_cast<float>(TwipsPerInch / resolution_().x);
+}
+float CanvasPen::pixelY() const {
+    return static_cast<float>(TwipsPerInch / resolution_().y);
+}
+float CanvasPen::pixelsToTwipsX(std::int32_t pixels) const {
+    return toTwips(pixels, resolution_().x);
+}
+float CanvasPen::pixelsToTwipsY(std::int32_t pixels) const {
+    return toTwips(pixels, resolution_().y);
+}
 
 void CanvasPen::checkFont(const TextFont& font) {
     if (!(font.size > 0.0f) || font.size > MaxFontSize)

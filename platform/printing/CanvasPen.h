@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QColor>
-#include <QPageLayout>
-#include <QPointF>
-#include <QRectF>
-
-#include <cstdint>
-#include <functional>
-#include <string_view>
-
 #include "platform/core/Colour.h"
 #include "platform/core/PageDevice.h"
 #include "platform/printing/Canvas.h"
 #include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
+
+#include <QColor>
+#include <QPageLayout>
+#include <QPointF>
+#include <QRectF>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace zp {
 

@@ -1,6 +1,8 @@
 #include "platform/printing/CupsConnection.h"
 
-#include <cups/cups.h>
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Interruption.h"
+#include "platform/printing/CupsTestSeam.h"
 
 #include <algorithm>
 #include <array>
@@ -9,16 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cups/cups.h>
 #include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Interruption.h"
-#include "platform/printing/CupsTestSeam.h"
 
 namespace zp {
 
@@ -31,7 +30,9 @@ CupsStepHook& stepHook() {
 }
 } // namespace
 
-void setCupsStepHook(CupsStepHook hook) { stepHook() = std::move(hook); }
+void setCupsStepHook(CupsStepHook hook) {
+    stepHook() = std::move(hook);
+}
 
 } // namespace test_seam
 
@@ -80,8 +81,9 @@ PrinterResolution resolutionOf(ipp_attribute_t* a) {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
     const int x = ippGetResolution(a, 0, &y, &units);
-    return CupsConnection::resolution(x, y, units == IPP_RES_PER_CM ? CupsConnection::ResolutionUnit::PerCentimetre
-                                                                     : CupsConnection::ResolutionUnit::PerInch);
+    return CupsConnection::resolution(x, y,
+                                      units == IPP_RES_PER_CM ? CupsConnection::ResolutionUnit::PerCentimetre
+                                                              : CupsConnection::ResolutionUnit::PerInch);
 }
 
 // libcups reports every failed connect as EHOSTDOWN; a local server that is gone is better told
@@ -164,14 +166,17 @@ std::string CupsConnection::printerUri(const std::string& queue) {
     return uri.data();
 }
 
-CupsConnection::CupsConnection() : CupsConnection(Timeouts{ConnectTimeoutMs, IoTimeoutSeconds}) {}
+CupsConnection::CupsConnection()
+    : CupsConnection(Timeouts{ConnectTimeoutMs, IoTimeoutSeconds}) {}
 
 std::string CupsConnection::configuredServer() {
     const char* server = cupsServer();
     return server ? server : "";
 }
 
-CupsConnection::CupsConnection(Timeouts timeouts) : timeouts_(timeouts), server_(configuredServer()) {
+CupsConnection::CupsConnection(Timeouts timeouts)
+    : timeouts_(timeouts)
+    , server_(configuredServer()) {
     int port = ippPort();
     std::string host = server_;
     // "host:port" (not a socket path, not a bracketed IPv6 address without a port).
@@ -314,7 +319,8 @@ int CupsConnection::jobState(const std::string& queueName, int jobId, std::strin
         return 0;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queueName).c_str());
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                   nullptr, wanted);
@@ -361,8 +367,8 @@ int CupsConnection::cancelJobsAfter(const std::string& queueName, const std::str
     return cancelled;
 }
 
-int CupsConnection::submitPdf(const std::string& queueName, const std::string& title, const std::string& pdfPath,
-                              const JobOptions& options) {
+int CupsConnection::submitPdf(const std::string& queueName, const std::string& title,
+                              const std::string& pdfPath, const JobOptions& options) {
     if (!http_ || timedOut_)
         throw failures::printJobRefused(queueName, http_ ? lastError() : error_);
 
@@ -377,7 +383,8 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     // Our own Create-Job on this connection: cupsCreateJob() would first look the queue up over
     // libcups' default connection, whose waits are a minute each, not ours.
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queueName).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queueName).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(request, n, opts, IPP_TAG_OPERATION);
@@ -398,7 +405,8 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
         // libcups words a missing queue in different ways; ask the server plainly.
         Queue ignored;
         std::string reason;
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || queue(queueName, ignored, reason) == Lookup::NotFound)
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ||
+            queue(queueName, ignored, reason) == Lookup::NotFound)
             throw failures::printerNotAvailable(queueName);
         throw failures::printJobRefused(queueName, refused);
     }
@@ -408,14 +416,16 @@ int CupsConnection::submitPdf(const std::string& queueName, const std::string& t
     std::FILE* file = std::fopen(pdfPath.c_str(), "rb");
     if (!file) {
         const int e = errno;
-        throw abandonJob(queueName, jobId, "cannot read the spooled document " + pdfPath + ": " + std::strerror(e));
+        throw abandonJob(queueName, jobId,
+                         "cannot read the spooled document " + pdfPath + ": " + std::strerror(e));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
 
     beforeStep(CupsStep::StartDocument, jobId);
     // libcups may report a request it gave up on (the timeout) as answered: a stalled
     // connection counts as failed whatever the status says.
-    if (cupsStartDocument(http_, queueName.c_str(), jobId, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
+    if (cupsStartDocument(http_, queueName.c_str(), jobId, title.c_str(), CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE ||
         timedOut_)
         throw abandonJob(queueName, jobId, lastError());
     beforeStep(CupsStep::SendData, jobId);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/Failure.h"
+#include "platform/printing/PaperSpec.h"
+#include "platform/printing/PrinterResolution.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/core/Failure.h"
-#include "platform/printing/PaperSpec.h"
-#include "platform/printing/PrinterResolution.h"
 
 using http_t = struct _http_s;
 
@@ -64,9 +64,9 @@ public:
 
     struct Listing {
         std::vector<std::string> names; // the server's order
-        std::string defaultName;         // empty when there is none
-        std::string stalled;             // why not, when the server took the request but did not answer
-        std::string unreachable;         // why not, when no server could be reached (see error())
+        std::string defaultName;        // empty when there is none
+        std::string stalled;            // why not, when the server took the request but did not answer
+        std::string unreachable;        // why not, when no server could be reached (see error())
     };
     // An unreachable server (no print server on this machine) lists nothing and is no problem.
     Listing queues();

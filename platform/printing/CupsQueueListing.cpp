@@ -1,11 +1,11 @@
 #include "platform/printing/CupsQueueListing.h"
 
+#include "platform/core/JobThread.h"
+#include "platform/printing/CupsQueueStatus.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
-
-#include "platform/core/JobThread.h"
-#include "platform/printing/CupsQueueStatus.h"
 
 namespace zp {
 
@@ -15,7 +15,8 @@ struct CupsQueueListing::Shared {
     std::optional<Result> result;
 };
 
-CupsQueueListing::CupsQueueListing(Wanted wanted) : shared_(std::make_shared<Shared>()) {
+CupsQueueListing::CupsQueueListing(Wanted wanted)
+    : shared_(std::make_shared<Shared>()) {
     // Detached: the worker keeps the shared state alive for as long as it runs.
     const std::function<void()> list = [shared = shared_, wanted] {
         Result result;
@@ -53,7 +54,8 @@ CupsQueueListing::CupsQueueListing(Wanted wanted) : shared_(std::make_shared<Sha
 
 CupsQueueListing::~CupsQueueListing() = default;
 
-std::optional<CupsQueueListing::Result> CupsQueueListing::waitUntil(std::chrono::steady_clock::time_point deadline) const {
+std::optional<CupsQueueListing::Result>
+CupsQueueListing::waitUntil(std::chrono::steady_clock::time_point deadline) const {
     std::unique_lock lock(shared_->mutex);
     shared_->ended.wait_until(lock, deadline, [this] { return shared_->result.has_value(); });
     return shared_->result;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/PrinterInfo.h"
+#include "platform/printing/CupsConnection.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/core/PrinterInfo.h"
-#include "platform/printing/CupsConnection.h"
 
 namespace zp {
 

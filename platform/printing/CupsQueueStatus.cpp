@@ -1,7 +1,6 @@
 #include "platform/printing/CupsQueueStatus.h"
 
 #include <cups/cups.h>
-
 #include <iterator>
 #include <memory>
 
@@ -14,9 +13,9 @@ struct IppDeleter {
 };
 using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
 
-const char* const Wanted[] = {"printer-name",          "printer-info",           "printer-location",
-                              "printer-state",         "printer-state-message",  "printer-state-reasons",
-                              "printer-is-accepting-jobs"};
+const char* const Wanted[] = {
+    "printer-name",          "printer-info",          "printer-location",         "printer-state",
+    "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs"};
 
 std::string textOf(ipp_attribute_t* a) {
     const char* text = a ? ippGetString(a, 0, nullptr) : nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/core/PrinterInfo.h"
+#include "platform/printing/CupsConnection.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/core/PrinterInfo.h"
-#include "platform/printing/CupsConnection.h"
 
 namespace zp {
 

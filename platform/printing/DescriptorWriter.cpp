@@ -10,7 +10,8 @@ namespace {
 constexpr qsizetype BufferBytes = 64 * 1024;
 }
 
-DescriptorWriter::DescriptorWriter(int fd) : fd_(fd) {
+DescriptorWriter::DescriptorWriter(int fd)
+    : fd_(fd) {
     buffer_.reserve(BufferBytes);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -45,9 +46,13 @@ void DescriptorWriter::close() {
     QIODevice::close();
 }
 
-bool DescriptorWriter::seek(qint64 pos) { return pos == QIODevice::pos() && QIODevice::seek(pos); }
+bool DescriptorWriter::seek(qint64 pos) {
+    return pos == QIODevice::pos() && QIODevice::seek(pos);
+}
 
-qint64 DescriptorWriter::readData(char*, qint64) { return -1; }
+qint64 DescriptorWriter::readData(char*, qint64) {
+    return -1;
+}
 
 qint64 DescriptorWriter::writeData(const char* data, qint64 size) {
     if (failure_ != 0)

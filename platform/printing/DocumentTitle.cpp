@@ -29,8 +29,7 @@ bool unfitForFileName(QChar c) {
 }
 
 // The title without bidi controls, every other character passed through mapped.
-template <typename Map>
-QString mapped(const QString& title, Map map) {
+template <typename Map> QString mapped(const QString& title, Map map) {
     QString out;
     out.reserve(title.size());
     for (const QChar c : title)
@@ -55,13 +54,16 @@ QString bounded(QString name) {
     return name;
 }
 
-QString orDefault(const QString& name) { return name.isEmpty() ? QString::fromUtf16(DefaultTitle) : name; }
+QString orDefault(const QString& name) {
+    return name.isEmpty() ? QString::fromUtf16(DefaultTitle) : name;
+}
 
 } // namespace
 
 DocumentTitle::DocumentTitle(std::string_view utf8) {
     const QString title = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    display_ = orDefault(bounded(mapped(title, [](QChar c) { return breaksTheLine(c) ? QLatin1Char(' ') : c; })));
+    display_ =
+        orDefault(bounded(mapped(title, [](QChar c) { return breaksTheLine(c) ? QLatin1Char(' ') : c; })));
 
     // Dots go after the cut, which may end the stem on one.
     QString file = bounded(mapped(title, [](QChar c) { return unfitForFileName(c) ? QLatin1Char('_') : c; }));

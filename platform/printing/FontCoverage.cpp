@@ -2,7 +2,6 @@
 
 #include <QChar>
 #include <QStringList>
-
 #include <algorithm>
 
 namespace zp {
@@ -62,14 +61,16 @@ QString FontCoverage::warning(const QString& uncovered, const QString& firstCont
         said += QLatin1Char(' ');
     QStringList packages;
     for (const uint c : characters)
-        if (const QString package = debianPackageFor(char32_t(c)); !package.isEmpty() && !packages.contains(package))
+        if (const QString package = debianPackageFor(char32_t(c));
+            !package.isEmpty() && !packages.contains(package))
             packages.push_back(package);
     QString sample;
     for (qsizetype i = 0; i < std::min(characters.size(), ShownCharacters); ++i)
         sample += QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[i]), 1);
     if (characters.size() > ShownCharacters)
         sample += QStringLiteral("...");
-    QString text = QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes").arg(sample);
+    QString text =
+        QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes").arg(sample);
     if (packages.size() == 1)
         text += QStringLiteral("; the Debian package %1 has them").arg(packages.front());
     else if (!packages.isEmpty())

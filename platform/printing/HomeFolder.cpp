@@ -3,17 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
 #include <pwd.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace zp {
 
 namespace {
 
-bool homeIsAbsolute() { return qgetenv("HOME").startsWith('/'); }
+bool homeIsAbsolute() {
+    return qgetenv("HOME").startsWith('/');
+}
 
 } // namespace
 

@@ -1,17 +1,16 @@
 #include "platform/printing/PagedDevicePrinter.h"
 
-#include <QPageLayout>
-#include <QPagedPaintDevice>
-#include <QPainter>
-
-#include <algorithm>
-#include <optional>
-
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
 #include "platform/printing/PaintCanvas.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <optional>
 
 namespace zp {
 
@@ -67,7 +66,10 @@ struct PagedDevicePrinter::State {
     std::optional<PaintCanvas> canvas; // while a document is open
 
     State(QPagedPaintDevice& d, std::string n, std::function<void()> a, std::function<Failure()> c)
-        : device(d), name(std::move(n)), abandon(std::move(a)), cannotStart(std::move(c)) {}
+        : device(d)
+        , name(std::move(n))
+        , abandon(std::move(a))
+        , cannotStart(std::move(c)) {}
 
     PaintCanvas& document() {
         if (canvas)
@@ -82,7 +84,8 @@ struct PagedDevicePrinter::State {
         // rules are a report pixel wide.
         painter.scale(device.logicalDpiX() / CanvasDpi, device.logicalDpiY() / CanvasDpi);
         const PrinterResolution report = reportResolution(device);
-        canvas.emplace(painter, QSizeF(CanvasDpi / report.x, CanvasDpi / report.y), PaintCanvas::Batching::PerPage);
+        canvas.emplace(painter, QSizeF(CanvasDpi / report.x, CanvasDpi / report.y),
+                       PaintCanvas::Batching::PerPage);
         return *canvas;
     }
     // What the canvas holds of the page goes to the device before the page ends.
@@ -93,8 +96,8 @@ struct PagedDevicePrinter::State {
     void close() { canvas.reset(); }
 };
 
-PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon,
-                                       std::function<Failure()> cannotStart)
+PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name,
+                                       std::function<void()> abandon, std::function<Failure()> cannotStart)
     : s_(std::make_unique<State>(device, std::move(name), std::move(abandon), std::move(cannotStart))) {}
 
 PagedDevicePrinter::~PagedDevicePrinter() {
@@ -104,16 +107,22 @@ PagedDevicePrinter::~PagedDevicePrinter() {
     }
 }
 
-bool PagedDevicePrinter::hasDocument() const { return s_->canvas.has_value(); }
+bool PagedDevicePrinter::hasDocument() const {
+    return s_->canvas.has_value();
+}
 
-std::string PagedDevicePrinter::deviceName() { return s_->name; }
+std::string PagedDevicePrinter::deviceName() {
+    return s_->name;
+}
 
 void PagedDevicePrinter::setOrientation(std::int16_t orientation) {
     s_->device.setPageOrientation(CanvasPen::pageOrientation(orientation));
 }
 
 // Copies are the device's own setting (QPrintDialog's); the value is only checked.
-void PagedDevicePrinter::setCopies(std::int16_t copies) { CanvasPen::checkCopies(copies); }
+void PagedDevicePrinter::setCopies(std::int16_t copies) {
+    CanvasPen::checkCopies(copies);
+}
 
 PageGeometry PagedDevicePrinter::pageGeometry() {
     const QPageLayout layout = s_->device.pageLayout();
@@ -133,8 +142,11 @@ PageGeometry PagedDevicePrinter::pageGeometry() {
 float PagedDevicePrinter::textWidth(std::string_view text, const TextFont& font) {
     return s_->pen.textWidth(text, font);
 }
-float PagedDevicePrinter::textHeight(std::string_view, const TextFont& font) { return s_->pen.textHeight(font); }
-float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
+float PagedDevicePrinter::textHeight(std::string_view, const TextFont& font) {
+    return s_->pen.textHeight(font);
+}
+float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending,
+                                           const TextFont& font) {
     return s_->pen.widthShrinkBound(text, ending, font);
 }
 
@@ -178,6 +190,8 @@ void PagedDevicePrinter::abandon() {
     s_->painter.end();
 }
 
-QString PagedDevicePrinter::takeUncoveredCharacters() { return s_->pen.shaper().takeUncoveredCharacters(); }
+QString PagedDevicePrinter::takeUncoveredCharacters() {
+    return s_->pen.shaper().takeUncoveredCharacters();
+}
 
 } // namespace zp

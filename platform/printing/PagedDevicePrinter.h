@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/Failure.h"
+#include "platform/core/Printer.h"
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/core/Failure.h"
-#include "platform/core/Printer.h"
 
 class QPagedPaintDevice;
 

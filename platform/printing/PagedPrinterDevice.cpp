@@ -4,20 +4,25 @@
 
 namespace zp {
 
-PagedPrinterDevice::PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon,
-                                       std::function<Failure()> cannotStart)
+PagedPrinterDevice::PagedPrinterDevice(QPagedPaintDevice& device, std::string name,
+                                       std::function<void()> abandon, std::function<Failure()> cannotStart)
     : printer_(device, std::move(name), std::move(abandon), std::move(cannotStart)) {}
 
-std::vector<PrinterInfo> PagedPrinterDevice::printers() { return {{printer_.deviceName()}}; }
+std::vector<PrinterInfo> PagedPrinterDevice::printers() {
+    return {{printer_.deviceName()}};
+}
 
-PagedDevicePrinter& PagedPrinterDevice::printer() { return printer_; }
+PagedDevicePrinter& PagedPrinterDevice::printer() {
+    return printer_;
+}
 
 void PagedPrinterDevice::setPrinter(const PrinterInfo& printer) {
     if (printer.deviceName != printer_.deviceName())
         throw failures::printerNotAvailable(printer.deviceName);
 }
 
-
-QtScreen& PagedPrinterDevice::screen() { return screen_; }
+QtScreen& PagedPrinterDevice::screen() {
+    return screen_;
+}
 
 } // namespace zp

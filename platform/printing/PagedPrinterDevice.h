@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QPagedPaintDevice>
+#include "platform/core/PrinterDevice.h"
+#include "platform/printing/PagedDevicePrinter.h"
+#include "platform/printing/QtScreen.h"
 
+#include <QPagedPaintDevice>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/core/PrinterDevice.h"
-#include "platform/printing/PagedDevicePrinter.h"
-#include "platform/printing/QtScreen.h"
-
 namespace zp {
 
 // The printer device the report needs, around one application-owned paged paint device (see
-// PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other printer fails with
-// 483. The screen is the application's (busy cursor while the report prints).
+// PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other
+// printer fails with 483. The screen is the application's (busy cursor while the report prints).
 class PagedPrinterDevice final : public PrinterDevice {
 public:
     PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},

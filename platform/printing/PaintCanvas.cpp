@@ -1,7 +1,6 @@
 #include "platform/printing/PaintCanvas.h"
 
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,10 +10,12 @@ namespace {
 // Room around a glyph's origin that its ink keeps within, in ems: far more than any face's
 // ascent, descent, advance or overhang, since too wide a guess only draws what is held early.
 constexpr qreal InkReachEm = 2.0;
-}
+} // namespace
 
 PaintCanvas::PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching)
-    : painter_(painter), pixel_(devicePixel), batching_(batching) {}
+    : painter_(painter)
+    , pixel_(devicePixel)
+    , batching_(batching) {}
 
 void PaintCanvas::prepare(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/printing/Canvas.h"
+
 #include <QColor>
 #include <QGlyphRun>
 #include <QList>
@@ -7,10 +9,7 @@
 #include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
-
 #include <vector>
-
-#include "platform/printing/Canvas.h"
 
 namespace zp {
 

@@ -28,9 +28,12 @@ PainterPageDevice::PainterPageDevice(QPainter& painter, const PageGeometry& geom
     , geometry_(geometry)
     , measure_(measure)
     , pen_([r = resolutionOf(geometry)] { return r; })
-    , canvas_(painter_, QSizeF(double(geometry.pixelX), double(geometry.pixelY)), PaintCanvas::Batching::PerPage) {}
+    , canvas_(painter_, QSizeF(double(geometry.pixelX), double(geometry.pixelY)),
+              PaintCanvas::Batching::PerPage) {}
 
-PainterPageDevice::~PainterPageDevice() { canvas_.flush(); }
+PainterPageDevice::~PainterPageDevice() {
+    canvas_.flush();
+}
 
 float PainterPageDevice::textWidth(std::string_view text, const TextFont& font) {
     return measure_.textWidth(text, font);
@@ -38,7 +41,8 @@ float PainterPageDevice::textWidth(std::string_view text, const TextFont& font) 
 float PainterPageDevice::textHeight(std::string_view text, const TextFont& font) {
     return measure_.textHeight(text, font);
 }
-float PainterPageDevice::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
+float PainterPageDevice::widthShrinkBound(std::string_view text, std::string_view ending,
+                                          const TextFont& font) {
     return measure_.widthShrinkBound(text, ending, font);
 }
 
@@ -54,9 +58,13 @@ void PainterPageDevice::drawText(float x, float y, std::string_view text, const 
     pen_.text(canvas_, x, y, text, font);
 }
 
-void PainterPageDevice::newPage() { throw failures::invalidArgument("a new page on a device that paints one page"); }
+void PainterPageDevice::newPage() {
+    throw failures::invalidArgument("a new page on a device that paints one page");
+}
 
-void PainterPageDevice::finish() { canvas_.flush(); }
+void PainterPageDevice::finish() {
+    canvas_.flush();
+}
 
 void PainterPageDevice::abandon() {}
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QPainter>
-
-#include <string_view>
-
 #include "platform/core/PageDevice.h"
 #include "platform/printing/CanvasPen.h"
 #include "platform/printing/PaintCanvas.h"
+
+#include <QPainter>
+#include <string_view>
 
 namespace zp {
 

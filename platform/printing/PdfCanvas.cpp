@@ -16,8 +16,9 @@ PdfPage::Geometry geometryOf(const QPageLayout& layout, int dotsPerInch) {
 
 PdfCanvas::PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
                      const QString& title, int threads)
-    : document_(out, {title, QStringLiteral("ZorvanePrint")}, threads), geometry_(geometryOf(layout, dotsPerInch)),
-      page_(document_.newPage(geometry_), devicePixel) {}
+    : document_(out, {title, QStringLiteral("ZorvanePrint")}, threads)
+    , geometry_(geometryOf(layout, dotsPerInch))
+    , page_(document_.newPage(geometry_), devicePixel) {}
 
 void PdfCanvas::fill(const QRectF& box, const QColor& colour) {
     if (isActive())
@@ -35,7 +36,9 @@ void PdfCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, con
         page_.glyphs(topLeft, runs, clusters, colour);
 }
 
-PdfPageCanvas PdfCanvas::blankPage() { return PdfPageCanvas(document_.newPage(geometry_), page_.devicePixel()); }
+PdfPageCanvas PdfCanvas::blankPage() {
+    return PdfPageCanvas(document_.newPage(geometry_), page_.devicePixel());
+}
 
 void PdfCanvas::place(PdfPageCanvas::Taken page) {
     if (isActive())
@@ -65,7 +68,9 @@ void PdfCanvas::keepFailure() {
         failure_ = std::current_exception();
 }
 
-bool PdfCanvas::newPage() { return addCurrentPage(); }
+bool PdfCanvas::newPage() {
+    return addCurrentPage();
+}
 
 bool PdfCanvas::finish() {
     if (!addCurrentPage())

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QPageLayout>
-#include <QString>
-
 #include "platform/pdf/PdfDocument.h"
 #include "platform/printing/Canvas.h"
 #include "platform/printing/PdfPageCanvas.h"
+
+#include <QPageLayout>
+#include <QString>
 
 namespace zp {
 
@@ -27,8 +27,8 @@ namespace zp {
 // here.
 class PdfCanvas final : public Canvas {
 public:
-    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel, const QString& title,
-              int threads = 0);
+    PdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
+              const QString& title, int threads = 0);
 
     bool isActive() const { return !failure_ && !document_.failed(); }
     QSizeF devicePixel() const override { return page_.devicePixel(); }

@@ -1,10 +1,12 @@
 #include "platform/printing/PdfOutputFile.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/printing/ScratchFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,16 +14,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/core/ErrorNumbers.h"
-#include "platform/printing/ScratchFiles.h"
-
 namespace zp {
 
 namespace {
 
 constexpr int MaxNumbered = 9999;
 
-std::string reasonOf(int error) { return std::strerror(error); }
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
 
 // The access ACL of a file, as the kernel stores it; an ACL-less file system has none.
 constexpr const char* AccessAcl = "system.posix_acl_access";
@@ -54,10 +55,12 @@ int takeAccessOf(int fd, const struct stat& replaced, int dirFd, const char* nam
 
 } // namespace
 
-PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
+PdfOutputFile::PdfOutputFile(const QString& folder)
+    : folder_(folder) {
     if (folder.isEmpty())
-        throw failures::fileNotWritable("Documents", "no home folder can be found for this user (HOME is not set and "
-                                                     "the account has none)");
+        throw failures::fileNotWritable("Documents",
+                                        "no home folder can be found for this user (HOME is not set and "
+                                        "the account has none)");
     if (!QDir().mkpath(folder))
         throw failures::fileNotWritable(folder.toStdString(), "the folder cannot be created");
     const QByteArray dir = QFile::encodeName(folder);
@@ -70,8 +73,8 @@ PdfOutputFile::PdfOutputFile(const QString& folder) : folder_(folder) {
     if (fd_ < 0) {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             tempName_ = hiddenName();
-            fd_ = ::openat(dirFd_, QFile::encodeName(tempName_).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                           0644);
+            fd_ = ::openat(dirFd_, QFile::encodeName(tempName_).constData(),
+                           O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -109,15 +112,17 @@ void PdfOutputFile::discard() {
 }
 
 std::string PdfOutputFile::notAFileReason(unsigned mode) {
-    const char* kind = S_ISDIR(mode)                      ? "a folder"
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISFIFO(mode)                  ? "a pipe"
-                       : S_ISSOCK(mode)                  ? "a socket"
-                                                         : "not a regular file";
+                       : S_ISFIFO(mode)                 ? "a pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "not a regular file";
     return std::string("it is ") + kind + "; only a regular file is replaced";
 }
 
-QString PdfOutputFile::hiddenName() { return ScratchFiles::partialName(QRandomGenerator::global()->generate()); }
+QString PdfOutputFile::hiddenName() {
+    return ScratchFiles::partialName(QRandomGenerator::global()->generate());
+}
 
 Failure PdfOutputFile::writeFailure(const QString& fileName) const {
     return failures::fileNotWritable(QDir(QDir(folder_).absolutePath()).filePath(fileName).toStdString(),
@@ -134,10 +139,11 @@ void PdfOutputFile::makeDurable(const QString& path) {
 int PdfOutputFile::linkAs(const QString& name) {
     const QByteArray encoded = QFile::encodeName(name);
     // link() never replaces an existing name.
-    const int rc = tempName_.isEmpty()
-                       ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd_)).constData(), dirFd_,
-                                  encoded.constData(), AT_SYMLINK_FOLLOW)
-                       : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
+    const int rc =
+        tempName_.isEmpty()
+            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd_)).constData(), dirFd_,
+                       encoded.constData(), AT_SYMLINK_FOLLOW)
+            : ::linkat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, encoded.constData(), 0);
     if (rc != 0)
         return errno;
     if (!tempName_.isEmpty())
@@ -176,8 +182,8 @@ QString PdfOutputFile::commitAs(const QString& fileName, PdfFileExisting existin
         committed_ = false; // named, not yet in place: a failure below still discards it
         tempName_ = named;
     }
-    if (::renameat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_, QFile::encodeName(fileName).constData()) !=
-        0)
+    if (::renameat(dirFd_, QFile::encodeName(tempName_).constData(), dirFd_,
+                   QFile::encodeName(fileName).constData()) != 0)
         throw failures::fileNotWritable(path.toStdString(), reasonOf(errno));
     tempName_.clear();
     committed_ = true;
@@ -188,16 +194,17 @@ QString PdfOutputFile::commit(const QString& baseName) {
     const QString folderPath = QDir(folder_).absolutePath();
     makeDurable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")));
     for (int n = 1; n <= MaxNumbered; ++n) {
-        const QString name = n == 1 ? baseName + QStringLiteral(".pdf")
-                                    : QStringLiteral("%1 (%2).pdf").arg(baseName).arg(n);
+        const QString name =
+            n == 1 ? baseName + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(baseName).arg(n);
         const int error = linkAs(name);
         if (error == 0)
             return QDir(folderPath).filePath(name);
         if (error != EEXIST) // taken: try the next number
             throw failures::fileNotWritable(QDir(folderPath).filePath(name).toStdString(), reasonOf(error));
     }
-    throw failures::fileNotWritable(QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
-                                    "every numbered name is taken");
+    throw failures::fileNotWritable(
+        QDir(folderPath).filePath(baseName + QStringLiteral(".pdf")).toStdString(),
+        "every numbered name is taken");
 }
 
 } // namespace zp

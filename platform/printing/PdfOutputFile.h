@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
-
-#include <memory>
-
 #include "platform/core/Failure.h"
 #include "platform/printing/DescriptorWriter.h"
+
+#include <QString>
+#include <memory>
 
 namespace zp {
 
@@ -21,7 +20,7 @@ enum class PdfFileExisting { Refuse, Replace };
 class PdfOutputFile final {
 public:
     explicit PdfOutputFile(const QString& folder); // creates the folder if needed
-    ~PdfOutputFile();                               // discards an uncommitted file
+    ~PdfOutputFile();                              // discards an uncommitted file
     PdfOutputFile(const PdfOutputFile&) = delete;
     PdfOutputFile& operator=(const PdfOutputFile&) = delete;
 
@@ -47,9 +46,9 @@ public:
 
 private:
     void discard();
-    static QString hiddenName();                 // for a file that cannot be left unnamed
-    void makeDurable(const QString& path);       // path names the file in failures
-    int linkAs(const QString& name);             // 0 once named (and committed), else errno
+    static QString hiddenName();           // for a file that cannot be left unnamed
+    void makeDurable(const QString& path); // path names the file in failures
+    int linkAs(const QString& name);       // 0 once named (and committed), else errno
 
     QString folder_;
     int dirFd_ = -1;

@@ -8,12 +8,15 @@ namespace {
 test_seam::PdfDrawingHook drawingHook;
 }
 
-void test_seam::setPdfDrawingHook(PdfDrawingHook hook) { drawingHook = std::move(hook); }
+void test_seam::setPdfDrawingHook(PdfDrawingHook hook) {
+    drawingHook = std::move(hook);
+}
 
-PdfPageCanvas::PdfPageCanvas(PdfPage page, QSizeF devicePixel) : page_(std::move(page)), pixel_(devicePixel) {}
+PdfPageCanvas::PdfPageCanvas(PdfPage page, QSizeF devicePixel)
+    : page_(std::move(page))
+    , pixel_(devicePixel) {}
 
-template <typename Call>
-void PdfPageCanvas::guarded(Call&& call) {
+template <typename Call> void PdfPageCanvas::guarded(Call&& call) {
     if (failure_)
         return;
     try {
@@ -33,8 +36,8 @@ void PdfPageCanvas::outline(const QRectF& box, const QColor& colour) {
     guarded([&] { page_.outline(box, colour, pixel_); });
 }
 
-void PdfPageCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
-                           const QColor& colour) {
+void PdfPageCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs,
+                           const GlyphClusters& clusters, const QColor& colour) {
     guarded([&] { page_.text(topLeft, runs, clusters, colour); });
 }
 

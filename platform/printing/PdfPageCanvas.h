@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QSizeF>
-
-#include <exception>
-
 #include "platform/pdf/PdfPage.h"
 #include "platform/printing/Canvas.h"
+
+#include <QSizeF>
+#include <exception>
 
 namespace zp {
 
@@ -36,8 +35,7 @@ public:
     void replace(Taken page);
 
 private:
-    template <typename Call>
-    void guarded(Call&& call);
+    template <typename Call> void guarded(Call&& call);
 
     PdfPage page_;
     QSizeF pixel_;

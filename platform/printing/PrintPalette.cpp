@@ -1,11 +1,11 @@
 #include "platform/printing/PrintPalette.h"
 
+#include "platform/core/ErrorNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "platform/core/ErrorNumbers.h"
 
 namespace zp {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QColor>
-
 #include "platform/core/Colour.h"
+
+#include <QColor>
 
 namespace zp {
 

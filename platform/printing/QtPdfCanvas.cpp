@@ -3,7 +3,7 @@
 namespace zp {
 
 QtPdfCanvas::QtPdfCanvas(QIODevice& out, const QPageLayout& layout, int dotsPerInch, QSizeF devicePixel,
-                     const QString& title, Batching batching)
+                         const QString& title, Batching batching)
     : writer_(&out) {
     writer_.setResolution(dotsPerInch);
     writer_.setPageLayout(layout);

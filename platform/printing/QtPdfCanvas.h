@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/printing/PaintCanvas.h"
+
 #include <QGlyphRun>
 #include <QList>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <optional>
-
-#include "platform/printing/PaintCanvas.h"
 
 namespace zp {
 

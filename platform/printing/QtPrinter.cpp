@@ -1,17 +1,5 @@
 #include "platform/printing/QtPrinter.h"
 
-#include <QDataStream>
-#include <QDir>
-#include <QFileInfo>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QTemporaryFile>
-
-#include <functional>
-#include <optional>
-#include <string>
-
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/JobThread.h"
@@ -26,6 +14,17 @@
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/ScratchFiles.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QTemporaryFile>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace zp {
 
@@ -62,7 +61,8 @@ public:
     Journal() {
         file_.setFileTemplate(ScratchFiles::temporaryTemplate("ops"));
         if (!file_.open())
-            throw failures::fileNotWritable(file_.fileTemplate().toStdString(), file_.errorString().toStdString());
+            throw failures::fileNotWritable(file_.fileTemplate().toStdString(),
+                                            file_.errorString().toStdString());
         ScratchFiles::hold(int(file_.handle()));
         out_.setDevice(&file_);
     }
@@ -70,19 +70,21 @@ public:
         out << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << qint32(f.colour) << at
             << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
     }
-    static void box(QDataStream& out, Op op, const QRectF& r, const QColor& c) { out << quint8(op) << r << c.rgb(); }
+    static void box(QDataStream& out, Op op, const QRectF& r, const QColor& c) {
+        out << quint8(op) << r << c.rgb();
+    }
     QDataStream& stream() { return out_; }
     void page() { out_ << quint8(Op::Page); }
     // The operations of a page recorded apart (on a worker), in the same form.
     void append(const QByteArray& recorded) { out_.writeRawData(recorded.constData(), int(recorded.size())); }
 
-    template <typename Visit>
-    void replay(Visit&& visit) {
+    template <typename Visit> void replay(Visit&& visit) {
         // Flushed before anything else is asked: the flush is what tells the system's reason
         // ("No space left on device") for data the stream could not write.
         const bool flushed = file_.flush();
         if (!flushed || out_.status() != QDataStream::Ok || !file_.seek(0))
-            throw failures::fileNotWritable(file_.fileName().toStdString(), file_.errorString().toStdString());
+            throw failures::fileNotWritable(file_.fileName().toStdString(),
+                                            file_.errorString().toStdString());
         QDataStream in(&file_);
         const qint64 end = file_.size();
         while (file_.pos() < end && in.status() == QDataStream::Ok) {
@@ -98,7 +100,8 @@ public:
             case Op::Text:
                 in >> f.size >> f.bold >> f.italic >> f.underline >> colour >> at >> text;
                 f.colour = colour;
-                visit(Op::Text, f, at, r, QColor(), std::string_view(text.constData(), std::size_t(text.size())));
+                visit(Op::Text, f, at, r, QColor(),
+                      std::string_view(text.constData(), std::size_t(text.size())));
                 break;
             case Op::Fill:
             case Op::Outline:
@@ -182,7 +185,8 @@ public:
         return failures::printJobRefused(printer, what);
     }
     // Takes the ended document.
-    virtual Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation, int copies) = 0;
+    virtual Delivered deliver(const DocumentTitle& title, QPageLayout::Orientation orientation,
+                              int copies) = 0;
 };
 
 } // namespace
@@ -190,9 +194,12 @@ public:
 // One open document: its destination, the canvas drawing into it, and the journal of its copies.
 class QtPrinter::Document final {
 public:
-    Document(const QtPrinter::Setup& setup, const PrintJobContext& context, QPageLayout::Orientation orientation,
-             int copies, std::unique_ptr<PrintDestination> destination)
-        : title_(context.jobName), orientation_(orientation), copies_(copies), destination_(std::move(destination)) {
+    Document(const QtPrinter::Setup& setup, const PrintJobContext& context,
+             QPageLayout::Orientation orientation, int copies, std::unique_ptr<PrintDestination> destination)
+        : title_(context.jobName)
+        , orientation_(orientation)
+        , copies_(copies)
+        , destination_(std::move(destination)) {
         if (copies > 1 && destination_->drawsCopies())
             journal_.emplace();
         const PrinterResolution dpi = turned(setup.resolution, orientation);
@@ -247,7 +254,9 @@ struct QtPrinter::State {
     int lastJob = 0;
     QString placedUncovered; // of pages drawn apart, since last taken
 
-    State(const PrintJobContext& c, Setup s) : context(c), setup(std::move(s)) {}
+    State(const PrintJobContext& c, Setup s)
+        : context(c)
+        , setup(std::move(s)) {}
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
 };
 
@@ -255,7 +264,9 @@ struct QtPrinter::State {
 class QtPrinter::DrawnPage final : public ParallelPages::DrawnPage {
 public:
     DrawnPage(PdfPageCanvas::Taken p, QByteArray j, QString u)
-        : page(std::move(p)), journal(std::move(j)), uncovered(std::move(u)) {}
+        : page(std::move(p))
+        , journal(std::move(j))
+        , uncovered(std::move(u)) {}
     PdfPageCanvas::Taken page;
     QByteArray journal;
     QString uncovered;
@@ -266,11 +277,15 @@ public:
 class QtPrinter::PageWorker final : public ParallelPages::Worker {
 public:
     PageWorker(PrinterResolution dpi, PdfPageCanvas canvas, bool journal)
-        : dpi_(dpi), canvas_(std::move(canvas)), journaled_(journal) {
+        : dpi_(dpi)
+        , canvas_(std::move(canvas))
+        , journaled_(journal) {
         startJournal();
     }
 
-    float textWidth(std::string_view text, const TextFont& font) override { return pen_.textWidth(text, font); }
+    float textWidth(std::string_view text, const TextFont& font) override {
+        return pen_.textWidth(text, font);
+    }
     float textHeight(std::string_view, const TextFont& font) override { return pen_.textHeight(font); }
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override {
         return pen_.widthShrinkBound(text, ending, font);
@@ -311,7 +326,8 @@ private:
 // order on its canvas, their journals appended and the characters they lacked kept.
 class QtPrinter::Parallel final : public ParallelPages {
 public:
-    explicit Parallel(QtPrinter& printer) : printer_(printer) {}
+    explicit Parallel(QtPrinter& printer)
+        : printer_(printer) {}
     // A thread first sets up fonts of its own (faces, tables of advances: some milliseconds);
     // with fewer pages than this each, the document is drawn sooner on fewer threads. And no
     // more than the address space holds: each thread's worker is made before any starts.
@@ -322,12 +338,14 @@ public:
     }
     std::unique_ptr<Worker> worker() override {
         Document& doc = printer_.document();
-        return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.canvas().blankPage(), doc.journal().has_value());
+        return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.canvas().blankPage(),
+                                            doc.journal().has_value());
     }
     void place(std::unique_ptr<ParallelPages::DrawnPage> page) override {
         auto* drawn = dynamic_cast<QtPrinter::DrawnPage*>(page.get());
         if (!drawn || !printer_.s_->document)
-            throw failures::invalidArgument("a page drawn apart was placed on a printer that did not draw it");
+            throw failures::invalidArgument(
+                "a page drawn apart was placed on a printer that did not draw it");
         Document& doc = *printer_.s_->document;
         doc.canvas().place(std::move(drawn->page));
         if (doc.journal())
@@ -354,9 +372,10 @@ public:
 
     Failure stopped(const std::string& printer, std::string_view what) const override {
         if (pdf_.writeFailed())
-            return pdf_.writeFailure(context_.pdfFile.isEmpty() ? DocumentTitle(context_.jobName).fileBaseName() +
-                                                                      QStringLiteral(".pdf")
-                                                                : QFileInfo(context_.pdfFile).fileName());
+            return pdf_.writeFailure(context_.pdfFile.isEmpty()
+                                         ? DocumentTitle(context_.jobName).fileBaseName() +
+                                               QStringLiteral(".pdf")
+                                         : QFileInfo(context_.pdfFile).fileName());
         return failures::printJobRefused(printer, what);
     }
 
@@ -380,10 +399,12 @@ private:
 class CupsQueueDestination final : public PrintDestination {
 public:
     CupsQueueDestination(const PrintJobContext& context, const QtPrinter::Setup& setup)
-        : context_(context), setup_(setup) {
+        : context_(context)
+        , setup_(setup) {
         spool_.setFileTemplate(ScratchFiles::temporaryTemplate("pdf"));
         if (!spool_.open())
-            throw failures::fileNotWritable(spool_.fileTemplate().toStdString(), spool_.errorString().toStdString());
+            throw failures::fileNotWritable(spool_.fileTemplate().toStdString(),
+                                            spool_.errorString().toStdString());
         ScratchFiles::hold(int(spool_.handle()));
         // Written through a writer that keeps the system's reason, which QFile loses when a full
         // disk takes only part of a write.
@@ -457,14 +478,15 @@ private:
             if (!queue.acceptingJobs)
                 throw failures::printJobRefused(name, queue.stateMessage.empty()
                                                           ? "the printer is not accepting jobs"
-                                                          : "the printer is not accepting jobs (" + queue.stateMessage +
-                                                                ")");
+                                                          : "the printer is not accepting jobs (" +
+                                                                queue.stateMessage + ")");
             break;
         }
     }
 
     Failure spoolNotWritable() const {
-        return failures::fileNotWritable(spool_.fileName().toStdString(), writer_->errorString().toStdString());
+        return failures::fileNotWritable(spool_.fileName().toStdString(),
+                                         writer_->errorString().toStdString());
     }
 
     const PrintJobContext& context_;
@@ -489,11 +511,19 @@ void QtPrinter::reset(Setup setup) {
     s_->lastJob = lastJob;
 }
 
-bool QtPrinter::hasDocument() const { return s_->document != nullptr; }
-QString QtPrinter::lastSavedFile() const { return s_->lastSaved; }
-int QtPrinter::lastJobId() const { return s_->lastJob; }
+bool QtPrinter::hasDocument() const {
+    return s_->document != nullptr;
+}
+QString QtPrinter::lastSavedFile() const {
+    return s_->lastSaved;
+}
+int QtPrinter::lastJobId() const {
+    return s_->lastJob;
+}
 
-std::string QtPrinter::deviceName() { return s_->setup.name; }
+std::string QtPrinter::deviceName() {
+    return s_->setup.name;
+}
 
 void QtPrinter::setOrientation(std::int16_t orientation) {
     s_->orientation = CanvasPen::pageOrientation(orientation);
@@ -519,8 +549,12 @@ PageGeometry QtPrinter::pageGeometry() {
     return g;
 }
 
-float QtPrinter::textWidth(std::string_view text, const TextFont& font) { return s_->pen.textWidth(text, font); }
-float QtPrinter::textHeight(std::string_view, const TextFont& font) { return s_->pen.textHeight(font); }
+float QtPrinter::textWidth(std::string_view text, const TextFont& font) {
+    return s_->pen.textWidth(text, font);
+}
+float QtPrinter::textHeight(std::string_view, const TextFont& font) {
+    return s_->pen.textHeight(font);
+}
 float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
     return s_->pen.widthShrinkBound(text, ending, font);
 }
@@ -536,7 +570,8 @@ QtPrinter::Document& QtPrinter::document() {
     } else {
         destination = std::make_unique<PdfFileDestination>(context);
     }
-    s_->document = std::make_unique<Document>(s_->setup, context, s_->orientation, s_->copies, std::move(destination));
+    s_->document =
+        std::make_unique<Document>(s_->setup, context, s_->orientation, s_->copies, std::move(destination));
     return *s_->document;
 }
 
@@ -586,7 +621,8 @@ void QtPrinter::finish() {
                                        const QColor& c, std::string_view text) {
                 switch (op) {
                 case Journal::Op::Text:
-                    doc->canvas().text(at, s_->pen.shaper().shape(f, text, TextShaper::Purpose::Draw), PrintPalette::colour(f.colour));
+                    doc->canvas().text(at, s_->pen.shaper().shape(f, text, TextShaper::Purpose::Draw),
+                                       PrintPalette::colour(f.colour));
                     break;
                 case Journal::Op::Fill:
                     doc->canvas().fill(r, c);
@@ -611,7 +647,9 @@ void QtPrinter::finish() {
         s_->lastJob = delivered.jobId;
 }
 
-void QtPrinter::abandon() { s_->document.reset(); }
+void QtPrinter::abandon() {
+    s_->document.reset();
+}
 
 QString QtPrinter::takeUncoveredCharacters() {
     QString characters = s_->pen.shaper().takeUncoveredCharacters();

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "platform/core/Notifier.h"
+#include "platform/core/Printer.h"
+#include "platform/core/ServerWait.h"
+#include "platform/printing/CanvasPen.h"
+#include "platform/printing/PaperSpec.h"
+#include "platform/printing/PdfOutputFile.h"
+#include "platform/printing/PrinterResolution.h"
+
 #include <QIODevice>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/core/Notifier.h"
-#include "platform/core/Printer.h"
-#include "platform/core/ServerWait.h"
-#include "platform/printing/PaperSpec.h"
-#include "platform/printing/PdfOutputFile.h"
-#include "platform/printing/PrinterResolution.h"
-#include "platform/printing/CanvasPen.h"
 
 namespace zp {
 
@@ -45,9 +44,8 @@ struct PrintJobContext {
 // point sizes (Qt sizes a font in whole canvas pixels) whatever the printer's resolution.
 // Origin at the printable area, margins = the printer's unprintable margins. When ended, a
 // document is either saved by the PDF printer or sent to the print server as one job with
-// copies, orientation and media as job options (see PrintDestination). The first output opens the document, and
-// orientation and copies count as they stand then; failures are zp::Failure and leave no
-// document behind.
+// copies, orientation and media as job options (see PrintDestination). The first output opens the document,
+// and orientation and copies count as they stand then; failures are zp::Failure and leave no document behind.
 // Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
 // waits), the context's notifier is told.
 // The print server's requests (the queue's check at the first output, the job's submission at
@@ -61,7 +59,7 @@ public:
     struct Setup {
         std::string name;
         Kind kind = Kind::PdfFile;
-        PaperSpec paper; // portrait
+        PaperSpec paper;              // portrait
         PrinterResolution resolution; // portrait
     };
 

@@ -1,10 +1,5 @@
 #include "platform/printing/QtPrinterDevice.h"
 
-#include <QDir>
-#include <QLocale>
-
-#include <algorithm>
-
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/printing/CupsConnection.h"
@@ -12,10 +7,13 @@
 #include "platform/printing/HomeFolder.h"
 #include "platform/printing/ScratchFiles.h"
 
+#include <QDir>
+#include <QLocale>
+#include <algorithm>
+
 namespace zp {
 
 namespace {
-
 
 // The busy pointer while the GUI thread waits for the print server, unless it shows already.
 BusyPointer busyWhileWaiting(QtScreen& screen) {
@@ -24,7 +22,8 @@ BusyPointer busyWhileWaiting(QtScreen& screen) {
 
 } // namespace
 
-QtPrinterDevice::QtPrinterDevice() : QtPrinterDevice(HomeFolder::documents()) {}
+QtPrinterDevice::QtPrinterDevice()
+    : QtPrinterDevice(HomeFolder::documents()) {}
 
 QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
@@ -53,16 +52,21 @@ void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadli
 
 QtPrinterDevice::~QtPrinterDevice() = default;
 
-void QtPrinterDevice::setJobName(std::string_view name) { context_.jobName.assign(name); }
+void QtPrinterDevice::setJobName(std::string_view name) {
+    context_.jobName.assign(name);
+}
 
-void QtPrinterDevice::setNotifier(Notifier* notifier) { context_.notifier = notifier; }
-void QtPrinterDevice::setServerWait(ServerWait* wait) { context_.serverWait = wait; }
+void QtPrinterDevice::setNotifier(Notifier* notifier) {
+    context_.notifier = notifier;
+}
+void QtPrinterDevice::setServerWait(ServerWait* wait) {
+    context_.serverWait = wait;
+}
 
 void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
     context_.pdfFile = path;
     context_.pdfFileExisting = existing;
 }
-
 
 QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
     // A PDF has no unprintable border; the paper follows the user's locale.
@@ -92,8 +96,9 @@ std::vector<PrinterInfo> QtPrinterDevice::printers() {
         const BusyPointer busy = busyWhileWaiting(screen_);
         found = listing_->waitUntil(deadline);
         if (!found)
-            incomplete_ = "the print server " + CupsConnection::configuredServer() + " did not answer within " +
-                          std::to_string(ListingBudget.count() / 1000) + " seconds";
+            incomplete_ = "the print server " + CupsConnection::configuredServer() +
+                          " did not answer within " + std::to_string(ListingBudget.count() / 1000) +
+                          " seconds";
         else if (!found->listing.stalled.empty())
             incomplete_ = found->listing.stalled;
     }
@@ -198,6 +203,8 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
                   "Printer not available: \"" + info.deviceName + "\" cannot be reached: " + reason);
 }
 
-QtScreen& QtPrinterDevice::screen() { return screen_; }
+QtScreen& QtPrinterDevice::screen() {
+    return screen_;
+}
 
 } // namespace zp

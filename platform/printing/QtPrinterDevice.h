@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/PrinterDevice.h"
+#include "platform/printing/CupsQueueListing.h"
+#include "platform/printing/QtPrinter.h"
+#include "platform/printing/QtScreen.h"
 
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/PrinterDevice.h"
-#include "platform/printing/CupsQueueListing.h"
-#include "platform/printing/QtPrinter.h"
-#include "platform/printing/QtScreen.h"
 
 namespace zp {
 
@@ -74,7 +73,7 @@ private:
     std::unique_ptr<CupsQueueListing> startup_; // until the default printer is settled
     std::unique_ptr<CupsQueueListing> listing_; // the last one printers() or listPrinters() started
     std::chrono::steady_clock::time_point listingStarted_;
-    std::vector<PrinterInfo> knownQueues_;      // of the last listing that answered
+    std::vector<PrinterInfo> knownQueues_; // of the last listing that answered
     std::string incomplete_;
 };
 

@@ -1,13 +1,12 @@
 #include "platform/printing/QtScreen.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Twips.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <string>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Twips.h"
 
 namespace zp {
 
@@ -19,7 +18,9 @@ enum class Axis { Horizontal, Vertical };
 
 double logicalDpi(Axis axis) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? (axis == Axis::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 0.0;
+    const double dpi =
+        screen ? (axis == Axis::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY())
+               : 0.0;
     return dpi > 0.0 ? dpi : DefaultDpi;
 }
 
@@ -49,7 +50,11 @@ void QtScreen::setMousePointer(MousePointer pointer) {
     throw failures::invalidPropertyValue("MousePointer", std::to_string(static_cast<int>(pointer)));
 }
 
-float QtScreen::twipsPerPixelX() { return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Horizontal)); }
-float QtScreen::twipsPerPixelY() { return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Vertical)); }
+float QtScreen::twipsPerPixelX() {
+    return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Horizontal));
+}
+float QtScreen::twipsPerPixelY() {
+    return static_cast<float>(TwipsPerInch / logicalDpi(Axis::Vertical));
+}
 
 } // namespace zp

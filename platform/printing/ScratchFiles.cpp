@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -18,7 +17,8 @@ namespace {
 
 // The process id is the first capture.
 const QRegularExpression& scratchName(ScratchFiles::Folder kind) {
-    static const QRegularExpression temporary(QStringLiteral("^zorvaneprint-(\\d+)-[A-Za-z0-9]+\\.(?:ops|pdf)$"));
+    static const QRegularExpression temporary(
+        QStringLiteral("^zorvaneprint-(\\d+)-[A-Za-z0-9]+\\.(?:ops|pdf)$"));
     static const QRegularExpression partial(QStringLiteral("^\\.zorvaneprint-(\\d+)-[0-9a-f]+\\.part$"));
     return kind == ScratchFiles::Folder::Temporary ? temporary : partial;
 }

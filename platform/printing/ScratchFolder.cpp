@@ -1,16 +1,15 @@
 #include "platform/printing/ScratchFolder.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/printing/ScratchFiles.h"
+
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/printing/ScratchFiles.h"
 
 namespace zp {
 
@@ -19,7 +18,8 @@ ScratchFolder::ScratchFolder(const char* owner) {
     if (!::mkdtemp(name.data())) {
         const int e = errno;
         throw failures::fileNotWritable(QDir::tempPath().toStdString(),
-                                        "no temporary folder can be made there: " + std::string(std::strerror(e)));
+                                        "no temporary folder can be made there: " +
+                                            std::string(std::strerror(e)));
     }
     path_ = QFile::decodeName(name);
     fd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -37,6 +37,8 @@ ScratchFolder::~ScratchFolder() {
     ::rmdir(QFile::encodeName(path_).constData());
 }
 
-QString ScratchFolder::filePath(const QString& name) const { return QDir(path_).filePath(name); }
+QString ScratchFolder::filePath(const QString& name) const {
+    return QDir(path_).filePath(name);
+}
 
 } // namespace zp

@@ -1,19 +1,18 @@
 #include "platform/printing/TextShaper.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/pdf/PdfFont.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTextOption>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/pdf/PdfFont.h"
 
 namespace zp {
 
@@ -29,7 +28,9 @@ bool hasNoBox(char32_t c) {
            category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
 
-bool isControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+}
 
 // A cell has no tab stops: a tab is one blank. The other control characters have no glyph to
 // show; they are left out and told of (into left).
@@ -63,13 +64,14 @@ bool standsBefore(const QGlyphRun& a, const QGlyphRun& b) {
     return std::pair(a.rawFont().familyName(), a.rawFont().styleName()) <
            std::pair(b.rawFont().familyName(), b.rawFont().styleName());
 }
-}
+} // namespace
 
 // A paint device that only reports a resolution, so that fonts and layouts are made for the
 // printer before (and independently of) any document.
 class TextShaper::Resolution final : public QPaintDevice {
 public:
-    explicit Resolution(int dpi) : dpi_(dpi) {}
+    explicit Resolution(int dpi)
+        : dpi_(dpi) {}
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 protected:
@@ -96,7 +98,8 @@ private:
     int dpi_;
 };
 
-TextShaper::TextShaper(int dotsPerInch) : device_(std::make_unique<Resolution>(dotsPerInch)) {}
+TextShaper::TextShaper(int dotsPerInch)
+    : device_(std::make_unique<Resolution>(dotsPerInch)) {}
 
 TextShaper::~TextShaper() = default;
 
@@ -135,7 +138,9 @@ TextShaper::Prepared& TextShaper::prepared(const FontState& drawn) {
     return fonts_.back();
 }
 
-double TextShaper::lineHeightPx(const FontState& font) { return prepared(font).heightPx; }
+double TextShaper::lineHeightPx(const FontState& font) {
+    return prepared(font).heightPx;
+}
 
 const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_view utf8, Purpose purpose) {
     // A text shapes alike in every colour.
@@ -230,7 +235,9 @@ QString TextShaper::uncoveredIn(const QString& text, const QList<QGlyphRun>& run
     return uncovered;
 }
 
-void TextShaper::noteUncovered(const QString& characters) { addCharacters(uncovered_, characters); }
+void TextShaper::noteUncovered(const QString& characters) {
+    addCharacters(uncovered_, characters);
+}
 
 void TextShaper::addCharacters(QString& into, const QString& more) {
     if (more.isEmpty())
@@ -242,7 +249,9 @@ void TextShaper::addCharacters(QString& into, const QString& more) {
     }
 }
 
-QString TextShaper::takeUncoveredCharacters() { return std::exchange(uncovered_, QString()); }
+QString TextShaper::takeUncoveredCharacters() {
+    return std::exchange(uncovered_, QString());
+}
 
 // Text below U+0300 (Latin, no combining marks, nothing right-to-left) and no control
 // characters needs no shaping beyond kerning: its glyphs come straight from the face, which
@@ -278,8 +287,8 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
 }
 
 // A text of the font's own face: one run (none for an empty text).
-void TextShaper::setOneRun(const Prepared& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                           double widthPx, Shaped& out) {
+void TextShaper::setOneRun(const Prepared& font, const QList<quint32>& glyphs,
+                           const QList<QPointF>& positions, double widthPx, Shaped& out) {
     out.widthPx = widthPx;
     out.runs.clear();
     if (!glyphs.isEmpty()) {
@@ -319,13 +328,15 @@ public:
         std::vector<QPointF> paired(pairs.size());
         std::vector<QPointF> alone(static_cast<std::size_t>(n_));
         kerned_.reserve(std::size_t(n_ * n_));
-        bool measured = raw.advancesForGlyphIndexes(present.constData(), alone.data(), int(n_), QRawFont::UseDesignMetrics);
+        bool measured = raw.advancesForGlyphIndexes(present.constData(), alone.data(), int(n_),
+                                                    QRawFont::UseDesignMetrics);
         for (qsizetype a = 0; a < n_ && measured; ++a) {
             for (qsizetype b = 0; b < n_; ++b) {
                 pairs[std::size_t(2 * b)] = present[a];
                 pairs[std::size_t(2 * b + 1)] = present[b];
             }
-            measured = raw.advancesForGlyphIndexes(pairs.data(), paired.data(), int(pairs.size()), SimpleLayout);
+            measured =
+                raw.advancesForGlyphIndexes(pairs.data(), paired.data(), int(pairs.size()), SimpleLayout);
             for (std::size_t i = 0; i < paired.size(); i += 2)
                 kerned_.push_back(paired[i].x());
         }
@@ -412,7 +423,9 @@ public:
         const int key = ending.value_or(-1);
         if (const auto known = steady_.find(key); known != steady_.end())
             return known->second;
-        const auto before = [&](qsizetype a) { return ending ? kerned_[std::size_t(a * n_ + *ending)] : alone_[std::size_t(a)]; };
+        const auto before = [&](qsizetype a) {
+            return ending ? kerned_[std::size_t(a * n_ + *ending)] : alone_[std::size_t(a)];
+        };
         bool steady = n_ > 0;
         for (qsizetype a = 0; a < n_ && steady; ++a)
             for (qsizetype b = 0; b < n_; ++b)
@@ -466,7 +479,8 @@ bool TextShaper::prefixesNeverNarrow(const FontState& state, std::string_view te
 // be checked from two lists of advances: each glyph kerned with its successor, and each glyph
 // kerned with the ending's first glyph. Adding glyph k to a prefix changes its width by
 // kernedNext(k-1) - kernedEnd(k-1) + kernedEnd(k). Shaped texts promise nothing.
-bool TextShaper::prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending) {
+bool TextShaper::prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text,
+                                             std::string_view ending) {
     QList<quint32> glyphs;
     QList<quint32> tail;
     if (!simpleGlyphs(font, QString::fromUtf8(text.data(), qsizetype(text.size())), glyphs) ||
@@ -582,7 +596,8 @@ bool oneForOne(const QString& text, const QList<QGlyphRun>& runs, GlyphClusters&
         for (qsizetype n = 0; n < ids.size(); ++n) {
             if (end >= text.size())
                 return false;
-            end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+            end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2
+                                                                                                          : 1;
         }
         if (run.rawFont().glyphIndexesForString(text.mid(at, end - at)) != ids)
             return false;
@@ -606,7 +621,8 @@ bool oneForOne(const QString& text, const QList<QGlyphRun>& runs, GlyphClusters&
 // (joiners, hidden characters) join the one before them. A glyph the layout does not give back
 // for any grapheme, or no layout (a text so long that looking at each grapheme would cost more
 // than the layout did), makes the whole text one cluster.
-void TextShaper::findClusters(const QString& text, const QTextLayout* layout, double baselineShift, Shaped& out) {
+void TextShaper::findClusters(const QString& text, const QTextLayout* layout, double baselineShift,
+                              Shaped& out) {
     GlyphClusters& result = out.clusters;
     result.clear();
     result.text = text;
@@ -655,7 +671,8 @@ void TextShaper::findClusters(const QString& text, const QTextLayout* layout, do
     // The line's own glyph runs of a range, which the layout's would gather by face at a cost.
     const QTextLine line = layout->lineAt(0);
     for (int g = 0; g < graphemes; ++g) {
-        const QList<QGlyphRun> part = line.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
+        const QList<QGlyphRun> part =
+            line.glyphRuns(starts[std::size_t(g)], starts[std::size_t(g) + 1] - starts[std::size_t(g)]);
         for (const QGlyphRun& run : part) {
             const QRawFont face = run.rawFont();
             const QList<quint32> partIds = run.glyphIndexes();
@@ -718,9 +735,11 @@ void TextShaper::findClusters(const QString& text, const QTextLayout* layout, do
         if (k > 0 && head[std::size_t(owner[k - 1])] == cluster)
             ++result.clusters.back().glyphs;
         else
-            result.clusters.push_back({1, std::uint32_t(from), 0, out.runs[runOf[k]].flags().testFlag(QGlyphRun::RightToLeft)});
+            result.clusters.push_back(
+                {1, std::uint32_t(from), 0, out.runs[runOf[k]].flags().testFlag(QGlyphRun::RightToLeft)});
         if (leftmost[std::size_t(cluster)] == k)
-            result.clusters.back().length = std::uint32_t(starts[std::size_t(end[std::size_t(cluster)]) + 1] - from);
+            result.clusters.back().length =
+                std::uint32_t(starts[std::size_t(end[std::size_t(cluster)]) + 1] - from);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/core/GlyphClusters.h"
+#include "platform/core/TextFont.h"
+
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
@@ -7,7 +10,6 @@
 #include <QRawFont>
 #include <QRectF>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,9 +17,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/core/GlyphClusters.h"
-#include "platform/core/TextFont.h"
 
 class QTextLayout;
 
@@ -45,8 +44,8 @@ class TextShaper final {
 public:
     struct Shaped {
         double widthPx = 0;
-        QList<QGlyphRun> runs; // positioned for a top-left corner at (0, 0); never decorated
-        QRectF underline;      // filled in black under the whole text; empty when not underlined
+        QList<QGlyphRun> runs;  // positioned for a top-left corner at (0, 0); never decorated
+        QRectF underline;       // filled in black under the whole text; empty when not underlined
         GlyphClusters clusters; // what the runs' glyphs print, once shaped to draw; none from the fast paths
     };
     // A text to draw also says what its glyphs print (clusters), which costs a look at each
@@ -81,7 +80,7 @@ private:
         QRawFont raw; // the font's own face, for texts that need no shaping
         double heightPx = 0;
         double ascentPx = 0;
-        QRectF underline; // of a text 1 pixel wide
+        QRectF underline;                    // of a text 1 pixel wide
         std::shared_ptr<Latin1Steps> latin1; // made when first asked
     };
     struct Entry {
@@ -90,8 +89,8 @@ private:
         Shaped shaped;
         QString uncovered;
         std::unique_ptr<QTextLayout> layout; // of a shaped text, until its clusters are found
-        QString laidOut;           // the text it was made of (control characters left out)
-        double baselineShift = 0;  // how far its runs were moved from the layout's baseline
+        QString laidOut;                     // the text it was made of (control characters left out)
+        double baselineShift = 0;            // how far its runs were moved from the layout's baseline
         bool clustersPending = false;
         std::uint64_t used = 0;
         bool valid = false;
@@ -110,7 +109,8 @@ private:
                                               QString& uncovered, double& baselineShift);
     bool usable(const QRawFont& face);
     static constexpr qsizetype MostClusteredUnits = 4096; // UTF-16 units of a text with clusters of its own
-    static void findClusters(const QString& text, const QTextLayout* layout, double baselineShift, Shaped& out);
+    static void findClusters(const QString& text, const QTextLayout* layout, double baselineShift,
+                             Shaped& out);
     static void findClusters(Entry& entry);
     // Asked at every shape, so in line: a text measured, or laid out straight from the face,
     // has nothing to find.
@@ -120,7 +120,8 @@ private:
     }
     static QString uncoveredIn(const QString& text, const QList<QGlyphRun>& runs);
     void noteUncovered(const QString& characters);
-    static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text, std::string_view ending);
+    static bool prefixesNeverNarrowByGlyphs(const Prepared& font, std::string_view text,
+                                            std::string_view ending);
 
     std::unique_ptr<Resolution> device_;
     std::vector<Prepared> fonts_;

@@ -1,13 +1,13 @@
 #include "platform/testing/MemoryGrid.h"
 
+#include "platform/core/ColumnLayout.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
-
-#include "platform/core/ColumnLayout.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Utf8Text.h"
 
 namespace zp {
 
@@ -27,12 +27,17 @@ constexpr std::int32_t DefaultColumnWidth = 100;
 constexpr std::int32_t MaxColumnWidth = 32767; // what the layout text can carry back
 
 std::uint64_t cellKey(std::int32_t row, std::int32_t column) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
+           static_cast<std::uint32_t>(column);
 }
 
-std::int32_t rowOf(std::uint64_t key) { return static_cast<std::int32_t>(key >> 32); }
+std::int32_t rowOf(std::uint64_t key) {
+    return static_cast<std::int32_t>(key >> 32);
+}
 
-std::string boolText(bool value) { return value ? "1" : "0"; }
+std::string boolText(bool value) {
+    return value ? "1" : "0";
+}
 
 class MemoryScrollBar final : public GridScrollBar {
 public:
@@ -170,9 +175,13 @@ void MemoryGrid::setCellStyle(std::int32_t row, std::int32_t column, const CellS
     impl_->cellStyles.insert_or_assign(cellKey(row, column), style);
 }
 
-void MemoryGrid::setScrollBar(bool visible, std::int32_t width) { impl_->scrollBar.set(visible, width); }
+void MemoryGrid::setScrollBar(bool visible, std::int32_t width) {
+    impl_->scrollBar.set(visible, width);
+}
 
-void MemoryGrid::setWidthTwips(float twips) { impl_->widthTwips = twips; }
+void MemoryGrid::setWidthTwips(float twips) {
+    impl_->widthTwips = twips;
+}
 
 void MemoryGrid::failAt(std::size_t call, Failure failure) {
     impl_->failAtCall = impl_->callCount + call;
@@ -196,10 +205,18 @@ void MemoryGrid::clearFailure() {
     impl_->failOnFailure = nullptr;
 }
 
-std::size_t MemoryGrid::callCount() const { return impl_->callCount; }
-void MemoryGrid::setCallLog(CallLog mode) { impl_->callLogMode = mode; }
-const std::vector<std::string>& MemoryGrid::calls() const { return impl_->calls; }
-void MemoryGrid::clearCalls() { impl_->calls.clear(); }
+std::size_t MemoryGrid::callCount() const {
+    return impl_->callCount;
+}
+void MemoryGrid::setCallLog(CallLog mode) {
+    impl_->callLogMode = mode;
+}
+const std::vector<std::string>& MemoryGrid::calls() const {
+    return impl_->calls;
+}
+void MemoryGrid::clearCalls() {
+    impl_->calls.clear();
+}
 
 void MemoryGrid::beginUpdate() {
     impl_->enter("beginUpdate");
@@ -216,7 +233,8 @@ void MemoryGrid::endUpdate() {
 void MemoryGrid::setSelectionMode(SelectionMode mode) {
     impl_->enter("setSelectionMode", [&] { return std::to_string(static_cast<std::int32_t>(mode)); });
     if (mode != SelectionMode::Cell && mode != SelectionMode::Row && mode != SelectionMode::Column) {
-        throw failures::invalidPropertyValue("selectionMode", std::to_string(static_cast<std::int32_t>(mode)));
+        throw failures::invalidPropertyValue("selectionMode",
+                                             std::to_string(static_cast<std::int32_t>(mode)));
     }
     impl_->selectionMode = mode;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/Failure.h"
+#include "platform/core/GridComponent.h"
+
 #include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/Failure.h"
-#include "platform/core/GridComponent.h"
 
 namespace zp {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/core/MessageBox.h"
+
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/core/MessageBox.h"
 
 namespace zp {
 

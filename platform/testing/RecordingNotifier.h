@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/Notifier.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/core/Notifier.h"
 
 namespace zp {
 

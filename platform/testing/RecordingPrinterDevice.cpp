@@ -1,5 +1,8 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Utf8Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -7,9 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Utf8Text.h"
 
 namespace zp {
 
@@ -20,7 +20,8 @@ std::string number(double value) {
         return "0"; // also for -0
     }
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
@@ -231,7 +232,9 @@ struct CanvasLines {
     static std::string text(float x, float y, std::string_view text, const TextFont& font) {
         return "Text " + quoted(text) + " @" + number(x) + "," + number(y) + fontSuffix(font);
     }
-    static std::string fill(const PageBox& box, Colour colour) { return "Fill " + corners(box) + " " + hex(colour); }
+    static std::string fill(const PageBox& box, Colour colour) {
+        return "Fill " + corners(box) + " " + hex(colour);
+    }
     static std::string outline(const PageBox& box, Colour colour) {
         return "Outline " + corners(box) + " " + hex(colour);
     }
@@ -240,7 +243,8 @@ struct CanvasLines {
 // A worker's page: the lines it logged.
 class RecordedPage final : public ParallelPages::DrawnPage {
 public:
-    explicit RecordedPage(std::vector<std::string> l) : lines(std::move(l)) {}
+    explicit RecordedPage(std::vector<std::string> l)
+        : lines(std::move(l)) {}
     std::vector<std::string> lines;
 };
 
@@ -248,7 +252,8 @@ public:
 
 class RecordingPrinterDevice::RecordingWorker final : public ParallelPages::Worker {
 public:
-    explicit RecordingWorker(State& state) : s_(state) {}
+    explicit RecordingWorker(State& state)
+        : s_(state) {}
 
     float textWidth(std::string_view text, const TextFont& font) override {
         s_.operation(lines_, CanvasLines::textWidth(text, font));
@@ -267,7 +272,9 @@ public:
         s_.operation(lines_, CanvasLines::text(x, y, text, font));
         State::checkFont(font);
     }
-    void fillBox(const PageBox& box, Colour colour) override { s_.operation(lines_, CanvasLines::fill(box, colour)); }
+    void fillBox(const PageBox& box, Colour colour) override {
+        s_.operation(lines_, CanvasLines::fill(box, colour));
+    }
     void outlineBox(const PageBox& box, Colour colour) override {
         s_.operation(lines_, CanvasLines::outline(box, colour));
     }
@@ -282,7 +289,8 @@ private:
 
 class RecordingPrinterDevice::RecordingParallel final : public ParallelPages {
 public:
-    explicit RecordingParallel(State& state) : s_(state) {}
+    explicit RecordingParallel(State& state)
+        : s_(state) {}
     int threads(std::int32_t) override { return s_.parallelThreads; }
     std::unique_ptr<Worker> worker() override { return std::make_unique<RecordingWorker>(s_); }
     void place(std::unique_ptr<DrawnPage> page) override {
@@ -441,8 +449,12 @@ void RecordingPrinterDevice::setCurrentPrinterName(std::string name) {
     state_->current = std::move(name);
 }
 
-void RecordingPrinterDevice::setPaper(const Paper& paper) { state_->paper = paper; }
-void RecordingPrinterDevice::setFontModel(const FontModel& model) { state_->font = model; }
+void RecordingPrinterDevice::setPaper(const Paper& paper) {
+    state_->paper = paper;
+}
+void RecordingPrinterDevice::setFontModel(const FontModel& model) {
+    state_->font = model;
+}
 
 void RecordingPrinterDevice::setTextWidth(std::string text, float twips) {
     state_->widthOverrides.insert_or_assign(std::move(text), twips);
@@ -461,7 +473,9 @@ void RecordingPrinterDevice::setScreenTwipsPerPixel(float x, float y) {
     state_->screenTppY = y;
 }
 
-void RecordingPrinterDevice::setParallelPages(int threads) { state_->parallelThreads = std::max(0, threads); }
+void RecordingPrinterDevice::setParallelPages(int threads) {
+    state_->parallelThreads = std::max(0, threads);
+}
 
 void RecordingPrinterDevice::failAt(std::size_t operation, Failure failure) {
     state_->failAtOperation = state_->operations + operation;
@@ -481,7 +495,9 @@ void RecordingPrinterDevice::clearFailure() {
     state_->failOnFailure.reset();
 }
 
-const std::vector<std::string>& RecordingPrinterDevice::log() const { return state_->log; }
+const std::vector<std::string>& RecordingPrinterDevice::log() const {
+    return state_->log;
+}
 
 std::string RecordingPrinterDevice::logText() const {
     std::string text;
@@ -494,18 +510,38 @@ std::string RecordingPrinterDevice::logText() const {
     return text;
 }
 
-void RecordingPrinterDevice::clearLog() { state_->log.clear(); }
-std::size_t RecordingPrinterDevice::operationCount() const { return state_->operations; }
+void RecordingPrinterDevice::clearLog() {
+    state_->log.clear();
+}
+std::size_t RecordingPrinterDevice::operationCount() const {
+    return state_->operations;
+}
 
-RecordingPrinterDevice::DocumentState RecordingPrinterDevice::documentState() const { return state_->document; }
-std::int32_t RecordingPrinterDevice::endedDocuments() const { return state_->ended; }
-std::int32_t RecordingPrinterDevice::abandonedDocuments() const { return state_->abandoned; }
-std::int32_t RecordingPrinterDevice::pagesInDocument() const { return state_->pages; }
-std::int16_t RecordingPrinterDevice::orientation() const { return state_->orientation; }
-std::int16_t RecordingPrinterDevice::copies() const { return state_->copies; }
-MousePointer RecordingPrinterDevice::mousePointer() const { return state_->pointer; }
+RecordingPrinterDevice::DocumentState RecordingPrinterDevice::documentState() const {
+    return state_->document;
+}
+std::int32_t RecordingPrinterDevice::endedDocuments() const {
+    return state_->ended;
+}
+std::int32_t RecordingPrinterDevice::abandonedDocuments() const {
+    return state_->abandoned;
+}
+std::int32_t RecordingPrinterDevice::pagesInDocument() const {
+    return state_->pages;
+}
+std::int16_t RecordingPrinterDevice::orientation() const {
+    return state_->orientation;
+}
+std::int16_t RecordingPrinterDevice::copies() const {
+    return state_->copies;
+}
+MousePointer RecordingPrinterDevice::mousePointer() const {
+    return state_->pointer;
+}
 
-std::string RecordingPrinterDevice::currentPrinterName() const { return state_->current; }
+std::string RecordingPrinterDevice::currentPrinterName() const {
+    return state_->current;
+}
 
 std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
     state_->operation("Printers");
@@ -517,7 +553,9 @@ std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
     return list;
 }
 
-Printer& RecordingPrinterDevice::printer() { return *printer_; }
+Printer& RecordingPrinterDevice::printer() {
+    return *printer_;
+}
 
 void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
     state_->operation("SetPrinter " + quoted(printer.deviceName));
@@ -530,6 +568,8 @@ void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
     state_->copies = 1;
 }
 
-Screen& RecordingPrinterDevice::screen() { return *screen_; }
+Screen& RecordingPrinterDevice::screen() {
+    return *screen_;
+}
 
 } // namespace zp

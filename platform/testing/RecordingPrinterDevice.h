@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/core/Failure.h"
+#include "platform/core/PrinterDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/Failure.h"
-#include "platform/core/PrinterDevice.h"
 
 namespace zp {
 
@@ -36,7 +36,7 @@ namespace zp {
 class RecordingPrinterDevice final : public PrinterDevice {
 public:
     struct Paper {
-        std::int32_t widthTwips = 12240;  // US Letter
+        std::int32_t widthTwips = 12240; // US Letter
         std::int32_t heightTwips = 15840;
         std::int32_t dpiX = 600;
         std::int32_t dpiY = 600;
@@ -61,14 +61,14 @@ public:
     void setInstalledPrinters(std::vector<std::string> names); // default: {"Recorder"}
     // Names the current printer without installing it (a current printer that is not listed).
     void setCurrentPrinterName(std::string name);
-    void setPaper(const Paper& paper);                // given in portrait; landscape swaps
+    void setPaper(const Paper& paper); // given in portrait; landscape swaps
     void setFontModel(const FontModel& model);
     void setTextWidth(std::string text, float twips); // exact width override, any font
     void setTextHeight(std::string text, float twips);
     // What widthShrinkBound answers, instead of 0 for the plain model and infinity once a width
     // override is set; std::nullopt goes back to that.
     void setWidthShrinkBound(std::optional<float> twips);
-    void setScreenTwipsPerPixel(float x, float y);    // default 15, 15
+    void setScreenTwipsPerPixel(float x, float y); // default 15, 15
     // With threads > 0 the printer offers that many page workers (PageDevice::parallelPages),
     // 0 (the default) none. A worker logs its page's operations apart, in the same lines, and
     // placing the page appends them to the log as they are: the log of a report drawn on workers
@@ -94,11 +94,11 @@ public:
     std::size_t operationCount() const; // every operation since construction, failed ones too
 
     enum class DocumentState { None, Open, Ended, Abandoned };
-    DocumentState documentState() const;     // of the last document
+    DocumentState documentState() const; // of the last document
     std::int32_t endedDocuments() const;
     std::int32_t abandonedDocuments() const;
-    std::int32_t pagesInDocument() const;    // pages of the open or last document
-    std::int16_t orientation() const;        // of the current printer
+    std::int32_t pagesInDocument() const; // pages of the open or last document
+    std::int16_t orientation() const;     // of the current printer
     std::int16_t copies() const;
     MousePointer mousePointer() const;
     std::string currentPrinterName() const;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include "platform/core/Utf8Text.h"
+
+#include <string_view>
 
 namespace zp::test {
 

@@ -1,16 +1,15 @@
 #include "platform/widgets/FitToFont.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <limits>
-#include <stdexcept>
-
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
 
 namespace zp {
 
@@ -86,7 +85,7 @@ bool separateOne(std::vector<QRect>& placed, const std::vector<QRect>& design) {
                 !spansOverlap(placed[a].y(), placed[a].height(), placed[b].y(), placed[b].height()))
                 continue;
             const bool bLater = design[b].y() != design[a].y() ? design[b].y() > design[a].y()
-                                                                : design[b].x() > design[a].x();
+                                                               : design[b].x() > design[a].x();
             const std::size_t upper = bLater ? a : b;
             const std::size_t lower = bLater ? b : a;
             placed[lower].moveTop(placed[upper].y() + placed[upper].height());
@@ -130,9 +129,11 @@ QSize FitToFont::needOf(const QWidget& control, Need need) {
     } else if (const auto* list = qobject_cast<const QComboBox*>(&control)) {
         QStyleOptionComboBox option;
         option.initFrom(list);
-        hint.setHeight(style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, textHeight), list).height());
+        hint.setHeight(
+            style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, textHeight), list).height());
     } else if (const auto* option = qobject_cast<const QRadioButton*>(&control)) {
-        hint.setHeight(std::max(style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option), textHeight));
+        hint.setHeight(
+            std::max(style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option), textHeight));
     }
     switch (need) {
     case Need::None:
@@ -194,7 +195,8 @@ FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::ve
     keepGaps(result.controls, order);
     // Each separation moves one control down for good, so there are at most as many rounds as
     // pairs of controls.
-    for (std::size_t round = 0; round < design.size() * design.size() && separateOne(result.controls, design); ++round)
+    for (std::size_t round = 0; round < design.size() * design.size() && separateOne(result.controls, design);
+         ++round)
         keepGaps(result.controls, order);
 
     int right = 0, bottom = 0;
@@ -202,9 +204,9 @@ FitToFont::Result FitToFont::fit(const std::vector<QRect>& design, const std::ve
         right = std::max(right, r.x() + r.width());
         bottom = std::max(bottom, r.y() + r.height());
     }
-    result.client = designClient.expandedTo(
-        QSize(right + smallestMargin(design, designClient.width(), true),
-              bottom + smallestMargin(design, designClient.height(), false)));
+    result.client =
+        designClient.expandedTo(QSize(right + smallestMargin(design, designClient.width(), true),
+                                      bottom + smallestMargin(design, designClient.height(), false)));
     return result;
 }
 

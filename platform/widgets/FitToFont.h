@@ -2,7 +2,6 @@
 
 #include <QRect>
 #include <QSize>
-
 #include <vector>
 
 class QWidget;
@@ -13,13 +12,13 @@ namespace zp {
 // keeps its design rectangle as the minimum and grows to its need; a control that lay to the
 // right of (below) another in the design, with their spans overlapping, keeps at least the
 // design's gap to it (up to 6 pixels: wider design gaps may be taken up), moving right (down)
-// as far as that takes; what still overlaps after that is moved below what it overlaps. The client area keeps its design size as the minimum and
-// grows so that the controls keep the smallest design margin to its right and bottom edges.
-// Nothing ever moves left or up, or shrinks: with no need beyond the design the result is the
-// design itself. A control that reaches past the client's left (top) edge has the room from the
-// client's margin (the smallest design distance of the controls inside from that edge) to its
-// far edge; needing more, it starts at that margin, so that its text never comes nearer the
-// edge than the design's, and grows right (down), moving what follows.
+// as far as that takes; what still overlaps after that is moved below what it overlaps. The client area keeps
+// its design size as the minimum and grows so that the controls keep the smallest design margin to its right
+// and bottom edges. Nothing ever moves left or up, or shrinks: with no need beyond the design the result is
+// the design itself. A control that reaches past the client's left (top) edge has the room from the client's
+// margin (the smallest design distance of the controls inside from that edge) to its far edge; needing more,
+// it starts at that margin, so that its text never comes nearer the edge than the design's, and grows right
+// (down), moving what follows.
 class FitToFont final {
 public:
     // Which of its font's needs a control takes: none (a grid, which scrolls), its height only

@@ -27,7 +27,8 @@ void QtMessageBox::show(std::string_view text, std::string_view title) {
 
 MessageBox::Answer QtMessageBox::ask(std::string_view text, std::string_view title, std::string_view first,
                                      std::string_view second) {
-    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton, parent_.data());
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton,
+                    parent_.data());
     box.setTextFormat(Qt::PlainText);
     QPushButton* firstButton = box.addButton(fromUtf8(first), QMessageBox::AcceptRole);
     QPushButton* secondButton = box.addButton(fromUtf8(second), QMessageBox::DestructiveRole);

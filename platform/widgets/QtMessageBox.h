@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/MessageBox.h"
+
 #include <QPointer>
 #include <QWidget>
-
-#include "platform/core/MessageBox.h"
 
 namespace zp {
 

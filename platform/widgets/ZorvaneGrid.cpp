@@ -1,22 +1,21 @@
 #include "platform/widgets/ZorvaneGrid.h"
 
-#include <algorithm>
-#include <limits>
-#include <utility>
+#include "platform/core/ColumnLayout.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Twips.h"
+#include "platform/core/Utf8Text.h"
 
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
-
-#include "platform/core/ColumnLayout.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Twips.h"
-#include "platform/core/Utf8Text.h"
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace zp {
 
@@ -133,7 +132,8 @@ public:
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || static_cast<std::size_t>(section) >= columns.size()) {
+        if (orientation != Qt::Horizontal || section < 0 ||
+            static_cast<std::size_t>(section) >= columns.size()) {
             return {};
         }
         const Column& c = columns[static_cast<std::size_t>(section)];
@@ -237,7 +237,8 @@ public:
     void flush() {
         deferred = false;
         if (cellsChanged && rows > 0 && !columns.empty()) {
-            emit dataChanged(index(0, 0), index(static_cast<int>(rows) - 1, static_cast<int>(columns.size()) - 1));
+            emit dataChanged(index(0, 0),
+                             index(static_cast<int>(rows) - 1, static_cast<int>(columns.size()) - 1));
         }
         if (headerChanged && !columns.empty()) {
             emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns.size()) - 1);
@@ -255,17 +256,17 @@ public:
 
     bool rowRulesOnly = false;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         if (!rowRulesOnly) {
             return;
         }
         const QWidget* widget = option.widget;
         const QStyle* style = widget != nullptr ? widget->style() : nullptr;
-        const QColor colour = style != nullptr
-                                  ? QColor::fromRgba(static_cast<QRgb>(
-                                        style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)))
-                                  : QColor(Qt::lightGray);
+        const QColor colour = style != nullptr ? QColor::fromRgba(static_cast<QRgb>(style->styleHint(
+                                                     QStyle::SH_Table_GridLineColor, &option, widget)))
+                                               : QColor(Qt::lightGray);
         painter->save();
         painter->setPen(colour);
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -366,7 +367,9 @@ void ZorvaneGrid::fitRowHeightToFont() {
     QTableView::verticalHeader()->setDefaultSectionSize(fontMetrics().height() + RowPadding);
 }
 
-QScrollBar* ZorvaneGrid::qtVerticalScrollBar() const { return QAbstractScrollArea::verticalScrollBar(); }
+QScrollBar* ZorvaneGrid::qtVerticalScrollBar() const {
+    return QAbstractScrollArea::verticalScrollBar();
+}
 
 void ZorvaneGrid::beginUpdate() {
     if (updateDepth_ == std::numeric_limits<int>::max()) {
@@ -400,7 +403,8 @@ void ZorvaneGrid::setSelectionMode(zp::SelectionMode mode) {
         setSelectionBehavior(QAbstractItemView::SelectColumns);
         break;
     default:
-        throw failures::invalidPropertyValue("selectionMode", std::to_string(static_cast<std::int32_t>(mode)));
+        throw failures::invalidPropertyValue("selectionMode",
+                                             std::to_string(static_cast<std::int32_t>(mode)));
     }
     QAbstractItemView::setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -425,7 +429,9 @@ void ZorvaneGrid::setGridLines(GridLines lines) {
     viewport()->update();
 }
 
-void ZorvaneGrid::setColumnDragging(bool allowed) { horizontalHeader()->setSectionsMovable(allowed); }
+void ZorvaneGrid::setColumnDragging(bool allowed) {
+    horizontalHeader()->setSectionsMovable(allowed);
+}
 
 void ZorvaneGrid::setCellEditing(bool allowed) {
     model_->editable = allowed;
@@ -471,9 +477,13 @@ void ZorvaneGrid::addColumn(std::string_view key, std::string_view header, std::
     applyWidth(index);
 }
 
-std::int32_t ZorvaneGrid::columnCount() { return static_cast<std::int32_t>(model_->columns.size()); }
+std::int32_t ZorvaneGrid::columnCount() {
+    return static_cast<std::int32_t>(model_->columns.size());
+}
 
-std::int32_t ZorvaneGrid::rowCount() { return static_cast<std::int32_t>(model_->rows); }
+std::int32_t ZorvaneGrid::rowCount() {
+    return static_cast<std::int32_t>(model_->rows);
+}
 
 void ZorvaneGrid::setRowCount(std::int32_t rows) {
     if (rows < 0) {
@@ -482,9 +492,13 @@ void ZorvaneGrid::setRowCount(std::int32_t rows) {
     model_->resizeRows(static_cast<std::size_t>(rows));
 }
 
-std::string ZorvaneGrid::columnKey(std::int32_t column) { return model_->columns[checkedColumn(column)].key; }
+std::string ZorvaneGrid::columnKey(std::int32_t column) {
+    return model_->columns[checkedColumn(column)].key;
+}
 
-std::string ZorvaneGrid::columnHeader(std::int32_t column) { return model_->columns[checkedColumn(column)].header; }
+std::string ZorvaneGrid::columnHeader(std::int32_t column) {
+    return model_->columns[checkedColumn(column)].header;
+}
 
 QString ZorvaneGrid::shownCaption(std::int32_t column) const {
     const QHeaderView* header = horizontalHeader();
@@ -498,9 +512,13 @@ QString ZorvaneGrid::shownCaption(std::int32_t column) const {
     return fittedCaption(option.text, header->fontMetrics(), label.width());
 }
 
-bool ZorvaneGrid::columnVisible(std::int32_t column) { return model_->columns[checkedColumn(column)].visible; }
+bool ZorvaneGrid::columnVisible(std::int32_t column) {
+    return model_->columns[checkedColumn(column)].visible;
+}
 
-bool ZorvaneGrid::columnVisible(std::string_view key) { return model_->columns[columnOfKey(key)].visible; }
+bool ZorvaneGrid::columnVisible(std::string_view key) {
+    return model_->columns[columnOfKey(key)].visible;
+}
 
 void ZorvaneGrid::setColumnVisible(std::int32_t column, bool visible) {
     const std::size_t c = checkedColumn(column);
@@ -519,7 +537,9 @@ std::int32_t ZorvaneGrid::columnPosition(std::int32_t column) {
     return horizontalHeader()->visualIndex(static_cast<int>(c)) + 1;
 }
 
-std::int32_t ZorvaneGrid::columnWidth(std::int32_t column) { return model_->columns[checkedColumn(column)].width; }
+std::int32_t ZorvaneGrid::columnWidth(std::int32_t column) {
+    return model_->columns[checkedColumn(column)].width;
+}
 
 void ZorvaneGrid::setColumnWidth(std::int32_t column, std::int32_t width) {
     const std::size_t c = checkedColumn(column);
@@ -571,7 +591,8 @@ void ZorvaneGrid::setColumnLayout(std::string_view layout) {
     for (const Model::Column& column : model_->columns) {
         keys.push_back(column.key);
     }
-    const std::vector<ColumnLayoutEntry> entries = columnlayout::parse(layout, keys); // refuses before any change
+    const std::vector<ColumnLayoutEntry> entries =
+        columnlayout::parse(layout, keys); // refuses before any change
     std::vector<int> logicalAt(entries.size());
     for (std::size_t c = 0; c < entries.size(); ++c) {
         logicalAt[static_cast<std::size_t>(entries[c].position - 1)] = static_cast<int>(c);
@@ -593,9 +614,13 @@ void ZorvaneGrid::setColumnLayout(std::string_view layout) {
     }
 }
 
-GridColumn& ZorvaneGrid::columnByKey(std::string_view key) { return *columnSettings_[columnOfKey(key)]; }
+GridColumn& ZorvaneGrid::columnByKey(std::string_view key) {
+    return *columnSettings_[columnOfKey(key)];
+}
 
-const GridScrollBar& ZorvaneGrid::verticalScrollBar() { return *scrollBarReport_; }
+const GridScrollBar& ZorvaneGrid::verticalScrollBar() {
+    return *scrollBarReport_;
+}
 
 float ZorvaneGrid::width() {
     const double twipsPerPixel = TwipsPerInch / logicalDpiX();
@@ -665,16 +690,16 @@ bool ZorvaneGrid::needsVerticalScrollBar() const {
     const QHeaderView* header = horizontalHeader();
     int headerHeight = 0;
     if (!header->isHidden()) {
-        headerHeight = std::min(std::max(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
+        headerHeight =
+            std::min(std::max(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
     }
     const qint64 innerWidth = QWidget::width() - 2 * frameWidth();
     const qint64 innerHeight = QWidget::height() - 2 * frameWidth() - headerHeight;
     const qint64 contentWidth = header->length();
     const qint64 contentHeight = QTableView::verticalHeader()->length();
     const bool horizontalAllowed = horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-    const qint64 horizontalBar = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                                     ? horizontalScrollBar()->sizeHint().height()
-                                     : 0;
+    const qint64 horizontalBar =
+        horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? horizontalScrollBar()->sizeHint().height() : 0;
 
     bool vertical = contentHeight > innerHeight - horizontalBar;
     const bool horizontal =
@@ -685,6 +710,8 @@ bool ZorvaneGrid::needsVerticalScrollBar() const {
     return vertical;
 }
 
-int ZorvaneGrid::verticalScrollBarWidth() const { return qtVerticalScrollBar()->sizeHint().width(); }
+int ZorvaneGrid::verticalScrollBarWidth() const {
+    return qtVerticalScrollBar()->sizeHint().width();
+}
 
 } // namespace zp

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <vector>
+#include "platform/core/GridComponent.h"
 
 #include <QTableView>
-
-#include "platform/core/GridComponent.h"
+#include <memory>
+#include <vector>
 
 class QScrollBar;
 

@@ -1,13 +1,12 @@
-#include <QTest>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "app/LastColumnFit.h"
 #include "platform/core/ColumnLayout.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
+
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace zp;
 
@@ -15,7 +14,8 @@ namespace {
 
 class FixedScreen final : public Screen {
 public:
-    explicit FixedScreen(float twipsPerPixel) : twipsPerPixel_(twipsPerPixel) {}
+    explicit FixedScreen(float twipsPerPixel)
+        : twipsPerPixel_(twipsPerPixel) {}
     void setMousePointer(MousePointer) override {}
     float twipsPerPixelX() override { return twipsPerPixel_; }
     float twipsPerPixelY() override { return twipsPerPixel_; }
@@ -60,28 +60,35 @@ void tst_LastColumnFit::fit_data() {
     QTest::addColumn<int>("expectedLastWidth");
 
     // 441 - 4 - 345 = 92
-    QTest::newRow("15 tpp, no scroll bar") << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 92;
-    QTest::newRow("15 tpp, scroll bar of 17") << 15.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 75;
+    QTest::newRow("15 tpp, no scroll bar")
+        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 92;
+    QTest::newRow("15 tpp, scroll bar of 17")
+        << 15.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 75;
     QTest::newRow("hidden scroll bar's width not counted")
         << 15.0f << SampleGridTwips << SampleWidths << false << 40 << 0 << 92;
     // 551.25 - 349 = 202.25
-    QTest::newRow("12 tpp, no scroll bar") << 12.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 202;
-    QTest::newRow("12 tpp, scroll bar of 17") << 12.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 185;
+    QTest::newRow("12 tpp, no scroll bar")
+        << 12.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 202;
+    QTest::newRow("12 tpp, scroll bar of 17")
+        << 12.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 185;
     // 661.5 - 349 = 312.5 and 295.5: halves go to the even neighbour
-    QTest::newRow("10 tpp, no scroll bar, 312.5") << 10.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 312;
+    QTest::newRow("10 tpp, no scroll bar, 312.5")
+        << 10.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 312;
     QTest::newRow("10 tpp, scroll bar of 17, 295.5")
         << 10.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 296;
     // 5595 twips are 373 pixels, 24 more than the 349 taken
     QTest::newRow("exactly 24 is left alone") << 15.0f << 5595.0f << SampleWidths << false << 17 << 0 << 100;
-    QTest::newRow("24.5 rounds to 24, left alone") << 15.0f << 5602.5f << SampleWidths << false << 17 << 0 << 100;
+    QTest::newRow("24.5 rounds to 24, left alone")
+        << 15.0f << 5602.5f << SampleWidths << false << 17 << 0 << 100;
     QTest::newRow("24.6 rounds to 25, applied") << 15.0f << 5604.0f << SampleWidths << false << 17 << 0 << 25;
     QTest::newRow("no room at all, left alone") << 15.0f << 1500.0f << SampleWidths << true << 17 << 0 << 100;
-    QTest::newRow("one column fills the inner width") << 15.0f << SampleGridTwips << QList<int>{100} << false << 17
-                                                       << 0 << 437;
-    QTest::newRow("one column beside a scroll bar") << 15.0f << SampleGridTwips << QList<int>{100} << true << 17 << 0
-                                                    << 420;
+    QTest::newRow("one column fills the inner width")
+        << 15.0f << SampleGridTwips << QList<int>{100} << false << 17 << 0 << 437;
+    QTest::newRow("one column beside a scroll bar")
+        << 15.0f << SampleGridTwips << QList<int>{100} << true << 17 << 0 << 420;
     // The sum goes by index: a hidden column still takes its share.
-    QTest::newRow("hidden column still counts") << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 2 << 92;
+    QTest::newRow("hidden column still counts")
+        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 2 << 92;
 }
 
 void tst_LastColumnFit::fit() {

@@ -1,3 +1,14 @@
+#include "app/MainWindow.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/ReportPreview.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/widgets/ZorvaneGrid.h"
+#include "tests/support/SmallApplicationFont.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -8,27 +19,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "app/MainWindow.h"
-#include "dialogs/ReportPreview.h"
-#include "dialogs/PrintPreviewDialog.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
-#include "platform/widgets/ZorvaneGrid.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-#include "tests/support/SmallApplicationFont.h"
 
 using namespace zp;
 using zp::test::ScriptedDialogs;
@@ -40,7 +39,8 @@ struct Demo {
     explicit Demo(float twipsPerPixel = 15) {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
         window = std::make_unique<MainWindow>(
-            printing, device.screen(), messages, [this](const std::string& title) { jobNames.push_back(title); },
+            printing, device.screen(), messages,
+            [this](const std::string& title) { jobNames.push_back(title); },
             [this](GridComponent& grid, const std::string& title) {
                 ++previewsMade;
                 return previewReport(device, grid, title);
@@ -159,9 +159,9 @@ void tst_MainWindow::startUpGrid() {
 
     // addColumn's align is the header's, the GridColumn's the cells': Phone Mobile gets only
     // the first.
-    const std::vector<HorizontalAlign> headers{align::Right, align::Left, align::Center,
+    const std::vector<HorizontalAlign> headers{align::Right,  align::Left, align::Center,
                                                align::Center, align::Left, align::Left};
-    const std::vector<HorizontalAlign> cells{align::Right, align::Left, align::Left,
+    const std::vector<HorizontalAlign> cells{align::Right,  align::Left, align::Left,
                                              align::Center, align::Left, align::Left};
     for (std::int32_t column = 1; column <= 6; ++column) {
         QCOMPARE(grid.columnHeaderAlign(column), headers[static_cast<std::size_t>(column - 1)]);
@@ -248,16 +248,16 @@ void tst_MainWindow::controlGeometry_data() {
     QTest::newRow("15: client area") << 15.0f << "clientArea" << QRect(0, 0, 456, 306);
     QTest::newRow("15: Zorvane1") << 15.0f << "Zorvane1" << QRect(8, 44, 441, 221);
     QTest::newRow("15: txtReportTitle") << 15.0f << "txtReportTitle" << QRect(78, 10, 296, 23);
-    QTest::newRow("15: cmdPrint") << 15.0f << "cmdPrint" << QRect(152, 274, 73, 25);   // 151.8
-    QTest::newRow("15: cmdClose") << 15.0f << "cmdClose" << QRect(231, 274, 73, 25);   // 231.27
+    QTest::newRow("15: cmdPrint") << 15.0f << "cmdPrint" << QRect(152, 274, 73, 25); // 151.8
+    QTest::newRow("15: cmdClose") << 15.0f << "cmdClose" << QRect(231, 274, 73, 25); // 231.27
     QTest::newRow("15: lblCueListTitle") << 15.0f << "lblCueListTitle" << QRect(-3, 14, 68, 19);
     // At 120 dots per inch several values end in .5 and go to the even neighbour.
-    QTest::newRow("12: client area") << 12.0f << "clientArea" << QRect(0, 0, 570, 382);            // 382.5
+    QTest::newRow("12: client area") << 12.0f << "clientArea" << QRect(0, 0, 570, 382); // 382.5
     QTest::newRow("12: Zorvane1") << 12.0f << "Zorvane1" << QRect(10, 55, 551, 276);
-    QTest::newRow("12: txtReportTitle") << 12.0f << "txtReportTitle" << QRect(98, 12, 370, 29);    // 97.5, 12.5
-    QTest::newRow("12: cmdPrint") << 12.0f << "cmdPrint" << QRect(190, 342, 91, 31);               // 342.5
+    QTest::newRow("12: txtReportTitle") << 12.0f << "txtReportTitle" << QRect(98, 12, 370, 29); // 97.5, 12.5
+    QTest::newRow("12: cmdPrint") << 12.0f << "cmdPrint" << QRect(190, 342, 91, 31);            // 342.5
     QTest::newRow("12: cmdClose") << 12.0f << "cmdClose" << QRect(289, 342, 91, 31);
-    QTest::newRow("12: lblCueListTitle") << 12.0f << "lblCueListTitle" << QRect(-4, 18, 85, 24);   // 17.5
+    QTest::newRow("12: lblCueListTitle") << 12.0f << "lblCueListTitle" << QRect(-4, 18, 85, 24); // 17.5
 }
 
 void tst_MainWindow::controlGeometry() {
@@ -325,11 +325,11 @@ void tst_MainWindow::menus() {
     QCOMPARE(bar, (QStringList{"mnuFile|&File", "mnuColS|&Columns"}));
 
     QCOMPARE(describe(demo.child<QMenu>("mnuFile")),
-             (QStringList{"mnuFilePrint|&Print...|", "mnuFilePrintPreview|Print Pre&view...|", "mnuFileSep1||-",
-                          "mnuFileClose|Close|"}));
+             (QStringList{"mnuFilePrint|&Print...|", "mnuFilePrintPreview|Print Pre&view...|",
+                          "mnuFileSep1||-", "mnuFileClose|Close|"}));
     QCOMPARE(describe(demo.child<QMenu>("mnuColS")),
-             (QStringList{"mnuColID|ID|cv", "mnuColName|Name|cv", "mnuColPhone|Phone|cv", "mnuColEmail|Email|cv",
-                          "mnuColDescription|Description|cv", "mnuColSep1||-",
+             (QStringList{"mnuColID|ID|cv", "mnuColName|Name|cv", "mnuColPhone|Phone|cv",
+                          "mnuColEmail|Email|cv", "mnuColDescription|Description|cv", "mnuColSep1||-",
                           "mnuColDefaults|&Default Layout|"}));
     QCOMPARE(demo.action("mnuFilePrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     QCOMPARE(demo.action("mnuFilePrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -344,14 +344,16 @@ void tst_MainWindow::keys_data() {
 
     const int none = Qt::NoModifier;
     QTest::newRow("Enter in the title box") << "txtReportTitle" << int(Qt::Key_Return) << none << 1 << false;
-    QTest::newRow("keypad Enter in the title box") << "txtReportTitle" << int(Qt::Key_Enter) << none << 1 << false;
+    QTest::newRow("keypad Enter in the title box")
+        << "txtReportTitle" << int(Qt::Key_Enter) << none << 1 << false;
     QTest::newRow("Enter in the grid") << "Zorvane1" << int(Qt::Key_Return) << none << 1 << false;
     QTest::newRow("Enter on Print") << "cmdPrint" << int(Qt::Key_Return) << none << 1 << false;
     QTest::newRow("Enter on Close presses Close") << "cmdClose" << int(Qt::Key_Return) << none << 0 << true;
     QTest::newRow("Esc in the title box") << "txtReportTitle" << int(Qt::Key_Escape) << none << 0 << true;
     QTest::newRow("Esc in the grid") << "Zorvane1" << int(Qt::Key_Escape) << none << 0 << true;
     QTest::newRow("Ctrl+P") << "Zorvane1" << int(Qt::Key_P) << int(Qt::ControlModifier) << 1 << false;
-    QTest::newRow("Alt+P presses Print") << "txtReportTitle" << int(Qt::Key_P) << int(Qt::AltModifier) << 1 << false;
+    QTest::newRow("Alt+P presses Print")
+        << "txtReportTitle" << int(Qt::Key_P) << int(Qt::AltModifier) << 1 << false;
 }
 
 void tst_MainWindow::keys() {
@@ -409,10 +411,14 @@ void tst_MainWindow::escapeWithAMenuOpenOnlyClosesTheMenu() {
 void tst_MainWindow::printCommands_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Print button") << "cmdPrint" << "Zorvane Print Demo";
-    QTest::newRow("File > Print") << "mnuFilePrint" << "Zorvane Print Demo";
-    QTest::newRow("Print button, empty title") << "cmdPrint" << "";
-    QTest::newRow("File > Print, empty title") << "mnuFilePrint" << "";
+    QTest::newRow("Print button") << "cmdPrint"
+                                  << "Zorvane Print Demo";
+    QTest::newRow("File > Print") << "mnuFilePrint"
+                                  << "Zorvane Print Demo";
+    QTest::newRow("Print button, empty title") << "cmdPrint"
+                                               << "";
+    QTest::newRow("File > Print, empty title") << "mnuFilePrint"
+                                               << "";
 }
 
 void tst_MainWindow::printCommands() {
@@ -547,9 +553,12 @@ void tst_MainWindow::printPreview_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("closeWith");
     QTest::addColumn<int>("printerDialogs");
-    QTest::newRow("File > Print Preview, Esc") << "mnuFilePrintPreview" << "Esc" << 0;
-    QTest::newRow("Ctrl+Shift+P, Close") << "Ctrl+Shift+P" << "cmdClose" << 0;
-    QTest::newRow("File > Print Preview, Print...") << "mnuFilePrintPreview" << "cmdPrint" << 1;
+    QTest::newRow("File > Print Preview, Esc") << "mnuFilePrintPreview"
+                                               << "Esc" << 0;
+    QTest::newRow("Ctrl+Shift+P, Close") << "Ctrl+Shift+P"
+                                         << "cmdClose" << 0;
+    QTest::newRow("File > Print Preview, Print...") << "mnuFilePrintPreview"
+                                                    << "cmdPrint" << 1;
 }
 
 void tst_MainWindow::printPreview() {
@@ -567,7 +576,8 @@ void tst_MainWindow::printPreview() {
     connect(&poll, &QTimer::timeout, this, [&] { closePreviewWhenItOpens(poll, seen, closeWith); });
     poll.start(20);
     if (command == "Ctrl+Shift+P")
-        QTest::keyClick(demo.child<QLineEdit>("txtReportTitle"), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(demo.child<QLineEdit>("txtReportTitle"), Qt::Key_P,
+                        Qt::ControlModifier | Qt::ShiftModifier);
     else
         demo.action(qPrintable(command))->trigger();
     QTRY_VERIFY(!poll.isActive());
@@ -608,7 +618,8 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
     QFETCH(bool, previewShown);
     Demo demo;
     QVERIFY(demo.showActive());
-    demo.device.failOn(failingOperation.toStdString(), failures::printJobRefused("Recorder", "it cannot measure"));
+    demo.device.failOn(failingOperation.toStdString(),
+                       failures::printJobRefused("Recorder", "it cannot measure"));
 
     PreviewShowings showings;
     qApp->installEventFilter(&showings);
@@ -626,7 +637,8 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
     watchdog.start(5000);
     QTimer::singleShot(0, this, [&] { demo.action("mnuFilePrintPreview")->trigger(); });
     QTRY_VERIFY_WITH_TIMEOUT(!demo.messages.messages().empty() || stayedOpen, 10000);
-    QVERIFY2(!stayedOpen, qPrintable(QStringLiteral("the preview stayed open: %1 never failed").arg(failingOperation)));
+    QVERIFY2(!stayedOpen,
+             qPrintable(QStringLiteral("the preview stayed open: %1 never failed").arg(failingOperation)));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     qApp->removeEventFilter(&showings);
 
@@ -635,7 +647,8 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
     // The report's own message, as when printing, and nothing of the report kept.
     QCOMPARE(demo.messages.messages().size(), std::size_t{1});
     QCOMPARE(demo.messages.messages().front().title, std::string("ZorvanePrint"));
-    QVERIFY2(demo.messages.messages().front().text.rfind("482  ", 0) == 0, demo.messages.messages().front().text.c_str());
+    QVERIFY2(demo.messages.messages().front().text.rfind("482  ", 0) == 0,
+             demo.messages.messages().front().text.c_str());
     QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
     QCOMPARE(demo.dialogs.shown, 0);
     QCOMPARE(demo.device.mousePointer(), MousePointer::Default);
@@ -645,11 +658,16 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
 void tst_MainWindow::columnItems_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("key");
-    QTest::newRow("ID") << "mnuColID" << "ID";
-    QTest::newRow("Name") << "mnuColName" << "Name";
-    QTest::newRow("Phone, not Phone Mobile") << "mnuColPhone" << "Phone";
-    QTest::newRow("Email") << "mnuColEmail" << "Email";
-    QTest::newRow("Description") << "mnuColDescription" << "Description";
+    QTest::newRow("ID") << "mnuColID"
+                        << "ID";
+    QTest::newRow("Name") << "mnuColName"
+                          << "Name";
+    QTest::newRow("Phone, not Phone Mobile") << "mnuColPhone"
+                                             << "Phone";
+    QTest::newRow("Email") << "mnuColEmail"
+                           << "Email";
+    QTest::newRow("Description") << "mnuColDescription"
+                                 << "Description";
 }
 
 void tst_MainWindow::columnItems() {

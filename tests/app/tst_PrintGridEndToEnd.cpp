@@ -1,3 +1,16 @@
+#include "app/ApplicationAssembly.h"
+#include "dialogs/PreviewPages.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/PrinterDialog.h"
+#include "platform/desktop/DBusNotifier.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/widgets/ZorvaneGrid.h"
+#include "tests/support/FakeNotifications.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/ScriptSamples.h"
+#include "tests/support/SessionBus.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -11,22 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
-
-#include "app/ApplicationAssembly.h"
-#include "platform/desktop/DBusNotifier.h"
-#include "tests/support/ScriptSamples.h"
-#include "tests/support/FakeNotifications.h"
-#include "tests/support/SessionBus.h"
-#include "dialogs/PreviewPages.h"
-#include "dialogs/PrintPreviewDialog.h"
-#include "dialogs/PrinterDialog.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/widgets/ZorvaneGrid.h"
-#include "tests/support/PdfFile.h"
 
 using namespace zp;
 
@@ -69,7 +68,6 @@ void answerDialogWhenItOpens(QTimer& poll, QString& problem) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
 }
 
-
 constexpr int Dpi = 100;
 
 // Black and white, as both renderers draw without anti-aliasing here.
@@ -96,7 +94,8 @@ int strayInk(const QImage& a, const QImage& b) {
             for (int dy = -1; dy <= 1 && !near; ++dy)
                 for (int dx = -1; dx <= 1 && !near; ++dx) {
                     const int bx = x + dx, by = y + dy;
-                    near = bx >= 0 && by >= 0 && bx < b.width() && by < b.height() && b.pixelIndex(bx, by) == 1;
+                    near =
+                        bx >= 0 && by >= 0 && bx < b.width() && by < b.height() && b.pixelIndex(bx, by) == 1;
                 }
             stray += near ? 0 : 1;
         }
@@ -123,7 +122,8 @@ bool seePreviewThenPrint(Seen& seen) {
         return false;
     seen.pages = preview->pageCount();
     const QSizeF points = preview->pages().pageSize();
-    QImage page(qCeil(points.width() * Dpi / 72.0), qCeil(points.height() * Dpi / 72.0), QImage::Format_RGB32);
+    QImage page(qCeil(points.width() * Dpi / 72.0), qCeil(points.height() * Dpi / 72.0),
+                QImage::Format_RGB32);
     page.fill(Qt::white);
     {
         QPainter painter(&page); // without anti-aliasing
@@ -137,7 +137,8 @@ bool seePreviewThenPrint(Seen& seen) {
 
 // The application, its PDF printer writing into a folder of the test's own, its window shown.
 struct Running {
-    Running() : application(messages, documents.path()) {}
+    Running()
+        : application(messages, documents.path()) {}
     bool start() {
         window().show();
         return documents.isValid() && QTest::qWaitForWindowActive(&window());
@@ -167,7 +168,8 @@ void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
     poll.start(20);
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages().front().text.c_str());
+    QVERIFY2(messages.messages().empty(),
+             messages.messages().empty() ? "" : messages.messages().front().text.c_str());
 
     // Named after the report title.
     const QStringList files = QDir(documents.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -179,7 +181,8 @@ void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
     // One line per row band, with the cells of the visible columns only, in display order.
     const QRegularExpression rowLine(
         QStringLiteral("^\\s*(\\d+)\\s*Name (\\d+)\\s+Phone Mobile (\\d+)\\s+Description (\\d+)\\s*$"));
-    const QRegularExpression headerLine(QStringLiteral("^\\s*ID\\s*Name\\s+Phone Mobile\\s+Description\\s*$"));
+    const QRegularExpression headerLine(
+        QStringLiteral("^\\s*ID\\s*Name\\s+Phone Mobile\\s+Description\\s*$"));
     QStringList rows;
     int headers = 0;
     for (int page = 1; page <= pages; ++page) {
@@ -193,7 +196,8 @@ void tst_PrintGridEndToEnd::printsExactlyTheVisibleColumnsAndEveryRow() {
                 rows << match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char(' ') +
                             match.captured(3) + QLatin1Char(' ') + match.captured(4);
             else
-                QVERIFY2(!line.contains(QStringLiteral("Name")) || headerLine.match(line).hasMatch(), qPrintable(line));
+                QVERIFY2(!line.contains(QStringLiteral("Name")) || headerLine.match(line).hasMatch(),
+                         qPrintable(line));
         }
     }
     QCOMPARE(headers, 1); // the header band is not repeated after a page break
@@ -214,8 +218,7 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
     auto& grid = *window.findChild<ZorvaneGrid*>(QStringLiteral("Zorvane1"));
 
     const QList<std::function<void()>> changes{
-        [] {},
-        [&] { window.findChild<QAction*>(QStringLiteral("mnuColEmail"))->trigger(); },
+        [] {}, [&] { window.findChild<QAction*>(QStringLiteral("mnuColEmail"))->trigger(); },
         [&] { grid.horizontalHeader()->moveSection(5, 0); }, // Description first, as a drag puts it
     };
     QImage defaultPage1;
@@ -240,9 +243,11 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
         QVERIFY2(!previewPoll.isActive() && !dialogPoll.isActive(), qPrintable(where));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(filesWhilePreviewing, printedBefore); // the preview wrote nothing
-        QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages().front().text.c_str());
+        QVERIFY2(messages.messages().empty(),
+                 messages.messages().empty() ? "" : messages.messages().front().text.c_str());
 
-        const QStringList files = QDir(documents.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+        const QStringList files =
+            QDir(documents.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
         QCOMPARE(files.size(), ++printedBefore);
         const test::PdfFile printed(documents.filePath(files.front()));
         QCOMPARE(seen.pages, printed.pageCount());
@@ -257,10 +262,14 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
         const QImage printedPage1 = inked(printed.render(1, QRectF(QPointF(), printed.pageSize(1)), Dpi));
         QCOMPARE(seen.page1.size(), printedPage1.size());
         const int ink = inkOf(printedPage1);
-        const int strayPreview = strayInk(seen.page1, printedPage1), strayPrinted = strayInk(printedPage1, seen.page1);
-        qInfo("%s: %d ink pixels printed, %d of the preview's stray, %d of the print's; %d changed from the start",
+        const int strayPreview = strayInk(seen.page1, printedPage1),
+                  strayPrinted = strayInk(printedPage1, seen.page1);
+        qInfo("%s: %d ink pixels printed, %d of the preview's stray, %d of the print's; %d changed from the "
+              "start",
               qPrintable(where), ink, strayPreview, strayPrinted,
-              defaultPage1.isNull() ? 0 : strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1));
+              defaultPage1.isNull()
+                  ? 0
+                  : strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1));
         QVERIFY2(strayPreview <= ink / 200 && strayPrinted <= ink / 200, qPrintable(where));
 
         // And the columns change both alike.
@@ -338,7 +347,8 @@ void tst_PrintGridEndToEnd::charactersNoFontHasAreToldInTheStatusLine() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(app.messages.messages().empty());
     QCOMPARE(app.window().statusText(),
-             QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes.").arg(noFontHasIt));
+             QStringLiteral("No installed font has the characters \"%1\", which print as empty boxes.")
+                 .arg(noFontHasIt));
 
     title->setText(QStringLiteral("Marks"));
     problem = print();
@@ -360,7 +370,8 @@ void tst_PrintGridEndToEnd::anyScriptInTheTitle() {
         connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
         poll.start(20);
         QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
-        QVERIFY2(problem.isEmpty(), qPrintable(QString::fromUtf8(sample.script) + QLatin1String(": ") + problem));
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QString::fromUtf8(sample.script) + QLatin1String(": ") + problem));
         QVERIFY2(app.messages.messages().empty(), sample.script);
         const QString status = app.window().statusText();
         QVERIFY2(status.isEmpty() || status.startsWith(QLatin1String("No installed font has")) ||

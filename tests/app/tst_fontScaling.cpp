@@ -5,9 +5,18 @@
 // checked under the default sans fonts of common desktops, each through a fontconfig set-up of
 // the test's own (PrivateFonts: the set's font files alone, its family the default).
 
+#include "app/MainWindow.h"
+#include "dialogs/PrintCommand.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "tests/support/PrivateFonts.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -17,20 +26,9 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QFontInfo>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-#include "app/MainWindow.h"
-#include "dialogs/PrinterDialog.h"
-#include "dialogs/PrinterDialogFactory.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
-#include "tests/support/PrivateFonts.h"
 
 using namespace zp;
 
@@ -49,8 +47,7 @@ struct FontSet {
 
 const FontSet DesktopFonts[] = {
     {"Noto Sans", {"truetype/noto/NotoSans-Regular.ttf", "truetype/noto/NotoSans-Bold.ttf"}},
-    {"Cantarell",
-     {"opentype/cantarell/Cantarell-Regular.otf", "opentype/cantarell/Cantarell-Bold.otf"}},
+    {"Cantarell", {"opentype/cantarell/Cantarell-Regular.otf", "opentype/cantarell/Cantarell-Bold.otf"}},
     {"DejaVu Sans", {"truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf"}},
     {"Liberation Sans",
      {"truetype/liberation/LiberationSans-Regular.ttf", "truetype/liberation/LiberationSans-Bold.ttf"}},
@@ -81,7 +78,9 @@ const Designed DialogControls[] = {{"cboPrinters", {228, 372, 3156, 315}, false}
                                    {"optOrientation_0", {240, 780, 852, 192}, false},
                                    {"cmdCancel", {1950, 1440, 975, 372}, false}};
 
-int pixels(int twips) { return int(std::lrint(twips / 15.0)); }
+int pixels(int twips) {
+    return int(std::lrint(twips / 15.0));
+}
 
 QRect pixels(const QRect& twips) {
     return {pixels(twips.x()), pixels(twips.y()), pixels(twips.width()), pixels(twips.height())};
@@ -128,8 +127,14 @@ void checkLayout(const QWidget& client, const Designed* designed, std::size_t co
         const QRect at = control->geometry();
         const QString where = QStringLiteral("%1 at %2,%3 %4x%5 (design %6,%7 %8x%9)")
                                   .arg(QLatin1String(d.name))
-                                  .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
-                                  .arg(design.x()).arg(design.y()).arg(design.width()).arg(design.height());
+                                  .arg(at.x())
+                                  .arg(at.y())
+                                  .arg(at.width())
+                                  .arg(at.height())
+                                  .arg(design.x())
+                                  .arg(design.y())
+                                  .arg(design.width())
+                                  .arg(design.height());
         QVERIFY2(at.x() >= design.x() && at.y() >= design.y(), qPrintable(where + ": moved left or up"));
         if (d.sizedToText)
             QVERIFY2(at.size() == control->sizeHint(), qPrintable(where + ": not sized to its text"));
@@ -138,8 +143,11 @@ void checkLayout(const QWidget& client, const Designed* designed, std::size_t co
                      qPrintable(where + ": smaller than designed"));
         const QString cut = fitsItsFont(*control);
         QVERIFY2(cut.isEmpty(), qPrintable(where + ": " + cut));
-        QVERIFY2(at.x() + at.width() <= client.width() && at.y() + at.height() <= client.height(),
-                 qPrintable(where + QStringLiteral(": outside the client area %1x%2").arg(client.width()).arg(client.height())));
+        QVERIFY2(
+            at.x() + at.width() <= client.width() && at.y() + at.height() <= client.height(),
+            qPrintable(
+                where +
+                QStringLiteral(": outside the client area %1x%2").arg(client.width()).arg(client.height())));
     }
     for (qsizetype i = 0; i < controls.size(); ++i)
         for (qsizetype j = i + 1; j < controls.size(); ++j)
@@ -164,11 +172,15 @@ void tst_fontScaling::controlsFitTheirFont_data() {
     QTest::addColumn<int>("fonts");      // index into DesktopFonts; -1: the machine's own fonts
     const auto configurations = [](const QString& fonts, int set) {
         const QByteArray prefix = fonts.toUtf8() + ", ";
-        QTest::newRow(prefix + "default font") << "" << "" << set;
-        QTest::newRow(prefix + "11 pt") << "11" << "" << set;
-        QTest::newRow(prefix + "scale factor 2") << "" << "2" << set;
+        QTest::newRow(prefix + "default font") << ""
+                                               << "" << set;
+        QTest::newRow(prefix + "11 pt") << "11"
+                                        << "" << set;
+        QTest::newRow(prefix + "scale factor 2") << ""
+                                                 << "2" << set;
         // So large that the window and the dialog must grow.
-        QTest::newRow(prefix + "16 pt") << "16" << "" << set;
+        QTest::newRow(prefix + "16 pt") << "16"
+                                        << "" << set;
     };
     configurations(QStringLiteral("the machine's fonts"), -1);
     for (int set = 0; set < int(std::size(DesktopFonts)); ++set)
@@ -190,9 +202,9 @@ void tst_fontScaling::controlsFitTheirFont() {
     QVERIFY(folder.isValid());
     if (fonts >= 0) {
         const FontSet& set = DesktopFonts[fonts];
-        const zp::test::PrivateFonts own = zp::test::PrivateFonts::ofFiles(
-            folder.path(), set.files + ArialFiles,
-            {QLatin1String(set.family), zp::test::PrivateFonts::DefaultSans});
+        const zp::test::PrivateFonts own =
+            zp::test::PrivateFonts::ofFiles(folder.path(), set.files + ArialFiles,
+                                            {QLatin1String(set.family), zp::test::PrivateFonts::DefaultSans});
         QVERIFY(own.isValid());
         // CI installs every font set (scripts/packages-test.txt): there it must run.
         ZP_FONT_FILES_OR_SKIP(own.missing());
@@ -248,10 +260,12 @@ void tst_fontScaling::inThisProcess() {
     const auto* label = client->findChild<QLabel*>(QStringLiteral("lblCueListTitle"));
     const auto* grid = client->findChild<QWidget*>(QStringLiteral("Zorvane1"));
     const QRect text = label->contentsRect();
-    const int textStart = label->x() + text.right() + 1 - label->fontMetrics().horizontalAdvance(label->text());
-    QVERIFY2(textStart >= grid->x(), qPrintable(QStringLiteral("the label's text starts at %1, the grid at %2")
-                                                    .arg(textStart)
-                                                    .arg(grid->x())));
+    const int textStart =
+        label->x() + text.right() + 1 - label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(
+        textStart >= grid->x(),
+        qPrintable(
+            QStringLiteral("the label's text starts at %1, the grid at %2").arg(textStart).arg(grid->x())));
 
     PrinterDialog dialog(device, messages);
     dialog.show();

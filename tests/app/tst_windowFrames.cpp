@@ -1,19 +1,18 @@
 // What the window and the dialog ask of the window manager, read back from the X server the
 // way a window manager reads it: run on a private X server (xvfb-run) with Qt's xcb platform.
 
-#include <QApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTest>
-
-#include <memory>
-
 #include "app/MainWindow.h"
+#include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <memory>
 
 using namespace zp;
 
@@ -21,13 +20,13 @@ namespace {
 
 // _MOTIF_WM_HINTS, as window managers read it.
 constexpr unsigned long HintsFunctions = 1, HintsDecorations = 2;
-constexpr unsigned long FunctionAll = 1, FunctionMinimize = 8, FunctionMaximize = 16,
-                        FunctionClose = 32;
+constexpr unsigned long FunctionAll = 1, FunctionMinimize = 8, FunctionMaximize = 16, FunctionClose = 32;
 constexpr unsigned long DecorationAll = 1, DecorationMinimize = 32, DecorationMaximize = 64;
 
 QString windowProperty(const QWidget& window, const char* name) {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()), QLatin1String(name)});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QLatin1String(name)});
     if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(xprop.readAllStandardOutput());
@@ -74,12 +73,15 @@ private slots:
         QVERIFY2((flags & HintsFunctions) && (flags & HintsDecorations), qPrintable(hints));
         QVERIFY2(!(functions & (FunctionAll | FunctionMinimize | FunctionMaximize)), qPrintable(hints));
         QVERIFY2(functions & FunctionClose, qPrintable(hints));
-        QVERIFY2(!(decorations & (DecorationAll | DecorationMinimize | DecorationMaximize)), qPrintable(hints));
+        QVERIFY2(!(decorations & (DecorationAll | DecorationMinimize | DecorationMaximize)),
+                 qPrintable(hints));
 
         // Qt always asks for the resize function as well; a fixed size is what takes it away.
         const QString sizes = windowProperty(*shown, "WM_NORMAL_HINTS");
-        const QRegularExpressionMatch min = QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(sizes);
-        const QRegularExpressionMatch max = QRegularExpression(QStringLiteral("maximum size: (\\d+) by (\\d+)")).match(sizes);
+        const QRegularExpressionMatch min =
+            QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(sizes);
+        const QRegularExpressionMatch max =
+            QRegularExpression(QStringLiteral("maximum size: (\\d+) by (\\d+)")).match(sizes);
         QVERIFY2(min.hasMatch() && max.hasMatch(), qPrintable(sizes));
         QCOMPARE(min.captured(1) + 'x' + min.captured(2), max.captured(1) + 'x' + max.captured(2));
         QCOMPARE(min.captured(1).toInt(), shown->width());

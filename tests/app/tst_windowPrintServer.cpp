@@ -2,6 +2,15 @@
 // submission): it goes on answering its user, with the busy pointer showing, until the server's
 // answer or its timeout; closing it meanwhile asks whether to wait for the report or cancel it.
 
+#include "app/ApplicationAssembly.h"
+#include "app/SampleGrid.h"
+#include "dialogs/PrinterDialog.h"
+#include "dialogs/PrinterDialogFactory.h"
+#include "platform/printing/CupsTestSeam.h"
+#include "platform/testing/MemoryGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "tests/support/PrintServer.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -12,20 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
-
-#include "app/ApplicationAssembly.h"
-#include "app/SampleGrid.h"
-#include "dialogs/PrinterDialog.h"
-#include "dialogs/PrinterDialogFactory.h"
-#include "platform/printing/CupsTestSeam.h"
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "tests/support/PrintServer.h"
 
 using namespace zp;
 using test_seam::CupsStep;
@@ -58,7 +57,10 @@ struct WhileStalled {
 
 // The application printing to the queue, its window shown.
 struct Application {
-    Application() : assembly(messages, documents.path()) { assembly.device().setPrinter({Queue.toStdString()}); }
+    Application()
+        : assembly(messages, documents.path()) {
+        assembly.device().setPrinter({Queue.toStdString()});
+    }
     bool start() {
         window().show();
         return documents.isValid() && QTest::qWaitForWindowActive(&window());
@@ -158,7 +160,8 @@ private slots:
         ticker.start(20);
         QVERIFY2(application.print(server_), "the print did not end within 30 s");
 
-        QVERIFY2(seen.ticks >= 50, qPrintable(QStringLiteral("%1 timer ticks while the server was stopped").arg(seen.ticks)));
+        QVERIFY2(seen.ticks >= 50,
+                 qPrintable(QStringLiteral("%1 timer ticks while the server was stopped").arg(seen.ticks)));
         QVERIFY2(seen.longestGapMs < 1000,
                  qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(seen.longestGapMs)));
         QVERIFY(seen.busyPointer);
@@ -169,7 +172,8 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(messages.messages().size(), std::size_t(1));
         const std::string& text = messages.messages().front().text;
-        QVERIFY2(text.rfind("482  ", 0) == 0 && text.find("was cancelled and will not print") != std::string::npos,
+        QVERIFY2(text.rfind("482  ", 0) == 0 &&
+                     text.find("was cancelled and will not print") != std::string::npos,
                  text.c_str());
         QCOMPARE(server_.activeJobs(Queue), 0);
         QVERIFY(window.isVisible());

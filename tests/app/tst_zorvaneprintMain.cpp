@@ -82,7 +82,8 @@ void tst_zorvaneprintMain::theSuggestedCommandWorksAsWritten() {
     }
     const QString errors = standardErrorOf(program, withoutDisplay());
     const QRegularExpressionMatch line =
-        QRegularExpression(QStringLiteral("^    (xvfb-run -a .+)$"), QRegularExpression::MultilineOption).match(errors);
+        QRegularExpression(QStringLiteral("^    (xvfb-run -a .+)$"), QRegularExpression::MultilineOption)
+            .match(errors);
     QVERIFY2(line.hasMatch(), qPrintable(errors));
 
     // A stand-in for xvfb-run that says whether the shell handed it "-a" and this very program.
@@ -95,7 +96,8 @@ void tst_zorvaneprintMain::theSuggestedCommandWorksAsWritten() {
     QVERIFY(standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"),
+                       bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("ZP_EXPECTED"), program);
     QProcess shell;
     shell.setProcessEnvironment(environment);

@@ -1,17 +1,16 @@
+#include "dialogs/PageView.h"
+#include "dialogs/PrintPreviewDialog.h"
+#include "platform/core/Failure.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "tests/support/NumberedPages.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-
 #include <memory>
-
-#include "dialogs/PageView.h"
-#include "dialogs/PrintPreviewDialog.h"
-#include "platform/core/Failure.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "tests/support/NumberedPages.h"
 
 using namespace zp;
 
@@ -80,7 +79,8 @@ void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
 }
 
 void tst_PrintPreviewDialog::navigation_data() {
-    QTest::addColumn<QStringList>("steps"); // a button's name, a key, "page N" typed in the box, "scroll N" pixels
+    QTest::addColumn<QStringList>(
+        "steps"); // a button's name, a key, "page N" typed in the box, "scroll N" pixels
     QTest::addColumn<int>("page");
     QTest::newRow("Next") << QStringList{"cmdNext"} << 2;
     QTest::newRow("Next, Next, Previous") << QStringList{"cmdNext", "cmdNext", "cmdPrevious"} << 2;
@@ -129,7 +129,7 @@ void tst_PrintPreviewDialog::navigation() {
             QTest::keyClicks(box, step.mid(5));
             QTest::keyClick(box, Qt::Key_Return);
         } else {
-            const Qt::Key key = step == "PgDn" ? Qt::Key_PageDown
+            const Qt::Key key = step == "PgDn"   ? Qt::Key_PageDown
                                 : step == "PgUp" ? Qt::Key_PageUp
                                 : step == "Home" ? Qt::Key_Home
                                                  : Qt::Key_End;
@@ -149,7 +149,8 @@ void tst_PrintPreviewDialog::navigation() {
     else
         QVERIFY2(p.scrolled() > 0, qPrintable(QString::number(p.scrolled())));
     if (steps.last() == "cmdNext" && page < 12)
-        QVERIFY2(p.scrolled() > before, qPrintable(QStringLiteral("%1 after %2").arg(p.scrolled()).arg(before)));
+        QVERIFY2(p.scrolled() > before,
+                 qPrintable(QStringLiteral("%1 after %2").arg(p.scrolled()).arg(before)));
     QVERIFY(p.messages.messages().empty());
 }
 
@@ -172,7 +173,8 @@ void tst_PrintPreviewDialog::zoom_data() {
     QTest::newRow("100%") << QStringList{"100%"} << "100%" << 1.0;
     QTest::newRow("100%, Ctrl+plus") << QStringList{"100%", "in"} << "125%" << 1.25;
     QTest::newRow("100%, Ctrl+minus") << QStringList{"100%", "out"} << "75%" << 0.75;
-    QTest::newRow("100%, + button, - button, - button") << QStringList{"100%", "+", "-", "-"} << "75%" << 0.75;
+    QTest::newRow("100%, + button, - button, - button")
+        << QStringList{"100%", "+", "-", "-"} << "75%" << 0.75;
     QTest::newRow("400%, Ctrl+plus stays") << QStringList{"400%", "in"} << "400%" << 4.0;
     QTest::newRow("25%, Ctrl+minus stays") << QStringList{"25%", "out"} << "25%" << 0.25;
     QTest::newRow("Fit Width") << QStringList{"Fit Width"} << "Fit Width" << 0.0;
@@ -204,7 +206,8 @@ void tst_PrintPreviewDialog::zoom() {
         QCOMPARE(p.view().zoomMode(), PageView::ZoomMode::Custom);
         QCOMPARE(p.view().zoomFactor(), zoom);
     } else {
-        QCOMPARE(p.view().zoomMode(), shown == "Fit Width" ? PageView::ZoomMode::FitWidth : PageView::ZoomMode::FitPage);
+        QCOMPARE(p.view().zoomMode(),
+                 shown == "Fit Width" ? PageView::ZoomMode::FitWidth : PageView::ZoomMode::FitPage);
     }
     QCOMPARE(p.dialog->currentPage(), 1);
     QVERIFY(p.messages.messages().empty());

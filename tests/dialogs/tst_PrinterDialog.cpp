@@ -1,11 +1,11 @@
 // The printer selection dialog driven as a user would, inside its own modal loop, with the
 // recording printer device behind it.
 
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <tuple>
-#include <vector>
+#include "dialogs/PrinterDialog.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "tests/support/SmallApplicationFont.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,12 +18,11 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
-
-#include "dialogs/PrinterDialog.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
-#include "tests/support/SmallApplicationFont.h"
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using zp::PrinterDialog;
 
@@ -93,7 +92,8 @@ QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
 // server's (as the Qt device answers then). Everything else is the recording device's.
 class ListingUnderWay final : public zp::PrinterDevice {
 public:
-    explicit ListingUnderWay(zp::RecordingPrinterDevice& inner) : inner_(inner) {}
+    explicit ListingUnderWay(zp::RecordingPrinterDevice& inner)
+        : inner_(inner) {}
     std::vector<zp::PrinterInfo> printers() override { return {}; }
     std::string printersIncompleteReason() override { return "the print server is still not answering"; }
     PrinterListing listPrinters(ListingStep) override {
@@ -129,14 +129,30 @@ private slots:
         QTest::addColumn<Sizing>("sizing");
         QTest::addColumn<bool>("takesFocus");
 
-        QTest::newRow("cboPrinters") << "cboPrinters" << "QComboBox" << "" << QRect(15, 25, 210, 21) << Exact << true;
-        QTest::newRow("cmdPrint") << "cmdPrint" << "QPushButton" << "Print" << QRect(52, 96, 65, 25) << Exact << true;
-        QTest::newRow("Label1") << "Label1" << "QLabel" << "Printers" << QRect(14, 9, 36, 13) << SizedToText << false;
-        QTest::newRow("cboCopies") << "cboCopies" << "QComboBox" << "1" << QRect(112, 64, 41, 21) << Exact << true;
-        QTest::newRow("Label2") << "Label2" << "QLabel" << "Copies" << QRect(116, 48, 34, 13) << SizedToText << false;
-        QTest::newRow("Landscape") << "optOrientation_1" << "QRadioButton" << "Landscape" << QRect(16, 72, 73, 13) << GrowsToText << true;
-        QTest::newRow("Portrait") << "optOrientation_0" << "QRadioButton" << "Portrait" << QRect(16, 52, 57, 13) << GrowsToText << true;
-        QTest::newRow("cmdCancel") << "cmdCancel" << "QPushButton" << "Cancel" << QRect(130, 96, 65, 25) << Exact << true;
+        QTest::newRow("cboPrinters") << "cboPrinters"
+                                     << "QComboBox"
+                                     << "" << QRect(15, 25, 210, 21) << Exact << true;
+        QTest::newRow("cmdPrint") << "cmdPrint"
+                                  << "QPushButton"
+                                  << "Print" << QRect(52, 96, 65, 25) << Exact << true;
+        QTest::newRow("Label1") << "Label1"
+                                << "QLabel"
+                                << "Printers" << QRect(14, 9, 36, 13) << SizedToText << false;
+        QTest::newRow("cboCopies") << "cboCopies"
+                                   << "QComboBox"
+                                   << "1" << QRect(112, 64, 41, 21) << Exact << true;
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel"
+                                << "Copies" << QRect(116, 48, 34, 13) << SizedToText << false;
+        QTest::newRow("Landscape") << "optOrientation_1"
+                                   << "QRadioButton"
+                                   << "Landscape" << QRect(16, 72, 73, 13) << GrowsToText << true;
+        QTest::newRow("Portrait") << "optOrientation_0"
+                                  << "QRadioButton"
+                                  << "Portrait" << QRect(16, 52, 57, 13) << GrowsToText << true;
+        QTest::newRow("cmdCancel") << "cmdCancel"
+                                   << "QPushButton"
+                                   << "Cancel" << QRect(130, 96, 65, 25) << Exact << true;
     }
 
     // Kind, text, place and size of each control in a dialog that has been opened.
@@ -189,14 +205,15 @@ private slots:
         QTest::addColumn<QRect>("cancelButton"); // 1950, 1440, 975, 372 twips
 
         QTest::newRow("96 dpi") << 15.0f << 15.0f << QSize(245, 156) << QRect(130, 96, 65, 25);
-        QTest::newRow("120 dpi: 162.5 rounds to even") << 12.0f << 12.0f << QSize(306, 195) << QRect(162, 120, 81, 31);
+        QTest::newRow("120 dpi: 162.5 rounds to even")
+            << 12.0f << 12.0f << QSize(306, 195) << QRect(162, 120, 81, 31);
         QTest::newRow("144 dpi: 367.5 and 97.5 round to even")
             << 10.0f << 10.0f << QSize(368, 234) << QRect(195, 144, 98, 37);
         QTest::newRow("x and y differ") << 15.0f << 12.0f << QSize(245, 195) << QRect(130, 120, 65, 31);
     }
 
-    // 3675 x 2340 twips (the design's 1950 and the listing's status line) at the screen's own twips per pixel, each measure rounded on its own to
-    // the nearest pixel, halves to even; the frame is fixed.
+    // 3675 x 2340 twips (the design's 1950 and the listing's status line) at the screen's own twips per
+    // pixel, each measure rounded on its own to the nearest pixel, halves to even; the frame is fixed.
     void clientArea() {
         QFETCH(float, twipsPerPixelX);
         QFETCH(float, twipsPerPixelY);
@@ -241,8 +258,10 @@ private slots:
                 QCOMPARE(QApplication::activeModalWidget(), &d);
                 const QPoint screenCentre = d.screen()->availableGeometry().center();
                 const QPoint centre = d.frameGeometry().center();
-                QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
-                         qPrintable(QString("opening %1: centre %2,%3").arg(opening).arg(centre.x()).arg(centre.y())));
+                QVERIFY2(
+                    (centre - screenCentre).manhattanLength() <= 2,
+                    qPrintable(
+                        QString("opening %1: centre %2,%3").arg(opening).arg(centre.x()).arg(centre.y())));
                 d.move(3, 4); // the user drags it aside; the next opening centres it again
                 d.done(QDialog::Rejected);
             });
@@ -259,8 +278,8 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w->objectName() != "cboPrinters");
-        QCOMPARE(chain, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1", "optOrientation_0",
-                                     "cmdCancel"}));
+        QCOMPARE(chain, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1",
+                                     "optOrientation_0", "cmdCancel"}));
 
         // With the Tab key the two options are one stop, entered at Landscape; the arrow keys
         // move within them.
@@ -270,8 +289,8 @@ private slots:
                 visited << QApplication::focusWidget()->objectName();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
-            QCOMPARE(visited, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1", "cmdCancel",
-                                           "cboPrinters"}));
+            QCOMPARE(visited, (QStringList{"cboPrinters", "cmdPrint", "cboCopies", "optOrientation_1",
+                                           "cmdCancel", "cboPrinters"}));
             d.done(QDialog::Rejected);
         });
     }
@@ -313,7 +332,8 @@ private slots:
             QCOMPARE(copies->currentText(), QStringLiteral("1"));
             QVERIFY(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->isChecked());
             QVERIFY(!d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1"))->isChecked());
-            QCOMPARE(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->objectName(), QStringLiteral("optOrientation_0"));
+            QCOMPARE(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_0"))->objectName(),
+                     QStringLiteral("optOrientation_0"));
             d.done(QDialog::Rejected);
         });
         QCOMPARE(printerWrites(*device_), QStringList{});
@@ -379,7 +399,8 @@ private slots:
         ListingUnderWay listing(*device_);
         PrinterDialog dialog(listing, messages_);
         runModal(dialog, [&](PrinterDialog& d) {
-            QCOMPARE(control<QLabel>(d, "lblListingStatus")->text(), QStringLiteral("Looking for printers..."));
+            QCOMPARE(control<QLabel>(d, "lblListingStatus")->text(),
+                     QStringLiteral("Looking for printers..."));
             auto* printers = control<QComboBox>(d, "cboPrinters");
             QCOMPARE(items(printers), (QStringList{"Alpha", "Beta"}));
             QTest::keyClick(printers, Qt::Key_End);
@@ -417,12 +438,12 @@ private slots:
         QTest::addColumn<int>("keyPresses");
         QTest::addColumn<QStringList>("writes");
 
-        QTest::newRow("landscape, 3 copies") << true << int(Qt::Key_Down) << 2
-                                             << QStringList{"Orientation 2", "Copies 3"};
+        QTest::newRow("landscape, 3 copies")
+            << true << int(Qt::Key_Down) << 2 << QStringList{"Orientation 2", "Copies 3"};
         QTest::newRow("as proposed") << false << int(Qt::Key_Down) << 0
                                      << QStringList{"Orientation 1", "Copies 1"};
-        QTest::newRow("portrait, 9 copies") << false << int(Qt::Key_End) << 1
-                                            << QStringList{"Orientation 1", "Copies 9"};
+        QTest::newRow("portrait, 9 copies")
+            << false << int(Qt::Key_End) << 1 << QStringList{"Orientation 1", "Copies 9"};
     }
 
     // Print writes orientation, then copies, sets the flag and closes; the next opening proposes
@@ -438,7 +459,8 @@ private slots:
         PrinterDialog dialog(*device_, messages_);
         runModal(dialog, [&](PrinterDialog& d) {
             if (landscape)
-                QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
+                QTest::mouseClick(d.findChild<QRadioButton*>(QStringLiteral("optOrientation_1")),
+                                  Qt::LeftButton);
             for (int i = 0; i < keyPresses; ++i)
                 QTest::keyClick(control<QComboBox>(d, "cboCopies"), Qt::Key(copiesKey));
             QVERIFY(printerWrites(*device_).isEmpty());
@@ -482,18 +504,24 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("printRequested");
 
-        QTest::newRow("Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << false << true << true;
-        QTest::newRow("keypad Enter on the copies") << "cboCopies" << int(Qt::Key_Enter) << false << true << true;
-        QTest::newRow("Enter on an option") << "optOrientation_1" << int(Qt::Key_Return) << false << true << true;
+        QTest::newRow("Enter on the printer list")
+            << "cboPrinters" << int(Qt::Key_Return) << false << true << true;
+        QTest::newRow("keypad Enter on the copies")
+            << "cboCopies" << int(Qt::Key_Enter) << false << true << true;
+        QTest::newRow("Enter on an option")
+            << "optOrientation_1" << int(Qt::Key_Return) << false << true << true;
         QTest::newRow("Enter on Cancel") << "cmdCancel" << int(Qt::Key_Return) << false << true << false;
         QTest::newRow("Space on Cancel") << "cmdCancel" << int(Qt::Key_Space) << false << true << false;
-        QTest::newRow("Esc on the printer list") << "cboPrinters" << int(Qt::Key_Escape) << false << false << false;
+        QTest::newRow("Esc on the printer list")
+            << "cboPrinters" << int(Qt::Key_Escape) << false << false << false;
         QTest::newRow("Esc on Cancel") << "cmdCancel" << int(Qt::Key_Escape) << false << false << false;
         QTest::newRow("Esc on Print") << "cmdPrint" << int(Qt::Key_Escape) << false << false << false;
         // A key held since the window before the dialog: its repeats must not print again.
-        QTest::newRow("held Enter on the printer list") << "cboPrinters" << int(Qt::Key_Return) << true << false << false;
+        QTest::newRow("held Enter on the printer list")
+            << "cboPrinters" << int(Qt::Key_Return) << true << false << false;
         QTest::newRow("held Enter on Print") << "cmdPrint" << int(Qt::Key_Return) << true << false << false;
-        QTest::newRow("held keypad Enter on an option") << "optOrientation_0" << int(Qt::Key_Enter) << true << false << false;
+        QTest::newRow("held keypad Enter on an option")
+            << "optOrientation_0" << int(Qt::Key_Enter) << true << false << false;
     }
 
     // Enter presses Print unless another button has the focus; Esc does nothing at all; the
@@ -533,24 +561,26 @@ private slots:
     void failures_data() {
         QTest::addColumn<Names>("installed");
         QTest::addColumn<QString>("failOn");
-        QTest::addColumn<QString>("action");       // open, pick or print
+        QTest::addColumn<QString>("action"); // open, pick or print
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("listed"); // after a failed opening, nothing selected
 
         // With nothing installed the printer services refuse the first setting.
-        QTest::newRow("no printer installed, Print")
-            << Names{} << "Orientation" << "print" << QStringList{} << 483 << QStringList{};
-        QTest::newRow("listing the printers")
-            << Names{"Alpha"} << "Printers" << "open" << QStringList{} << 482 << QStringList{};
+        QTest::newRow("no printer installed, Print") << Names{} << "Orientation"
+                                                     << "print" << QStringList{} << 483 << QStringList{};
+        QTest::newRow("listing the printers") << Names{"Alpha"} << "Printers"
+                                              << "open" << QStringList{} << 482 << QStringList{};
         QTest::newRow("reading the current printer's name")
-            << Names{"Alpha", "Beta"} << "DeviceName" << "open" << QStringList{} << 483 << QStringList{"Alpha", "Beta"};
-        QTest::newRow("making the pick current")
-            << Names{"Alpha", "Beta"} << "SetPrinter" << "pick" << QStringList{} << 483 << QStringList{};
-        QTest::newRow("orientation refused")
-            << Names{"Alpha"} << "Orientation" << "print" << QStringList{} << 380 << QStringList{};
+            << Names{"Alpha", "Beta"} << "DeviceName"
+            << "open" << QStringList{} << 483 << QStringList{"Alpha", "Beta"};
+        QTest::newRow("making the pick current") << Names{"Alpha", "Beta"} << "SetPrinter"
+                                                 << "pick" << QStringList{} << 483 << QStringList{};
+        QTest::newRow("orientation refused") << Names{"Alpha"} << "Orientation"
+                                             << "print" << QStringList{} << 380 << QStringList{};
         QTest::newRow("copies refused after orientation")
-            << Names{"Alpha"} << "Copies" << "print" << QStringList{"Orientation 1"} << 380 << QStringList{};
+            << Names{"Alpha"} << "Copies"
+            << "print" << QStringList{"Orientation 1"} << 380 << QStringList{};
     }
 
     // A failure of the printer services is shown under the application's title; the handler
@@ -596,23 +626,26 @@ private slots:
         device_->setInstalledPrinters({"Office", "Plotter"});
         device_->setCurrentPrinterName("Plotter");
         PrinterDialog dialog(*device_, messages_);
-        runModal(dialog, [](PrinterDialog& d) {
-            for (const auto& [list, label, value] : {std::tuple{"cboPrinters", "Label1", "Plotter"},
-                                                     std::tuple{"cboCopies", "Label2", "1"}}) {
-                auto* combo = control<QComboBox>(d, list);
-                auto* caption = control<QLabel>(d, label);
-                QCOMPARE(caption->buddy(), combo);
-                QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(combo);
-                QCOMPARE(announced->text(QAccessible::Value), QString::fromLatin1(value));
-                // On Linux, Qt names a list by its value and screen readers announce it by the
-                // label related to it; elsewhere the accessible name says it.
-                QString labelText;
-                for (const auto& [other, relation] : announced->relations(QAccessible::Label))
-                    labelText = other->text(QAccessible::Name);
-                QCOMPARE(labelText, caption->text());
-                QCOMPARE(combo->accessibleName(), caption->text());
-            }
-        }, false);
+        runModal(
+            dialog,
+            [](PrinterDialog& d) {
+                for (const auto& [list, label, value] : {std::tuple{"cboPrinters", "Label1", "Plotter"},
+                                                         std::tuple{"cboCopies", "Label2", "1"}}) {
+                    auto* combo = control<QComboBox>(d, list);
+                    auto* caption = control<QLabel>(d, label);
+                    QCOMPARE(caption->buddy(), combo);
+                    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(combo);
+                    QCOMPARE(announced->text(QAccessible::Value), QString::fromLatin1(value));
+                    // On Linux, Qt names a list by its value and screen readers announce it by the
+                    // label related to it; elsewhere the accessible name says it.
+                    QString labelText;
+                    for (const auto& [other, relation] : announced->relations(QAccessible::Label))
+                        labelText = other->text(QAccessible::Name);
+                    QCOMPARE(labelText, caption->text());
+                    QCOMPARE(combo->accessibleName(), caption->text());
+                }
+            },
+            false);
     }
 
 private:

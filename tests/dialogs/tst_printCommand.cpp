@@ -1,19 +1,7 @@
 // The print command with the real printer selection dialog behind it: one new dialog per command,
 // gone before the report prints anything.
 
-#include <deque>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <QComboBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
-#include <QTimer>
-
+#include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
@@ -21,7 +9,18 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using zp::PrinterDialog;
 
@@ -79,7 +78,8 @@ public:
                 form->done(QDialog::Rejected);
             }
         });
-        return std::make_unique<Watched>(std::move(dialog), [this] { destroyedAtLogLine.push_back(device_.log().size()); });
+        return std::make_unique<Watched>(std::move(dialog),
+                                         [this] { destroyedAtLogLine.push_back(device_.log().size()); });
     }
 
 private:

@@ -1,36 +1,34 @@
 // End to end: the user picks a print server queue, landscape and three copies in the dialog, and
 // the job that reaches the queue carries them.
 
-#include <cups/cups.h>
-
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include <QAbstractItemView>
-#include <QAccessible>
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
+#include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "dialogs/PrintCommand.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cups/cups.h>
+#include <memory>
+#include <optional>
+#include <string>
 
 using zp::PrinterDialog;
 
@@ -84,10 +82,14 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("about"); // tooltip and accessible description; %1 the PDF folder
         QTest::newRow("description, location, default")
-            << "ZP_Described" << "Colour laser, A4\nLocation: Room 12, second floor\nIdle\nDefault printer";
-        QTest::newRow("stopped, saying why") << "ZP_Stopped" << "Stopped: Out of paper";
-        QTest::newRow("idle") << "ZP_Office" << "Idle";
-        QTest::newRow("pdf printer") << "Save as PDF" << "Saves the report as a PDF file\nLocation: %1\nIdle";
+            << "ZP_Described"
+            << "Colour laser, A4\nLocation: Room 12, second floor\nIdle\nDefault printer";
+        QTest::newRow("stopped, saying why") << "ZP_Stopped"
+                                             << "Stopped: Out of paper";
+        QTest::newRow("idle") << "ZP_Office"
+                              << "Idle";
+        QTest::newRow("pdf printer") << "Save as PDF"
+                                     << "Saves the report as a PDF file\nLocation: %1\nIdle";
     }
 
     void entriesSayWhatThePrinterIs() {
@@ -157,7 +159,8 @@ private slots:
             for (int i = 0; i < plotter; ++i)
                 QTest::keyClick(printers, Qt::Key_Down);
             QCOMPARE(printers->currentText(), QStringLiteral("ZP_Plotter"));
-            QTest::mouseClick(dialog->findChild<QRadioButton*>(QStringLiteral("optOrientation_1")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QRadioButton*>(QStringLiteral("optOrientation_1")),
+                              Qt::LeftButton);
             auto* copies = dialog->findChild<QComboBox*>("cboCopies");
             QTest::keyClick(copies, Qt::Key_Down);
             QTest::keyClick(copies, Qt::Key_Down);
@@ -195,7 +198,7 @@ private slots:
     // check only: a wait would be the 3-second listing budget) with "Save as PDF", says it is
     // looking, then says what became of the listing, naming the server; Print works meanwhile.
     void opensAtOnceWhateverTheServerDoes_data() {
-        QTest::addColumn<bool>("running"); // stopped with SIGSTOP, else not running at all
+        QTest::addColumn<bool>("running");    // stopped with SIGSTOP, else not running at all
         QTest::addColumn<QString>("finally"); // what the status line says at last; %1 the server
         // After 3 seconds; once the stalled request gives up (5 seconds), the listing's own words.
         QTest::newRow("stopped") << true << "%1 did not answer within ";

@@ -1,3 +1,6 @@
+#include "examples/sqltable/SqlTableWindow.h"
+#include "tests/support/PdfFile.h"
+
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -10,11 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <functional>
-
-#include "examples/sqltable/SqlTableWindow.h"
-#include "tests/support/PdfFile.h"
 
 using zp::test::PdfFile;
 
@@ -29,7 +28,8 @@ bool createDatabase(const QString& path) {
         db.setDatabaseName(path);
         QSqlQuery q(db);
         ok = db.open() &&
-             q.exec(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, city TEXT, total REAL)")) &&
+             q.exec(QStringLiteral(
+                 "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, city TEXT, total REAL)")) &&
              db.transaction() && q.prepare(QStringLiteral("INSERT INTO orders VALUES (?, ?, ?, ?)"));
         for (int i = 1; ok && i <= Rows; ++i) {
             q.addBindValue(i);
@@ -54,7 +54,8 @@ QByteArray contents(const QString& path) {
 // closed at once and its text kept, so that a failure ends the test instead of waiting on it.
 template <typename T> class WhenModal final {
 public:
-    explicit WhenModal(std::function<void(T&)> action) : action_(std::move(action)) {
+    explicit WhenModal(std::function<void(T&)> action)
+        : action_(std::move(action)) {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -102,8 +103,10 @@ private slots:
     void refusesWhatItCannotShow_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("table");
-        QTest::newRow("missing file") << "missing.sqlite" << "";
-        QTest::newRow("unknown table") << "shop.sqlite" << "nosuch";
+        QTest::newRow("missing file") << "missing.sqlite"
+                                      << "";
+        QTest::newRow("unknown table") << "shop.sqlite"
+                                       << "nosuch";
     }
     void refusesWhatItCannotShow() {
         QFETCH(QString, file);
@@ -149,7 +152,8 @@ private slots:
         const PdfFile pdf(out);
         QVERIFY(pdf.pageCount() >= 3);
         const QString first = pdf.text(1).simplified();
-        QVERIFY2(first.startsWith(QLatin1String("orders id customer total 1 Customer 1 10.5")), qPrintable(first));
+        QVERIFY2(first.startsWith(QLatin1String("orders id customer total 1 Customer 1 10.5")),
+                 qPrintable(first));
         QVERIFY(!first.contains(QLatin1String("Lisbon")));
         QVERIFY(pdf.text(pdf.pageCount()).contains(QStringLiteral("Customer %1").arg(Rows)));
         QCOMPARE(contents(db_), before);

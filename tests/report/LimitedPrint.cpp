@@ -5,12 +5,6 @@
 //
 //     zp_test_limited_print <processors> <rows> <folder>
 
-#include <QFile>
-#include <QGuiApplication>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/SampleGrid.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/ThreadTestSeam.h"
@@ -18,6 +12,11 @@
 #include "platform/testing/MemoryGrid.h"
 #include "report/GridReport.h"
 #include "tests/support/QtPrinterProbe.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <unistd.h>
 
 namespace {
@@ -24,7 +23,9 @@ struct Run {
 };
 
 // The print on the given processors, under prlimit with the given limit (none when empty).
-QString addressSpace(qint64 kib) { return QStringLiteral("--as=%1").arg(kib * 1024); }
+QString addressSpace(qint64 kib) {
+    return QStringLiteral("--as=%1").arg(kib * 1024);
+}
 
 Run printLimited(int processors, const QString& limit, const QString& folder) {
     QStringList arguments{QString::number(processors), QString::number(Rows), folder};
@@ -43,7 +44,8 @@ Run printLimited(int processors, const QString& limit, const QString& folder) {
         run.errors = QStringLiteral("did not end within a minute");
         return run;
     }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
+    run.exitCode =
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
     run.errors = QString::fromLocal8Bit(process.readAllStandardError());
     const QStringList out = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n');
     run.savedFile = out.value(0);
@@ -64,7 +66,8 @@ class tst_AddressSpaceLimit final : public QObject {
 private slots:
     void initTestCase() {
 #if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the address sanitizer reserves terabytes of shadow memory: no address space limit can hold it");
+        QSKIP(
+            "the address sanitizer reserves terabytes of shadow memory: no address space limit can hold it");
 #endif
         if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
             QSKIP("prlimit (util-linux) is not installed");
@@ -87,10 +90,14 @@ private slots:
 
         const Run one = printLimited(1, addressSpace(limitKiB), documents.path());
         QVERIFY2(one.exitCode == 0, qPrintable(QStringLiteral("one processor under %1 KiB: exit %2, %3")
-                                                   .arg(limitKiB).arg(one.exitCode).arg(one.errors)));
+                                                   .arg(limitKiB)
+                                                   .arg(one.exitCode)
+                                                   .arg(one.errors)));
         const Run many = printLimited(15, addressSpace(limitKiB), documents.path());
         QVERIFY2(many.exitCode == 0, qPrintable(QStringLiteral("15 processors under %1 KiB: exit %2, %3")
-                                                    .arg(limitKiB).arg(many.exitCode).arg(many.errors)));
+                                                    .arg(limitKiB)
+                                                    .arg(many.exitCode)
+                                                    .arg(many.errors)));
         QVERIFY(contents(many.savedFile) == contents(measured.savedFile));
         // The three files saved and nothing else: no partial file stays behind.
         QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -107,7 +114,8 @@ private slots:
         const Run one = printLimited(1, {}, documents.path());
         QVERIFY2(one.exitCode == 0, qPrintable(one.errors));
         const Run many = printLimited(15, QStringLiteral("--nproc=2"), documents.path());
-        QVERIFY2(many.exitCode == 0, qPrintable(QStringLiteral("exit %1, %2").arg(many.exitCode).arg(many.errors)));
+        QVERIFY2(many.exitCode == 0,
+                 qPrintable(QStringLiteral("exit %1, %2").arg(many.exitCode).arg(many.errors)));
         QVERIFY(contents(many.savedFile) == contents(one.savedFile));
     }
 };

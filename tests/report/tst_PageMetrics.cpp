@@ -1,8 +1,7 @@
-#include <QTest>
-
-#include <climits>
-
 #include "tests/report/ReportFixture.h"
+
+#include <QTest>
+#include <climits>
 
 using zp::Failure;
 using zp::PageMetrics;
@@ -28,17 +27,22 @@ private slots:
         QTest::newRow("no offsets") << letter(600, 0, 0) << std::int16_t{1}
                                     << QList<int>{0, 0, 720, 360, 11520, 15696, 10800, 15336};
         QTest::newRow("offsets of 360 twips: top stops at 0 exactly")
-            << letter(600, 150, 150) << std::int16_t{1} << QList<int>{360, 360, 360, 0, 11160, 15336, 10800, 15336};
+            << letter(600, 150, 150) << std::int16_t{1}
+            << QList<int>{360, 360, 360, 0, 11160, 15336, 10800, 15336};
         QTest::newRow("offset Y 400 twips: top floored, bottom still loses it all")
-            << letter(720, 0, 200) << std::int16_t{1} << QList<int>{0, 400, 720, 0, 11520, 15296, 10800, 15296};
+            << letter(720, 0, 200) << std::int16_t{1}
+            << QList<int>{0, 400, 720, 0, 11520, 15296, 10800, 15296};
         QTest::newRow("offset X 800 twips: left floored")
-            << letter(720, 400, 0) << std::int16_t{1} << QList<int>{800, 0, 0, 360, 10720, 15696, 10720, 15336};
+            << letter(720, 400, 0) << std::int16_t{1}
+            << QList<int>{800, 0, 0, 360, 10720, 15696, 10720, 15336};
         QTest::newRow("101 pixels at 600 dpi are 242.4 twips, so 242")
-            << letter(600, 101, 101) << std::int16_t{1} << QList<int>{242, 242, 478, 118, 11278, 15454, 10800, 15336};
+            << letter(600, 101, 101) << std::int16_t{1}
+            << QList<int>{242, 242, 478, 118, 11278, 15454, 10800, 15336};
         QTest::newRow("960 dpi: 1.5 twips go to 2, 4.5 to 4")
             << letter(960, 1, 3) << std::int16_t{1} << QList<int>{2, 4, 718, 356, 11518, 15692, 10800, 15336};
         QTest::newRow("landscape: the paper and its offsets turn")
-            << letter(600, 50, 25) << std::int16_t{2} << QList<int>{60, 120, 660, 240, 15060, 11976, 14400, 11736};
+            << letter(600, 50, 25) << std::int16_t{2}
+            << QList<int>{60, 120, 660, 240, 15060, 11976, 14400, 11736};
     }
 
     void metricsOfThePaper() {
@@ -52,7 +56,8 @@ private slots:
         QCOMPARE((QList<int>{m.physOffsetX, m.physOffsetY, m.contentLeft, m.contentTop, m.contentRight,
                              m.contentBottom, m.contentWidth, m.contentHeight}),
                  expected);
-        QCOMPARE((QList<int>{m.leftMargin, m.topMargin, m.rightMargin, m.bottomMargin}), (QList<int>{720, 360, 720, 144}));
+        QCOMPARE((QList<int>{m.leftMargin, m.topMargin, m.rightMargin, m.bottomMargin}),
+                 (QList<int>{720, 360, 720, 144}));
     }
 
     // A report asks for the page once, at its start, and lays out every page from that: the

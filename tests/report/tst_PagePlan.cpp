@@ -1,13 +1,12 @@
-#include <QTest>
-
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/core/TextMeasure.h"
 #include "report/ReportLayout.h"
+
+#include <QTest>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 using zp::PageBands;
 using zp::PageGeometry;
@@ -50,7 +49,10 @@ ReportLayoutInput input(std::int32_t contentHeight, std::int32_t rows, std::stri
 
 QString rowsOf(const PageBands& b) {
     return b.rowCount == 0 ? QStringLiteral("-")
-                           : QStringLiteral("%1-%2@%3").arg(b.firstRow + 1).arg(b.firstRow + b.rowCount).arg(b.firstRowTop);
+                           : QStringLiteral("%1-%2@%3")
+                                 .arg(b.firstRow + 1)
+                                 .arg(b.firstRow + b.rowCount)
+                                 .arg(b.firstRowTop);
 }
 
 } // namespace
@@ -148,13 +150,17 @@ private slots:
         QTest::addColumn<int>("leftLength");
         QTest::addColumn<int>("rightLength");
         QTest::addColumn<int>("contentWidth");
-        QTest::addColumn<QString>("left");  // kept characters, "..." when shortened
+        QTest::addColumn<QString>("left"); // kept characters, "..." when shortened
         QTest::addColumn<QString>("right");
-        QTest::newRow("both whole, the longest that fit") << 84 << 104 << 2000 << "84" << "104";
-        QTest::newRow("both shortened") << 85 << 200 << 2000 << "81..." << "101...";
+        QTest::newRow("both whole, the longest that fit") << 84 << 104 << 2000 << "84"
+                                                          << "104";
+        QTest::newRow("both shortened") << 85 << 200 << 2000 << "81..."
+                                        << "101...";
         // "Page 1" centred on 30, left of the content's left edge: no room at all on its left.
-        QTest::newRow("no room: left out") << 5 << 0 << 60 << "" << "";
-        QTest::newRow("none asked for") << 0 << 0 << 2000 << "" << "";
+        QTest::newRow("no room: left out") << 5 << 0 << 60 << ""
+                                           << "";
+        QTest::newRow("none asked for") << 0 << 0 << 2000 << ""
+                                        << "";
     }
     void footerTexts() {
         QFETCH(int, leftLength);
@@ -174,7 +180,9 @@ private slots:
         QCOMPARE(f.y, float(plan.footerTop));
         auto kept = [](const std::string& text) {
             const QString t = QString::fromStdString(text);
-            return t.isEmpty() ? t : QString::number(t.count(t.front())) + (t.endsWith(QLatin1String("...")) ? "..." : "");
+            return t.isEmpty() ? t
+                               : QString::number(t.count(t.front())) +
+                                     (t.endsWith(QLatin1String("...")) ? "..." : "");
         };
         QCOMPARE(kept(f.left), left);
         QCOMPARE(kept(f.right), right);

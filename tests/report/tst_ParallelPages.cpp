@@ -1,13 +1,3 @@
-#include <QTest>
-
-#include <algorithm>
-#include <chrono>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/ThreadTestSeam.h"
@@ -15,6 +5,15 @@
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/GridReport.h"
 #include "tests/support/Watchdog.h"
+
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 using zp::CellValue;
 using zp::MemoryGrid;
@@ -34,8 +33,10 @@ void fill(MemoryGrid& grid, int rows) {
     for (int r = 1; r <= rows; ++r) {
         grid.setCellValue(r, 1, CellValue::integer(r));
         grid.setCellValue(r, 2, CellValue::text("Name " + std::to_string(r)));
-        grid.setCellValue(r, 3, CellValue::text(r % 7 == 0 ? "a note far too long for its cell, row " + std::to_string(r)
-                                                           : "note " + std::to_string(r)));
+        grid.setCellValue(r, 3,
+                          CellValue::text(r % 7 == 0
+                                              ? "a note far too long for its cell, row " + std::to_string(r)
+                                              : "note " + std::to_string(r)));
     }
 }
 
@@ -72,7 +73,8 @@ Printed print(MemoryGrid& grid, RecordingPrinterDevice& device, const ReportOpti
 }
 
 bool logged(const std::vector<std::string>& log, const std::string& text) {
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 } // namespace
@@ -102,12 +104,15 @@ private slots:
         range.toPage = 5;
         QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{} << Styled::No << -1;
         QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{} << Styled::No << -1;
-        QTest::newRow("many pages, more threads than pages in flight") << 700 << 8 << ReportOptions{} << Styled::No << -1;
+        QTest::newRow("many pages, more threads than pages in flight")
+            << 700 << 8 << ReportOptions{} << Styled::No << -1;
         QTest::newRow("header on every page, page N of M") << 300 << 3 << everyPage << Styled::No << -1;
         QTest::newRow("pages 3 to 5") << 700 << 4 << range << Styled::No << -1;
         QTest::newRow("one thread asked for") << 300 << 1 << ReportOptions{} << Styled::No << -1;
-        QTest::newRow("styles and alignments per row, printed") << 700 << 4 << ReportOptions{} << Styled::Yes << -1;
-        QTest::newRow("styles and alignments per row, plain cells asked for") << 700 << 4 << plain << Styled::Yes << -1;
+        QTest::newRow("styles and alignments per row, printed")
+            << 700 << 4 << ReportOptions{} << Styled::Yes << -1;
+        QTest::newRow("styles and alignments per row, plain cells asked for")
+            << 700 << 4 << plain << Styled::Yes << -1;
         QTest::newRow("eight asked for, two start") << 700 << 8 << ReportOptions{} << Styled::No << 2;
         QTest::newRow("four asked for, none start") << 700 << 4 << everyPage << Styled::Yes << 0;
     }

@@ -1,13 +1,12 @@
-#include <QTest>
-
-#include <algorithm>
-
-#include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingLog.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+
+#include <QTest>
+#include <algorithm>
 
 using zp::RecordingPrinterDevice;
 
@@ -23,10 +22,10 @@ private slots:
         QTest::addColumn<QList<bool>>("results");
         QTest::newRow("cancel") << QList<bool>{false} << false << QList<bool>{false};
         QTest::newRow("print") << QList<bool>{true} << false << QList<bool>{true};
-        QTest::newRow("print, the report fails: its False comes back") << QList<bool>{true} << true
-                                                                       << QList<bool>{false};
-        QTest::newRow("print, then cancel: a new dialog each time") << QList<bool>{true, false} << false
-                                                                    << QList<bool>{true, false};
+        QTest::newRow("print, the report fails: its False comes back")
+            << QList<bool>{true} << true << QList<bool>{false};
+        QTest::newRow("print, then cancel: a new dialog each time")
+            << QList<bool>{true, false} << false << QList<bool>{true, false};
         QTest::newRow("cancel, then print") << QList<bool>{false, true} << false << QList<bool>{false, true};
     }
 
@@ -38,7 +37,8 @@ private slots:
         zp::RecordingMessageBox messages;
         ScriptedDialogs dialogs;
         for (const bool print : answers)
-            dialogs.answers.push_back(print ? ScriptedDialogs::Answer::Print : ScriptedDialogs::Answer::Cancel);
+            dialogs.answers.push_back(print ? ScriptedDialogs::Answer::Print
+                                            : ScriptedDialogs::Answer::Cancel);
         dialogs.onPrint = [&] { device.printer().setOrientation(zp::OrientationLandscape); };
         std::vector<std::size_t> logSizeAtDestruction;
         dialogs.onDestroyed = [&] { logSizeAtDestruction.push_back(device.log().size()); };
@@ -55,7 +55,8 @@ private slots:
             QCOMPARE(dialogs.created, call + 1);
             QCOMPARE(dialogs.destroyed, call + 1);
             const auto& log = device.log();
-            const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end());
+            const std::vector<std::string> during(log.begin() + static_cast<std::ptrdiff_t>(logBefore),
+                                                  log.end());
             if (!answers[call]) {
                 QVERIFY(during.empty()); // nothing printed, not even the page asked for
                 continue;

@@ -1,18 +1,5 @@
-#include <QFont>
-#include <QRawFont>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <new>
-#include <stdexcept>
-#include <thread>
-
-#include <sched.h>
-
+#include "app/SampleGrid.h"
+#include "dialogs/PrintCommand.h"
 #include "platform/core/Colour.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/Processors.h"
@@ -23,14 +10,25 @@
 #include "platform/printing/TextShaper.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "app/SampleGrid.h"
-#include "dialogs/PrintCommand.h"
 #include "report/GridReport.h"
 #include "tests/report/ReportFixture.h"
 #include "tests/support/PdfFile.h"
-#include "tests/support/QtPrinterProbe.h"
 #include "tests/support/PrintServer.h"
+#include "tests/support/QtPrinterProbe.h"
 #include "tests/support/Watchdog.h"
+
+#include <QFont>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <sched.h>
+#include <stdexcept>
+#include <thread>
 
 using zp::CellValue;
 using zp::QtPrinterDevice;
@@ -43,7 +41,9 @@ constexpr int Rows = 120;
 constexpr const char* Queue = "reports";
 const QStringList TextColumns{"Name", "Phone Mobile", "Phone", "Email", "Description"};
 
-QString twoDigits(int r) { return QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int r) {
+    return QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0'));
+}
 
 // Every tenth description is far too long for its cell.
 QString description(int r) {
@@ -215,7 +215,8 @@ private slots:
         }
 
         const bool printed = module.printReport(grid, "Sample report");
-        QVERIFY2(messages.messages().empty(), messages.messages().empty() ? "" : messages.messages()[0].text.c_str());
+        QVERIFY2(messages.messages().empty(),
+                 messages.messages().empty() ? "" : messages.messages()[0].text.c_str());
         QVERIFY(printed);
         QString file = zp::test::QtPrinterProbe::lastSavedFile(device.printer());
         if (queue) {
@@ -226,12 +227,14 @@ private slots:
         const PdfFile pdf(file);
         const int pages = pdf.pageCount();
         QVERIFY2(pages >= 2, qPrintable(pdf.lastError()));
-        const QRegularExpression header(QStringLiteral("^ *ID *Name +Phone Mobile +Phone +Email +Description *$"),
-                                        QRegularExpression::MultilineOption);
+        const QRegularExpression header(
+            QStringLiteral("^ *ID *Name +Phone Mobile +Phone +Email +Description *$"),
+            QRegularExpression::MultilineOption);
         QString all;
         for (int page = 1; page <= pages; ++page) {
             const QString text = pdf.text(page);
-            // The title and the captions on page 1 only (blanks, not \\s: counted matches overlap); a footer with its number on every page.
+            // The title and the captions on page 1 only (blanks, not \\s: counted matches overlap); a footer
+            // with its number on every page.
             QVERIFY2(text.count(header) == (page == 1 ? 1 : 0), qPrintable(text.left(800)));
             QCOMPARE(text.count(QStringLiteral("Sample report")), page == 1 ? 1 : 0);
             const QRegularExpression footer(QStringLiteral("^ *Page %1 *$").arg(page),
@@ -386,7 +389,8 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->number(), number);
         QCOMPARE(QString::fromStdString(failure->description()), description);
-        QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // Page 1 on the PDF printer as a reader sees it: the right-aligned ID and the left-aligned

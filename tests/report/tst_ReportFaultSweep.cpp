@@ -1,10 +1,9 @@
-#include <QTest>
+#include "tests/report/ReportFixture.h"
 
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <set>
-
-#include "tests/report/ReportFixture.h"
 
 using zp::CellValue;
 using zp::Failure;
@@ -29,10 +28,12 @@ std::unique_ptr<ReportFixture> threePageReport() {
     g.setRowCount(12);
     for (std::int32_t r = 1; r <= 12; ++r) {
         g.setCellValue(r, 1, CellValue::integer(r));
-        g.setCellValue(r, 2, CellValue::text("Name " + std::to_string(r) + " with a surname too long to fit"));
+        g.setCellValue(r, 2,
+                       CellValue::text("Name " + std::to_string(r) + " with a surname too long to fit"));
         if (r % 3 != 0) {
-            g.setCellValue(r, 3, CellValue::text("Caf\xC3\xA9 ligne " + std::to_string(r) +
-                                                     " e\xCC\x81t\xC3\xA9 a description far wider than its cell"));
+            g.setCellValue(r, 3,
+                           CellValue::text("Caf\xC3\xA9 ligne " + std::to_string(r) +
+                                           " e\xCC\x81t\xC3\xA9 a description far wider than its cell"));
         }
     }
     return f;
@@ -56,7 +57,8 @@ std::vector<std::string> cleanUpAfter(const std::string& failing) {
 }
 
 bool endsWith(const std::vector<std::string>& log, const std::vector<std::string>& tail) {
-    return log.size() >= tail.size() && std::equal(tail.begin(), tail.end(), log.end() - std::ptrdiff_t(tail.size()));
+    return log.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), log.end() - std::ptrdiff_t(tail.size()));
 }
 
 } // namespace
@@ -101,9 +103,9 @@ private slots:
                 members.insert(call.substr(0, call.find(' ')));
             }
             // The report reads these and nothing else, and changes nothing.
-            QCOMPARE(members, (std::set<std::string>{"cellAlign", "cellStyle", "cellValue", "columnCount", "columnHeader",
-                                                     "columnHeaderAlign", "columnPosition", "columnVisible",
-                                                     "columnWidth", "rowCount"}));
+            QCOMPARE(members, (std::set<std::string>{"cellAlign", "cellStyle", "cellValue", "columnCount",
+                                                     "columnHeader", "columnHeaderAlign", "columnPosition",
+                                                     "columnVisible", "columnWidth", "rowCount"}));
         }
         QVERIFY(steps > 80); // every cell read once, every column member once
 
@@ -112,7 +114,8 @@ private slots:
                                QByteArray::number(static_cast<qulonglong>(i)) +
                                (inGrid ? QByteArray() : QByteArray(": ") + clean[i - 1].c_str());
             auto f = threePageReport();
-            const Failure injected(static_cast<std::int32_t>(1000 + i), "Injected failure " + std::to_string(i));
+            const Failure injected(static_cast<std::int32_t>(1000 + i),
+                                   "Injected failure " + std::to_string(i));
             if (inGrid) {
                 f->grid.failAt(i, injected);
             } else {

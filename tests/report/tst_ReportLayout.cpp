@@ -1,9 +1,8 @@
-#include <QTest>
+#include "tests/report/ReportFixture.h"
 
+#include <QTest>
 #include <algorithm>
 #include <cmath>
-
-#include "tests/report/ReportFixture.h"
 
 using zp::CellValue;
 using zp::test::Box;
@@ -53,22 +52,22 @@ private slots:
         f.grid.setCellValue(1, 1, CellValue::text("x"));
         QVERIFY(f.print());
         QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("Pointer 11\n"
-                                                                             "Geometry\n"
-                                                                             "TextHeight \"W\"\n"
-                                                                             "TextHeight \"A\" bold\n"
-                                                                             "Fill 100,0 470,360 #80000010\n"
-                                                                             "Fill 100,0 468,360 #F5F5F5\n"
-                                                                             "Fill 102,2 470,360 #80000010\n"
-                                                                             "Fill 102,2 468,358 #8000000F\n"
-                                                                             "Text \"A\" @110,62 bold\n"
-                                                                             "TextWidth \"x\"\n"
-                                                                             "Outline 100,360 470,720 #1\n"
-                                                                             "TextHeight \"x\"\n"
-                                                                             "Text \"x\" @110,422\n"
-                                                                             "TextWidth \"Page 1\"\n"
-                                                                             "Text \"Page 1\" @-115,8640\n"
-                                                                             "Finish\n"
-                                                                             "Pointer 0"));
+                                                                            "Geometry\n"
+                                                                            "TextHeight \"W\"\n"
+                                                                            "TextHeight \"A\" bold\n"
+                                                                            "Fill 100,0 470,360 #80000010\n"
+                                                                            "Fill 100,0 468,360 #F5F5F5\n"
+                                                                            "Fill 102,2 470,360 #80000010\n"
+                                                                            "Fill 102,2 468,358 #8000000F\n"
+                                                                            "Text \"A\" @110,62 bold\n"
+                                                                            "TextWidth \"x\"\n"
+                                                                            "Outline 100,360 470,720 #1\n"
+                                                                            "TextHeight \"x\"\n"
+                                                                            "Text \"x\" @110,422\n"
+                                                                            "TextWidth \"Page 1\"\n"
+                                                                            "Text \"Page 1\" @-115,8640\n"
+                                                                            "Finish\n"
+                                                                            "Pointer 0"));
         QCOMPARE(f.device.endedDocuments(), 1);
         QVERIFY(f.messages.messages().empty());
         QCOMPARE(f.device.mousePointer(), zp::MousePointer::Default);
@@ -83,9 +82,11 @@ private slots:
         QTest::addColumn<QString>("headerEdges");
         QTest::addColumn<QString>("rowEdges");
         QTest::newRow("widths scaled by 2 span the content")
-            << 100 << 370 << QList<int>{45, 60, 80} << 720 << "100-190 190-310 310-470" << "100-190 190-310 310-470";
+            << 100 << 370 << QList<int>{45, 60, 80} << 720 << "100-190 190-310 310-470"
+            << "100-190 190-310 310-470";
         QTest::newRow("2.5 twips per pixel from 601: 603.5 goes to 604, the row cell ends at 603")
-            << 601 << 5 << QList<int>{1, 1} << 1440 << "601-604 604-606" << "601-603 603-605";
+            << 601 << 5 << QList<int>{1, 1} << 1440 << "601-604 604-606"
+            << "601-603 603-605";
     }
 
     void cellEdges() {
@@ -148,7 +149,8 @@ private slots:
         QTest::addColumn<QList<int>>("visible");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QString>("captions"); // empty: the report fails with a division by zero
-        QTest::newRow("as added") << QList<int>{1, 2, 3} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|B|C";
+        QTest::newRow("as added") << QList<int>{1, 2, 3} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10}
+                                  << "A|B|C";
         QTest::newRow("order 3, 1, 2 with 1 hidden")
             << QList<int>{2, 3, 1} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C|B";
         QTest::newRow("shared position: the lower index only")
@@ -159,8 +161,8 @@ private slots:
             << QList<int>{1, 7, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
         QTest::newRow("position one past the last")
             << QList<int>{1, 4, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
-        QTest::newRow("every column hidden") << QList<int>{1, 2, 3} << QList<int>{0, 0, 0} << QList<int>{10, 10, 10}
-                                             << "";
+        QTest::newRow("every column hidden")
+            << QList<int>{1, 2, 3} << QList<int>{0, 0, 0} << QList<int>{10, 10, 10} << "";
         QTest::newRow("visible columns all of width 0")
             << QList<int>{1, 2, 3} << QList<int>{1, 0, 1} << QList<int>{0, 10, 0} << "";
     }
@@ -184,7 +186,8 @@ private slots:
         QCOMPARE(std::count(calls.begin(), calls.end(), "columnCount"), 1);
         if (captions.isEmpty()) {
             QCOMPARE(f.messages.messages().size(), std::size_t{1});
-            QCOMPARE(QString::fromStdString(f.messages.messages()[0].text), QStringLiteral("11  Division by zero"));
+            QCOMPARE(QString::fromStdString(f.messages.messages()[0].text),
+                     QStringLiteral("11  Division by zero"));
             QCOMPARE(QString::fromStdString(f.messages.messages()[0].title), QStringLiteral("ZorvanePrint"));
             QVERIFY(f.linesStartingWith("Line").empty());
             QVERIFY(f.linesStartingWith("Text \"").empty());
@@ -202,7 +205,8 @@ private slots:
         QTest::newRow("no title: no 12-point font, the band at the very top") << "" << 200 << "" << 0;
         QTest::newRow("centred on half the content width, two heights of W above the band")
             << "Report" << 0 << "Text \"Report\" @135,288 12 underline" << 1056;
-        QTest::newRow("below the top margin") << "Report" << 200 << "Text \"Report\" @135,488 12 underline" << 1256;
+        QTest::newRow("below the top margin")
+            << "Report" << 200 << "Text \"Report\" @135,488 12 underline" << 1256;
         QTest::newRow("spaces are a title, wider than the page starts left of it")
             << "      " << 0 << "Text \"      \" @-175,288 12 underline" << 1056;
     }
@@ -220,7 +224,8 @@ private slots:
         // The title is measured at 12 points and printed underlined; the rows' height of "W" in
         // the base font.
         QCOMPARE(std::count(log.begin(), log.end(), "TextHeight \"W\" 12") > 0, !title.isEmpty());
-        const auto printed = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Text \""); });
+        const auto printed = std::find_if(log.begin(), log.end(),
+                                          [](const std::string& l) { return l.starts_with("Text \""); });
         if (title.isEmpty()) {
             QVERIFY(!printed->starts_with("Text \"Report"));
         } else {

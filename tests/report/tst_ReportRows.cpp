@@ -1,10 +1,9 @@
-#include <QTest>
+#include "tests/report/ReportFixture.h"
 
+#include <QTest>
 #include <functional>
 #include <new>
 #include <stdexcept>
-
-#include "tests/report/ReportFixture.h"
 
 using zp::CellValue;
 using zp::Failure;
@@ -43,18 +42,24 @@ private slots:
         QTest::addColumn<QString>("firstBandTops");
         QTest::addColumn<int>("lastBottomOnPage1");
         QTest::newRow("no title: 11 rows on page 1, 12 on later pages, three pages for 32")
-            << 0 << 900 << false << 32 << "11,12,9" << "60,0,0" << 720;
+            << 0 << 900 << false << 32 << "11,12,9"
+            << "60,0,0" << 720;
         QTest::newRow("title: later rows start where the header band stood")
-            << 0 << 900 << true << 32 << "9,10,10,3" << "200,140,140,140" << 740;
-        QTest::newRow("no rows: one page with the header and Page 1") << 0 << 900 << false << 0 << "0" << "" << 0;
-        QTest::newRow("page 1 full") << 0 << 900 << false << 11 << "11" << "60" << 720;
-        QTest::newRow("one row more breaks") << 0 << 900 << false << 12 << "11,1" << "60,0" << 720;
-        QTest::newRow("band reaches the limit at once: a page per row")
-            << 0 << 240 << false << 3 << "0,1,1,1" << ",0,0,0" << 0;
-        QTest::newRow("content top 100, no title: the same pages")
-            << 100 << 900 << false << 32 << "11,12,9" << "60,0,0" << 720;
+            << 0 << 900 << true << 32 << "9,10,10,3"
+            << "200,140,140,140" << 740;
+        QTest::newRow("no rows: one page with the header and Page 1") << 0 << 900 << false << 0 << "0"
+                                                                      << "" << 0;
+        QTest::newRow("page 1 full") << 0 << 900 << false << 11 << "11"
+                                     << "60" << 720;
+        QTest::newRow("one row more breaks") << 0 << 900 << false << 12 << "11,1"
+                                             << "60,0" << 720;
+        QTest::newRow("band reaches the limit at once: a page per row") << 0 << 240 << false << 3 << "0,1,1,1"
+                                                                        << ",0,0,0" << 0;
+        QTest::newRow("content top 100, no title: the same pages") << 100 << 900 << false << 32 << "11,12,9"
+                                                                   << "60,0,0" << 720;
         QTest::newRow("content top 100, title: the bands start 100 lower, the limit stays")
-            << 100 << 900 << true << 32 << "7,8,8,8,1" << "300,240,240,240,240" << 720;
+            << 100 << 900 << true << 32 << "7,8,8,8,1"
+            << "300,240,240,240,240" << 720;
     }
 
     void pagination() {
@@ -108,20 +113,21 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("890 wide is shortened") << "abcdef" << QList<float>{890} << "abcde...";
         QTest::newRow("889.5 wide is printed whole") << "abcdef" << QList<float>{889.5f} << "abcdef";
-        QTest::newRow("fits after losing four, measured with the dots") << "abcdefghi" << QList<float>{} << "abcde...";
+        QTest::newRow("fits after losing four, measured with the dots")
+            << "abcdefghi" << QList<float>{} << "abcde...";
         QTest::newRow("one character too wide") << "M" << QList<float>{1000} << "...";
         QTest::newRow("dots alone even when they do not fit")
             << "ab" << QList<float>{1000, 1000, 5000} << "...";
         QTest::newRow("empty cell: no text, no dots") << "" << QList<float>{} << "";
         QTest::newRow("combining marks stay with their letter")
-            << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301") << QList<float>{}
-            << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301...");
-        QTest::newRow("wide characters drop whole") << QString::fromUtf8("漢字漢字漢") << QList<float>{}
-                                                    << QString::fromUtf8("漢字...");
-        QTest::newRow("emoji drop whole") << QString::fromUtf8("👍🏽👍🏽👍🏽👍🏽👍🏽") << QList<float>{}
-                                          << QString::fromUtf8("👍🏽👍🏽...");
-        QTest::newRow("right-to-left text") << QString::fromUtf8("שלום עולם") << QList<float>{}
-                                            << QString::fromUtf8("שלום ...");
+            << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")
+            << QList<float>{} << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301...");
+        QTest::newRow("wide characters drop whole")
+            << QString::fromUtf8("漢字漢字漢") << QList<float>{} << QString::fromUtf8("漢字...");
+        QTest::newRow("emoji drop whole") << QString::fromUtf8("👍🏽👍🏽👍🏽👍🏽👍🏽")
+                                          << QList<float>{} << QString::fromUtf8("👍🏽👍🏽...");
+        QTest::newRow("right-to-left text")
+            << QString::fromUtf8("שלום עולם") << QList<float>{} << QString::fromUtf8("שלום ...");
     }
 
     void fitting() {
@@ -156,23 +162,29 @@ private slots:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("lastLogBeforeCleanUp");
-        QTest::newRow("a failure on page 2")
-            << Setup([](ReportFixture& f) { f.device.failOn("Outline", Failure(482, "Printer error: out of paper"), 11); })
-            << "482  Printer error: out of paper" << "!Outline 100,408 1000,468 #1";
-        QTest::newRow("a null cell") << Setup([](ReportFixture& f) { f.grid.setCellValue(5, 1, CellValue::null()); })
-                                     << "94  Invalid use of Null" << "Text \"\" @1010,660";
+        QTest::newRow("a failure on page 2") << Setup([](ReportFixture& f) {
+            f.device.failOn("Outline", Failure(482, "Printer error: out of paper"), 11);
+        }) << "482  Printer error: out of paper"
+                                             << "!Outline 100,408 1000,468 #1";
+        QTest::newRow("a null cell") << Setup([](ReportFixture& f) {
+            f.grid.setCellValue(5, 1, CellValue::null());
+        }) << "94  Invalid use of Null"
+                                     << "Text \"\" @1010,660";
         QTest::newRow("rowHeight whose triple leaves 16 bits")
             << Setup([](ReportFixture& f) { f.device.setTextHeight("W", 8000); }) << "6  Overflow"
             << "TextHeight \"B\" bold";
-        QTest::newRow("finishing fails after every page was drawn")
-            << Setup([](ReportFixture& f) { f.device.failOn("Finish", Failure(482, "Printer error: job refused")); })
-            << "482  Printer error: job refused" << "!Finish";
-        QTest::newRow("in the title")
-            << Setup([](ReportFixture& f) { f.device.failOn("Text \"T\"", Failure(482, "Printer error: gone")); })
-            << "482  Printer error: gone" << "!Text \"T\" @840,40 12 underline";
-        QTest::newRow("in the header band")
-            << Setup([](ReportFixture& f) { f.device.failOn("Fill", Failure(482, "Printer error: gone"), 8); })
-            << "482  Printer error: gone" << "!Fill 1002,410 1898,466 #8000000F";
+        QTest::newRow("finishing fails after every page was drawn") << Setup([](ReportFixture& f) {
+            f.device.failOn("Finish", Failure(482, "Printer error: job refused"));
+        }) << "482  Printer error: job refused"
+                                                                    << "!Finish";
+        QTest::newRow("in the title") << Setup([](ReportFixture& f) {
+            f.device.failOn("Text \"T\"", Failure(482, "Printer error: gone"));
+        }) << "482  Printer error: gone"
+                                      << "!Text \"T\" @840,40 12 underline";
+        QTest::newRow("in the header band") << Setup([](ReportFixture& f) {
+            f.device.failOn("Fill", Failure(482, "Printer error: gone"), 8);
+        }) << "482  Printer error: gone"
+                                            << "!Fill 1002,410 1898,466 #8000000F";
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"
@@ -181,10 +193,10 @@ private slots:
             f.grid.failOn("cellAlign", std::make_exception_ptr(std::runtime_error("grid went away")));
         }) << "51  Internal error: grid went away"
                                              << "TextHeight \"\"";
-        QTest::newRow("an exception of no standard type") << Setup([](ReportFixture& f) {
-            f.grid.failOn("cellAlign", std::make_exception_ptr(42));
-        }) << "51  Internal error"
-                                                         << "TextHeight \"\"";
+        QTest::newRow("an exception of no standard type")
+            << Setup([](ReportFixture& f) { f.grid.failOn("cellAlign", std::make_exception_ptr(42)); })
+            << "51  Internal error"
+            << "TextHeight \"\"";
     }
 
     void failurePath() {
@@ -223,7 +235,7 @@ private slots:
         const std::size_t cleanOperations = f.device.log().size();
         f.device.clearLog();
         f.device.failOn("Finish", Failure(482, "Printer error: job refused"));
-        f.device.failAt(cleanOperations, Failure(75, "cannot drop"));          // the Abandon after it
+        f.device.failAt(cleanOperations, Failure(75, "cannot drop")); // the Abandon after it
         QVERIFY(!f.print());
         QCOMPARE(f.device.log()[cleanOperations - 1], std::string("!Abandon"));
         QCOMPARE(f.messages.messages().size(), std::size_t{1});

@@ -1,13 +1,12 @@
-#include <QTest>
+#include "platform/core/Utf8Text.h"
+#include "platform/testing/TextOracle.h"
+#include "tests/report/ReportFixture.h"
 
+#include <QTest>
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <random>
-
-#include "platform/core/Utf8Text.h"
-#include "platform/testing/TextOracle.h"
-#include "tests/report/ReportFixture.h"
 
 using zp::CellValue;
 using zp::test::Box;
@@ -16,9 +15,11 @@ using zp::test::ReportFixture;
 namespace {
 
 // The rule as users know it, one character at a time, measured with "..." attached.
-std::string shortenedOneAtATime(zp::TextMeasure& measure, std::string fullText, std::int32_t cellWidth, std::int32_t pixelX) {
+std::string shortenedOneAtATime(zp::TextMeasure& measure, std::string fullText, std::int32_t cellWidth,
+                                std::int32_t pixelX) {
     std::string shown = fullText;
-    while (!fullText.empty() && !(static_cast<double>(measure.textWidth(shown, {})) < cellWidth - 5 * pixelX)) {
+    while (!fullText.empty() &&
+           !(static_cast<double>(measure.textWidth(shown, {})) < cellWidth - 5 * pixelX)) {
         fullText = std::string(zp::test::withoutLastCharacter(fullText));
         shown = fullText + "...";
     }
@@ -29,9 +30,25 @@ std::string shortenedOneAtATime(zp::TextMeasure& measure, std::string fullText, 
 // letters, emoji with modifiers and joiners, flags.
 const std::vector<std::string>& pieces() {
     static const std::vector<std::string> all{
-        "a", "b", "x", "Q", " ", "7", "\xC3\xA9", "e\xCC\x81", "a\xCC\x88\xCC\xA3", "\xE6\xBC\xA2", "\xE5\xAD\x97",
-        "\xEA\xB0\x80", "\xD7\xA9", "\xD7\x9C", "\xD8\xB9", "\xD8\xA8", "\xF0\x9F\x98\x80",
-        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+        "a",
+        "b",
+        "x",
+        "Q",
+        " ",
+        "7",
+        "\xC3\xA9",
+        "e\xCC\x81",
+        "a\xCC\x88\xCC\xA3",
+        "\xE6\xBC\xA2",
+        "\xE5\xAD\x97",
+        "\xEA\xB0\x80",
+        "\xD7\xA9",
+        "\xD7\x9C",
+        "\xD8\xB9",
+        "\xD8\xA8",
+        "\xF0\x9F\x98\x80",
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
         "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"};
     return all;
 }
@@ -115,11 +132,11 @@ private slots:
             const auto& [box, shown, x] = cells[i];
             const auto cellWidth = static_cast<std::int32_t>(box.x2 - box.x1);
             const std::string expected = shortenedOneAtATime(reference.printer(), texts[i], cellWidth, 2);
-            QVERIFY2(shown == expected, qPrintable(QStringLiteral("cell %1: \"%2\" printed as \"%3\", not \"%4\"")
-                                                       .arg(i)
-                                                       .arg(QString::fromStdString(texts[i]),
-                                                            QString::fromStdString(shown),
-                                                            QString::fromStdString(expected))));
+            QVERIFY2(shown == expected,
+                     qPrintable(QStringLiteral("cell %1: \"%2\" printed as \"%3\", not \"%4\"")
+                                    .arg(i)
+                                    .arg(QString::fromStdString(texts[i]), QString::fromStdString(shown),
+                                         QString::fromStdString(expected))));
             QVERIFY(zp::utf8::isValid(shown));
             shortened += shown != texts[i] ? 1 : 0;
 
@@ -129,7 +146,8 @@ private slots:
             if (!anchors[column]) {
                 anchors[column] = anchor;
             }
-            QVERIFY2(qAbs(anchor - *anchors[column]) < 0.05, qPrintable(QStringLiteral("cell %1 at %2").arg(i).arg(x)));
+            QVERIFY2(qAbs(anchor - *anchors[column]) < 0.05,
+                     qPrintable(QStringLiteral("cell %1 at %2").arg(i).arg(x)));
         }
         QVERIFY(shortened > 50); // the sample exercises the shortening, not only whole texts
     }
@@ -140,9 +158,12 @@ private slots:
     void textNarrowingAsItGrows_data() {
         QTest::addColumn<QString>("narrowPrefix"); // measured 880 with the dots attached
         QTest::addColumn<QString>("shown");
-        QTest::newRow("eight characters fit, six and seven do not") << "abcdefgh..." << "abcdefgh...";
-        QTest::newRow("only the longest shortened form fits") << "abcdefghi..." << "abcdefghi...";
-        QTest::newRow("nothing narrows: five characters") << "" << "abcde...";
+        QTest::newRow("eight characters fit, six and seven do not") << "abcdefgh..."
+                                                                    << "abcdefgh...";
+        QTest::newRow("only the longest shortened form fits") << "abcdefghi..."
+                                                              << "abcdefghi...";
+        QTest::newRow("nothing narrows: five characters") << ""
+                                                          << "abcde...";
     }
 
     void textNarrowingAsItGrows() {
@@ -207,7 +228,8 @@ private slots:
         QTest::newRow("no bound: just under the limit fits")
             << 900 << "abcdefghij" << QStringList{"abcdefgh...=889.5"} << -1.0 << "abcdefgh...";
         QTest::newRow("a longer prefix narrower than a shorter fit breaks the bound: every prefix is tried")
-            << 900 << "abcdefghij" << QStringList{"abcdefg...=700", "abcdefghi...=850"} << 0.0 << "abcdefghi...";
+            << 900 << "abcdefghij" << QStringList{"abcdefg...=700", "abcdefghi...=850"} << 0.0
+            << "abcdefghi...";
         QTest::newRow("a shorter prefix wider than a longer miss breaks the bound: every prefix is tried")
             << 900 << "abcdefghij" << QStringList{"abcde...=950", "abcd...=1000", "abcdefgh...=850"} << 0.0
             << "abcdefgh...";
@@ -240,7 +262,8 @@ private slots:
         f.grid.setRowCount(1);
         f.grid.setCellValue(1, 1, CellValue::text(full));
         QVERIFY(f.print());
-        const std::string expected = shown == QLatin1String("300") ? full.substr(0, 300) + "..." : shown.toStdString();
+        const std::string expected =
+            shown == QLatin1String("300") ? full.substr(0, 300) + "..." : shown.toStdString();
         QCOMPARE(cellsOf(f.device.log()).at(0).text, expected);
     }
 
@@ -251,7 +274,7 @@ private slots:
         QTest::addColumn<float>("charWidthPerPoint"); // at 10 points a character is ten times this
         QTest::addColumn<float>("bound");             // negative: the model's own (0)
         QTest::addColumn<bool>("wholeMeasured");
-        QTest::addColumn<int>("shownCharacters");     // -1: the whole text
+        QTest::addColumn<int>("shownCharacters"); // -1: the whole text
         QTest::newRow("every head fits: measured whole, shown whole") << 1.0f << -1.0f << true << -1;
         QTest::newRow("a head misses by more than the bound") << 10.0f << -1.0f << false << 104;
         QTest::newRow("the first head misses by more than the bound") << 20.0f << -1.0f << false << 50;
@@ -274,7 +297,8 @@ private slots:
         f.grid.setRowCount(1);
         f.grid.setCellValue(1, 1, CellValue::text(text));
         QVERIFY(f.print());
-        const auto whole = std::count(f.device.log().begin(), f.device.log().end(), "TextWidth \"" + text + "\"");
+        const auto whole =
+            std::count(f.device.log().begin(), f.device.log().end(), "TextWidth \"" + text + "\"");
         QCOMPARE(whole > 0, wholeMeasured);
         const std::string shown = cellsOf(f.device.log()).at(0).text;
         QCOMPARE(shown, shownCharacters < 0 ? text : std::string(std::size_t(shownCharacters), 'a') + "...");

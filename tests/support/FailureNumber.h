@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/core/Failure.h"
+
+#include <cstdint>
 
 namespace zp::test {
 

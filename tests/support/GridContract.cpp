@@ -1,10 +1,10 @@
 #include "tests/support/GridContract.h"
 
-#include <QTest>
-
 #include "platform/core/CellValue.h"
 #include "platform/core/Failure.h"
 #include "platform/core/GridColumn.h"
+
+#include <QTest>
 
 namespace zp::test {
 
@@ -21,25 +21,43 @@ void addGridRefusalRows() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("description");
     using G = GridComponent;
-    row("unknown key", [](G& g) { g.columnVisible("Fax"); }, 35601, "no column has the key \"Fax\"");
-    row("key differs in case", [](G& g) { g.setColumnVisible("phone", false); }, 35601, "\"phone\"");
-    row("key with a trailing blank", [](G& g) { g.columnByKey("Phone "); }, 35601, "\"Phone \"");
-    row("column 0", [](G& g) { g.columnWidth(0); }, 381, "column 0 is not between 1 and 3");
-    row("column count + 1", [](G& g) { g.columnKey(4); }, 381, "column 4 is not between 1 and 3");
-    row("header past the end", [](G& g) { g.columnHeader(4); }, 381, "column 4");
-    row("negative column", [](G& g) { g.setColumnVisible(-1, true); }, 381, "column -1");
-    row("row 0", [](G& g) { g.cellValue(0, 1); }, 381, "row 0 is not between 1 and 3");
-    row("row count + 1", [](G& g) { g.setCellValue(4, 1, CellValue::integer(1)); }, 381,
+    row(
+        "unknown key", [](G& g) { g.columnVisible("Fax"); }, 35601, "no column has the key \"Fax\"");
+    row(
+        "key differs in case", [](G& g) { g.setColumnVisible("phone", false); }, 35601, "\"phone\"");
+    row(
+        "key with a trailing blank", [](G& g) { g.columnByKey("Phone "); }, 35601, "\"Phone \"");
+    row(
+        "column 0", [](G& g) { g.columnWidth(0); }, 381, "column 0 is not between 1 and 3");
+    row(
+        "column count + 1", [](G& g) { g.columnKey(4); }, 381, "column 4 is not between 1 and 3");
+    row(
+        "header past the end", [](G& g) { g.columnHeader(4); }, 381, "column 4");
+    row(
+        "negative column", [](G& g) { g.setColumnVisible(-1, true); }, 381, "column -1");
+    row(
+        "row 0", [](G& g) { g.cellValue(0, 1); }, 381, "row 0 is not between 1 and 3");
+    row(
+        "row count + 1", [](G& g) { g.setCellValue(4, 1, CellValue::integer(1)); }, 381,
         "row 4 is not between 1 and 3");
-    row("cell alignment of a row past the end", [](G& g) { g.cellAlign(4, 1); }, 381, "row 4");
-    row("negative width", [](G& g) { g.setColumnWidth(1, -1); }, 380, "columnWidth cannot be -1");
-    row("width the layout cannot carry", [](G& g) { g.setColumnWidth(1, 32768); }, 380, "32768");
-    row("negative row count", [](G& g) { g.setRowCount(-1); }, 380, "rowCount cannot be -1");
-    row("negative width when added", [](G& g) { g.addColumn("X", "X", std::int16_t(-5)); }, 380, "-5");
-    row("unknown grid lines", [](G& g) { g.setGridLines(static_cast<GridLines>(3)); }, 380, "");
-    row("empty key", [](G& g) { g.addColumn("", "Header"); }, 449, "key");
-    row("key already there", [](G& g) { g.addColumn("Phone", "Other"); }, 380, "\"Phone\" twice");
-    row("malformed layout", [](G& g) { g.setColumnLayout("nonsense"); }, 380, "");
+    row(
+        "cell alignment of a row past the end", [](G& g) { g.cellAlign(4, 1); }, 381, "row 4");
+    row(
+        "negative width", [](G& g) { g.setColumnWidth(1, -1); }, 380, "columnWidth cannot be -1");
+    row(
+        "width the layout cannot carry", [](G& g) { g.setColumnWidth(1, 32768); }, 380, "32768");
+    row(
+        "negative row count", [](G& g) { g.setRowCount(-1); }, 380, "rowCount cannot be -1");
+    row(
+        "negative width when added", [](G& g) { g.addColumn("X", "X", std::int16_t(-5)); }, 380, "-5");
+    row(
+        "unknown grid lines", [](G& g) { g.setGridLines(static_cast<GridLines>(3)); }, 380, "");
+    row(
+        "empty key", [](G& g) { g.addColumn("", "Header"); }, 449, "key");
+    row(
+        "key already there", [](G& g) { g.addColumn("Phone", "Other"); }, 380, "\"Phone\" twice");
+    row(
+        "malformed layout", [](G& g) { g.setColumnLayout("nonsense"); }, 380, "");
 }
 
 void checkGridRefusal(GridComponent& grid) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
+#include "platform/core/GridComponent.h"
 
 #include <QMetaType>
-
-#include "platform/core/GridComponent.h"
+#include <functional>
 
 namespace zp::test {
 

@@ -1,23 +1,23 @@
 #pragma once
 
+#include "dialogs/PreviewPages.h"
+#include "platform/core/Failure.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
-
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include "dialogs/PreviewPages.h"
-#include "platform/core/Failure.h"
 
 namespace zp::test {
 
 // A4 pages, each with its number in large type, and how often each was painted.
 class NumberedPages final : public PreviewPages {
 public:
-    explicit NumberedPages(int pages) : painted_(std::size_t(pages), 0) {}
+    explicit NumberedPages(int pages)
+        : painted_(std::size_t(pages), 0) {}
 
     int pageCount() const override { return int(painted_.size()); }
     QSizeF pageSize() const override { return {595, 842}; }

@@ -12,7 +12,8 @@ namespace {
 constexpr int ToolTimeoutMs = 20000;
 }
 
-PdfFile::PdfFile(QString path) : path_(std::move(path)) {}
+PdfFile::PdfFile(QString path)
+    : path_(std::move(path)) {}
 
 QString PdfFile::tool(const QString& name, const QStringList& args) const {
     QProcess p;
@@ -36,13 +37,15 @@ QString PdfFile::info(int page) const {
 }
 
 int PdfFile::pageCount() const {
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                          QRegularExpression::MultilineOption);
     const auto m = pages.match(tool(QStringLiteral("pdfinfo"), {path_}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString PdfFile::title() const {
-    static const QRegularExpression title(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression title(QStringLiteral("^Title:\\s+(.*)$"),
+                                          QRegularExpression::MultilineOption);
     const auto m = title.match(tool(QStringLiteral("pdfinfo"), {path_}));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
@@ -55,8 +58,9 @@ int PdfFile::pageRotation(int page) const {
 }
 
 QSizeF PdfFile::pageSize(int page) const {
-    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+\\s+size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression size(
+        QStringLiteral("^Page\\s+\\d+\\s+size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+        QRegularExpression::MultilineOption);
     const auto m = size.match(info(page));
     if (!m.hasMatch())
         return {};
@@ -66,8 +70,8 @@ QSizeF PdfFile::pageSize(int page) const {
 
 QString PdfFile::text(int page) const {
     const QString n = QString::number(page);
-    return tool(QStringLiteral("pdftotext"),
-                {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-layout"), path_, QStringLiteral("-")});
+    return tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                              QStringLiteral("-layout"), path_, QStringLiteral("-")});
 }
 
 QString PdfFile::textIn(int page, const QRectF& box) const {
@@ -80,15 +84,18 @@ QString PdfFile::textIn(int page, const QRectF& box) const {
 
 QList<PdfFile::Word> PdfFile::words(int page) const {
     const QString n = QString::number(page);
-    const QString xml = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                                           QStringLiteral("-bbox"), path_, QStringLiteral("-")});
+    const QString xml =
+        tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                           QStringLiteral("-bbox"), path_, QStringLiteral("-")});
     QList<Word> result;
     QXmlStreamReader r(xml);
     while (!r.atEnd()) {
         if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("word")) {
             const auto a = r.attributes();
-            const QPointF tl(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble());
-            const QPointF br(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble());
+            const QPointF tl(a.value(QLatin1String("xMin")).toDouble(),
+                             a.value(QLatin1String("yMin")).toDouble());
+            const QPointF br(a.value(QLatin1String("xMax")).toDouble(),
+                             a.value(QLatin1String("yMax")).toDouble());
             result.push_back({r.readElementText(), QRectF(tl, br)});
         }
     }
@@ -137,12 +144,14 @@ QImage PdfFile::render(int page, const QRectF& box, int dotsPerInch) const {
 long PdfFile::darkPixelsApart(const QImage& a, const QImage& b) {
     if (a.isNull() || b.isNull() || a.size() != b.size())
         return -1;
-    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8), gb = b.convertToFormat(QImage::Format_Grayscale8);
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8),
+                 gb = b.convertToFormat(QImage::Format_Grayscale8);
     const auto dark = [](const QImage& im, int x, int y) { return im.constScanLine(y)[x] < 128; };
     const auto near = [&](const QImage& im, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (x + dx >= 0 && y + dy >= 0 && x + dx < im.width() && y + dy < im.height() && dark(im, x + dx, y + dy))
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < im.width() && y + dy < im.height() &&
+                    dark(im, x + dx, y + dy))
                     return true;
         return false;
     };

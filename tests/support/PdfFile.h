@@ -10,7 +10,8 @@ namespace zp::test {
 
 // Reads a PDF file with poppler's command line tools (pdfinfo, pdftotext), each run bounded by
 // a timeout. Pages count from 1; sizes and boxes are in points, origin top-left. pageSize is the
-// size as displayed (rotation applied); word boxes are on the unrotated page. Failures (a missing tool, an unreadable file) give -1, an empty size or no text.
+// size as displayed (rotation applied); word boxes are on the unrotated page. Failures (a missing tool, an
+// unreadable file) give -1, an empty size or no text.
 class PdfFile final {
 public:
     explicit PdfFile(QString path);

@@ -7,9 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <cups/cups.h>
 #include <csignal>
+#include <cups/cups.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -102,11 +101,17 @@ QByteArray pdfPassThroughPpd(const QByteArray& model, int left, int top, int rig
 
 PrintServer::PrintServer() = default;
 
-PrintServer::~PrintServer() { stop(); }
+PrintServer::~PrintServer() {
+    stop();
+}
 
-QString PrintServer::socketPath() const { return dir_ ? dir_->filePath(QStringLiteral("cups.sock")) : QString(); }
+QString PrintServer::socketPath() const {
+    return dir_ ? dir_->filePath(QStringLiteral("cups.sock")) : QString();
+}
 
-bool PrintServer::isRunning() const { return process_ && process_->state() == QProcess::Running; }
+bool PrintServer::isRunning() const {
+    return process_ && process_->state() == QProcess::Running;
+}
 
 PrintServer::Run PrintServer::run(const QString& tool, const QStringList& args, int timeoutMs) const {
     Run result;
@@ -179,33 +184,49 @@ bool PrintServer::start(QString* whyNot) {
 
             const QByteArray base = QFile::encodeName(d.path());
             writeFile(d.filePath(QStringLiteral("cupsd.conf")),
-                      "Listen " + base + "/cups.sock\n"
-                      "LogLevel warn\n"
-                      "Browsing No\n"
-                      "WebInterface No\n"
-                      "DefaultAuthType None\n"
-                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                      "<Policy default>\n"
-                      "  JobPrivateAccess all\n  JobPrivateValues none\n"
-                      "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
-                      "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                      "</Policy>\n");
-            writeFile(d.filePath(QStringLiteral("cups-files.conf")),
-                      "ServerRoot " + base + "/root\n"
-                      "RequestRoot " + base + "/spool\n"
-                      "TempDir " + base + "/tmp\n"
-                      "CacheDir " + base + "/cache\n"
-                      "StateDir " + base + "/state\n"
-                      "ErrorLog " + base + "/log/error_log\n"
-                      "AccessLog " + base + "/log/access_log\n"
-                      "PageLog " + base + "/log/page_log\n"
-                      "FileDevice Yes\n");
+                      "Listen " + base +
+                          "/cups.sock\n"
+                          "LogLevel warn\n"
+                          "Browsing No\n"
+                          "WebInterface No\n"
+                          "DefaultAuthType None\n"
+                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                          "<Policy default>\n"
+                          "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                          "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                          "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                          "</Policy>\n");
+            writeFile(d.filePath(QStringLiteral("cups-files.conf")), "ServerRoot " + base +
+                                                                         "/root\n"
+                                                                         "RequestRoot " +
+                                                                         base +
+                                                                         "/spool\n"
+                                                                         "TempDir " +
+                                                                         base +
+                                                                         "/tmp\n"
+                                                                         "CacheDir " +
+                                                                         base +
+                                                                         "/cache\n"
+                                                                         "StateDir " +
+                                                                         base +
+                                                                         "/state\n"
+                                                                         "ErrorLog " +
+                                                                         base +
+                                                                         "/log/error_log\n"
+                                                                         "AccessLog " +
+                                                                         base +
+                                                                         "/log/access_log\n"
+                                                                         "PageLog " +
+                                                                         base +
+                                                                         "/log/page_log\n"
+                                                                         "FileDevice Yes\n");
             root_ = d.path();
         }
 
         // A Unix socket's path has room for about 100 bytes.
         if (QFile::encodeName(socketPath()).size() > 100)
-            return fail(QStringLiteral("the temporary folder's path is too long for a socket: ") + socketPath());
+            return fail(QStringLiteral("the temporary folder's path is too long for a socket: ") +
+                        socketPath());
         qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
         cupsSetServer(QFile::encodeName(socketPath()).constData());
         QFile::remove(socketPath());
@@ -213,8 +234,9 @@ bool PrintServer::start(QString* whyNot) {
         process_ = std::make_unique<QProcess>();
         QProcess& p = *process_;
         p.setProgram(cupsd);
-        p.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), dir_->filePath(QStringLiteral("cupsd.conf")),
-                        QStringLiteral("-s"), dir_->filePath(QStringLiteral("cups-files.conf"))});
+        p.setArguments({QStringLiteral("-f"), QStringLiteral("-c"),
+                        dir_->filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
+                        dir_->filePath(QStringLiteral("cups-files.conf"))});
         p.setStandardOutputFile(dir_->filePath(QStringLiteral("log/cupsd.out")), QIODevice::Append);
         p.setStandardErrorFile(dir_->filePath(QStringLiteral("log/cupsd.out")), QIODevice::Append);
         // A test that crashes must not leave a scheduler behind.
@@ -228,14 +250,15 @@ bool PrintServer::start(QString* whyNot) {
             if (!isRunning()) {
                 QFile out(dir_->filePath(QStringLiteral("log/cupsd.out")));
                 out.open(QIODevice::ReadOnly);
-                return fail(QStringLiteral("cupsd exited at start: ") + QString::fromLocal8Bit(out.readAll()) +
-                            errorLog());
+                return fail(QStringLiteral("cupsd exited at start: ") +
+                            QString::fromLocal8Bit(out.readAll()) + errorLog());
             }
             if (QFileInfo::exists(socketPath()) && answers()) {
                 const Run models = run(QStringLiteral("lpinfo"), {QStringLiteral("-m")}, 10000);
                 if (!models.out.contains(QLatin1String(GenericPdfModel)))
-                    return fail(QStringLiteral("the generic PDF driver %1 is missing (Debian package cups-filters)")
-                                    .arg(QLatin1String(GenericPdfModel)));
+                    return fail(
+                        QStringLiteral("the generic PDF driver %1 is missing (Debian package cups-filters)")
+                            .arg(QLatin1String(GenericPdfModel)));
                 return true;
             }
             QThread::msleep(PollMs);
@@ -315,36 +338,44 @@ void PrintServer::addAbortingQueue(const QString& name) {
     // Nothing listens on port 1: the backend gives up after its one-second connect timeout.
     runChecked(QStringLiteral("lpadmin"),
                {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                QStringLiteral("socket://127.0.0.1:1/?contimeout=1"), QStringLiteral("-m"), QLatin1String(GenericPdfModel),
-                QStringLiteral("-o"), QStringLiteral("PageSize=A4"), QStringLiteral("-o"),
-                QStringLiteral("printer-error-policy=abort-job")});
+                QStringLiteral("socket://127.0.0.1:1/?contimeout=1"), QStringLiteral("-m"),
+                QLatin1String(GenericPdfModel), QStringLiteral("-o"), QStringLiteral("PageSize=A4"),
+                QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
 }
 
-void PrintServer::rejectJobs(const QString& queue) { runChecked(QStringLiteral("cupsreject"), {queue}); }
+void PrintServer::rejectJobs(const QString& queue) {
+    runChecked(QStringLiteral("cupsreject"), {queue});
+}
 
-void PrintServer::disable(const QString& queue) { runChecked(QStringLiteral("cupsdisable"), {queue}); }
+void PrintServer::disable(const QString& queue) {
+    runChecked(QStringLiteral("cupsdisable"), {queue});
+}
 
 void PrintServer::enable(const QString& queue) {
     runChecked(QStringLiteral("cupsenable"), {queue});
     runChecked(QStringLiteral("cupsaccept"), {queue});
 }
 
-void PrintServer::remove(const QString& queue) { runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
+void PrintServer::remove(const QString& queue) {
+    runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+}
 
 void PrintServer::setDefault(const QString& queue) {
     runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
 }
 
 void PrintServer::describe(const QString& queue, const QString& description, const QString& location) {
-    runChecked(QStringLiteral("lpadmin"),
-               {QStringLiteral("-p"), queue, QStringLiteral("-D"), description, QStringLiteral("-L"), location});
+    runChecked(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-D"), description,
+                                           QStringLiteral("-L"), location});
 }
 
 void PrintServer::disable(const QString& queue, const QString& reason) {
     runChecked(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, queue});
 }
 
-void PrintServer::clearOutput(const QString& outputPath) { QFile::remove(outputPath); }
+void PrintServer::clearOutput(const QString& outputPath) {
+    QFile::remove(outputPath);
+}
 
 int PrintServer::activeJobs(const QString& queue) {
     const Run r = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, 3000);

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "tests/support/StartOrSkip.h"
+
 #include <QProcess>
-#include <QTest>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
+#include <QTest>
 #include <memory>
-
-#include "tests/support/StartOrSkip.h"
 
 namespace zp::test {
 

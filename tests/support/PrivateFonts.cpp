@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <hb.h>
-
 #include <vector>
 
 namespace zp::test {
@@ -56,7 +54,8 @@ QProcessEnvironment PrivateFonts::environment() const {
 }
 
 QString PrivateFonts::find(const QString& underFonts) {
-    QStringList roots = qEnvironmentVariable("ZP_TEST_FONT_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList roots =
+        qEnvironmentVariable("ZP_TEST_FONT_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     roots.push_front(QStringLiteral("/"));
     for (const QString& root : roots) {
         const QString path = QDir(root).filePath(QStringLiteral("usr/share/fonts/") + underFonts);

@@ -52,16 +52,17 @@ private:
 
 // Skips the test when a font file it needs is not installed, naming the files (a QStringList),
 // or fails it under CI (the CI variable set), where scripts/packages-test.txt installs them.
-#define ZP_FONT_FILES_OR_SKIP(absent)                                                                   \
-    if (!(absent).isEmpty()) {                                                                         \
-        const QString zpAbsent_ = (absent).join(QLatin1String(", "));                                  \
-        if (qEnvironmentVariableIsSet("CI"))                                                           \
-            QFAIL(qPrintable(zpAbsent_ + QLatin1String(" not installed (scripts/packages-test.txt names them)"))); \
-        QSKIP(qPrintable(zpAbsent_ + QLatin1String(" not installed")));                               \
+#define ZP_FONT_FILES_OR_SKIP(absent)                                                                        \
+    if (!(absent).isEmpty()) {                                                                               \
+        const QString zpAbsent_ = (absent).join(QLatin1String(", "));                                        \
+        if (qEnvironmentVariableIsSet("CI"))                                                                 \
+            QFAIL(qPrintable(zpAbsent_ +                                                                     \
+                             QLatin1String(" not installed (scripts/packages-test.txt names them)")));       \
+        QSKIP(qPrintable(zpAbsent_ + QLatin1String(" not installed")));                                      \
     }
 
 // The path of a font file of a Debian package (PrivateFonts::find), into a new const QString; the
 // test is skipped without it as ZP_FONT_FILES_OR_SKIP tells.
-#define ZP_FONT_FILE_OR_SKIP(path, underFonts)                                                          \
-    const QString path = zp::test::PrivateFonts::find(underFonts);                                     \
+#define ZP_FONT_FILE_OR_SKIP(path, underFonts)                                                               \
+    const QString path = zp::test::PrivateFonts::find(underFonts);                                           \
     ZP_FONT_FILES_OR_SKIP(path.isEmpty() ? QStringList{underFonts} : QStringList())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include "platform/printing/QtPrinter.h"
+
+#include <QString>
 
 namespace zp::test {
 

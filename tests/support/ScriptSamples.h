@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 namespace zp::test {
@@ -58,7 +57,12 @@ inline constexpr std::array<ScriptSample, 40> ScriptSamples{{
     {"Emoji", "coffee ☕ plane ✈ love ❤"},
     {"Emoji sequences", "👨‍👩‍👧 🇫🇷 👍🏽"},
     {"Supplementary CJK", "𠀋 𠮷"},
-    {"Controls", "a\tb\x01" "c\x1b" "d\x7f" "e", ScriptSample::Kind::Controls},
+    {"Controls",
+     "a\tb\x01"
+     "c\x1b"
+     "d\x7f"
+     "e",
+     ScriptSample::Kind::Controls},
 }};
 
 } // namespace zp::test

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "tests/support/StartOrSkip.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
-
-#include "tests/support/StartOrSkip.h"
 
 namespace zp::test {
 

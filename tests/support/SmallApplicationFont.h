@@ -9,7 +9,8 @@ namespace zp::test {
 // than its design gives it: the design's own geometry shows, to be checked to the pixel.
 class SmallApplicationFont final {
 public:
-    SmallApplicationFont() : saved_(QGuiApplication::font()) {
+    SmallApplicationFont()
+        : saved_(QGuiApplication::font()) {
         QFont small = saved_;
         small.setPointSizeF(5);
         QGuiApplication::setFont(small);

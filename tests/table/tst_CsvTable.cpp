@@ -1,10 +1,3 @@
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <string>
-#include <vector>
-
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
 #include "table/ControlCharacters.h"
@@ -12,6 +5,12 @@
 #include "table/InputError.h"
 #include "table/NumberText.h"
 #include "table/TableGrid.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <vector>
 
 using zp::table::CsvTable;
 using zp::table::DecimalMark;
@@ -91,8 +90,8 @@ private slots:
         QTest::newRow("semicolons detected")
             << "a.csv" << QByteArray("a;b;c,d\n1;2;3,4\n") << "[a|b|c,d] [1|2|3,4]" << ';';
         QTest::newRow("separators inside quotes not counted")
-            << "a.csv" << QByteArray("\"Name, full\";\"City, state\"\nx;y\n") << "[Name, full|City, state] [x|y]"
-            << ';';
+            << "a.csv" << QByteArray("\"Name, full\";\"City, state\"\nx;y\n")
+            << "[Name, full|City, state] [x|y]" << ';';
         QTest::newRow("commas on the first line win over more semicolons below")
             << "a.csv" << QByteArray("a,b\n1;2;3;4,5\n") << "[a|b] [1;2;3;4|5]" << ',';
         QTest::newRow("tab by name") << "a.tsv" << QByteArray("a,b\tc\n1,2\t3\n") << "[a,b|c] [1,2|3]"
@@ -120,29 +119,39 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("mode"); // 0 as detected, 1 --strict, 2 --separator ,
         QTest::addColumn<QString>("message");
-        QTest::newRow("unterminated quote")
-            << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << 0
-            << ":3: unterminated quoted field: its closing quote is missing (the separator is ',', detected from "
-               "the first line)";
-        QTest::newRow("stray quote, strict") << QByteArray("a\n\"x\ny\"\nb\"c\n") << 1 << ":4: malformed quotes";
+        QTest::newRow("unterminated quote") << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << 0
+                                            << ":3: unterminated quoted field: its closing quote is missing "
+                                               "(the separator is ',', detected from "
+                                               "the first line)";
+        QTest::newRow("stray quote, strict")
+            << QByteArray("a\n\"x\ny\"\nb\"c\n") << 1 << ":4: malformed quotes";
         QTest::newRow("text after closing quote, strict")
             << QByteArray("a\n\"x\"y\n") << 1 << ":2: malformed quotes";
-        QTest::newRow("too many fields, counted")
-            << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n") << 0
-            << ":3: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first here) (the "
-               "separator is ',', detected from the first line)";
-        QTest::newRow("another separator reads cleanly")
-            << QByteArray("name;note\nx;a,b\ny;c\n") << 2
-            << ":2: row has 2 fields, the first row 1 field (1 row with too many fields, the first here) (the "
-               "first lines read cleanly with --separator ';')";
+        QTest::newRow("too many fields, counted") << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n") << 0
+                                                  << ":3: row has 3 fields, the first row 2 fields (2 rows "
+                                                     "with too many fields, the first here) (the "
+                                                     "separator is ',', detected from the first line)";
+        QTest::newRow("another separator reads cleanly") << QByteArray("name;note\nx;a,b\ny;c\n") << 2
+                                                         << ":2: row has 2 fields, the first row 1 field (1 "
+                                                            "row with too many fields, the first here) (the "
+                                                            "first lines read cleanly with --separator ';')";
         QTest::newRow("empty file") << QByteArray() << 0 << ": no rows to print";
         QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << 0 << ": no rows to print";
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0,\0b\0\n\0", 10) << 0 << ": the text is UTF-16";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                              "a\0,\0b\0\n\0",
+                                              10)
+                                << 0 << ": the text is UTF-16";
         // UTF-32LE's mark begins as UTF-16LE's does; UTF-32BE's is no UTF-16 mark at all.
-        QTest::newRow("UTF-32LE") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12) << 0
-                                  << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
-        QTest::newRow("UTF-32BE") << QByteArray("\0\0\xFE\xFF" "\0\0\0a\0\0\0\n", 12) << 0
-                                  << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
+        QTest::newRow("UTF-32LE")
+            << QByteArray("\xFF\xFE\0\0"
+                          "a\0\0\0\n\0\0\0",
+                          12)
+            << 0 << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
+        QTest::newRow("UTF-32BE")
+            << QByteArray("\0\0\xFE\xFF"
+                          "\0\0\0a\0\0\0\n",
+                          12)
+            << 0 << ": the text is UTF-32; save it as UTF-8 (iconv -f UTF-32 -t UTF-8 converts it)";
     }
     void malformed() {
         QFETCH(QByteArray, bytes);
@@ -170,7 +179,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("warning");
         QTest::newRow("inside an unquoted field")
-            << QByteArray("pos,size\n37\xC2\xB0""36'37.8\"N,12\" pipe\n1,2\nx\"y,3\n")
+            << QByteArray("pos,size\n37\xC2\xB0"
+                          "36'37.8\"N,12\" pipe\n1,2\nx\"y,3\n")
             << QString::fromUtf8("[pos|size] [37\u00B036'37.8&quot;N|12&quot; pipe] [1|2] [x&quot;y|3]")
             << ":2: a stray quote is taken as text (--strict refuses it) (also line 4)";
         QTest::newRow("text after a closing quote")
@@ -184,7 +194,8 @@ private slots:
         CsvTable table(write("lenient.csv", bytes), {});
         QCOMPARE(show(contents(table)), expected);
         QCOMPARE(table.warnings().size(), std::size_t(1));
-        QVERIFY2(QString::fromStdString(table.warnings().front()).endsWith(warning), table.warnings().front().c_str());
+        QVERIFY2(QString::fromStdString(table.warnings().front()).endsWith(warning),
+                 table.warnings().front().c_str());
     }
 
     void invalidUtf8NamesTheFirstLines() {
@@ -202,14 +213,15 @@ private slots:
     // read as invalid, and invalid bytes must be found wherever they lie, also in a field that
     // goes on into a valid chunk.
     void utf8AcrossChunks_data() {
-        QTest::addColumn<int>("at");           // where the bytes in question begin
-        QTest::addColumn<QByteArray>("what");  // the bytes, inside a quoted cell of 40 bytes
+        QTest::addColumn<int>("at");          // where the bytes in question begin
+        QTest::addColumn<QByteArray>("what"); // the bytes, inside a quoted cell of 40 bytes
         QTest::addColumn<bool>("invalid");
         const int chunk = 1 << 20;
         QTest::newRow("character cut by the chunk end") << chunk - 1 << QByteArray("\xE2\x82\xAC") << false;
         QTest::newRow("four bytes cut after one") << chunk - 1 << QByteArray("\xF0\x9F\x98\x80") << false;
         QTest::newRow("invalid after a valid chunk") << chunk + 3000 << QByteArray("\xFF") << true;
-        QTest::newRow("invalid in a cell going on into the next chunk") << chunk - 20 << QByteArray("\xFF") << true;
+        QTest::newRow("invalid in a cell going on into the next chunk")
+            << chunk - 20 << QByteArray("\xFF") << true;
         QTest::newRow("lone lead byte at the chunk end") << chunk - 1 << QByteArray("\xE2z") << true;
     }
     void utf8AcrossChunks() {
@@ -241,8 +253,9 @@ private slots:
 
     // Only columns whose non-empty cells are all numbers count as numeric.
     void numericColumns() {
-        CsvTable table(write("n.csv", "i,f,mixed,empty,text,signs\n1,-2.5e3,1,,x,1\n,+.5,1a,,,-\n42,7.,3,,y,.\n"
-                                      ",,,,,e5\n"),
+        CsvTable table(write("n.csv",
+                             "i,f,mixed,empty,text,signs\n1,-2.5e3,1,,x,1\n,+.5,1a,,,-\n42,7.,3,,y,.\n"
+                             ",,,,,e5\n"),
                        {});
         QCOMPARE(table.numeric(1), true);
         QCOMPARE(table.numeric(2), true);
@@ -312,14 +325,16 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(DecimalMark, mark);
         QFETCH(QString, expected);
-        QCOMPARE(QString::fromStdString(zp::table::withDecimals(text.toStdString(), decimals, mark).value_or("-")),
-                 expected);
+        QCOMPARE(
+            QString::fromStdString(zp::table::withDecimals(text.toStdString(), decimals, mark).value_or("-")),
+            expected);
     }
 
     // A column is numeric when all its numbers read in one convention, detected per column or
     // given; --decimals then writes them in that convention.
     void numericColumnsByConvention() {
-        const std::string path = write("conv.csv", "price;count;mixed\n1,25;2.500;1,25\n1.234,56;3.000;1.5\n");
+        const std::string path =
+            write("conv.csv", "price;count;mixed\n1,25;2.500;1,25\n1.234,56;3.000;1.5\n");
         CsvTable detected(path, {});
         QCOMPARE(detected.numeric(1), true);
         QCOMPARE(detected.decimalMark(1), DecimalMark::Comma);
@@ -407,8 +422,9 @@ private slots:
             QFAIL("accepted an unterminated quote");
         } catch (const InputError& e) {
             const int line = 1 + fillers + (quoted ? 2 : 1) + 1 + 1;
-            QVERIFY2(QString::fromStdString(e.what()).contains(".csv:" + QString::number(line) + ": unterminated"),
-                     e.what());
+            QVERIFY2(
+                QString::fromStdString(e.what()).contains(".csv:" + QString::number(line) + ": unterminated"),
+                e.what());
         }
         CsvTable table(write("chunks.csv", bytes), {});
         QCOMPARE(table.rowCount(), fillers + 2);
@@ -435,12 +451,14 @@ private slots:
         Rows expected{{"a", "b", "c"}};
         for (int n = 0; n < 20; ++n) {
             const QByteArray run = filler.repeated(n);
-            const std::string text = zp::utf8::repaired(std::string_view(run.constData(), std::size_t(run.size())));
+            const std::string text =
+                zp::utf8::repaired(std::string_view(run.constData(), std::size_t(run.size())));
             // separator, quote doubled in quotes, stray quote, CRLF
             bytes += run + sep + "\"" + run + "\"\"" + run + "\"" + sep + "s" + run + "\"" + run + "\r\n";
             expected.push_back({text, text + "\"" + text, "s" + text + "\"" + text});
         }
-        const CsvTable::Options options{separator, CsvTable::Header::FirstRow, zp::table::CsvParser::Quotes::Lenient};
+        const CsvTable::Options options{separator, CsvTable::Header::FirstRow,
+                                        zp::table::CsvParser::Quotes::Lenient};
         CsvTable table(write("runs.csv", bytes), options);
         QCOMPARE(show(contents(table)), show(expected));
     }
@@ -469,7 +487,8 @@ private slots:
         for (int at = 0; at < 80; ++at) {
             // A lead byte ends the text just before the byte that would make it a C1 control.
             const bool cut = character == "\xc2";
-            const QByteArray text = QByteArray(at, 'x') + character + (cut ? "\x85" : QByteArray(80 - at, 'x'));
+            const QByteArray text =
+                QByteArray(at, 'x') + character + (cut ? "\x85" : QByteArray(80 - at, 'x'));
             const std::size_t found = zp::table::controls::firstLeftOut(
                 std::string_view(text.constData(), std::size_t(text.size() - (cut ? 1 : 0))));
             QCOMPARE(found, leftOut ? std::size_t(at) : std::string_view::npos);
@@ -511,7 +530,8 @@ private slots:
 
     // A report cell is one line: each line break in a cell prints as one blank, never as nothing.
     void gridCellsAreOneLine() {
-        CsvTable table(write("lines.csv", "a,b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"), {});
+        CsvTable table(write("lines.csv", "a,b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"),
+                       {});
         zp::table::TableGrid grid(table);
         QCOMPARE(grid.cellValue(0, 0).toText(), std::string("Edelstahl, \"A2\" mit Mutter"));
         QCOMPARE(grid.cellValue(0, 1).toText(), std::string("p q r  "));

@@ -1,3 +1,10 @@
+#include "platform/core/Interruption.h"
+#include "platform/printing/CupsTestSeam.h"
+#include "table/CsvTable.h"
+#include "table/TableCommand.h"
+#include "tests/support/PrintServer.h"
+#include "tests/support/Watchdog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -5,23 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
+#include <csignal>
+#include <cups/cups.h>
+#include <fcntl.h>
 #include <iostream>
 #include <sstream>
 #include <string>
-
-#include <csignal>
-
-#include <cups/cups.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-
-#include "platform/core/Interruption.h"
-#include "platform/printing/CupsTestSeam.h"
-#include "table/CsvTable.h"
-#include "table/TableCommand.h"
-#include "tests/support/PrintServer.h"
-#include "tests/support/Watchdog.h"
 
 using zp::Interruption;
 using zp::table::CsvTable;
@@ -118,14 +115,16 @@ private slots:
         QString err;
         {
             const CapturedStderr captured;
-            status = TableCommand::run(QStringList{QStringLiteral("zorvaneprint-table"), csv,
-                                                   QStringLiteral("--output"), pdf, QStringLiteral("--quiet")} +
-                                       extra);
+            status =
+                TableCommand::run(QStringList{QStringLiteral("zorvaneprint-table"), csv,
+                                              QStringLiteral("--output"), pdf, QStringLiteral("--quiet")} +
+                                  extra);
             err = captured.text();
         }
         QCOMPARE(status, int(TableCommand::BadUsage));
-        QCOMPARE(err, QStringLiteral("zorvaneprint-table: 35610  The table changed while it was being printed: ") +
-                          csv + QLatin1Char('\n'));
+        QCOMPARE(err,
+                 QStringLiteral("zorvaneprint-table: 35610  The table changed while it was being printed: ") +
+                     csv + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -136,7 +135,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("extra");
         QTest::newRow("measuring") << original() << QStringList();
-        QTest::newRow("drawing") << original() << QStringList{QStringLiteral("--widths"), QStringLiteral("30,10")};
+        QTest::newRow("drawing") << original()
+                                 << QStringList{QStringLiteral("--widths"), QStringLiteral("30,10")};
         QTest::newRow("no rows") << QByteArray("name,n\n") << QStringList();
     }
     void signalWhileDrawingStops() {
@@ -158,8 +158,8 @@ private slots:
         QString err;
         {
             const CapturedStderr captured;
-            status = TableCommand::run(QStringList{QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("-o"), pdf} +
-                                       extra);
+            status = TableCommand::run(
+                QStringList{QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("-o"), pdf} + extra);
             err = captured.text();
         }
         QCOMPARE(status, 128 + SIGTERM);
@@ -216,15 +216,17 @@ private slots:
         QString err;
         {
             const CapturedStderr captured;
-            status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
-                                        QStringLiteral("held"), QStringLiteral("--quiet")});
+            status =
+                TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
+                                   QStringLiteral("held"), QStringLiteral("--quiet")});
             err = captured.text();
         }
         QCOMPARE(status, 128 + signal);
-        QVERIFY2(QRegularExpression(QStringLiteral("^zorvaneprint-table: 482  Printer error: the job for \"held\" "
-                                                   "failed: interrupted by %1; job \\d+ was cancelled and will not "
-                                                   "print\n$")
-                                        .arg(name))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^zorvaneprint-table: 482  Printer error: the job for \"held\" "
+                                    "failed: interrupted by %1; job \\d+ was cancelled and will not "
+                                    "print\n$")
+                         .arg(name))
                      .match(err)
                      .hasMatch(),
                  qPrintable(err));
@@ -257,8 +259,8 @@ private slots:
             const CapturedStderr captured;
             // Stalled at the end and at the cancel: some 10 s in all when each wait is bounded.
             const zp::test::Watchdog watchdog(std::chrono::seconds(30), [&] { server.resume(); });
-            status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv, QStringLiteral("--printer"),
-                                        QStringLiteral("held")});
+            status = TableCommand::run({QStringLiteral("zorvaneprint-table"), csv,
+                                        QStringLiteral("--printer"), QStringLiteral("held")});
             err = captured.text();
             stuck = watchdog.fired();
         }

@@ -1,3 +1,7 @@
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
+#include "tests/support/ScriptSamples.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -5,17 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sched.h>
-
-#include "tests/support/PdfFile.h"
-#include "tests/support/PrivateFonts.h"
-#include "tests/support/ScriptSamples.h"
 
 using zp::test::PdfFile;
 using zp::test::ScriptSample;
 using zp::test::ScriptSamples;
-
 
 namespace {
 
@@ -86,8 +84,8 @@ class tst_anyScript : public QObject {
                 CPU_SET(0, &one);
                 sched_setaffinity(0, sizeof one, &one);
             });
-        p.start(QStringLiteral(ZP_TABLE_BINARY),
-                {QStringLiteral("--title"), title, QStringLiteral("--force"), QStringLiteral("--output"), pdf, csv});
+        p.start(QStringLiteral(ZP_TABLE_BINARY), {QStringLiteral("--title"), title, QStringLiteral("--force"),
+                                                  QStringLiteral("--output"), pdf, csv});
         Run r;
         if (!p.waitForFinished(120000)) {
             p.kill();
@@ -110,8 +108,9 @@ class tst_anyScript : public QObject {
 
     static QByteArray hashOf(const QString& pdf) {
         QFile f(pdf);
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
-                                           : QByteArray();
+        return f.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                   : QByteArray();
     }
 
 private slots:
@@ -120,7 +119,8 @@ private slots:
         for (const QString& folder : PackagedFontDirs)
             if (!QDir(folder).exists()) {
                 if (qEnvironmentVariableIsSet("CI"))
-                    QFAIL(qPrintable(folder + QLatin1String(" is missing (scripts/packages.txt installs it)")));
+                    QFAIL(
+                        qPrintable(folder + QLatin1String(" is missing (scripts/packages.txt installs it)")));
                 QSKIP(qPrintable(folder + QLatin1String(" is missing")));
             }
         fonts_ = std::make_unique<zp::test::PrivateFonts>(dir_.path(), PackagedFontDirs);
@@ -135,15 +135,19 @@ private slots:
         QTest::addColumn<FontSet>("fonts");
         for (const FontSet fonts : {FontSet::Packaged, FontSet::Machine})
             for (const ScriptSample& s : ScriptSamples)
-                QTest::addRow("%s, %s", s.script, fonts == FontSet::Packaged ? "fresh machine's fonts" : "this machine's fonts")
+                QTest::addRow("%s, %s", s.script,
+                              fonts == FontSet::Packaged ? "fresh machine's fonts" : "this machine's fonts")
                     << QString::fromUtf8(s.text) << s.kind << fonts;
     }
     void eachScriptPrintsOrIsWarned() {
         QFETCH(QString, text);
         QFETCH(ScriptSample::Kind, kind);
         QFETCH(FontSet, fonts);
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"));
-        const QString csv = writeCsv(tag + QLatin1String(".csv"), "Script,Text\n" + csvField(tag) + ',' + csvField(text) + '\n');
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag())
+                .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"));
+        const QString csv = writeCsv(tag + QLatin1String(".csv"),
+                                     "Script,Text\n" + csvField(tag) + ',' + csvField(text) + '\n');
         const QString pdf = dir_.filePath(tag + QLatin1String(".pdf"));
         const Run r = print(csv, text, pdf, Cores::All, fonts);
         QVERIFY2(r.status == 0, qPrintable(QStringLiteral("exit %1: %2").arg(r.status).arg(r.err)));
@@ -158,7 +162,8 @@ private slots:
         const QString page = PdfFile(pdf).text(1);
         const QString expected = printedForm(text);
         // Once as the title, once in its cell.
-        QVERIFY2(page.count(expected) >= 2, qPrintable(QStringLiteral("\"%1\" not twice in:\n%2").arg(expected, page)));
+        QVERIFY2(page.count(expected) >= 2,
+                 qPrintable(QStringLiteral("\"%1\" not twice in:\n%2").arg(expected, page)));
     }
 
     // All of them in one long file: the same bytes on one processor as on every one, run after run.
@@ -167,8 +172,8 @@ private slots:
         constexpr int Rounds = 250; // 10,000 rows: pages enough for several page threads
         for (int round = 0; round < Rounds; ++round)
             for (const ScriptSample& s : ScriptSamples)
-                body += csvField(QString::fromUtf8(s.script)) + ',' + csvField(QString::fromUtf8(s.text)) + ',' +
-                        csvField(QString::fromUtf8(s.text) + QString::number(round)) + '\n';
+                body += csvField(QString::fromUtf8(s.script)) + ',' + csvField(QString::fromUtf8(s.text)) +
+                        ',' + csvField(QString::fromUtf8(s.text) + QString::number(round)) + '\n';
         const QString csv = writeCsv(QStringLiteral("all.csv"), body);
         QByteArray first;
         int run = 0;

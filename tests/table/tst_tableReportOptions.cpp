@@ -1,3 +1,6 @@
+#include "table/ReportArguments.h"
+#include "tests/support/PdfFile.h"
+
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
@@ -5,9 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "table/ReportArguments.h"
-#include "tests/support/PdfFile.h"
 
 using zp::ReportOptions;
 using zp::table::ReportArguments;
@@ -30,7 +30,8 @@ Read read(const QStringList& arguments) {
         return r;
     }
     try {
-        r.options = report.read(parser, QStringLiteral("sales.csv"), QDateTime(QDate(2026, 12, 25), QTime(21, 30)));
+        r.options =
+            report.read(parser, QStringLiteral("sales.csv"), QDateTime(QDate(2026, 12, 25), QTime(21, 30)));
     } catch (const ReportArguments::BadValue& e) {
         r.refused = QString::fromStdString(e.what());
     }
@@ -90,12 +91,16 @@ private slots:
         QTest::addColumn<QString>("expanded");
         const QDateTime at(QDate(2026, 12, 25), QTime(21, 30));
         const QLocale locale = QLocale::system();
-        QTest::newRow("file") << "%f" << "sales.csv";
-        QTest::newRow("date and time") << "%d %t"
-                                       << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                              locale.toString(at.time(), QLocale::ShortFormat);
-        QTest::newRow("percent sign") << "100%% of %f" << "100% of sales.csv";
-        QTest::newRow("other codes stay") << "50% %x %" << "50% %x %";
+        QTest::newRow("file") << "%f"
+                              << "sales.csv";
+        QTest::newRow("date and time")
+            << "%d %t"
+            << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   locale.toString(at.time(), QLocale::ShortFormat);
+        QTest::newRow("percent sign") << "100%% of %f"
+                                      << "100% of sales.csv";
+        QTest::newRow("other codes stay") << "50% %x %"
+                                          << "50% %x %";
     }
     void footerCodes() {
         QFETCH(QString, text);
@@ -128,8 +133,9 @@ private slots:
         const int pages = PdfFile(whole).pageCount();
         QVERIFY(pages >= 4);
         const QString part = dir_.filePath(QStringLiteral("part.pdf"));
-        QCOMPARE(run({QStringLiteral("--header-every-page"), QStringLiteral("--page-of"), QStringLiteral("--pages"),
-                      QStringLiteral("2-3"), QStringLiteral("--footer-left"), QStringLiteral("%f")},
+        QCOMPARE(run({QStringLiteral("--header-every-page"), QStringLiteral("--page-of"),
+                      QStringLiteral("--pages"), QStringLiteral("2-3"), QStringLiteral("--footer-left"),
+                      QStringLiteral("%f")},
                      part),
                  0);
         const PdfFile pdf(part);
@@ -140,7 +146,8 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("people.csv Page %1 of ").arg(n + 1)), qPrintable(text));
         }
         const QString third = dir_.filePath(QStringLiteral("third.pdf"));
-        QCOMPARE(run({QStringLiteral("--page-of"), QStringLiteral("--pages"), QStringLiteral("3-3")}, third), 0);
+        QCOMPARE(run({QStringLiteral("--page-of"), QStringLiteral("--pages"), QStringLiteral("3-3")}, third),
+                 0);
         QCOMPARE(PdfFile(third).pageCount(), 1);
         QVERIFY2(PdfFile(third).text(1).simplified().contains(QStringLiteral("Page 3 of")),
                  qPrintable(PdfFile(third).text(1)));
@@ -148,7 +155,9 @@ private slots:
                      dir_.filePath(QStringLiteral("none.pdf"))),
                  1);
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.pdf"))));
-        QCOMPARE(run({QStringLiteral("--pages"), QStringLiteral("3-2")}, dir_.filePath(QStringLiteral("bad.pdf"))), 2);
+        QCOMPARE(
+            run({QStringLiteral("--pages"), QStringLiteral("3-2")}, dir_.filePath(QStringLiteral("bad.pdf"))),
+            2);
     }
 };
 

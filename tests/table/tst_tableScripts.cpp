@@ -1,3 +1,6 @@
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -6,13 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <algorithm>
-
 #include <sched.h>
-
-#include "tests/support/PdfFile.h"
-#include "tests/support/PrivateFonts.h"
 
 using zp::test::PdfFile;
 using zp::test::PrivateFonts;
@@ -66,9 +64,9 @@ class tst_tableScripts : public QObject {
                     CPU_SET(c, &set);
                 sched_setaffinity(0, sizeof set, &set);
             });
-        p.start(QStringLiteral(ZP_TABLE_BINARY), {QStringLiteral("--title"), QStringLiteral("Report 报告 Title"),
-                                                  QStringLiteral("--force"), QStringLiteral("--output"), pdf,
-                                                  csv.isEmpty() ? csv_ : csv});
+        p.start(QStringLiteral(ZP_TABLE_BINARY),
+                {QStringLiteral("--title"), QStringLiteral("Report 报告 Title"), QStringLiteral("--force"),
+                 QStringLiteral("--output"), pdf, csv.isEmpty() ? csv_ : csv});
         Run r;
         if (!p.waitForFinished(120000))
             return r;
@@ -114,9 +112,11 @@ private slots:
         const QString listed = QString::fromUtf8(fonts.readAllStandardOutput());
         QVERIFY2(listed.contains(QLatin1String("LiberationSans")), qPrintable(listed));
         QProcess family;
-        family.start(QStringLiteral("fc-query"), {QStringLiteral("-f"), QStringLiteral("%{postscriptname}\\n"), cjk});
+        family.start(QStringLiteral("fc-query"),
+                     {QStringLiteral("-f"), QStringLiteral("%{postscriptname}\\n"), cjk});
         QVERIFY(family.waitForFinished(30000));
-        const QString postscript = QString::fromUtf8(family.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        const QString postscript =
+            QString::fromUtf8(family.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
         QVERIFY2(listed.contains(postscript), qPrintable(postscript + QLatin1String(" not in\n") + listed));
 
         const PdfFile file(pdf);
@@ -128,8 +128,8 @@ private slots:
         // gaps after the Latin word and after the Chinese one.
         QList<PdfFile::Word> title;
         for (const PdfFile::Word& w : file.words(1))
-            if (title.size() < 3 && (w.text == QLatin1String("Report") || w.text == QString::fromUtf8("报告") ||
-                                     w.text == QLatin1String("Title")))
+            if (title.size() < 3 && (w.text == QLatin1String("Report") ||
+                                     w.text == QString::fromUtf8("报告") || w.text == QLatin1String("Title")))
                 title.push_back(w);
         QCOMPARE(title.size(), 3);
         constexpr int Dpi = 600;
@@ -167,7 +167,8 @@ private slots:
         QCOMPARE(r.status, 0);
         QVERIFY(QFile::exists(pdf));
         QCOMPARE(r.err.count(QLatin1String("warning: No installed font has the characters")), 1);
-        QVERIFY2(r.err.contains(QLatin1String("the Debian package fonts-wqy-microhei has them.")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("the Debian package fonts-wqy-microhei has them.")),
+                 qPrintable(r.err));
         for (const char* c : {"报", "城", "北", "上"})
             QVERIFY2(r.err.contains(QString::fromUtf8(c)), qPrintable(r.err));
     }
@@ -180,13 +181,18 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("warned");
         QTest::addColumn<QString>("notEmbedded");
-        QTest::newRow("Devanagari, a CJK face beside") << "truetype/wqy/wqy-microhei.ttc" << false << "क ख" << "कख" << "";
+        QTest::newRow("Devanagari, a CJK face beside") << "truetype/wqy/wqy-microhei.ttc" << false << "क ख"
+                                                       << "कख"
+                                                       << "";
         QTest::newRow("Georgian, its face cut short")
-            << "truetype/dejavu/DejaVuSans.ttf" << true << "ქართ ული" << "ქართული" << "DejaVu";
-        QTest::newRow("emoji, a colour-bitmap face") << "truetype/noto/NotoColorEmoji.ttf" << false
-                                                     << "x \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7 y"
-                                                     << "\U0001F468\U0001F469\U0001F467\U0001F1EB\U0001F1F7"
-                                                     << "NotoColorEmoji";
+            << "truetype/dejavu/DejaVuSans.ttf" << true << "ქართ ული"
+            << "ქართული"
+            << "DejaVu";
+        QTest::newRow("emoji, a colour-bitmap face")
+            << "truetype/noto/NotoColorEmoji.ttf" << false
+            << "x \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7 y"
+            << "\U0001F468\U0001F469\U0001F467\U0001F1EB\U0001F1F7"
+            << "NotoColorEmoji";
     }
     void uncoveredTextPrintsAsBoxes() {
         QFETCH(QString, font);
@@ -203,13 +209,15 @@ private slots:
             file = PrivateFonts::truncatedCopy(file, folder);
             QVERIFY(!file.isEmpty());
         }
-        const QString csv = writeCsv(QStringLiteral("uncovered.csv"), "Name,Text\nOne,\"" + cell.toUtf8() + "\"\n");
+        const QString csv =
+            writeCsv(QStringLiteral("uncovered.csv"), "Name,Text\nOne,\"" + cell.toUtf8() + "\"\n");
         const QString pdf = dir_.filePath(QStringLiteral("uncovered.pdf"));
         const Run r = print(pdf, {Fonts + QStringLiteral("liberation"), folder}, csv);
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err.count(QLatin1String("warning: No installed font has the characters")), 1);
         for (const uint c : warned.toUcs4())
-            QVERIFY2(r.err.contains(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1)), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1)),
+                     qPrintable(r.err));
         QProcess check;
         check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         QVERIFY(check.waitForFinished(30000));
@@ -246,7 +254,8 @@ private slots:
             return double(dark);
         };
         const double header = ink(boxes[0]), cell = ink(boxes[1]);
-        QVERIFY2(cell > 0 && header > 1.25 * cell, qPrintable(QStringLiteral("ink %1 against %2").arg(header).arg(cell)));
+        QVERIFY2(cell > 0 && header > 1.25 * cell,
+                 qPrintable(QStringLiteral("ink %1 against %2").arg(header).arg(cell)));
     }
 
     // With no outline font at all the print fails, naming the font it asked for.
@@ -256,7 +265,8 @@ private slots:
         const QString pdf = dir_.filePath(QStringLiteral("no-fonts.pdf"));
         const Run r = print(pdf, {empty});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QLatin1String("35630")) && r.err.contains(QLatin1String("\"Arial\"")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("35630")) && r.err.contains(QLatin1String("\"Arial\"")),
+                 qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -273,7 +283,8 @@ private slots:
                                          "עברית abc 中文 ١٢٣", "Résumé ไทย 中 ქართ"};
         QByteArray bytes = "Name,Text\n";
         for (int i = 0; i < rows; ++i)
-            bytes += "r" + QByteArray::number(i) + ",\"" + cells[i % cells.size()] + ' ' + QByteArray::number(i) + "\"\n";
+            bytes += "r" + QByteArray::number(i) + ",\"" + cells[i % cells.size()] + ' ' +
+                     QByteArray::number(i) + "\"\n";
         const QString csv = writeCsv(QStringLiteral("mixed.csv"), bytes);
         QStringList dirs;
         for (const char* d : {"liberation", "wqy", "dejavu"})
@@ -290,7 +301,8 @@ private slots:
             const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
             if (first.isEmpty())
                 first = hash;
-            QVERIFY2(hash == first, qPrintable(QStringLiteral("%1 cores: %2, not %3").arg(cores).arg(hash, first)));
+            QVERIFY2(hash == first,
+                     qPrintable(QStringLiteral("%1 cores: %2, not %3").arg(cores).arg(hash, first)));
         }
     }
 };

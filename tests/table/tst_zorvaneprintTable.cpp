@@ -1,31 +1,29 @@
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrintServer.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <fcntl.h>
-#include <pty.h>
-#include <sqlite3.h>
+#include <memory>
 #include <netinet/in.h>
-#include <sys/socket.h>
+#include <pty.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <memory>
-
-#include "tests/support/PdfFile.h"
-#include "tests/support/PrintServer.h"
 
 using zp::test::PdfFile;
 using zp::test::PrintServer;
@@ -42,7 +40,9 @@ struct Run {
     QByteArray outBytes;
 };
 
-QString squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s+"))); }
+QString squeezed(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
 
 // Every page's text, blanks removed, so that cells printed edge to edge still compare.
 QString allText(const QString& pdf) {
@@ -86,8 +86,8 @@ class tst_zorvaneprintTable : public QObject {
 
     // The program started; standard input is /dev/null unless input is given, which is then
     // piped in and closed. stderrFd, stdoutFd: where those go instead of a pipe (a terminal, say).
-    std::unique_ptr<QProcess> start(const QStringList& args, const QByteArray* input = nullptr, int stderrFd = -1,
-                                    int stdoutFd = -1) {
+    std::unique_ptr<QProcess> start(const QStringList& args, const QByteArray* input = nullptr,
+                                    int stderrFd = -1, int stdoutFd = -1) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env_);
         if (stderrFd >= 0 || stdoutFd >= 0)
@@ -168,8 +168,8 @@ private slots:
         const QStringList none;
         QTest::newRow("quotes") << "q.csv" << QByteArray("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n")
                                 << none << 0 << "q Name Note Smith, J said \"hi\" Page 1";
-        QTest::newRow("line breaks in quotes")
-            << "n.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"a\r\nb\",y\n") << none << 0 << "a b one two z a b y";
+        QTest::newRow("line breaks in quotes") << "n.csv" << QByteArray("a,b\n\"one\ntwo\",z\n\"a\r\nb\",y\n")
+                                               << none << 0 << "a b one two z a b y";
         QTest::newRow("CRLF") << "c.csv" << QByteArray("a,b\r\n1,2\r\n3,4\r\n") << none << 0
                               << "a b 1 2 3 4 Page 1";
         QTest::newRow("byte-order mark")
@@ -185,7 +185,8 @@ private slots:
         QTest::newRow("separator given")
             << "s.csv" << QByteArray("a:b\n1:2\n") << QStringList{"--separator", ":"} << 0 << "a b 1 2";
         QTest::newRow("--decimals in the column's convention")
-            << "dc.csv" << QByteArray("n;m\n2.500;1,25\n") << QStringList{"--decimals", "1"} << 0 << "n m 2.5 1,3";
+            << "dc.csv" << QByteArray("n;m\n2.500;1,25\n") << QStringList{"--decimals", "1"} << 0
+            << "n m 2.5 1,3";
         QTest::newRow("--decimal-comma")
             << "dc2.csv" << QByteArray("n\n2.500\n") << QStringList{"--decimal-comma", "--decimals", "1"} << 0
             << "n 2.500,0";
@@ -197,9 +198,8 @@ private slots:
         QTest::newRow("a column listed twice")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--columns", "b,a,b"} << 2
             << "--columns: \"b\" is listed twice (see --help)";
-        QTest::newRow("--decimals 0: whole numbers")
-            << "d0.csv" << QByteArray("n\n2.5\n-1.49\n1234.5\n") << QStringList{"--decimals", "0"} << 0
-            << "n 3 -1 1235";
+        QTest::newRow("--decimals 0: whole numbers") << "d0.csv" << QByteArray("n\n2.5\n-1.49\n1234.5\n")
+                                                     << QStringList{"--decimals", "0"} << 0 << "n 3 -1 1235";
         QTest::newRow("an abbreviated option takes a value starting with -")
             << "ab.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--tit", "-Q-"} << 0 << "-Q- a b 1 2";
         QTest::newRow("a 1-MB field is shortened")
@@ -216,10 +216,12 @@ private slots:
         QTest::newRow("stray quote, --strict")
             << "sq.csv" << QByteArray("a\nx\"y\n") << QStringList{"--strict"} << 2
             << "sq.csv:2: malformed quotes: a field with quotes must be quoted whole, each "
-               "quote inside it doubled (--strict is on) (the separator is ',', detected from the first line)";
+               "quote inside it doubled (--strict is on) (the separator is ',', detected from the first "
+               "line)";
         QTest::newRow("wrong separator, with the one that reads")
             << "ws.csv" << QByteArray("name;note\nx;a,b\n") << QStringList{"--separator", ","} << 2
-            << "ws.csv:2: row has 2 fields, the first row 1 field (1 row with too many fields, the first here) "
+            << "ws.csv:2: row has 2 fields, the first row 1 field (1 row with too many fields, the first "
+               "here) "
                "(the first lines read cleanly with --separator ';')";
         QTest::newRow("quote is no separator")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--separator", "\""} << 2
@@ -287,19 +289,23 @@ private slots:
         QTest::addColumn<QByteArray>("csv"); // empty: the query in args
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("warning"); // empty: none
-        const QString left = QStringLiteral("The control characters %1 are left out of the printed text (first %2).");
-        QTest::newRow("CSV header, line 1") << QByteArray("a\x7f,b\n1,2\n") << QStringList()
-                                            << left.arg("U+007F", "on line 1");
+        const QString left =
+            QStringLiteral("The control characters %1 are left out of the printed text (first %2).");
+        QTest::newRow("CSV header, line 1")
+            << QByteArray("a\x7f,b\n1,2\n") << QStringList() << left.arg("U+007F", "on line 1");
         QTest::newRow("CSV, a later line of a quoted cell")
             << QByteArray("a,b\n1,\"one\r\nt\x1bwo\r\nthree\nfour\"\n2,\xc2\x85\n") << QStringList()
             << left.arg("U+001B, U+0085", "on line 3");
         QTest::newRow("CSV, a column not printed holds the first")
-            << QByteArray("a,b\n\x01,x\ny,\x02\n") << QStringList{"--columns", "b"} << left.arg("U+0002", "on line 3");
+            << QByteArray("a,b\n\x01,x\ny,\x02\n") << QStringList{"--columns", "b"}
+            << left.arg("U+0002", "on line 3");
         QTest::newRow("CSV, past the first megabyte read")
-            << QByteArray("a,b\n") + QByteArray(100, 'x').append(",y\n").repeated(11000) + QByteArray("z,\x01\n")
+            << QByteArray("a,b\n") + QByteArray(100, 'x').append(",y\n").repeated(11000) +
+                   QByteArray("z,\x01\n")
             << QStringList{"--columns", "b"} << left.arg("U+0001", "on line 11002");
         QTest::newRow("SQLite row") << QByteArray()
-                                    << QStringList{"--query", "SELECT 'ok' AS t UNION ALL SELECT 'a' || char(1)"}
+                                    << QStringList{"--query",
+                                                   "SELECT 'ok' AS t UNION ALL SELECT 'a' || char(1)"}
                                     << left.arg("U+0001", "in row 2");
         QTest::newRow("none: tab, line break, no-break space")
             << QByteArray("a,b\n1,\"x\ty\nz\xc2\xa0\"\n") << QStringList() << QString();
@@ -314,7 +320,9 @@ private slots:
                                                 : QStringList{write(QStringLiteral("controls.csv"), csv)};
         const Run r = run(input + args + QStringList{QStringLiteral("-o"), pdf});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.err, warning.isEmpty() ? QString() : QStringLiteral("zorvaneprint-table: warning: ") + warning + u'\n');
+        QCOMPARE(r.err, warning.isEmpty()
+                            ? QString()
+                            : QStringLiteral("zorvaneprint-table: warning: ") + warning + u'\n');
     }
 
     // Where cells and captions land: a column of numbers aligned right unless --align says
@@ -341,8 +349,8 @@ private slots:
             for (const PdfFile::Word& w : words)
                 if (w.text.startsWith(number) && w.text.size() <= number.size() + 1)
                     return QPair<double, double>(w.box.left(), w.box.left() + w.box.width() *
-                                                                                double(number.size()) /
-                                                                                double(w.text.size()));
+                                                                                  double(number.size()) /
+                                                                                  double(w.text.size()));
             return QPair<double, double>(-1, -1);
         };
         const auto seven = digits(QStringLiteral("7")), big = digits(QStringLiteral("12345"));
@@ -416,7 +424,8 @@ private slots:
                                               "SELECT name FROM items WHERE stock > 5 ORDER BY name"}
                                << 0 << "shop name apple Page 1";
         QTest::newRow("REAL as %.15g writes it")
-            << QStringList{"--query", "SELECT 0.1 + 0.2 AS x, 75.0 AS y, 1e100 AS z"} << 0 << "x y z 0.3 75 1e+100";
+            << QStringList{"--query", "SELECT 0.1 + 0.2 AS x, 75.0 AS y, 1e100 AS z"} << 0
+            << "x y z 0.3 75 1e+100";
         QTest::newRow("--decimals 2")
             << QStringList{"--query", "SELECT 75.0 AS pct UNION ALL SELECT 73.5", "--decimals", "2"} << 0
             << "pct 75.00 73.50";
@@ -481,8 +490,10 @@ private slots:
         QCOMPARE(digest(wal + QStringLiteral("-shm")), shm);
         sqlite3_close(db);
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: %1: the database has changes in its -wal file").arg(wal)),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("zorvaneprint-table: %1: the database has changes in its -wal file").arg(wal)),
+            qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -497,7 +508,8 @@ private slots:
         QTest::newRow("kept locked") << 6000 << "SELECT x FROM t" << 1
                                      << ": another program kept the database locked for 3 seconds";
         QTest::newRow("rows differ between the runs")
-            << -1 << "SELECT random() AS r FROM t" << 1 << ": the query gave other rows when run again (from row 1)";
+            << -1 << "SELECT random() AS r FROM t" << 1
+            << ": the query gave other rows when run again (from row 1)";
     }
     void databaseThatMoves() {
         QFETCH(int, lockedMs);
@@ -513,8 +525,8 @@ private slots:
             exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES ('three');");
         const QString pdf = path(QStringLiteral("moving.pdf"));
         QFile::remove(pdf);
-        auto program = start({QStringLiteral("--sqlite"), file, QStringLiteral("--query"), query,
-                              QStringLiteral("-o"), pdf});
+        auto program = start(
+            {QStringLiteral("--sqlite"), file, QStringLiteral("--query"), query, QStringLiteral("-o"), pdf});
         if (lockedMs >= 0) {
             program->waitForFinished(lockedMs);
             exec(db, "COMMIT");
@@ -525,7 +537,8 @@ private slots:
         if (status == 0) {
             QVERIFY(allText(pdf).contains(QStringLiteral("onetwothree")));
         } else {
-            QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: ") + file + message), qPrintable(r.err));
+            QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: ") + file + message),
+                     qPrintable(r.err));
             QVERIFY(!QFile::exists(pdf));
         }
     }
@@ -712,17 +725,19 @@ private slots:
         QTest::newRow("pipe with a writer") << "pipe" << 0 << "";
         QTest::newRow("pipe without a writer")
             << "lonely pipe" << 2 << ": no program writes into this pipe (waited 5 seconds)";
-        QTest::newRow("device node")
-            << "device" << 2 << ": is a device, not a file: give a CSV file, or pipe one in";
+        QTest::newRow("device node") << "device" << 2
+                                     << ": is a device, not a file: give a CSV file, or pipe one in";
         QTest::newRow("folder") << "folder" << 2 << ": is a folder";
         QTest::newRow("UTF-16")
-            << "utf16" << 2 << ": the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)";
+            << "utf16" << 2
+            << ": the text is UTF-16; save it as UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)";
     }
     void specialInputs() {
         QFETCH(QString, kind);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const QString input = path(QStringLiteral("input-") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString input =
+            path(QStringLiteral("input-") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')));
         const QByteArray name = QFile::encodeName(input);
         const QString pdf = path(QStringLiteral("special.pdf"));
         QFile::remove(pdf);
@@ -736,7 +751,10 @@ private slots:
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(input));
         } else {
-            write(QFileInfo(input).fileName(), QByteArray("\xFF\xFE" "a\0\n\0" "1\0\n\0", 10));
+            write(QFileInfo(input).fileName(), QByteArray("\xFF\xFE"
+                                                          "a\0\n\0"
+                                                          "1\0\n\0",
+                                                          10));
         }
         auto program = start({input, QStringLiteral("-o"), pdf});
         if (kind == QLatin1String("pipe")) { // a writer that comes a moment later
@@ -774,8 +792,9 @@ private slots:
         ::close(slave);
         ::close(master);
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: --output -: standard output is a terminal")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.startsWith(QStringLiteral("zorvaneprint-table: --output -: standard output is a terminal")),
+            qPrintable(r.err));
     }
 
     // A stray quote prints as written, with one warning naming its line; --strict refuses it.
@@ -792,7 +811,8 @@ private slots:
         QFile::remove(pdf);
         r = run({csv, QStringLiteral("-o"), pdf, QStringLiteral("--strict")});
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: %1:2: malformed quotes").arg(csv)), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: %1:2: malformed quotes").arg(csv)),
+                 qPrintable(r.err));
     }
 
     void usage_data() {
@@ -803,14 +823,17 @@ private slots:
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate", "x.csv"} << "unknown option --frobnicate (see --help)";
         QTest::newRow("unknown option near a known one")
-            << QStringList{"--ouput", "x.pdf", "x.csv"} << "unknown option --ouput; did you mean --output? (see --help)";
+            << QStringList{"--ouput", "x.pdf", "x.csv"}
+            << "unknown option --ouput; did you mean --output? (see --help)";
         QTest::newRow("unknown option two edits from a known one")
-            << QStringList{"--outupt", "x.pdf", "x.csv"} << "unknown option --outupt; did you mean --output? (see --help)";
+            << QStringList{"--outupt", "x.pdf", "x.csv"}
+            << "unknown option --outupt; did you mean --output? (see --help)";
         QTest::newRow("ambiguous prefix")
             << QStringList{"--co", "2", "x.csv"}
             << "option --co is ambiguous: it could be --columns or --copies (see --help)";
         QTest::newRow("unknown letter") << QStringList{"-lz", "x.csv"} << "unknown option -z (see --help)";
-        QTest::newRow("missing value") << QStringList{"x.csv", "--title"} << "option --title needs a value (see --help)";
+        QTest::newRow("missing value")
+            << QStringList{"x.csv", "--title"} << "option --title needs a value (see --help)";
         QTest::newRow("--help-all is gone")
             << QStringList{"--help-all"} << "unknown option --help-all (see --help)";
         QTest::newRow("output not named .pdf")
@@ -832,8 +855,8 @@ private slots:
             << QStringList{"x.csv", "--align", "l,middle"}
             << "--align takes left, center or right (l, c, r) for each column, not "
                "\"middle\" (see --help)";
-        QTest::newRow("--decimals out of range")
-            << QStringList{"x.csv", "--decimals", "16"} << "--decimals takes a number from 0 to 15 (see --help)";
+        QTest::newRow("--decimals out of range") << QStringList{"x.csv", "--decimals", "16"}
+                                                 << "--decimals takes a number from 0 to 15 (see --help)";
         QTest::newRow("both decimal marks")
             << QStringList{"x.csv", "--decimal-comma", "--decimal-point"}
             << "give either --decimal-comma or --decimal-point, not both (see --help)";
@@ -850,7 +873,8 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
-    // The help states every exit status (a signal's too) and what --force replaces; a prefix of --help is --help.
+    // The help states every exit status (a signal's too) and what --force replaces; a prefix of --help is
+    // --help.
     void helpAndVersion() {
         Run r;
         for (const char* help : {"--help", "-h", "--hel"}) { // "--he" could be --header-every-page too
@@ -861,9 +885,11 @@ private slots:
             QVERIFY2(squeezed(r.out).contains(squeezed(QStringLiteral(
                          "3 the print failed after the print server took the job, which may still print"))),
                      qPrintable(r.out));
-            QVERIFY(squeezed(r.out).contains(squeezed(QStringLiteral("A device, pipe or socket is never replaced"))));
-            QVERIFY2(squeezed(r.out).contains(squeezed(QStringLiteral("128+n stopped by signal n (SIGINT 130, SIGTERM 143, "
-                                                                       "SIGHUP 129)"))),
+            QVERIFY(squeezed(r.out).contains(
+                squeezed(QStringLiteral("A device, pipe or socket is never replaced"))));
+            QVERIFY2(squeezed(r.out).contains(
+                         squeezed(QStringLiteral("128+n stopped by signal n (SIGINT 130, SIGTERM 143, "
+                                                 "SIGHUP 129)"))),
                      qPrintable(r.out));
             QVERIFY(!r.out.contains(QStringLiteral("help-all")));
         }
@@ -896,9 +922,10 @@ private slots:
             QCOMPARE(r.err, QString());
             QVERIFY(allText(path(output)).contains(QStringLiteral("ab12")));
         } else {
-            QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": no "
-                                           "temporary folder can be made there: Not a directory\n")
-                                .arg(notAFolder));
+            QCOMPARE(r.err,
+                     QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": no "
+                                    "temporary folder can be made there: Not a directory\n")
+                         .arg(notAFolder));
             QCOMPARE(r.outBytes, QByteArray());
         }
     }
@@ -910,12 +937,14 @@ private slots:
     void fullTemporaryFolder_data() {
         QTest::addColumn<bool>("piped");
         QTest::addColumn<QString>("message"); // a pattern; %1 is the full folder
-        QTest::newRow("-o -") << false
-                              << "^zorvaneprint-table: 75  Path/File access error: cannot write "
-                                 "\"%1/zorvaneprint-table-\\d+-\\w+/report\\.pdf\": No space left on device\n$";
-        QTest::newRow("piped input") << true
-                                     << "^zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": the "
-                                        "input cannot be copied there: no space left on device\n$";
+        QTest::newRow("-o -")
+            << false
+            << "^zorvaneprint-table: 75  Path/File access error: cannot write "
+               "\"%1/zorvaneprint-table-\\d+-\\w+/report\\.pdf\": No space left on device\n$";
+        QTest::newRow("piped input")
+            << true
+            << "^zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": the "
+               "input cannot be copied there: no space left on device\n$";
     }
     void fullTemporaryFolder() {
         QFETCH(bool, piped);
@@ -934,8 +963,9 @@ private slots:
         for (int r = 1; r <= 20000; ++r)
             rows += QByteArray::number(r) + ",some text of row " + QByteArray::number(r) + "\n";
         const QString csv = write(QStringLiteral("full.csv"), rows);
-        const Run r = piped ? finish(*start({QStringLiteral("-o"), path(QStringLiteral("full.pdf"))}, &rows), 60000)
-                            : finish(*start({csv, QStringLiteral("-o"), QStringLiteral("-")}), 60000);
+        const Run r =
+            piped ? finish(*start({QStringLiteral("-o"), path(QStringLiteral("full.pdf"))}, &rows), 60000)
+                  : finish(*start({csv, QStringLiteral("-o"), QStringLiteral("-")}), 60000);
         QVERIFY2(!r.timedOut, "the program did not end within 60 s on a full temporary folder");
         QCOMPARE(r.status, 1);
         QVERIFY2(QRegularExpression(message.arg(QRegularExpression::escape(full))).match(r.err).hasMatch(),
@@ -962,9 +992,10 @@ private slots:
         p.start(QStringLiteral(ZP_TABLE_BINARY), {csv, QStringLiteral("-o"), pdf});
         const Run r = finish(p);
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": File "
-                                       "too large\n")
-                            .arg(pdf));
+        QCOMPARE(r.err,
+                 QStringLiteral("zorvaneprint-table: 75  Path/File access error: cannot write \"%1\": File "
+                                "too large\n")
+                     .arg(pdf));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -989,7 +1020,8 @@ private slots:
         QVERIFY2(p.waitForStarted(5000), "the program did not start");
         p.write("a,b\n1,2\n"); // and standard input stays open: the program waits for the rest
         const auto scratch = [&] {
-            return QDir(temp).entryList({QStringLiteral("zorvaneprint-table-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+            return QDir(temp).entryList({QStringLiteral("zorvaneprint-table-*")},
+                                        QDir::Dirs | QDir::NoDotAndDotDot);
         };
         QTRY_VERIFY2_WITH_TIMEOUT(scratch().size() == 1, "the scratch folder was never made", 10000);
         ::kill(pid_t(p.processId()), signal);
@@ -1032,7 +1064,8 @@ private slots:
         QFETCH(bool, quiet);
         // The progress shows from the start here, however fast the machine prints.
         env_.insert(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS"), QStringLiteral("0"));
-        const auto restore = qScopeGuard([this] { env_.remove(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS")); });
+        const auto restore =
+            qScopeGuard([this] { env_.remove(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS")); });
         QByteArray rows("n,a,b,c,d,e,f,g\n");
         for (int r = 1; r <= 120000; ++r)
             rows += QByteArray::number(r) + ",a,b,c,d,e,f,g\n";
@@ -1086,10 +1119,12 @@ private slots:
             address = QStringLiteral("127.0.0.1:%1").arg(ntohs(any.sin_port));
         }
         env_.insert(QStringLiteral("CUPS_SERVER"), address);
-        const Run r = run({write(QStringLiteral("srv.csv"), "a\n1\n"), QStringLiteral("--printer"), QStringLiteral("q")});
+        const Run r = run(
+            {write(QStringLiteral("srv.csv"), "a\n1\n"), QStringLiteral("--printer"), QStringLiteral("q")});
         env_.remove(QStringLiteral("CUPS_SERVER"));
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("the print server at %1 is not running").arg(address)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("the print server at %1 is not running").arg(address)),
+                 qPrintable(r.err));
         QVERIFY(!r.err.contains(QStringLiteral("Host is down")));
     }
 
@@ -1127,7 +1162,8 @@ private slots:
         server.disable(QStringLiteral("stopped"));
         r = run({csv, QStringLiteral("--printer"), QStringLiteral("stopped")});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: warning: \"cups\" waits on the printer stopped")),
+        QVERIFY2(r.err.startsWith(
+                     QStringLiteral("zorvaneprint-table: warning: \"cups\" waits on the printer stopped")),
                  qPrintable(r.err));
 
         // Neither --printer nor --output: the server's default queue.

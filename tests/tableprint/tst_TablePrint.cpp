@@ -1,36 +1,35 @@
-#include <QBuffer>
-#include <QPrintDialog>
-#include <QProcess>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTimer>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QPdfWriter>
-#include <QPrinter>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
-#include <cmath>
-
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-#include <ZorvanePrint/TablePrint.h>
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
 #include "tests/support/ScriptSamples.h"
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <ZorvanePrint/TablePrint.h>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -56,10 +55,12 @@ void fill(QStandardItemModel& model, int rows = Rows) {
         phone->setTextAlignment(Qt::AlignHCenter);
         model.setItem(r, 3, phone);
         model.setItem(r, 4, new QStandardItem(QStringLiteral("name%1@example.org").arg(n)));
-        model.setItem(r, 5, new QStandardItem(r % 10 == 9 ? QStringLiteral("Description %1 goes on and on well past "
-                                                                            "the right edge of its cell")
-                                                                .arg(n)
-                                                          : QStringLiteral("Description ") + n));
+        model.setItem(r, 5,
+                      new QStandardItem(r % 10 == 9
+                                            ? QStringLiteral("Description %1 goes on and on well past "
+                                                             "the right edge of its cell")
+                                                  .arg(n)
+                                            : QStringLiteral("Description ") + n));
     }
 }
 
@@ -111,8 +112,10 @@ QList<PrintedPage> printedPages(const PdfFile& pdf) {
                 footerTop = w.box.top();
         for (int i = 0; i < words.size(); ++i) {
             const PdfFile::Word& w = words[i];
-            const bool followedOnItsLine = i + 1 < words.size() && std::abs(words[i + 1].box.top() - w.box.top()) < 0.5;
-            if (w.text == QLatin1String("Phone") && followedOnItsLine && words[i + 1].text == QLatin1String("Mobile"))
+            const bool followedOnItsLine =
+                i + 1 < words.size() && std::abs(words[i + 1].box.top() - w.box.top()) < 0.5;
+            if (w.text == QLatin1String("Phone") && followedOnItsLine &&
+                words[i + 1].text == QLatin1String("Mobile"))
                 page.captionTop = w.box.top();
             if (w.text == QLatin1String("Name") && followedOnItsLine)
                 if (const int row = words[i + 1].text.toInt(); row > 0)
@@ -132,7 +135,8 @@ struct RuleGap {
     double clearance = -1;
     double thickness = -1;
 };
-RuleGap ruleGap(const PdfFile& pdf, const PdfFile::Word& word, Qt::Orientation scan, bool towardsRight = false) {
+RuleGap ruleGap(const PdfFile& pdf, const PdfFile::Word& word, Qt::Orientation scan,
+                bool towardsRight = false) {
     constexpr int Dpi = 1200;
     constexpr double PxPerPt = Dpi / 72.0;
     const QSizeF page = pdf.pageSize(1);
@@ -252,8 +256,10 @@ private slots:
             {"above a text", ruleGap(pdf, mobile, Qt::Vertical)},
         };
         for (const auto& [where, gap] : gaps) {
-            QVERIFY2(gap.clearance >= 1.0, qPrintable(QStringLiteral("%1: %2 pt").arg(where).arg(gap.clearance)));
-            QVERIFY2(gap.thickness >= 0.2, qPrintable(QStringLiteral("%1: rule of %2 pt").arg(where).arg(gap.thickness)));
+            QVERIFY2(gap.clearance >= 1.0,
+                     qPrintable(QStringLiteral("%1: %2 pt").arg(where).arg(gap.clearance)));
+            QVERIFY2(gap.thickness >= 0.2,
+                     qPrintable(QStringLiteral("%1: rule of %2 pt").arg(where).arg(gap.thickness)));
         }
     }
 
@@ -267,7 +273,8 @@ private slots:
         ReportOptions options;
         options.headerBand = ReportOptions::HeaderBand::EveryPage;
         options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
-        options.footerLeft = QStringLiteral("contacts.csv ") + QString(40, QLatin1Char('x')) + QStringLiteral(" far too long");
+        options.footerLeft =
+            QStringLiteral("contacts.csv ") + QString(40, QLatin1Char('x')) + QStringLiteral(" far too long");
         options.footerRight = QStringLiteral("25.12.2026 21:30");
         auto print = [&](const ReportOptions& o, const QString& name) {
             const QString path = dir_.filePath(name + QStringLiteral(".pdf"));
@@ -285,12 +292,15 @@ private slots:
         QList<int> rows;
         for (int n = 0; n < all.size(); ++n) {
             const PrintedPage& page = all[n];
-            QVERIFY2(std::abs(page.captionTop - all[0].captionTop) < 0.05, qPrintable(QString::number(n + 1)));
+            QVERIFY2(std::abs(page.captionTop - all[0].captionTop) < 0.05,
+                     qPrintable(QString::number(n + 1)));
             rows << page.rows;
             const QString footer = page.footerText();
             QVERIFY2(footer.contains(QStringLiteral("Page %1 of 5").arg(n + 1)), qPrintable(footer));
-            QVERIFY2(footer.startsWith(QLatin1String("contacts.csv xxx")) && footer.contains(QLatin1String("...")) &&
-                         footer.endsWith(QLatin1String("25.12.2026 21:30")) && !footer.contains(QLatin1String("long")),
+            QVERIFY2(footer.startsWith(QLatin1String("contacts.csv xxx")) &&
+                         footer.contains(QLatin1String("...")) &&
+                         footer.endsWith(QLatin1String("25.12.2026 21:30")) &&
+                         !footer.contains(QLatin1String("long")),
                      qPrintable(footer));
             for (int i = 1; i < page.footer.size(); ++i)
                 QVERIFY2(page.footer[i - 1].box.right() < page.footer[i].box.left(), qPrintable(footer));
@@ -352,7 +362,8 @@ private slots:
         };
         const int plain = ink(totals[0]);
         const int heavy = ink(totals[1]);
-        QVERIFY2(heavy * 100 > plain * 115, qPrintable(QStringLiteral("%1 against %2").arg(heavy).arg(plain)));
+        QVERIFY2(heavy * 100 > plain * 115,
+                 qPrintable(QStringLiteral("%1 against %2").arg(heavy).arg(plain)));
         auto paper = [&](const PdfFile::Word& w) {
             const QImage image = pdf.render(1, QRectF(w.box.left() - 0.8, w.box.center().y(), 0.2, 0.2), 600);
             return image.isNull() ? QColor() : QColor(image.pixel(0, 0));
@@ -377,7 +388,8 @@ private slots:
         fonts.start(QStringLiteral("pdffonts"), {path});
         QVERIFY(fonts.waitForFinished(30000));
         const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
-        QVERIFY2(list.contains(QLatin1String("Italic")) || list.contains(QLatin1String("Oblique")), qPrintable(list));
+        QVERIFY2(list.contains(QLatin1String("Italic")) || list.contains(QLatin1String("Oblique")),
+                 qPrintable(list));
     }
 
     // The pages a user asks for in Qt's dialogs are the ones printed: QPrintDialog's page range
@@ -445,7 +457,8 @@ private slots:
         QTest::addColumn<QPrinter::PrintRange>("range");
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("all pages") << QPrinter::AllPages << QStringList{"Anna", "1428,43", "29.02.24", "Carl", "3,7037E+06"}
+        QTest::newRow("all pages") << QPrinter::AllPages
+                                   << QStringList{"Anna", "1428,43", "29.02.24", "Carl", "3,7037E+06"}
                                    << QStringList{"Berta", "1428.4285714285713", "2024-02-29"};
         QTest::newRow("selection") << QPrinter::Selection << QStringList{"Carl", "3,7037E+06"}
                                    << QStringList{"Anna", "Berta"};
@@ -532,7 +545,8 @@ private slots:
             model.setItem(row, 0, new QStandardItem(QString::fromUtf8(sample.script)));
             model.setItem(row++, 1, new QStandardItem(QString::fromUtf8(sample.text)));
         }
-        const QString path = dir_.filePath(writer ? QStringLiteral("scripts-writer.pdf") : QStringLiteral("scripts-printer.pdf"));
+        const QString path = dir_.filePath(writer ? QStringLiteral("scripts-writer.pdf")
+                                                  : QStringLiteral("scripts-printer.pdf"));
         PrintResult result;
         if (writer) {
             QPdfWriter pdf(path);
@@ -560,16 +574,20 @@ private slots:
         QTest::newRow("rows removed while printing") << int(ErrorNumber::GridChanged) << "rows were removed";
         QTest::newRow("output folder missing")
             << int(ErrorNumber::FileNotWritable) << "none/x.pdf\": No such file or directory";
-        QTest::newRow("output is a folder") << int(ErrorNumber::FileNotWritable) << "folder\": Is a directory";
+        QTest::newRow("output is a folder")
+            << int(ErrorNumber::FileNotWritable) << "folder\": Is a directory";
         QTest::newRow("every column hidden")
             << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
-        QTest::newRow("no columns") << int(ErrorNumber::NothingToPrint) << "Nothing to print: the table has no columns";
+        QTest::newRow("no columns") << int(ErrorNumber::NothingToPrint)
+                                    << "Nothing to print: the table has no columns";
         QTest::newRow("every shown column zero wide")
             << int(ErrorNumber::NothingToPrint) << "Nothing to print: every column of the table is hidden";
         QTest::newRow("selection of hidden rows only")
-            << int(ErrorNumber::NothingToPrint) << "Nothing to print: no row the table view shows is selected";
+            << int(ErrorNumber::NothingToPrint)
+            << "Nothing to print: no row the table view shows is selected";
         // The file takes 20 KB and refuses the rest, as a full disk would part-way.
-        QTest::newRow("output stops at 20 KB") << int(ErrorNumber::FileNotWritable) << "File too large (only 20480 bytes";
+        QTest::newRow("output stops at 20 KB")
+            << int(ErrorNumber::FileNotWritable) << "File too large (only 20480 bytes";
     }
     void failuresComeBackWithoutMessage() {
         QFETCH(int, number);
@@ -577,9 +595,10 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString output = tag == QLatin1String("output folder missing") ? dir_.filePath(QStringLiteral("none/x.pdf"))
-                               : tag == QLatin1String("output is a folder")  ? dir_.filePath(QStringLiteral("folder"))
-                                                                             : dir_.filePath(tag + QStringLiteral(".pdf"));
+        const QString output =
+            tag == QLatin1String("output folder missing") ? dir_.filePath(QStringLiteral("none/x.pdf"))
+            : tag == QLatin1String("output is a folder")  ? dir_.filePath(QStringLiteral("folder"))
+                                                          : dir_.filePath(tag + QStringLiteral(".pdf"));
         QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("folder"))));
         printer.setOutputFileName(output);
         ShrinkingModel shrinking;
@@ -676,7 +695,8 @@ private slots:
         }
         QVERIFY2(result.succeeded(), result.messageText().c_str());
         QCOMPARE(nameAfter, applicationName);
-        QCOMPARE(PdfFile(path).title(), applicationName.isEmpty() ? QStringLiteral("Contacts") : applicationName);
+        QCOMPARE(PdfFile(path).title(),
+                 applicationName.isEmpty() ? QStringLiteral("Contacts") : applicationName);
     }
 
     // The same report through a QPrinter writing PDF, with margins, and through the built-in
@@ -712,7 +732,8 @@ private slots:
         const PageGeometry paper = pdfPrinter.pageGeometry();
         const QSizeF paperMm(paper.paperWidth / 1440.0 * 25.4, paper.paperHeight / 1440.0 * 25.4);
         const int dpi = int(std::lround(1440.0 / double(paper.pixelX)));
-        pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape : OrientationPortrait);
+        pdfPrinter.setOrientation(orientation == QPageLayout::Landscape ? OrientationLandscape
+                                                                        : OrientationPortrait);
         RecordingMessageBox messages;
         test::ScriptedDialogs dialogs;
         PrintCommand module(builtIn, messages, dialogs);
@@ -727,9 +748,9 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setResolution(dpi);
-        QVERIFY(printer.setPageLayout(QPageLayout(
-            QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), orientation, margins,
-            QPageLayout::Millimeter)));
+        QVERIFY(printer.setPageLayout(
+            QPageLayout(QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                        orientation, margins, QPageLayout::Millimeter)));
         printer.setFullPage(fullPage);
         const PrintResult result = printTable(view, title, printer);
         QVERIFY2(result.succeeded(), result.messageText().c_str());
@@ -755,7 +776,9 @@ private slots:
                 return g.text == w.text && std::abs(g.box.left() - w.box.left()) < 0.25 &&
                        std::abs(g.box.top() - w.box.top()) < 0.25;
             });
-            QVERIFY2(placed, qPrintable(QStringLiteral("%1 at %2,%3").arg(w.text).arg(w.box.left()).arg(w.box.top())));
+            QVERIFY2(
+                placed,
+                qPrintable(QStringLiteral("%1 at %2,%3").arg(w.text).arg(w.box.left()).arg(w.box.top())));
         }
     }
 };

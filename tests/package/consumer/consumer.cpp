@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QPdfWriter>
 #include <QStandardItemModel>
-
-#include <iostream>
-
 #include <ZorvanePrint/TablePrint.h>
+#include <iostream>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

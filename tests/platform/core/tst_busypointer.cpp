@@ -1,10 +1,9 @@
-#include <stdexcept>
-#include <vector>
-
-#include <QTest>
-
 #include "platform/core/BusyPointer.h"
 #include "platform/core/Screen.h"
+
+#include <QTest>
+#include <stdexcept>
+#include <vector>
 
 using namespace zp;
 

@@ -1,7 +1,7 @@
-#include <QTest>
-
 #include "platform/core/CellValue.h"
 #include "platform/core/Failure.h"
+
+#include <QTest>
 
 using namespace zp;
 
@@ -44,9 +44,16 @@ void tst_CellValue::nullHasNoText() {
 }
 
 void tst_CellValue::invalidUtf8IsRepairedOnEntry() {
-    const std::string repaired("ab\xEF\xBF\xBD" "c\xEF\xBF\xBD");
-    QCOMPARE(CellValue::text("ab\xFF" "c\xE2\x82").toText(), repaired);
-    QCOMPARE(CellValue::takeText(std::string("ab\xFF" "c\xE2\x82")).toText(), repaired);
+    const std::string repaired("ab\xEF\xBF\xBD"
+                               "c\xEF\xBF\xBD");
+    QCOMPARE(CellValue::text("ab\xFF"
+                             "c\xE2\x82")
+                 .toText(),
+             repaired);
+    QCOMPARE(CellValue::takeText(std::string("ab\xFF"
+                                             "c\xE2\x82"))
+                 .toText(),
+             repaired);
     QCOMPARE(CellValue::takeText(std::string("Name 07")), CellValue::text("Name 07"));
 }
 

@@ -1,11 +1,10 @@
-#include <QTest>
+#include "platform/core/CheckedMath.h"
+#include "platform/core/Failure.h"
 
+#include <QTest>
 #include <cmath>
 #include <functional>
 #include <limits>
-
-#include "platform/core/CheckedMath.h"
-#include "platform/core/Failure.h"
 
 using namespace zp;
 
@@ -93,12 +92,13 @@ void tst_CheckedMath::arithmetic_data() {
     QTest::newRow("mul16 3 x 10922") << "mul16" << qint64(3) << qint64(10922) << false << qint64(32766);
     QTest::newRow("mul16 3 x 10923") << "mul16" << qint64(3) << qint64(10923) << true << qint64(0);
     QTest::newRow("mul16 5 x -6554") << "mul16" << qint64(5) << qint64(-6554) << true << qint64(0);
-    QTest::newRow("add32 at max") << "add32" << qint64(2147483600) << qint64(47) << false << qint64(2147483647);
+    QTest::newRow("add32 at max") << "add32" << qint64(2147483600) << qint64(47) << false
+                                  << qint64(2147483647);
     QTest::newRow("add32 past max") << "add32" << qint64(2147483600) << qint64(48) << true << qint64(0);
     QTest::newRow("sub32 past min") << "sub32" << qint64(-2147483647) << qint64(2) << true << qint64(0);
     QTest::newRow("mul32 past max") << "mul32" << qint64(65536) << qint64(32768) << true << qint64(0);
-    QTest::newRow("mul32 64-bit overflow") << "mul32" << std::numeric_limits<qint64>::max() << qint64(2) << true
-                                           << qint64(0);
+    QTest::newRow("mul32 64-bit overflow")
+        << "mul32" << std::numeric_limits<qint64>::max() << qint64(2) << true << qint64(0);
 }
 
 void tst_CheckedMath::arithmetic() {

@@ -1,11 +1,10 @@
-#include <algorithm>
-#include <random>
-
-#include <QTest>
-
 #include "platform/core/ColumnLayout.h"
 #include "platform/core/Failure.h"
 #include "platform/core/Utf8Text.h"
+
+#include <QTest>
+#include <algorithm>
+#include <random>
 
 using namespace zp;
 
@@ -50,10 +49,11 @@ private slots:
 // the exact form is the contract.
 void tst_ColumnLayout::readableForm() {
     const Entries entries{{"ID", 45, true, 2}, {"Phone Mobile", 80, false, 1}, {"Say \"hi\"", 0, true, 3}};
-    QCOMPARE(columnlayout::format(entries), std::string("ZorvaneGrid column layout, version 1\n"
-                                                        "\"ID\" width=45 visible=yes position=2\n"
-                                                        "\"Phone Mobile\" width=80 visible=no position=1\n"
-                                                        "\"Say \\\"hi\\\"\" width=0 visible=yes position=3\n"));
+    QCOMPARE(columnlayout::format(entries),
+             std::string("ZorvaneGrid column layout, version 1\n"
+                         "\"ID\" width=45 visible=yes position=2\n"
+                         "\"Phone Mobile\" width=80 visible=no position=1\n"
+                         "\"Say \\\"hi\\\"\" width=0 visible=yes position=3\n"));
     QCOMPARE(columnlayout::format({}), std::string("ZorvaneGrid column layout, version 1\n"));
     QCOMPARE(columnlayout::parse(columnlayout::format({}), {}), Entries{});
 }
@@ -90,8 +90,8 @@ void tst_ColumnLayout::acceptedVariants_data() {
         << sampleText("\"\\x49\\x44\\xff\" width=0 visible=yes position=1\n") << Keys{"ID\xFF"}
         << Entries{{"ID\xFF", 0, true, 1}};
     QTest::newRow("duplicate keys in the grid, told apart by index")
-        << sampleText("\"A\" width=1 visible=yes position=2\n\"A\" width=2 visible=no position=1\n") << Keys{"A", "A"}
-        << Entries{{"A", 1, true, 2}, {"A", 2, false, 1}};
+        << sampleText("\"A\" width=1 visible=yes position=2\n\"A\" width=2 visible=no position=1\n")
+        << Keys{"A", "A"} << Entries{{"A", 1, true, 2}, {"A", 2, false, 1}};
 }
 
 void tst_ColumnLayout::acceptedVariants() {
@@ -111,26 +111,32 @@ void tst_ColumnLayout::refused_data() {
     QTest::newRow("empty") << std::string() << "empty";
     QTest::newRow("just a line end") << std::string("\n") << "first line";
     QTest::newRow("other format") << std::string("ID,45,1,1\n") << "first line";
-    QTest::newRow("newer version") << std::string("ZorvaneGrid column layout, version 2\n" + id + name + phone)
+    QTest::newRow("newer version") << std::string("ZorvaneGrid column layout, version 2\n" + id + name +
+                                                  phone)
                                    << "version \"2\" is not supported";
     QTest::newRow("first line only") << sampleText("") << "column 1, \"ID\", is missing";
     QTest::newRow("column missing") << sampleText(id + name) << "column 3, \"Phone\", is missing";
-    QTest::newRow("unknown column") << sampleText(id + name + phone + "\"Fax\" width=1 visible=yes position=4\n")
+    QTest::newRow("unknown column") << sampleText(id + name + phone +
+                                                  "\"Fax\" width=1 visible=yes position=4\n")
                                     << "line 5: the grid has no column \"Fax\"";
-    QTest::newRow("prefix of a key") << sampleText(id + name + "\"Phone Mobile\" width=80 visible=no position=3\n")
+    QTest::newRow("prefix of a key") << sampleText(id + name +
+                                                   "\"Phone Mobile\" width=80 visible=no position=3\n")
                                      << "no column \"Phone Mobile\"";
     QTest::newRow("key twice") << sampleText(id + name + phone + id) << "\"ID\" is named more than once";
-    QTest::newRow("out of index order") << sampleText(name + id + phone) << "expected column 1, \"ID\", not \"Name\"";
-    QTest::newRow("position twice")
-        << sampleText(id + name + "\"Phone\" width=80 visible=no position=2\n") << "position 2 is given twice";
+    QTest::newRow("out of index order")
+        << sampleText(name + id + phone) << "expected column 1, \"ID\", not \"Name\"";
+    QTest::newRow("position twice") << sampleText(id + name + "\"Phone\" width=80 visible=no position=2\n")
+                                    << "position 2 is given twice";
     QTest::newRow("position 0") << sampleText("\"ID\" width=45 visible=yes position=0\n" + name + phone)
                                 << "position 0 is outside 1..3";
     QTest::newRow("position past the count")
-        << sampleText(id + name + "\"Phone\" width=80 visible=no position=4\n") << "position 4 is outside 1..3";
+        << sampleText(id + name + "\"Phone\" width=80 visible=no position=4\n")
+        << "position 4 is outside 1..3";
     QTest::newRow("position beyond 32 bits")
         << sampleText(id + name + "\"Phone\" width=80 visible=no position=99999999999\n") << "too large";
     QTest::newRow("width beyond 32767")
-        << sampleText("\"ID\" width=32768 visible=yes position=1\n" + name + phone) << "width 32768 is outside 0..32767";
+        << sampleText("\"ID\" width=32768 visible=yes position=1\n" + name + phone)
+        << "width 32768 is outside 0..32767";
     QTest::newRow("negative width") << sampleText("\"ID\" width=-1 visible=yes position=1\n" + name + phone)
                                     << "width must be a whole number";
     QTest::newRow("leading zero") << sampleText("\"ID\" width=045 visible=yes position=1\n" + name + phone)
@@ -148,17 +154,21 @@ void tst_ColumnLayout::refused_data() {
     QTest::newRow("blank line") << sampleText(id + "\n" + name + phone) << "line 3: the line is empty";
     QTest::newRow("unquoted key") << sampleText("ID width=45 visible=yes position=1\n" + name + phone)
                                   << "start with the quoted column key";
-    QTest::newRow("unterminated key") << sampleText("\"ID width=45 visible=yes position=1") << "no closing quote";
+    QTest::newRow("unterminated key")
+        << sampleText("\"ID width=45 visible=yes position=1") << "no closing quote";
     QTest::newRow("unknown escape") << sampleText("\"I\\D\" width=45 visible=yes position=1\n" + name + phone)
                                     << "unknown escape";
-    QTest::newRow("short hex escape") << sampleText("\"ID\\x4\" width=45 visible=yes position=1\n" + name + phone)
-                                      << "two hexadecimal digits";
+    QTest::newRow("short hex escape")
+        << sampleText("\"ID\\x4\" width=45 visible=yes position=1\n" + name + phone)
+        << "two hexadecimal digits";
     QTest::newRow("escape at the end") << sampleText("\"ID\\") << "ends inside an escape";
-    QTest::newRow("raw tab in a key") << sampleText("\"I\tD\" width=45 visible=yes position=1\n" + name + phone)
-                                      << "control character";
-    QTest::newRow("invalid UTF-8") << sampleText("\"ID\xFF\" width=45 visible=yes position=1\n" + name + phone)
+    QTest::newRow("raw tab in a key")
+        << sampleText("\"I\tD\" width=45 visible=yes position=1\n" + name + phone) << "control character";
+    QTest::newRow("invalid UTF-8") << sampleText("\"ID\xFF\" width=45 visible=yes position=1\n" + name +
+                                                 phone)
                                    << "not valid UTF-8";
-    QTest::newRow("NUL in the text") << sampleText(std::string("\"ID\0\" width=45 visible=yes position=1\n", 38))
+    QTest::newRow("NUL in the text") << sampleText(
+                                            std::string("\"ID\0\" width=45 visible=yes position=1\n", 38))
                                      << "control character";
 }
 
@@ -193,7 +203,8 @@ void tst_ColumnLayout::mutatedTextsApplyOrRefuse() {
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits && !text.empty(); ++e) {
             const std::size_t at = random() % text.size();
-            const char c = random() % 2 == 0 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
+            const char c =
+                random() % 2 == 0 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
             switch (random() % 3) {
             case 0:
                 text[at] = c;

@@ -1,18 +1,17 @@
 // The threads that draw and compress a report's pages: every job runs once, its failure stays
 // with it, and threads start as jobs wait for them, never more than allowed.
 
+#include "platform/core/JobThreads.h"
+#include "platform/core/ThreadTestSeam.h"
+#include "tests/support/Watchdog.h"
+
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <QTest>
-
-#include "platform/core/JobThreads.h"
-#include "platform/core/ThreadTestSeam.h"
-#include "tests/support/Watchdog.h"
 
 using zp::JobThreads;
 
@@ -158,7 +157,8 @@ private slots:
                 square(job);
             });
         });
-        QCOMPARE(pool.threads(), start == int(Threads::Start::AllNow) ? std::size_t(allowed) : std::size_t(4));
+        QCOMPARE(pool.threads(),
+                 start == int(Threads::Start::AllNow) ? std::size_t(allowed) : std::size_t(4));
         std::vector<Threads::Handle> jobs;
         for (int i = 1; i <= 40; ++i)
             jobs.push_back(pool.submit(Square{i, 0, {}}));
@@ -186,12 +186,16 @@ private slots:
         QTest::newRow("plenty") << 16384.0 << 300.0 << 300.0 << 14 << true;
         QTest::newRow("one core's worth") << 400.0 << 300.0 << 300.0 << 0 << false;
         QTest::newRow("room for one") << 500.0 << 300.0 << 300.0 << 0 << true;
-        QTest::newRow("room for one, one running that reserved nothing yet") << 500.0 << 300.0 << 300.0 << 1 << false;
-        QTest::newRow("room for two, one running that reserved its own") << 600.0 << 370.0 << 300.0 << 1 << true;
-        QTest::newRow("room for two, one running that reserved more") << 600.0 << 500.0 << 300.0 << 1 << false;
+        QTest::newRow("room for one, one running that reserved nothing yet")
+            << 500.0 << 300.0 << 300.0 << 1 << false;
+        QTest::newRow("room for two, one running that reserved its own")
+            << 600.0 << 370.0 << 300.0 << 1 << true;
+        QTest::newRow("room for two, one running that reserved more")
+            << 600.0 << 500.0 << 300.0 << 1 << false;
         QTest::newRow("mapped past the limit") << 600.0 << 700.0 << 700.0 << 0 << false;
         constexpr double MiB = 1024.0 * 1024.0;
-        const double exactly = 300.0 + double(zp::JobThread::PerThreadBytes + zp::JobThread::ReservedBytes) / MiB;
+        const double exactly =
+            300.0 + double(zp::JobThread::PerThreadBytes + zp::JobThread::ReservedBytes) / MiB;
         QTest::newRow("room for exactly one") << exactly << 300.0 << 300.0 << 0 << true;
         QTest::newRow("a byte short of room for one") << exactly - 1.0 / MiB << 300.0 << 300.0 << 0 << false;
     }
@@ -203,7 +207,9 @@ private slots:
         QFETCH(bool, fits);
         constexpr double MiB = 1024.0 * 1024.0;
         const auto bytes = [&](double mib) { return (unsigned long long)(mib * MiB); };
-        QCOMPARE(zp::JobThread::fitsAddressSpace(bytes(limitMiB), bytes(mappedMiB), bytes(beforeMiB), running), fits);
+        QCOMPARE(
+            zp::JobThread::fitsAddressSpace(bytes(limitMiB), bytes(mappedMiB), bytes(beforeMiB), running),
+            fits);
     }
 
     // A runner that cannot be made fails the construction when all threads start at once.

@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "platform/core/Utf8Text.h"
+
+#include <QTest>
 
 using namespace zp;
 
@@ -22,16 +22,25 @@ void tst_Utf8Text::repaired_data() {
     QTest::addColumn<QByteArray>("output");
     const QByteArray fffd("\xEF\xBF\xBD");
     QTest::newRow("valid stays") << QByteArray("Gr\xC3\xBC\xC3\x9F") << QByteArray("Gr\xC3\xBC\xC3\x9F");
-    QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << QByteArray("a" + fffd + "b");
+    QTest::newRow("lone continuation") << QByteArray("a\x80"
+                                                     "b")
+                                       << QByteArray("a" + fffd + "b");
     QTest::newRow("truncated 3-byte at end") << QByteArray("a\xE2\x82") << QByteArray("a" + fffd);
     QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QByteArray(fffd + fffd);
     QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray(fffd + fffd + fffd);
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray(fffd + fffd + fffd + fffd);
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80")
+                                     << QByteArray(fffd + fffd + fffd + fffd);
     QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
-    QTest::newRow("after eight ASCII bytes") << QByteArray("abcdefgh\x80ij") << QByteArray("abcdefgh" + fffd + "ij");
-    QTest::newRow("in the second eight") << QByteArray("abcdefghijk\xFFmnopqrstu") << QByteArray("abcdefghijk" + fffd + "mnopqrstu");
-    QTest::newRow("truncated after a long ASCII run") << QByteArray("abcdefghijklmnop\xC3") << QByteArray("abcdefghijklmnop" + fffd);
-    QTest::newRow("valid, long, mixed") << QByteArray("Stra\xC3\x9F" "e 12345678 \xE6\x97\xA5 abcdefgh") << QByteArray("Stra\xC3\x9F" "e 12345678 \xE6\x97\xA5 abcdefgh");
+    QTest::newRow("after eight ASCII bytes")
+        << QByteArray("abcdefgh\x80ij") << QByteArray("abcdefgh" + fffd + "ij");
+    QTest::newRow("in the second eight")
+        << QByteArray("abcdefghijk\xFFmnopqrstu") << QByteArray("abcdefghijk" + fffd + "mnopqrstu");
+    QTest::newRow("truncated after a long ASCII run")
+        << QByteArray("abcdefghijklmnop\xC3") << QByteArray("abcdefghijklmnop" + fffd);
+    QTest::newRow("valid, long, mixed") << QByteArray("Stra\xC3\x9F"
+                                                      "e 12345678 \xE6\x97\xA5 abcdefgh")
+                                        << QByteArray("Stra\xC3\x9F"
+                                                      "e 12345678 \xE6\x97\xA5 abcdefgh");
 }
 
 void tst_Utf8Text::repaired() {
@@ -54,7 +63,8 @@ void tst_Utf8Text::lastCharacter_data() {
     QTest::newRow("e + combining acute") << QByteArray("xe\xCC\x81") << QByteArray("x");
     QTest::newRow("two combining marks") << QByteArray("ab\xCC\x81\xCC\xA3") << QByteArray("a");
     QTest::newRow("CJK") << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC") << QByteArray("\xE6\x97\xA5");
-    QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95");
+    QTest::newRow("Hebrew") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")
+                            << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95");
     QTest::newRow("CR LF is one") << QByteArray("a\r\n") << QByteArray("a");
     const QByteArray de("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // a flag: two regional indicators
     QTest::newRow("flag") << QByteArray("x" + de) << QByteArray("x");
@@ -101,7 +111,8 @@ void tst_Utf8Text::completeLength_data() {
 void tst_Utf8Text::completeLength() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, length);
-    QCOMPARE(utf8::completeLength(std::string_view(bytes.constData(), std::size_t(bytes.size()))), std::size_t(length));
+    QCOMPARE(utf8::completeLength(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+             std::size_t(length));
 }
 
 QTEST_APPLESS_MAIN(tst_Utf8Text)

@@ -1,3 +1,7 @@
+#include "platform/desktop/DBusNotifier.h"
+#include "tests/support/FakeNotifications.h"
+#include "tests/support/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -8,20 +12,15 @@
 #include <QTest>
 #include <QUrl>
 #include <QVariantMap>
-
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "platform/desktop/DBusNotifier.h"
-#include "tests/support/FakeNotifications.h"
-#include "tests/support/SessionBus.h"
-
 using zp::DBusNotifier;
 using zp::test::FakeNotifications;
-using zp::test::Shown;
 using zp::test::SessionBus;
+using zp::test::Shown;
 
 namespace {
 
@@ -176,7 +175,8 @@ void tst_DBusNotifier::actionsOpenOrShowTheFile() {
     else if (defaultHandlerGets == QLatin1String("folder"))
         QTRY_COMPARE(urls_.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
     if (fileManagerShowsIt)
-        QTRY_COMPARE(fileManager.shownItems, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+        QTRY_COMPARE(fileManager.shownItems,
+                     QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
     QTest::qWait(100);
     QCOMPARE(urls_.opened.size(), defaultHandlerGets.isEmpty() ? 0 : 1);
     QCOMPARE(fileManager.shownItems.size(), fileManagerShowsIt ? 1 : 0);
@@ -231,7 +231,8 @@ void tst_DBusNotifier::stoppedBusIsNotWaitedFor() {
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     QTRY_COMPARE(service.shown.size(), std::size_t(1));
     // Sent once the service's capabilities were known.
-    QVERIFY2(service.shown.front().body.contains(QLatin1String("&lt;b&gt;.pdf")), qPrintable(service.shown.front().body));
+    QVERIFY2(service.shown.front().body.contains(QLatin1String("&lt;b&gt;.pdf")),
+             qPrintable(service.shown.front().body));
 }
 
 QTEST_MAIN(tst_DBusNotifier)

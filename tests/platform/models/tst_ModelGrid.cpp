@@ -1,3 +1,12 @@
+#include "dialogs/PrintCommand.h"
+#include "dialogs/testing/ScriptedDialogs.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/models/ModelGrid.h"
+#include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterDevice.h"
+#include "tests/support/FailureNumber.h"
+
 #include <QDate>
 #include <QHeaderView>
 #include <QItemDelegate>
@@ -11,18 +20,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
-
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Failure.h"
-#include "platform/models/ModelGrid.h"
-#include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
-#include "dialogs/PrintCommand.h"
-#include "dialogs/testing/ScriptedDialogs.h"
-#include "tests/support/FailureNumber.h"
 
 using namespace zp;
 using zp::test::failureNumber;
@@ -165,12 +164,16 @@ private slots:
 
     void aChangeOfShapeFailsEveryRead_data() {
         QTest::addColumn<std::function<void(TableFixture&)>>("change");
-        QTest::newRow("row inserted") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.insertRow(0); });
-        QTest::newRow("row removed") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.removeRow(2); });
+        QTest::newRow("row inserted")
+            << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.insertRow(0); });
+        QTest::newRow("row removed") << std::function<void(TableFixture&)>(
+            [](TableFixture& t) { t.model.removeRow(2); });
         QTest::newRow("column removed")
             << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.removeColumn(1); });
-        QTest::newRow("sorted") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.sort(1); });
-        QTest::newRow("reset") << std::function<void(TableFixture&)>([](TableFixture& t) { t.model.clear(); });
+        QTest::newRow("sorted") << std::function<void(TableFixture&)>(
+            [](TableFixture& t) { t.model.sort(1); });
+        QTest::newRow("reset") << std::function<void(TableFixture&)>(
+            [](TableFixture& t) { t.model.clear(); });
         QTest::newRow("section moved") << std::function<void(TableFixture&)>(
             [](TableFixture& t) { t.view.horizontalHeader()->moveSection(0, 2); });
         QTest::newRow("model replaced in the view")
@@ -229,13 +232,19 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("shown");
         const QVariant third = 1428.4285714285713;
-        QTest::newRow("double, English") << third << "en_US" << "1428.43";
-        QTest::newRow("double, German") << third << "de_DE" << "1428,43";
-        QTest::newRow("double of many digits") << QVariant(3703703.673) << "en_US" << "3.7037E+06";
-        QTest::newRow("integer, German") << QVariant(1234567) << "de_DE" << "1234567";
-        QTest::newRow("date, German") << QVariant(QDate(2024, 2, 29)) << "de_DE" << "29.02.24";
+        QTest::newRow("double, English") << third << "en_US"
+                                         << "1428.43";
+        QTest::newRow("double, German") << third << "de_DE"
+                                        << "1428,43";
+        QTest::newRow("double of many digits") << QVariant(3703703.673) << "en_US"
+                                               << "3.7037E+06";
+        QTest::newRow("integer, German") << QVariant(1234567) << "de_DE"
+                                         << "1234567";
+        QTest::newRow("date, German") << QVariant(QDate(2024, 2, 29)) << "de_DE"
+                                      << "29.02.24";
         QTest::newRow("date and time, English")
-            << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5))) << "en_US" << "2/29/24 1:05 PM";
+            << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5))) << "en_US"
+            << "2/29/24 1:05 PM";
         QTest::newRow("text with a line break") << QVariant(QStringLiteral("two\nlines")) << "de_DE"
                                                 << "two\nlines";
     }
@@ -286,11 +295,13 @@ private slots:
         QTest::addColumn<QList<int>>("selected"); // cells (row, column 0); empty: all shown rows
         QTest::addColumn<bool>("moveLastFirst");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("all") << QList<int>{} << QList<int>{} << false << QStringList{"r0", "r1", "r2", "r3", "r4"};
+        QTest::newRow("all") << QList<int>{} << QList<int>{} << false
+                             << QStringList{"r0", "r1", "r2", "r3", "r4"};
         QTest::newRow("hidden") << QList<int>{1, 3} << QList<int>{} << false << QStringList{"r0", "r2", "r4"};
-        QTest::newRow("moved") << QList<int>{1} << QList<int>{} << true << QStringList{"r4", "r0", "r2", "r3"};
-        QTest::newRow("moved, none hidden") << QList<int>{} << QList<int>{} << true
-                                            << QStringList{"r4", "r0", "r1", "r2", "r3"};
+        QTest::newRow("moved") << QList<int>{1} << QList<int>{} << true
+                               << QStringList{"r4", "r0", "r2", "r3"};
+        QTest::newRow("moved, none hidden")
+            << QList<int>{} << QList<int>{} << true << QStringList{"r4", "r0", "r1", "r2", "r3"};
         QTest::newRow("selected, one of them hidden")
             << QList<int>{2} << QList<int>{4, 2, 1} << false << QStringList{"r1", "r4"};
         QTest::newRow("selection empty") << QList<int>{} << QList<int>{-1} << false << QStringList{};
@@ -377,7 +388,8 @@ private slots:
             db.setDatabaseName(path);
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, total REAL)")));
+            QVERIFY(q.exec(
+                QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, total REAL)")));
             QVERIFY(db.transaction());
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO orders (id, customer, total) VALUES (?, ?, ?)")));
             for (int i = 1; i <= 600; ++i) {

@@ -1,12 +1,3 @@
-#include <QBuffer>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QRegularExpression>
-#include <QTest>
-
-#include <functional>
-#include <string>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfContent.h"
 #include "platform/pdf/PdfDocument.h"
@@ -14,6 +5,14 @@
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
 #include "tests/support/PrivateFonts.h"
+
+#include <QBuffer>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+#include <string>
 
 using namespace zp;
 
@@ -24,7 +23,9 @@ namespace {
 const QString DejaVu = QStringLiteral("truetype/dejavu/DejaVuSans.ttf");
 
 // A page of 100 by 200 points whose canvas unit is a point, from the paper's top-left.
-PdfPage::Geometry pointPage() { return {QSizeF(100, 200), QPointF(), 1.0}; }
+PdfPage::Geometry pointPage() {
+    return {QSizeF(100, 200), QPointF(), 1.0};
+}
 
 QString streamOf(const PdfPage& page) {
     PdfPage::Content content;
@@ -160,7 +161,9 @@ void tst_PdfContent::textIsPositionedAndMarked() {
     ligature.clusters = {{1, 0, 2, false}};
     page.text(QPointF(10, 50.5), {runOf(face, ids[1], QPointF(0, 0))}, ligature, Qt::red);
     page.numberFaces();
-    const auto hex = [](quint32 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper(); };
+    const auto hex = [](quint32 id) {
+        return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
+    };
     QCOMPARE(streamOf(page), QStringLiteral("BT\n"
                                             "/F0 12 Tf\n"
                                             "10 180 Td\n"
@@ -194,13 +197,14 @@ void tst_PdfContent::tailNamesEveryObjectWhereItIs() {
     QVERIFY(page > 0);
     const QByteArray tail = file.mid(page);
     const qsizetype xref = tail.indexOf("xref\n");
-    QCOMPARE(tail.left(xref), QByteArray("6 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792.5] "
-                                         "/Resources 3 0 R /Contents 5 0 R >>\nendobj\n"
-                                         "3 0 obj\n<< /Font << >> /ProcSet [/PDF /Text] >>\nendobj\n"
-                                         "2 0 obj\n<< /Type /Pages /Kids [6 0 R] /Count 1 >>\nendobj\n"
-                                         "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                                         "4 0 obj\n<< /Title <FEFF0054> /Creator <FEFF005A> /Producer <FEFF005A> "
-                                         ">>\nendobj\n"));
+    QCOMPARE(tail.left(xref),
+             QByteArray("6 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792.5] "
+                        "/Resources 3 0 R /Contents 5 0 R >>\nendobj\n"
+                        "3 0 obj\n<< /Font << >> /ProcSet [/PDF /Text] >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [6 0 R] /Count 1 >>\nendobj\n"
+                        "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "4 0 obj\n<< /Title <FEFF0054> /Creator <FEFF005A> /Producer <FEFF005A> "
+                        ">>\nendobj\n"));
     QByteArray table("xref\n0 7\n0000000000 65535 f \n");
     for (int object = 1; object <= 6; ++object) {
         const qsizetype at = file.indexOf("\n" + QByteArray::number(object) + " 0 obj\n") + 1;
@@ -235,9 +239,10 @@ void tst_PdfContent::fontDictionariesNameTheirParts() {
         QStringLiteral("\n7 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /%1 /Encoding /Identity-H "
                        "/DescendantFonts \\[8 0 R\\] /ToUnicode 11 0 R >>\nendobj\n")
             .arg(tag),
-        QStringLiteral("\n8 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%1 /CIDSystemInfo << "
-                       "/Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> /FontDescriptor 9 0 R "
-                       "/DW 0 /W \\[%2 \\[[0-9.]+\\]\\] /CIDToGIDMap 12 0 R >>\nendobj\n")
+        QStringLiteral(
+            "\n8 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%1 /CIDSystemInfo << "
+            "/Registry \\(Adobe\\) /Ordering \\(Identity\\) /Supplement 0 >> /FontDescriptor 9 0 R "
+            "/DW 0 /W \\[%2 \\[[0-9.]+\\]\\] /CIDToGIDMap 12 0 R >>\nendobj\n")
             .arg(tag, id),
         QStringLiteral("\n9 0 obj\n<< /Type /FontDescriptor /FontName /%1 /Flags 32 /FontBBox \\[[-0-9 ]+\\] "
                        "/ItalicAngle 0 /Ascent [0-9]+ /Descent -[0-9]+ /CapHeight [0-9]+ /StemV [0-9]+ "

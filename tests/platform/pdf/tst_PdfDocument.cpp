@@ -1,27 +1,3 @@
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPageSize>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <chrono>
-#include <future>
-#include <memory>
-#include <new>
-#include <string_view>
-#include <thread>
-
-#include <hb.h>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFont.h"
@@ -31,6 +7,28 @@
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"
 #include "tests/support/SmallReport.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <future>
+#include <hb.h>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <thread>
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -59,7 +57,11 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
 class FillingDevice final : public QIODevice {
 public:
     enum class Full { Refuses, TakesPart, Throws };
-    FillingDevice(qint64 room, Full full) : room_(room), full_(full) { open(QIODevice::WriteOnly); }
+    FillingDevice(qint64 room, Full full)
+        : room_(room)
+        , full_(full) {
+        open(QIODevice::WriteOnly);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -111,15 +113,18 @@ QList<QPair<qint64, qint64>> declaredAndActualPrograms(const QString& pdf) {
                                         QStringLiteral("--decode-level=generalized"), pdf});
     if (!qpdf.waitForFinished(20000))
         return {};
-    const QJsonObject objects =
-        QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()[QStringLiteral("qpdf")].toArray()[1].toObject();
+    const QJsonObject objects = QJsonDocument::fromJson(qpdf.readAllStandardOutput())
+                                    .object()[QStringLiteral("qpdf")]
+                                    .toArray()[1]
+                                    .toObject();
     QList<QPair<qint64, qint64>> found;
     for (const QJsonValue object : objects) {
         const QJsonObject stream = object.toObject()[QStringLiteral("stream")].toObject();
         const QJsonObject dict = stream[QStringLiteral("dict")].toObject();
         if (dict.contains(QStringLiteral("/Length1")))
-            found.push_back({qint64(dict[QStringLiteral("/Length1")].toInteger()),
-                             QByteArray::fromBase64(stream[QStringLiteral("data")].toString().toLatin1()).size()});
+            found.push_back(
+                {qint64(dict[QStringLiteral("/Length1")].toInteger()),
+                 QByteArray::fromBase64(stream[QStringLiteral("data")].toString().toLatin1()).size()});
     }
     return found;
 }
@@ -157,11 +162,13 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
     QVERIFY(dir.isValid());
     // Paper and unprintable margins as a printer gives them: not whole points.
     const QMarginsF margins(6.35, 4.23, 6.35, 4.23);
-    const QPageLayout layout(QPageSize(QSizeF(215.9, 279.4), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                             QPageLayout::Portrait, margins, QPageLayout::Millimeter, margins);
+    const QPageLayout layout(
+        QPageSize(QSizeF(215.9, 279.4), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, margins, QPageLayout::Millimeter, margins);
     const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
     const QSizeF paper = layout.fullRectPoints().size();
-    const QString qtFile = dir.filePath(QStringLiteral("qt.pdf")), ownFile = dir.filePath(QStringLiteral("own.pdf"));
+    const QString qtFile = dir.filePath(QStringLiteral("qt.pdf")),
+                  ownFile = dir.filePath(QStringLiteral("own.pdf"));
     {
         QFile out(qtFile);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -180,13 +187,15 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
     QVERIFY2(exitCode == 0 && !check.contains(QStringLiteral("WARNING")), qPrintable(check));
     // Every face (the report's plain and bold, and the fallback) embedded, subset, with text.
-    const QStringList fonts = run(QStringLiteral("pdffonts"), {ownFile}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    const QStringList fonts =
+        run(QStringLiteral("pdffonts"), {ownFile}).split(u'\n', Qt::SkipEmptyParts).mid(2);
     QVERIFY2(fonts.size() >= 3, qPrintable(fonts.join(u'\n')));
     for (const QString& font : fonts)
-        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes yes yes "))
-                     .match(font)
-                     .hasMatch(),
-                 qPrintable(font));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes yes yes "))
+                .match(font)
+                .hasMatch(),
+            qPrintable(font));
     const PdfFile qt(qtFile), own(ownFile);
     QCOMPARE(own.pageCount(), 2);
     QCOMPARE(own.title(), QStringLiteral("Quarterly report"));
@@ -195,7 +204,8 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
     for (int p = 1; p <= 2; ++p) {
         const QString text = own.text(p);
         QVERIFY2(text.contains(QStringLiteral("Caf\u00e9 y\u00e9 %1-11").arg(p)), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8")),
+                 qPrintable(text));
         QCOMPARE(text, qt.text(p));
         const QList<PdfFile::Word> expected = qt.words(p), words = own.words(p);
         QCOMPARE(words.size(), expected.size());
@@ -206,8 +216,14 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
                          std::abs(a.top() - b.top()) <= 0.1 && std::abs(a.bottom() - b.bottom()) <= 0.1,
                      qPrintable(QStringLiteral("%1: %2,%3-%4,%5 against %6,%7-%8,%9")
                                     .arg(words[i].text)
-                                    .arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())
-                                    .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+                                    .arg(a.left())
+                                    .arg(a.top())
+                                    .arg(a.right())
+                                    .arg(a.bottom())
+                                    .arg(b.left())
+                                    .arg(b.top())
+                                    .arg(b.right())
+                                    .arg(b.bottom())));
         }
         QCOMPARE(PdfFile::darkPixelsApart(own.render(p, page, RenderDpi), qt.render(p, page, RenderDpi)), 0L);
     }
@@ -238,7 +254,8 @@ void tst_PdfDocument::sameBytesWhateverTheThreads() {
         QtPdfCanvas canvas(qt, layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"));
         zp::test::drawSmallReport(canvas, shaper, 30);
     }
-    QVERIFY2(one.size() <= qt.data().size(), qPrintable(QStringLiteral("%1 > %2").arg(one.size()).arg(qt.data().size())));
+    QVERIFY2(one.size() <= qt.data().size(),
+             qPrintable(QStringLiteral("%1 > %2").arg(one.size()).arg(qt.data().size())));
 }
 
 // A full disk half-way through is a failure, not a shorter file said to be whole; a finish asked
@@ -258,13 +275,15 @@ void tst_PdfDocument::failedWriteIsReported() {
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     const auto draw = [&](QIODevice& out) {
         TextShaper shaper(CanvasDpi);
-        auto document = std::make_unique<PdfDocument>(out, PdfDocument::Info{QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 2);
+        auto document = std::make_unique<PdfDocument>(
+            out, PdfDocument::Info{QStringLiteral("t"), QStringLiteral("ZorvanePrint")}, 2);
         for (int p = 0; p < 5; ++p) {
-            PdfPage page = document->newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
+            PdfPage page =
+                document->newPage({layout.fullRect(QPageLayout::Point).size(), QPointF(), PointsPerTwip});
             for (int row = 0; row < 50; ++row)
                 page.text(QPointF(700, 300 + row * 300),
-                          shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs, GlyphClusters(),
-                          Qt::black);
+                          shaper.shape({10, false, false}, "Row " + std::to_string(row)).runs,
+                          GlyphClusters(), Qt::black);
             document->addPage(std::move(page));
         }
         return document;
@@ -329,15 +348,17 @@ void tst_PdfDocument::facesShowAndGiveBackTheirGlyphs_data() {
     QTest::addColumn<QString>("font"); // under /usr/share/fonts
     QTest::addColumn<QList<QStringList>>("pages");
     const QString dejaVu = QStringLiteral("truetype/dejavu/DejaVuSans.ttf");
-    QTest::newRow("CFF outlines (.otf)") << QStringLiteral("opentype/urw-base35/NimbusSans-Regular.otf")
-                                         << QList<QStringList>{{QStringLiteral("Nimbus Sans \u00c6\u00d8 Wafer"),
-                                                                QStringLiteral("quick brown fox")}};
+    QTest::newRow("CFF outlines (.otf)")
+        << QStringLiteral("opentype/urw-base35/NimbusSans-Regular.otf")
+        << QList<QStringList>{
+               {QStringLiteral("Nimbus Sans \u00c6\u00d8 Wafer"), QStringLiteral("quick brown fox")}};
     QTest::newRow("beyond U+FFFF") << dejaVu
-                                   << QList<QStringList>{{QStringLiteral("\U00010300\U00010301\U00010302 abc")}};
+                                   << QList<QStringList>{
+                                          {QStringLiteral("\U00010300\U00010301\U00010302 abc")}};
     // Latin-1, Greek and Cyrillic letters: some 160 glyphs, past a CMap block of a hundred.
     QStringList many;
-    for (const auto& [from, to] : {std::pair(0xC0, 0xFF), std::pair(0x391, 0x3A9), std::pair(0x3B1, 0x3C9),
-                                   std::pair(0x410, 0x44F)}) {
+    for (const auto& [from, to] :
+         {std::pair(0xC0, 0xFF), std::pair(0x391, 0x3A9), std::pair(0x3B1, 0x3C9), std::pair(0x410, 0x44F)}) {
         QString line;
         for (char16_t c = char16_t(from); c <= char16_t(to); ++c)
             if (c != 0x3A2 && c != 0xD7 && c != 0xF7)
@@ -391,7 +412,8 @@ void tst_PdfDocument::facesShowAndGiveBackTheirGlyphs() {
             painter.scale(RenderDpi * PointsPerTwip / 72, RenderDpi * PointsPerTwip / 72);
             for (const QGlyphRun& run : linesOf(face, pages[p]))
                 for (qsizetype g = 0; g < run.glyphIndexes().size(); ++g)
-                    painter.fillPath(face.pathForGlyph(run.glyphIndexes()[g]).translated(run.positions()[g]), Qt::black);
+                    painter.fillPath(face.pathForGlyph(run.glyphIndexes()[g]).translated(run.positions()[g]),
+                                     Qt::black);
         }
         QCOMPARE(own.text(int(p) + 1).split(u'\n', Qt::SkipEmptyParts).join(u'\n').remove(u'\f').trimmed(),
                  pages[p].join(u'\n'));
@@ -443,16 +465,20 @@ void tst_PdfDocument::cidToGlyphMap() {
                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     const unsigned subsetGlyphs = hb_face_get_glyph_count(hb_font_get_face(after.get()));
     for (std::uint32_t cid = 0; cid <= last; ++cid) {
-        const std::uint32_t gid = (std::uint32_t(std::uint8_t(s.cidToGid[2 * cid])) << 8) | std::uint8_t(s.cidToGid[2 * cid + 1]);
+        const std::uint32_t gid =
+            (std::uint32_t(std::uint8_t(s.cidToGid[2 * cid])) << 8) | std::uint8_t(s.cidToGid[2 * cid + 1]);
         // An id no page used maps to nothing, or to the glyph the subset kept as part of another.
         if (!used[cid] && gid == 0)
             continue;
-        QVERIFY2(gid != 0 && gid < subsetGlyphs, qPrintable(QStringLiteral("id %1 maps to %2").arg(cid).arg(gid)));
+        QVERIFY2(gid != 0 && gid < subsetGlyphs,
+                 qPrintable(QStringLiteral("id %1 maps to %2").arg(cid).arg(gid)));
         hb_glyph_extents_t was{}, is{};
-        QVERIFY(hb_font_get_glyph_extents(before.get(), cid, &was) == hb_font_get_glyph_extents(after.get(), gid, &is));
-        QVERIFY2(hb_font_get_glyph_h_advance(before.get(), cid) == hb_font_get_glyph_h_advance(after.get(), gid) &&
-                     was.x_bearing == is.x_bearing && was.y_bearing == is.y_bearing && was.width == is.width &&
-                     was.height == is.height,
+        QVERIFY(hb_font_get_glyph_extents(before.get(), cid, &was) ==
+                hb_font_get_glyph_extents(after.get(), gid, &is));
+        QVERIFY2(hb_font_get_glyph_h_advance(before.get(), cid) ==
+                         hb_font_get_glyph_h_advance(after.get(), gid) &&
+                     was.x_bearing == is.x_bearing && was.y_bearing == is.y_bearing &&
+                     was.width == is.width && was.height == is.height,
                  qPrintable(QStringLiteral("id %1 maps to %2, another glyph").arg(cid).arg(gid)));
     }
 }

@@ -1,10 +1,9 @@
-#include <QTest>
-
-#include <functional>
-
 #include "platform/pdf/PdfArray.h"
 #include "platform/pdf/PdfDict.h"
 #include "platform/pdf/PdfSyntax.h"
+
+#include <QTest>
+#include <functional>
 
 using namespace zp;
 
@@ -59,7 +58,8 @@ void tst_PdfSyntax::namesEscapeWhatIsNotRegular_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("spelt");
     QTest::newRow("plain") << QByteArray("Type") << QByteArray("/Type");
-    QTest::newRow("a subset's base font") << QByteArray("ABCDEF+DejaVuSans-Bold") << QByteArray("/ABCDEF+DejaVuSans-Bold");
+    QTest::newRow("a subset's base font")
+        << QByteArray("ABCDEF+DejaVuSans-Bold") << QByteArray("/ABCDEF+DejaVuSans-Bold");
     QTest::newRow("the first and last regular characters") << QByteArray("!a~") << QByteArray("/!a~");
     QTest::newRow("space") << QByteArray("A B") << QByteArray("/A#20B");
     QTest::newRow("delete") << QByteArray("\x7F") << QByteArray("/#7F");
@@ -87,7 +87,8 @@ void tst_PdfSyntax::stringsEscapeWhatEndsThem_data() {
     QTest::newRow("unbalanced parenthesis") << QByteArray(")") << QByteArray("(\\))");
     QTest::newRow("backslash") << QByteArray("C:\\dir") << QByteArray("(C:\\\\dir)");
     QTest::newRow("line ends") << QByteArray("a\r\nb") << QByteArray("(a\\r\\nb)");
-    QTest::newRow("other bytes as they are") << QByteArray("\xE2\x82\xAC\t", 4) << QByteArray("(\xE2\x82\xAC\t)");
+    QTest::newRow("other bytes as they are")
+        << QByteArray("\xE2\x82\xAC\t", 4) << QByteArray("(\xE2\x82\xAC\t)");
 }
 
 // A reader ends a string at an unbalanced parenthesis and takes a backslash as an escape, and
@@ -112,47 +113,42 @@ void tst_PdfSyntax::dictionariesAndArraysAreSpeltAsGiven_data() {
     QTest::addColumn<Entries>("entries");
     QTest::addColumn<QByteArray>("spelt");
     QTest::newRow("empty") << Entries([](PdfDict&) {}) << QByteArray("<< >>");
-    QTest::newRow("names, integers, references")
-        << Entries([](PdfDict& d) { d.name("Type", "Page").integer("Count", -3).ref("Parent", PdfRef{2, 0}); })
-        << QByteArray("<< /Type /Page /Count -3 /Parent 2 0 R >>");
-    QTest::newRow("a reference's generation") << Entries([](PdfDict& d) { d.ref("Info", PdfRef{12, 1}); })
-                                              << QByteArray("<< /Info 12 1 R >>");
+    QTest::newRow("names, integers, references") << Entries([](PdfDict& d) {
+        d.name("Type", "Page").integer("Count", -3).ref("Parent", PdfRef{2, 0});
+    }) << QByteArray("<< /Type /Page /Count -3 /Parent 2 0 R >>");
+    QTest::newRow("a reference's generation") << Entries([](PdfDict& d) {
+        d.ref("Info", PdfRef{12, 1});
+    }) << QByteArray("<< /Info 12 1 R >>");
     QTest::newRow("reals and strings")
         << Entries([](PdfDict& d) { d.real("Width", 612250).string("Registry", "Adobe (x)"); })
         << QByteArray("<< /Width 612.25 /Registry (Adobe \\(x\\)) >>");
-    QTest::newRow("text string") << Entries([](PdfDict& d) { d.textString("Title", QStringLiteral("\u00c5")); })
-                                 << QByteArray("<< /Title <FEFF00C5> >>");
-    QTest::newRow("nested dictionary, empty and not")
-        << Entries([](PdfDict& d) {
-               d.dict("Font", [](PdfDict&) {});
-               d.dict("CIDSystemInfo", [](PdfDict& i) { i.string("Ordering", "Identity").integer("Supplement", 0); });
-           })
-        << QByteArray("<< /Font << >> /CIDSystemInfo << /Ordering (Identity) /Supplement 0 >> >>");
-    QTest::newRow("arrays of every kind")
-        << Entries([](PdfDict& d) {
-               d.array("MediaBox", [](PdfArray& a) { a.integer(0).integer(0).real(595276).real(841890); });
-               d.array("ProcSet", [](PdfArray& a) { a.name("PDF").name("Text"); });
-               d.array("Kids", [](PdfArray& a) { a.ref({5, 0}); });
-               d.array("Empty", [](PdfArray&) {});
-           })
-        << QByteArray("<< /MediaBox [0 0 595.276 841.89] /ProcSet [/PDF /Text] /Kids [5 0 R] /Empty [] >>");
-    QTest::newRow("spelt elsewhere")
-        << Entries([](PdfDict& d) {
-               d.name("Type", "FontDescriptor").entries("/Flags 32 /StemV 80");
-               d.array("W", [](PdfArray& a) { a.items("3 [556.152 500] 40 [278]"); });
-           })
-        << QByteArray("<< /Type /FontDescriptor /Flags 32 /StemV 80 /W [3 [556.152 500] 40 [278]] >>");
-    QTest::newRow("an array broken every third item")
-        << Entries([](PdfDict& d) {
-               d.array("Kids", [](PdfArray& a) {
-                   a.breakEvery(3);
-                   for (int k = 1; k <= 7; ++k)
-                       a.ref({k, 0});
-               });
-           })
-        << QByteArray("<< /Kids [1 0 R 2 0 R 3 0 R\n4 0 R 5 0 R 6 0 R\n7 0 R] >>");
-    QTest::newRow("keys escaped as names") << Entries([](PdfDict& d) { d.integer("A B", 1); })
-                                           << QByteArray("<< /A#20B 1 >>");
+    QTest::newRow("text string") << Entries([](PdfDict& d) {
+        d.textString("Title", QStringLiteral("\u00c5"));
+    }) << QByteArray("<< /Title <FEFF00C5> >>");
+    QTest::newRow("nested dictionary, empty and not") << Entries([](PdfDict& d) {
+        d.dict("Font", [](PdfDict&) {});
+        d.dict("CIDSystemInfo",
+               [](PdfDict& i) { i.string("Ordering", "Identity").integer("Supplement", 0); });
+    }) << QByteArray("<< /Font << >> /CIDSystemInfo << /Ordering (Identity) /Supplement 0 >> >>");
+    QTest::newRow("arrays of every kind") << Entries([](PdfDict& d) {
+        d.array("MediaBox", [](PdfArray& a) { a.integer(0).integer(0).real(595276).real(841890); });
+        d.array("ProcSet", [](PdfArray& a) { a.name("PDF").name("Text"); });
+        d.array("Kids", [](PdfArray& a) { a.ref({5, 0}); });
+        d.array("Empty", [](PdfArray&) {});
+    }) << QByteArray("<< /MediaBox [0 0 595.276 841.89] /ProcSet [/PDF /Text] /Kids [5 0 R] /Empty [] >>");
+    QTest::newRow("spelt elsewhere") << Entries([](PdfDict& d) {
+        d.name("Type", "FontDescriptor").entries("/Flags 32 /StemV 80");
+        d.array("W", [](PdfArray& a) { a.items("3 [556.152 500] 40 [278]"); });
+    }) << QByteArray("<< /Type /FontDescriptor /Flags 32 /StemV 80 /W [3 [556.152 500] 40 [278]] >>");
+    QTest::newRow("an array broken every third item") << Entries([](PdfDict& d) {
+        d.array("Kids", [](PdfArray& a) {
+            a.breakEvery(3);
+            for (int k = 1; k <= 7; ++k)
+                a.ref({k, 0});
+        });
+    }) << QByteArray("<< /Kids [1 0 R 2 0 R 3 0 R\n4 0 R 5 0 R 6 0 R\n7 0 R] >>");
+    QTest::newRow("keys escaped as names")
+        << Entries([](PdfDict& d) { d.integer("A B", 1); }) << QByteArray("<< /A#20B 1 >>");
 }
 
 void tst_PdfSyntax::dictionariesAndArraysAreSpeltAsGiven() {

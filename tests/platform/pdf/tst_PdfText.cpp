@@ -1,3 +1,10 @@
+#include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/TextShaper.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrivateFonts.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,18 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/pdf/PdfFonts.h"
-#include "platform/pdf/PdfPage.h"
-#include "platform/printing/PdfCanvas.h"
-#include "platform/printing/TextShaper.h"
-#include "tests/support/PdfFile.h"
-#include "tests/support/PrivateFonts.h"
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -84,15 +83,16 @@ void tst_PdfText::printedTextReadsBack_data() {
         << QString::fromUtf8("नमस्ते दुनिया क्षत्रिय") << true;
     QTest::newRow("Arabic: joining forms, a lam-alef ligature")
         << QString::fromUtf8("مرحبا بالعالم لا") << false;
-    QTest::newRow("Arabic with vowel marks over the letters")
-        << QString::fromUtf8("مَرْحَبًا سَلَام") << false;
+    QTest::newRow("Arabic with vowel marks over the letters") << QString::fromUtf8("مَرْحَبًا سَلَام") << false;
     QTest::newRow("Hebrew with points") << QString::fromUtf8("שָׁלוֹם עולם") << false;
     QTest::newRow("ligatures of the report's face beside Devanagari")
         << QString::fromUtf8("office fluffy क") << true;
     QTest::newRow("combining mark") << QString::fromUtf8("Cafe\u0301 noir") << true;
     QTest::newRow("emoji ZWJ sequence and a flag, which no face has")
-        << QString::fromUtf8("family \U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1EB\U0001F1F7") << true;
-    QTest::newRow("letters beyond U+FFFF") << QString::fromUtf8("\U0001D538\U0001D539 \U0001D5A0\U0001D5A1") << true;
+        << QString::fromUtf8("family \U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1EB\U0001F1F7")
+        << true;
+    QTest::newRow("letters beyond U+FFFF")
+        << QString::fromUtf8("\U0001D538\U0001D539 \U0001D5A0\U0001D5A1") << true;
     QString many; // more than a hundred glyphs of one face: the ToUnicode map in several blocks
     for (char16_t c = u'A'; c <= u'Z'; ++c)
         many += QChar(c);
@@ -141,8 +141,10 @@ void tst_PdfText::printedTextReadsBack() {
         if (i > 0)
             QVERIFY2(words[i].box.left() >= words[i - 1].box.right(), qPrintable(words[i].text));
     }
-    QVERIFY2(qAbs(words.front().box.left() - 72) < 0.5, qPrintable(QString::number(words.front().box.left())));
-    QVERIFY2(qAbs(words.back().box.right() - (72 + widthPt)) < 1.5, qPrintable(QString::number(words.back().box.right())));
+    QVERIFY2(qAbs(words.front().box.left() - 72) < 0.5,
+             qPrintable(QString::number(words.front().box.left())));
+    QVERIFY2(qAbs(words.back().box.right() - (72 + widthPt)) < 1.5,
+             qPrintable(QString::number(words.back().box.right())));
 }
 
 void tst_PdfText::spansOnlyWhereTheFacesCannotTell_data() {
@@ -187,9 +189,10 @@ void tst_PdfText::sameBytesWhateverTheThreads() {
         PdfCanvas canvas(out, Layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), threads);
         for (int p = 0; p < 6; ++p) {
             for (int row = 0; row < 40; ++row) {
-                const std::string text = std::to_string(row) + " नमस्ते क्षत्रिय مَرْحَبًا لا office " + std::to_string(p);
-                canvas.text(QPointF(700, 700 + row * 300), shaper.shape(Plain, text, TextShaper::Purpose::Draw),
-                            Qt::black);
+                const std::string text =
+                    std::to_string(row) + " नमस्ते क्षत्रिय مَرْحَبًا لا office " + std::to_string(p);
+                canvas.text(QPointF(700, 700 + row * 300),
+                            shaper.shape(Plain, text, TextShaper::Purpose::Draw), Qt::black);
             }
             if (p < 5)
                 canvas.newPage();
@@ -241,7 +244,10 @@ void tst_PdfText::wordShapedAloneOrBesideAnotherScript() {
     const QList<QPointF> expected = alone.runs.front().positions();
     for (qsizetype i = 0; i < expected.size(); ++i)
         QVERIFY2(qAbs(placed[std::size_t(i)].first - expected[i].x()) < 0.01,
-                 qPrintable(QStringLiteral("glyph %1: %2 against %3").arg(i).arg(placed[std::size_t(i)].first).arg(expected[i].x())));
+                 qPrintable(QStringLiteral("glyph %1: %2 against %3")
+                                .arg(i)
+                                .arg(placed[std::size_t(i)].first)
+                                .arg(expected[i].x())));
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
-#include <QTest>
-
 #include "platform/printing/CupsConnection.h"
+
+#include <QTest>
 
 using zp::CupsConnection;
 using Unit = CupsConnection::ResolutionUnit;
@@ -25,7 +25,8 @@ private slots:
         QTest::newRow("236 x 118 dots per cm") << 236 << 118 << Unit::PerCentimetre << 599 << 300;
         QTest::newRow("zero") << 0 << 600 << Unit::PerInch << 300 << 300;
         QTest::newRow("negative") << -600 << -600 << Unit::PerInch << 300 << 300;
-        QTest::newRow("beyond 100,000 dpi once per inch") << 40000 << 40000 << Unit::PerCentimetre << 300 << 300;
+        QTest::newRow("beyond 100,000 dpi once per inch")
+            << 40000 << 40000 << Unit::PerCentimetre << 300 << 300;
     }
 
     void readAsDotsPerInch() {

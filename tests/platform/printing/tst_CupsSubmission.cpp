@@ -1,24 +1,22 @@
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThread>
-
-#include <cups/cups.h>
-
-#include <chrono>
-#include <memory>
-#include <thread>
-
 #include "platform/core/Failure.h"
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
-#include "tests/support/Watchdog.h"
 #include "tests/support/QtPrinterProbe.h"
+#include "tests/support/Watchdog.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <cups/cups.h>
+#include <memory>
+#include <thread>
 
 using namespace zp;
 using test_seam::CupsStep;
@@ -37,7 +35,9 @@ constexpr const char* Printing = "printing";
 void drawLongDocument(Printer& p) {
     for (int page = 0; page < 120; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.drawText(0, float(line * 300), "Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages", {});
+            p.drawText(
+                0, float(line * 300),
+                "Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages", {});
         p.newPage();
     }
 }
@@ -46,8 +46,8 @@ void drawLongDocument(Printer& p) {
 // they cannot be read.
 std::unique_ptr<ipp_t, void (*)(ipp_t*)> jobOnServer(int jobId) {
     std::unique_ptr<ipp_t, void (*)(ipp_t*)> none(nullptr, &ippDelete);
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
-                                nullptr);
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                                5000, nullptr);
     if (!http)
         return none;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -134,19 +134,21 @@ private slots:
     }
 
     // What the server makes of the job: its name is the title, cut between characters as the
-    // title rule cuts it (200 bytes, within IPP's 255), and landscape turns the page a quarter anticlockwise (not the
-    // reverse landscape's clockwise turn). The text stands one inch from the printable area's
-    // left and two inches from its top; the generic driver's margins are 18 pt left and right,
-    // 36 pt top and bottom. Turned onto the portrait paper, landscape's (x, y) is (y, 842 - x).
+    // title rule cuts it (200 bytes, within IPP's 255), and landscape turns the page a quarter anticlockwise
+    // (not the reverse landscape's clockwise turn). The text stands one inch from the printable area's left
+    // and two inches from its top; the generic driver's margins are 18 pt left and right, 36 pt top and
+    // bottom. Turned onto the portrait paper, landscape's (x, y) is (y, 842 - x).
     void jobAsTheServerShowsIt_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("jobName");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<QPointF>("textAt"); // top-left of "Second" on page 2 of the printed paper
         const QString longTitle = QString(198, QLatin1Char('x')) + QString::fromUtf8("\u00e9\u00e9\u00e9");
-        QTest::newRow("portrait, plain title") << "Quarterly" << "Quarterly" << 1 << QPointF(90, 180);
+        QTest::newRow("portrait, plain title") << "Quarterly"
+                                               << "Quarterly" << 1 << QPointF(90, 180);
         QTest::newRow("landscape, long title cut between characters")
-            << longTitle << QString(198, QLatin1Char('x')) + QString::fromUtf8("\u00e9") << 2 << QPointF(162, 700);
+            << longTitle << QString(198, QLatin1Char('x')) + QString::fromUtf8("\u00e9") << 2
+            << QPointF(162, 700);
     }
 
     void jobAsTheServerShowsIt() {
@@ -171,7 +173,8 @@ private slots:
         QVERIFY(!words.isEmpty());
         QCOMPARE(words.front().text, QStringLiteral("Second"));
         const QPointF at = words.front().box.topLeft();
-        qInfo("\"Second\" at %.1f, %.1f, %.1f x %.1f", at.x(), at.y(), words.front().box.width(), words.front().box.height());
+        qInfo("\"Second\" at %.1f, %.1f, %.1f x %.1f", at.x(), at.y(), words.front().box.width(),
+              words.front().box.height());
         QVERIFY2(qAbs(at.x() - textAt.x()) < 2 && qAbs(at.y() - textAt.y()) < 2,
                  qPrintable(QStringLiteral("at %1, %2").arg(at.x()).arg(at.y())));
     }
@@ -249,7 +252,8 @@ private slots:
         QVERIFY2(jobId > 0, qPrintable(description));
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         if (cancelled) {
-            QVERIFY2(description.endsWith(QLatin1String("was cancelled and will not print")), qPrintable(description));
+            QVERIFY2(description.endsWith(QLatin1String("was cancelled and will not print")),
+                     qPrintable(description));
             QCOMPARE(jobStateOnServer(jobId), int(IPP_JSTATE_CANCELED));
             QCOMPARE(server_.activeJobs(QLatin1String(Queue)), 0);
         } else {
@@ -295,11 +299,14 @@ private slots:
     void serverDropsTheJob_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("inDescription");
-        QTest::newRow("cancelled before the state read") << "cancelled" << "did not accept the job: the job was cancelled";
-        QTest::newRow("queue deleted before the end of the document") << "deleted" << "will not print";
-        QTest::newRow("aborted right after it was taken") << "aborted" << "did not accept the job: the job was aborted";
-        QTest::newRow("aborted, state read stalled, cancel refused")
-            << "aborted, read stalled" << "was cancelled and will not print";
+        QTest::newRow("cancelled before the state read") << "cancelled"
+                                                         << "did not accept the job: the job was cancelled";
+        QTest::newRow("queue deleted before the end of the document") << "deleted"
+                                                                      << "will not print";
+        QTest::newRow("aborted right after it was taken") << "aborted"
+                                                          << "did not accept the job: the job was aborted";
+        QTest::newRow("aborted, state read stalled, cancel refused") << "aborted, read stalled"
+                                                                     << "was cancelled and will not print";
     }
 
     void serverDropsTheJob() {
@@ -329,7 +336,8 @@ private slots:
                 cupsCancelJob2(CUPS_HTTP_DEFAULT, "dropping", jobId, 0);
             if (aborting) {
                 QDeadlineTimer deadline(20000);
-                while (!(wasAborted = jobStateOnServer(jobId) == IPP_JSTATE_ABORTED) && !deadline.hasExpired())
+                while (!(wasAborted = jobStateOnServer(jobId) == IPP_JSTATE_ABORTED) &&
+                       !deadline.hasExpired())
                     QThread::msleep(50);
             }
             if (how == QLatin1String("aborted, read stalled"))
@@ -378,7 +386,8 @@ private slots:
         qInfo("job creation stalled for %lld ms", ms);
         QCOMPARE(number, 482);
         QVERIFY2(description.contains(QLatin1String("did not accept the job")), qPrintable(description));
-        QVERIFY2(description.contains(QLatin1String("did not answer within 5 seconds")), qPrintable(description));
+        QVERIFY2(description.contains(QLatin1String("did not answer within 5 seconds")),
+                 qPrintable(description));
         QVERIFY2(double(ms) < 3 * 1000 * CupsConnection::IoTimeoutSeconds, qPrintable(QString::number(ms)));
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         // The server may create the request's job once it wakes; with no document it prints nothing.

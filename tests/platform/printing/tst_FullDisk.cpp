@@ -1,13 +1,12 @@
-#include <QDir>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <sched.h>
-#include <sys/mount.h>
-
 #include "platform/core/Failure.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PrintServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sched.h>
+#include <sys/mount.h>
 
 using namespace zp;
 
@@ -17,7 +16,10 @@ namespace {
 void drawManyPages(Printer& p) {
     for (int page = 0; page < 150; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.drawText(0, float(line * 300), "Line " + std::to_string(page * 100 + line) + " of a report that does not fit on the disk", {});
+            p.drawText(0, float(line * 300),
+                       "Line " + std::to_string(page * 100 + line) +
+                           " of a report that does not fit on the disk",
+                       {});
         p.newPage();
     }
 }

@@ -1,14 +1,13 @@
+#include "platform/core/Failure.h"
+#include "platform/printing/HomeFolder.h"
+#include "platform/printing/QtPrinterDevice.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
-
 #include <pwd.h>
 #include <unistd.h>
-
-#include "platform/core/Failure.h"
-#include "platform/printing/HomeFolder.h"
-#include "platform/printing/QtPrinterDevice.h"
 
 using zp::HomeFolder;
 using zp::QtPrinterDevice;
@@ -17,12 +16,16 @@ namespace {
 
 constexpr uid_t NoSuchUser = 3999999999u;
 
-QString accountHome() { return QFile::decodeName(::getpwuid(::getuid())->pw_dir); }
+QString accountHome() {
+    return QFile::decodeName(::getpwuid(::getuid())->pw_dir);
+}
 
 // Sets HOME (or unsets it, for a null value) for one test and puts it back afterwards.
 class HomeVariable final {
 public:
-    explicit HomeVariable(const QByteArray& value) : saved_(qgetenv("HOME")), wasSet_(qEnvironmentVariableIsSet("HOME")) {
+    explicit HomeVariable(const QByteArray& value)
+        : saved_(qgetenv("HOME"))
+        , wasSet_(qEnvironmentVariableIsSet("HOME")) {
         if (value.isNull())
             qunsetenv("HOME");
         else

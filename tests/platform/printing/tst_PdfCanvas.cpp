@@ -1,15 +1,14 @@
+#include "platform/printing/QtPdfCanvas.h"
+#include "platform/printing/TextShaper.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/SmallReport.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <string_view>
-
-#include "platform/printing/QtPdfCanvas.h"
-#include "platform/printing/TextShaper.h"
-#include "tests/support/PdfFile.h"
-#include "tests/support/SmallReport.h"
 
 using namespace zp;
 using zp::test::PdfFile;
@@ -91,7 +90,8 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
                                   .toAlignedRect();
         for (int y = covered.top(); y <= covered.bottom(); ++y)
             for (int x = covered.left(); x <= covered.right(); ++x)
-                QVERIFY2(qGray(shown.pixel(x, y)) > 128, qPrintable(QStringLiteral("dark at %1,%2").arg(x).arg(y)));
+                QVERIFY2(qGray(shown.pixel(x, y)) > 128,
+                         qPrintable(QStringLiteral("dark at %1,%2").arg(x).arg(y)));
     }
     // Each underlined word keeps its own line: none runs through the gap between them.
     const double toPx = RenderDpi / 1440.0;

@@ -1,14 +1,13 @@
+#include "platform/core/Failure.h"
+#include "platform/printing/PdfOutputFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include "platform/core/Failure.h"
-#include "platform/printing/PdfOutputFile.h"
 
 using zp::PdfFileExisting;
 using zp::PdfOutputFile;
@@ -97,7 +96,8 @@ private slots:
                 QFAIL("replaced a special file");
             } catch (const zp::Failure& failure) {
                 QCOMPARE(failure.number(), 75);
-                QVERIFY2(QString::fromStdString(failure.description()).endsWith(QStringLiteral("only a regular file is replaced")),
+                QVERIFY2(QString::fromStdString(failure.description())
+                             .endsWith(QStringLiteral("only a regular file is replaced")),
                          failure.what());
             }
         }
@@ -149,7 +149,8 @@ private slots:
                 QFAIL("a name too long was committed");
             } catch (const zp::Failure& failure) {
                 QCOMPARE(failure.number(), 75);
-                QVERIFY2(QString::fromStdString(failure.description()).endsWith(QStringLiteral("File name too long")),
+                QVERIFY2(QString::fromStdString(failure.description())
+                             .endsWith(QStringLiteral("File name too long")),
                          failure.what());
             }
         }

@@ -1,13 +1,24 @@
+#include "platform/core/Colour.h"
+#include "platform/core/ErrorNumbers.h"
+#include "platform/core/Failure.h"
+#include "platform/core/ThreadTestSeam.h"
+#include "platform/core/Utf8Text.h"
+#include "platform/printing/DocumentTitle.h"
+#include "platform/printing/PrintPalette.h"
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/testing/RecordingNotifier.h"
+#include "tests/support/PdfFile.h"
+#include "tests/support/PrintServer.h"
+#include "tests/support/QtPrinterProbe.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <algorithm>
 #include <cmath>
-
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -15,19 +26,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include "platform/core/Colour.h"
-#include "platform/core/ErrorNumbers.h"
-#include "platform/core/Failure.h"
-#include "platform/core/Utf8Text.h"
-#include "platform/printing/DocumentTitle.h"
-#include "platform/printing/PrintPalette.h"
-#include "platform/core/ThreadTestSeam.h"
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/testing/RecordingNotifier.h"
-#include "tests/support/PdfFile.h"
-#include "tests/support/QtPrinterProbe.h"
-#include "tests/support/PrintServer.h"
 
 using DeviceAction = std::function<void(zp::QtPrinterDevice&)>;
 Q_DECLARE_METATYPE(DeviceAction)
@@ -99,16 +97,20 @@ void expectFailure(const std::function<void()>& action, const Expected& expected
     QFAIL("no failure");
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
 
 // The folder bound read-only onto itself, in a mount namespace of this test's own (root only),
 // for as long as the object lives.
 class ReadOnlyMount final {
 public:
-    explicit ReadOnlyMount(const QString& folder) : path_(QFile::encodeName(folder)) {
+    explicit ReadOnlyMount(const QString& folder)
+        : path_(QFile::encodeName(folder)) {
         static const bool privateMounts =
             ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        mounted_ = privateMounts && ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        mounted_ =
+            privateMounts && ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
         if (mounted_ &&
             ::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             ::umount2(path_.constData(), MNT_DETACH);
@@ -176,20 +178,21 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("copies");
-        QTest::addColumn<QSizeF>("pageSize");   // points, as displayed
-        QTest::addColumn<QPointF>("textAt");    // top-left of "Second" on page 2, unrotated page
+        QTest::addColumn<QSizeF>("pageSize"); // points, as displayed
+        QTest::addColumn<QPointF>("textAt");  // top-left of "Second" on page 2, unrotated page
 
         const QSizeF a4(595.3, 841.9), a4Landscape(841.9, 595.3);
         const QSizeF ppdA4(595, 842), ppdA4Landscape(842, 595);
         QTest::newRow("pdf portrait") << QString::fromStdString(Pdf) << 1 << 1 << a4 << QPointF(72, 144);
         QTest::newRow("pdf landscape, 3 copies")
             << QString::fromStdString(Pdf) << 2 << 3 << a4Landscape << QPointF(72, 144);
-        QTest::newRow("queue portrait") << QString(Generic) << 1 << 1 << ppdA4
-                                        << QPointF(72 + GenericLeftPt, 144 + GenericTopPt);
+        QTest::newRow("queue portrait")
+            << QString(Generic) << 1 << 1 << ppdA4 << QPointF(72 + GenericLeftPt, 144 + GenericTopPt);
         QTest::newRow("queue portrait, 2 copies")
             << QString(Generic) << 1 << 2 << ppdA4 << QPointF(72 + GenericLeftPt, 144 + GenericTopPt);
         // The server turns a landscape job onto portrait paper: the page is shown rotated.
-        QTest::newRow("queue landscape, 2 copies") << QString(Generic) << 2 << 2 << ppdA4Landscape << QPointF();
+        QTest::newRow("queue landscape, 2 copies")
+            << QString(Generic) << 2 << 2 << ppdA4Landscape << QPointF();
     }
 
     void twoPageDocument() {
@@ -406,7 +409,8 @@ private slots:
         QtPrinterDevice after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
         QCOMPARE(namesOf(after.printers()),
-                 (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven, "zdefault", Pdf}));
+                 (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven,
+                                           "zdefault", Pdf}));
         QCOMPARE(defaultOf(after.printers()), std::string("zdefault"));
         server_.remove(QStringLiteral("zdefault"));
         QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
@@ -482,8 +486,8 @@ private slots:
         while (note.size() < 2000)
             note += QString::fromUtf8("Wavy LT-To. ÀVÅ «Yo» fi ffl ¿Té? ");
         QTest::newRow("long latin-1 note") << note << true << false;
-        QTest::newRow("long note, one combining mark at its end") << note + QString::fromUtf8("e\u0301") << false
-                                                                  << false;
+        QTest::newRow("long note, one combining mark at its end")
+            << note + QString::fromUtf8("e\u0301") << false << false;
     }
 
     void widthShrinkBound() {
@@ -519,10 +523,13 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<std::function<void(QtPrinterDevice&)>>("action");
         using Action = std::function<void(QtPrinterDevice&)>;
-        QTest::newRow("orientation 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(0); });
-        QTest::newRow("orientation 3") << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(3); });
+        QTest::newRow("orientation 0")
+            << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(0); });
+        QTest::newRow("orientation 3")
+            << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(3); });
         QTest::newRow("copies 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(0); });
-        QTest::newRow("copies 10000") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
+        QTest::newRow("copies 10000")
+            << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
         QTest::newRow("unused system colour") << 380 << Action([](QtPrinterDevice& d) {
             d.printer().fillBox({0, 0, 1, 1}, colour::system(25));
         });
@@ -538,10 +545,11 @@ private slots:
         QTest::newRow("font size 0, measured") << 380 << Action([](QtPrinterDevice& d) {
             (void)d.printer().textWidth("x", TextFont{0.0f, false, false});
         });
-        QTest::newRow("mouse pointer 5") << 380 << Action([](QtPrinterDevice& d) {
-            d.screen().setMousePointer(static_cast<MousePointer>(5));
-        });
-        QTest::newRow("unknown printer") << 483 << Action([](QtPrinterDevice& d) { d.setPrinter({"no-such-queue"}); });
+        QTest::newRow("mouse pointer 5")
+            << 380
+            << Action([](QtPrinterDevice& d) { d.screen().setMousePointer(static_cast<MousePointer>(5)); });
+        QTest::newRow("unknown printer")
+            << 483 << Action([](QtPrinterDevice& d) { d.setPrinter({"no-such-queue"}); });
     }
 
     void invalidValues() {
@@ -572,7 +580,8 @@ private slots:
         QTest::newRow("current queue deleted") << "deleted after setPrinter" << 483 << "gone";
         QTest::newRow("queue deleted while drawing") << "deleted while drawing" << 483 << "gone";
         QTest::newRow("queue rejects jobs") << "rejecting" << 482 << "not accepting";
-        QTest::newRow("queue starts rejecting while drawing") << "rejecting while drawing" << 482 << "not accepting";
+        QTest::newRow("queue starts rejecting while drawing")
+            << "rejecting while drawing" << 482 << "not accepting";
     }
 
     void queueFailures() {
@@ -585,7 +594,10 @@ private slots:
         server_.addPdfQueue(queue);
         QtPrinterDevice device(docs_.path());
         QtPrinter& p = device.printer();
-        std::function<void()> action = [&] { drawTwoPages(p); p.finish(); };
+        std::function<void()> action = [&] {
+            drawTwoPages(p);
+            p.finish();
+        };
         if (scenario == QLatin1String("deleted before setPrinter")) {
             server_.remove(queue);
             action = [&] { device.setPrinter({"gone"}); };
@@ -606,7 +618,8 @@ private slots:
         }
         expectFailure(action, {number, inDescription});
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // the next document starts clean
-        QVERIFY(QString::fromStdString(p.deviceName()) == queue || scenario.contains(QLatin1String("before")));
+        QVERIFY(QString::fromStdString(p.deviceName()) == queue ||
+                scenario.contains(QLatin1String("before")));
         if (scenario.contains(QLatin1String("reject")))
             server_.remove(queue);
     }
@@ -634,12 +647,18 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<QString>("queueState"); // "enabled", "stopped" or "stopped, saying why"
         QTest::addColumn<QString>("notice");     // %1: the saved file
-        QTest::newRow("pdf saved") << QString::fromStdString(Pdf) << "" << "saved %1";
-        QTest::newRow("queue prints at once") << "told" << "enabled" << "";
-        QTest::newRow("queue stopped") << "told" << "stopped"
+        QTest::newRow("pdf saved") << QString::fromStdString(Pdf) << ""
+                                   << "saved %1";
+        QTest::newRow("queue prints at once") << "told"
+                                              << "enabled"
+                                              << "";
+        QTest::newRow("queue stopped") << "told"
+                                       << "stopped"
                                        << "waiting told|Told report|the printer is stopped (Paused)";
         QTest::newRow("queue stopped, saying why")
-            << "told" << "stopped, saying why" << "waiting told|Told report|the printer is stopped (Out of paper)";
+            << "told"
+            << "stopped, saying why"
+            << "waiting told|Told report|the printer is stopped (Out of paper)";
     }
 
     void userIsToldWhereTheDocumentWent() {
@@ -743,10 +762,12 @@ private slots:
         device.setJobName("Report");
         expectFailure([&] { drawTwoPages(device.printer()); }, {75, folder});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
-        QCOMPARE(filesIn(base.path()), setup == QLatin1String("read-only") ? QStringList() : QStringList{"docs"});
+        QCOMPARE(filesIn(base.path()),
+                 setup == QLatin1String("read-only") ? QStringList() : QStringList{"docs"});
         if (setup == QLatin1String("read-only")) {
             QVERIFY(filesIn(folder).isEmpty());
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
     }
 
@@ -782,18 +803,28 @@ private slots:
     void jobNameNamesTheFile_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("plain") << "Quarterly report" << "Quarterly report.pdf";
-        QTest::newRow("empty") << "" << "ZorvanePrint report.pdf";
-        QTest::newRow("blanks only") << "   " << "ZorvanePrint report.pdf";
-        QTest::newRow("parent folders") << "../../x" << "___.._x.pdf";
-        QTest::newRow("absolute path") << "/etc/passwd" << "_etc_passwd.pdf";
-        QTest::newRow("dot dot") << ".." << "ZorvanePrint report.pdf";
-        QTest::newRow("hidden file") << ".profile" << "_profile.pdf";
-        QTest::newRow("backslashes and colons") << "C:\\x\\y" << "C__x_y.pdf";
-        QTest::newRow("control characters") << "a\nb\tc\x01" << "a_b_c_.pdf";
+        QTest::newRow("plain") << "Quarterly report"
+                               << "Quarterly report.pdf";
+        QTest::newRow("empty") << ""
+                               << "ZorvanePrint report.pdf";
+        QTest::newRow("blanks only") << "   "
+                                     << "ZorvanePrint report.pdf";
+        QTest::newRow("parent folders") << "../../x"
+                                        << "___.._x.pdf";
+        QTest::newRow("absolute path") << "/etc/passwd"
+                                       << "_etc_passwd.pdf";
+        QTest::newRow("dot dot") << ".."
+                                 << "ZorvanePrint report.pdf";
+        QTest::newRow("hidden file") << ".profile"
+                                     << "_profile.pdf";
+        QTest::newRow("backslashes and colons") << "C:\\x\\y"
+                                                << "C__x_y.pdf";
+        QTest::newRow("control characters") << "a\nb\tc\x01"
+                                            << "a_b_c_.pdf";
         QTest::newRow("direction override") << QString::fromUtf8("abc\u202Efdp.exe") << "abcfdp.exe.pdf";
         QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(200, QLatin1Char('x')) + ".pdf";
-        QTest::newRow("long, multibyte") << QString(150, QChar(0x00E9)) << QString(100, QChar(0x00E9)) + ".pdf";
+        QTest::newRow("long, multibyte")
+            << QString(150, QChar(0x00E9)) << QString(100, QChar(0x00E9)) + ".pdf";
     }
 
     void jobNameNamesTheFile() {
@@ -825,7 +856,8 @@ private slots:
             device.printer().drawText(0, 0, "Hello", {});
             device.printer().finish();
         }
-        QCOMPARE(QFileInfo(test::QtPrinterProbe::lastSavedFile(device.printer())).fileName(), QStringLiteral("Report (3).pdf"));
+        QCOMPARE(QFileInfo(test::QtPrinterProbe::lastSavedFile(device.printer())).fileName(),
+                 QStringLiteral("Report (3).pdf"));
         QStringList expected{"Report (2).pdf", "Report (3).pdf", "Report.pdf"};
         QCOMPARE(filesIn(folder.path()), expected);
         QVERIFY(existing.open(QIODevice::ReadOnly));

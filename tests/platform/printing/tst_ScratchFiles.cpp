@@ -1,16 +1,15 @@
+#include "platform/printing/QtPrinterDevice.h"
+#include "platform/printing/ScratchFiles.h"
+#include "platform/printing/ScratchFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "platform/printing/QtPrinterDevice.h"
-#include "platform/printing/ScratchFiles.h"
-#include "platform/printing/ScratchFolder.h"
 
 using zp::QtPrinterDevice;
 using zp::ScratchFiles;
@@ -48,7 +47,8 @@ private slots:
         QTemporaryDir folder;
         const QString dead = QString::number(deadProcess());
         const QString alive = QString::number(::getpid());
-        const QStringList stale{".zorvaneprint-" + dead + "-0badf00d.part", "zorvaneprint-" + dead + "-Ab12Cd.ops",
+        const QStringList stale{".zorvaneprint-" + dead + "-0badf00d.part",
+                                "zorvaneprint-" + dead + "-Ab12Cd.ops",
                                 "zorvaneprint-" + dead + "-Ab12Cd.pdf"};
         const QStringList kept{".zorvaneprint-" + alive + "-0badf00d.part", // a live process's
                                "zorvaneprint-" + dead + "-Held01.ops",      // held by someone
@@ -59,21 +59,23 @@ private slots:
         QFile target(folder.filePath(QStringLiteral("Report.pdf")));
         const QString link = ".zorvaneprint-" + dead + "-0000beef.part";
         QVERIFY(QFile::link(target.fileName(), folder.filePath(link)));
-        const int held = ::open(QFile::encodeName(folder.filePath(kept[1])).constData(), O_RDONLY | O_CLOEXEC);
+        const int held =
+            ::open(QFile::encodeName(folder.filePath(kept[1])).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX), 0);
         // Runs' own folders (ScratchFolder) go with what they hold, but only a dead run's that
         // nobody holds; a link in one is removed itself.
         const QString staleFolder = "zorvaneprint-table-" + dead + "-Ab12Cd";
-        const QStringList keptFolders{"zorvaneprint-table-" + alive + "-Ab12Cd", "zorvaneprint-table-" + dead + "-Held02",
-                                      "zorvaneprint-table-notes", "zorvaneprint-" + dead + "-Ab12Cd.pdf.d"};
+        const QStringList keptFolders{"zorvaneprint-table-" + alive + "-Ab12Cd",
+                                      "zorvaneprint-table-" + dead + "-Held02", "zorvaneprint-table-notes",
+                                      "zorvaneprint-" + dead + "-Ab12Cd.pdf.d"};
         for (const QString& name : QStringList{staleFolder} + keptFolders) {
             QVERIFY(QDir(folder.path()).mkdir(name));
             touch(folder.filePath(name + "/report.pdf"));
         }
         QVERIFY(QFile::link(target.fileName(), folder.filePath(staleFolder + "/link.pdf")));
-        const int heldFolder =
-            ::open(QFile::encodeName(folder.filePath(keptFolders[1])).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int heldFolder = ::open(QFile::encodeName(folder.filePath(keptFolders[1])).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(heldFolder >= 0);
         QCOMPARE(::flock(heldFolder, LOCK_EX), 0);
 
@@ -87,7 +89,8 @@ private slots:
         QVERIFY(QFileInfo::exists(target.fileName())); // the link's target is untouched
         QStringList expectedFolders = keptFolders;
         expectedFolders.sort();
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expectedFolders);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 expectedFolders);
         for (const QString& name : keptFolders)
             QVERIFY(QFileInfo::exists(folder.filePath(name + "/report.pdf")));
     }
@@ -101,7 +104,8 @@ private slots:
         {
             const zp::ScratchFolder scratch("table");
             made = scratch.path();
-            QVERIFY2(QFileInfo(made).fileName().startsWith("zorvaneprint-table-" + QString::number(::getpid()) + "-"),
+            QVERIFY2(QFileInfo(made).fileName().startsWith("zorvaneprint-table-" +
+                                                           QString::number(::getpid()) + "-"),
                      qPrintable(made));
             touch(scratch.filePath(QStringLiteral("report.pdf")));
             QCOMPARE(ScratchFiles::removeStale(temp.path(), ScratchFiles::Folder::Temporary), 0);

@@ -1,16 +1,15 @@
-#include <QFontDatabase>
-#include <QFile>
-#include <QGuiApplication>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <algorithm>
-#include <string>
-
 #include "platform/pdf/PdfFont.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PrivateFonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <string>
 
 using namespace zp;
 
@@ -19,7 +18,9 @@ constexpr int CanvasDpi = 1440;
 // No font has a character of the last private-use plane.
 const std::string NoFontHasIt = "\xF4\x8F\xBF\xBD"; // U+10FFFD
 
-bool cjkFontInstalled() { return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(); }
+bool cjkFontInstalled() {
+    return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
+}
 } // namespace
 
 // Font fallback as the printers see it: runs in several fonts, one underline under the whole
@@ -74,7 +75,8 @@ private slots:
         QTest::newRow("kerning pairs, bold") << QStringLiteral("AVATAR To Wa LT") << true;
         QTest::newRow("accented Latin-1") << QStringLiteral("Ünïcödé Straße ½ ÀÝ") << false;
         QTest::newRow("one character") << QStringLiteral("W") << false;
-        QTest::newRow("past a stretch of 256 characters") << QStringLiteral("AVAWAY To ").repeated(40) << false;
+        QTest::newRow("past a stretch of 256 characters")
+            << QStringLiteral("AVAWAY To ").repeated(40) << false;
         QTest::newRow("beyond Latin-1: from the face") << QStringLiteral("Ātrs Łódź") << false;
     }
     void oneFaceTextPlacedAsTheFaceKernsIt() {
@@ -120,7 +122,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("needsCjk");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("a character no font has") << QStringLiteral("ab ") + QString::fromUtf8(NoFontHasIt) + "c" << false << 1;
+        QTest::newRow("a character no font has")
+            << QStringLiteral("ab ") + QString::fromUtf8(NoFontHasIt) + "c" << false << 1;
         QTest::newRow("a script no font has") << QStringLiteral("ab \u0915 \u0916c") << false << 2;
         QTest::newRow("Chinese from a taller face") << QStringLiteral("Report 报告") << true << 0;
         QTest::newRow("replacement character") << QStringLiteral("x\uFFFDy") << true << 0;
@@ -159,10 +162,10 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("tab") << QByteArray("a\tb") << QByteArray("a b") << QString();
         QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("ab") << QStringLiteral("\u0000");
-        QTest::newRow("escape sequence and DEL") << QByteArray("\x01x\x1b[0m\x7f") << QByteArray("x[0m")
-                                                 << QStringLiteral("\u0001\u001b\u007f");
-        QTest::newRow("C1, beside Greek") << QByteArray("\xce\xb1\xc2\x85\xce\xb2\r\n") << QByteArray("\xce\xb1\xce\xb2")
-                                          << QStringLiteral("\u0085\r\n");
+        QTest::newRow("escape sequence and DEL")
+            << QByteArray("\x01x\x1b[0m\x7f") << QByteArray("x[0m") << QStringLiteral("\u0001\u001b\u007f");
+        QTest::newRow("C1, beside Greek") << QByteArray("\xce\xb1\xc2\x85\xce\xb2\r\n")
+                                          << QByteArray("\xce\xb1\xce\xb2") << QStringLiteral("\u0085\r\n");
     }
     void controlCharactersLeftOut() {
         QFETCH(QByteArray, text);
@@ -171,7 +174,8 @@ private slots:
         TextShaper shaper(CanvasDpi);
         const FontState font{10, false, false};
         const TextShaper::Shaped expected = shaper.shape(font, printed.toStdString());
-        const TextShaper::Shaped& shaped = shaper.shape(font, std::string_view(text.constData(), std::size_t(text.size())));
+        const TextShaper::Shaped& shaped =
+            shaper.shape(font, std::string_view(text.constData(), std::size_t(text.size())));
         QCOMPARE(shaped.widthPx, expected.widthPx);
         QCOMPARE(shaped.runs.size(), expected.runs.size());
         for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
@@ -186,8 +190,9 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::newRow("none") << QString() << QString();
         QTest::newRow("Chinese") << QStringLiteral("报告")
-                                 << QStringLiteral("No installed font has the characters \"报告\", which print as "
-                                                   "empty boxes; the Debian package fonts-wqy-microhei has them.");
+                                 << QStringLiteral(
+                                        "No installed font has the characters \"报告\", which print as "
+                                        "empty boxes; the Debian package fonts-wqy-microhei has them.");
         QTest::newRow("Japanese and Ethiopic")
             << QStringLiteral("ひሀ")
             << QStringLiteral("No installed font has the characters \"ひሀ\", which print as empty boxes; the "
@@ -198,30 +203,37 @@ private slots:
                    .arg(QString::fromUtf8(NoFontHasIt));
         QTest::newRow("exactly as many as are shown: all")
             << QStringLiteral("一二三四五六七八九十百千")
-            << QStringLiteral("No installed font has the characters \"一二三四五六七八九十百千\", which print as empty "
-                              "boxes; the Debian package fonts-wqy-microhei has them.");
+            << QStringLiteral(
+                   "No installed font has the characters \"一二三四五六七八九十百千\", which print as empty "
+                   "boxes; the Debian package fonts-wqy-microhei has them.");
         QTest::newRow("control characters: by code")
             << QStringLiteral("\u0000\u001b")
             << QStringLiteral("The control characters U+0000, U+001B are left out of the printed text.");
         QString twelve, names;
         for (char16_t c = 1; c <= 12; ++c) {
             twelve += QChar(c);
-            names += QStringLiteral("%1U+%2").arg(c == 1 ? "" : ", ").arg(int(c), 4, 16, QLatin1Char('0')).toUpper();
+            names += QStringLiteral("%1U+%2")
+                         .arg(c == 1 ? "" : ", ")
+                         .arg(int(c), 4, 16, QLatin1Char('0'))
+                         .toUpper();
         }
         QTest::newRow("twelve control characters: all")
-            << twelve << QStringLiteral("The control characters %1 are left out of the printed text.").arg(names);
+            << twelve
+            << QStringLiteral("The control characters %1 are left out of the printed text.").arg(names);
         QTest::newRow("thirteen control characters: a sample")
             << twelve + QChar(13)
             << QStringLiteral("The control characters %1, ... are left out of the printed text.").arg(names);
         QTest::newRow("control characters and Chinese")
             << QStringLiteral("\u0085报")
-            << QStringLiteral("The control characters U+0085 are left out of the printed text. No installed font has "
-                              "the characters \"报\", which print as empty boxes; the Debian package "
-                              "fonts-wqy-microhei has them.");
-        QTest::newRow("many: a sample") << QStringLiteral("一二三四五六七八九十百千万")
-                                        << QStringLiteral("No installed font has the characters "
-                                                          "\"一二三四五六七八九十百千...\", which print as empty "
-                                                          "boxes; the Debian package fonts-wqy-microhei has them.");
+            << QStringLiteral(
+                   "The control characters U+0085 are left out of the printed text. No installed font has "
+                   "the characters \"报\", which print as empty boxes; the Debian package "
+                   "fonts-wqy-microhei has them.");
+        QTest::newRow("many: a sample")
+            << QStringLiteral("一二三四五六七八九十百千万")
+            << QStringLiteral("No installed font has the characters "
+                              "\"一二三四五六七八九十百千...\", which print as empty "
+                              "boxes; the Debian package fonts-wqy-microhei has them.");
     }
     void warning() {
         QFETCH(QString, uncovered);
@@ -234,8 +246,9 @@ int main(int argc, char** argv) {
     // The fonts every check knows of: the report's font and a CJK font (when installed), none for
     // Devanagari, whatever else the machine has.
     const QTemporaryDir fontFolder;
-    const zp::test::PrivateFonts fonts(fontFolder.path(), {QStringLiteral("/usr/share/fonts/truetype/liberation"),
-                                                           QStringLiteral("/usr/share/fonts/truetype/wqy")});
+    const zp::test::PrivateFonts fonts(fontFolder.path(),
+                                       {QStringLiteral("/usr/share/fonts/truetype/liberation"),
+                                        QStringLiteral("/usr/share/fonts/truetype/wqy")});
     if (!fonts.isValid())
         qFatal("cannot write the font configuration");
     qputenv("FONTCONFIG_FILE", QFile::encodeName(fonts.configFile()));

@@ -1,11 +1,10 @@
-#include <QTest>
-
-#include <new>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
 #include "tests/support/FailureNumber.h"
 #include "tests/support/GridContract.h"
+
+#include <QTest>
+#include <new>
 
 using zp::CellValue;
 using zp::Failure;
@@ -114,8 +113,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, grid.rowCount());
         QCOMPARE(grid.callCount() - start, std::size_t{8});
         QCOMPARE(grid.calls(), (std::vector<std::string>{"columnCount", "setColumnWidth 1,5", "columnWidth 1",
-                                                          "cellValue 1,1", "columnWidth 1", "cellValue 2,1",
-                                                          "cellValue 2,1", "rowCount"}));
+                                                         "cellValue 1,1", "columnWidth 1", "cellValue 2,1",
+                                                         "cellValue 2,1", "rowCount"}));
     }
 
     void scrollBarAndWidthAreSetUp() {

@@ -1,8 +1,8 @@
-#include <QTest>
-
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "tests/support/FailureNumber.h"
+
+#include <QTest>
 
 using zp::Failure;
 using zp::RecordingPrinterDevice;
@@ -25,14 +25,15 @@ private slots:
         (void)p.pageGeometry();
         device.screen().setMousePointer(zp::MousePointer::Busy);
         p.finish();
-        QCOMPARE(QString::fromStdString(device.logText()), QStringLiteral("Text \"say \\\"hi\\\"\\n\" @10.5,-20 12 bold\n"
-                                                                           "Fill 10,20 30,40 #80000010\n"
-                                                                           "Outline 1,2 3,4 #1\n"
-                                                                           "TextWidth \"W\"\n"
-                                                                           "TextHeight \"W\" underline\n"
-                                                                           "Geometry\n"
-                                                                           "Pointer 11\n"
-                                                                           "Finish"));
+        QCOMPARE(QString::fromStdString(device.logText()),
+                 QStringLiteral("Text \"say \\\"hi\\\"\\n\" @10.5,-20 12 bold\n"
+                                "Fill 10,20 30,40 #80000010\n"
+                                "Outline 1,2 3,4 #1\n"
+                                "TextWidth \"W\"\n"
+                                "TextHeight \"W\" underline\n"
+                                "Geometry\n"
+                                "Pointer 11\n"
+                                "Finish"));
     }
 
     void fontModel_data() {
@@ -43,10 +44,12 @@ private slots:
         QTest::newRow("ascii") << "abc" << 10.0f << false << 300.0f;
         QTest::newRow("bold adds per character") << "abc" << 10.0f << true << 330.0f;
         QTest::newRow("scales with the size") << "ab" << 12.0f << false << 240.0f;
-        QTest::newRow("combining mark joins its base") << QString::fromUtf8("e\u0301a") << 10.0f << false << 200.0f;
-        QTest::newRow("wide characters count twice") << QString::fromUtf8("漢字a") << 10.0f << false << 500.0f;
-        QTest::newRow("emoji with modifier is one wide character") << QString::fromUtf8("👍🏽") << 10.0f << false
-                                                                   << 200.0f;
+        QTest::newRow("combining mark joins its base")
+            << QString::fromUtf8("e\u0301a") << 10.0f << false << 200.0f;
+        QTest::newRow("wide characters count twice")
+            << QString::fromUtf8("漢字a") << 10.0f << false << 500.0f;
+        QTest::newRow("emoji with modifier is one wide character")
+            << QString::fromUtf8("👍🏽") << 10.0f << false << 200.0f;
         QTest::newRow("empty") << "" << 10.0f << false << 0.0f;
         QTest::newRow("override wins in any font") << "exact" << 20.0f << true << 123.5f;
     }
@@ -70,7 +73,8 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<float>("offsetX");
         QTest::addColumn<float>("pixelX");
-        QTest::newRow("portrait: 101 pixels at 600 dpi") << std::int16_t{1} << 12240 << 15840 << 242.4f << 2.4f;
+        QTest::newRow("portrait: 101 pixels at 600 dpi")
+            << std::int16_t{1} << 12240 << 15840 << 242.4f << 2.4f;
         QTest::newRow("landscape swaps everything: 30 pixels at 960 dpi")
             << std::int16_t{2} << 15840 << 12240 << 45.0f << 1.5f;
     }
@@ -112,13 +116,27 @@ private slots:
         auto& p = device.printer();
         const std::int32_t got = failureNumber([&] {
             switch (which) {
-            case 0: p.setOrientation(3); break;
-            case 1: p.setOrientation(0); break;
-            case 2: p.setCopies(0); break;
-            case 3: p.setCopies(10000); break;
-            case 4: p.setCopies(9999); break;
-            case 5: p.drawText(0, 0, "x", TextFont{0.0f, false, false}); break;
-            case 7: device.setPrinter({"C"}); break;
+            case 0:
+                p.setOrientation(3);
+                break;
+            case 1:
+                p.setOrientation(0);
+                break;
+            case 2:
+                p.setCopies(0);
+                break;
+            case 3:
+                p.setCopies(10000);
+                break;
+            case 4:
+                p.setCopies(9999);
+                break;
+            case 5:
+                p.drawText(0, 0, "x", TextFont{0.0f, false, false});
+                break;
+            case 7:
+                device.setPrinter({"C"});
+                break;
             }
         });
         QCOMPARE(got, number);

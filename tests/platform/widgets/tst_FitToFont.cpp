@@ -1,9 +1,9 @@
+#include "platform/widgets/FitToFont.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QTest>
-
-#include "platform/widgets/FitToFont.h"
 
 using zp::FitToFont;
 
@@ -37,10 +37,12 @@ void tst_FitToFont::fit_data() {
     const QList<QRect> column{{10, 0, 40, 10}, {10, 15, 100, 20}, {10, 40, 60, 20}, {120, 15, 30, 20}};
     QTest::newRow("a taller label pushes the column down, the box beside stays")
         << column << QList<QSize>{{0, 14}, {0, 0}, {0, 0}, {0, 0}} << QSize(160, 65)
-        << QList<QRect>{{10, 0, 40, 14}, {10, 19, 100, 20}, {10, 44, 60, 20}, {120, 15, 30, 20}} << QSize(160, 69);
+        << QList<QRect>{{10, 0, 40, 14}, {10, 19, 100, 20}, {10, 44, 60, 20}, {120, 15, 30, 20}}
+        << QSize(160, 69);
     QTest::newRow("a taller, wider list pushes the button down and the box beside it right")
         << column << QList<QSize>{{0, 0}, {115, 26}, {0, 0}, {0, 0}} << QSize(160, 65)
-        << QList<QRect>{{10, 0, 40, 10}, {10, 15, 115, 26}, {10, 46, 60, 20}, {131, 15, 30, 20}} << QSize(171, 71);
+        << QList<QRect>{{10, 0, 40, 10}, {10, 15, 115, 26}, {10, 46, 60, 20}, {131, 15, 30, 20}}
+        << QSize(171, 71);
 
     // Neither lies right of nor below the other in the design, yet they meet once the first grows.
     QTest::newRow("controls that come to overlap: the later one goes below")
@@ -53,7 +55,8 @@ void tst_FitToFont::fit_data() {
     // moving the box; the client keeps its size as long as the grid still sets its width.
     const QList<QRect> titleRow{{-3, 14, 68, 19}, {78, 10, 296, 23}, {8, 44, 441, 221}};
     QTest::newRow("a label outside the left edge whose text fits its room")
-        << titleRow << QList<QSize>{{57, 0}, {0, 0}, {0, 0}} << QSize(456, 306) << titleRow << QSize(456, 306);
+        << titleRow << QList<QSize>{{57, 0}, {0, 0}, {0, 0}} << QSize(456, 306) << titleRow
+        << QSize(456, 306);
     QTest::newRow("a label outside the left edge grows from the margin, pushing its box")
         << titleRow << QList<QSize>{{90, 0}, {0, 0}, {0, 0}} << QSize(456, 306)
         << QList<QRect>{{8, 14, 90, 19}, {104, 10, 296, 23}, {8, 44, 441, 221}} << QSize(456, 306);

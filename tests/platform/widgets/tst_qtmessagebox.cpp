@@ -1,10 +1,10 @@
+#include "platform/widgets/QtMessageBox.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include "platform/widgets/QtMessageBox.h"
 
 using namespace zp;
 
@@ -47,8 +47,15 @@ void tst_QtMessageBox::modalWithOkOnlyAndNoIcon() {
             modal->close();
             return;
         }
-        seen = {true,           box->text(),    box->windowTitle(),   box->textFormat(), box->icon(),
-                box->standardButtons(), box->buttons().size(), box->isModal(), box->parentWidget()};
+        seen = {true,
+                box->text(),
+                box->windowTitle(),
+                box->textFormat(),
+                box->icon(),
+                box->standardButtons(),
+                box->buttons().size(),
+                box->isModal(),
+                box->parentWidget()};
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -109,11 +116,13 @@ void tst_QtMessageBox::questionGivesTheAnswerClicked() {
             box->done(0);
     });
     closer.start();
-    const MessageBox::Answer given = messages.ask("Wait for <i>it</i>?", "ZorvanePrint", "&Wait", "&Cancel Printing");
+    const MessageBox::Answer given =
+        messages.ask("Wait for <i>it</i>?", "ZorvanePrint", "&Wait", "&Cancel Printing");
     QCOMPARE(text, QStringLiteral("Wait for <i>it</i>?"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(captions.size(), 2);
-    QVERIFY2(captions.contains(QStringLiteral("&Wait")) && captions.contains(QStringLiteral("&Cancel Printing")),
+    QVERIFY2(captions.contains(QStringLiteral("&Wait")) &&
+                 captions.contains(QStringLiteral("&Cancel Printing")),
              qPrintable(captions.join(QLatin1Char(','))));
     QCOMPARE(defaultCaption, QStringLiteral("&Wait"));
     QCOMPARE(int(given), answer);

@@ -1,15 +1,14 @@
-#include <functional>
+#include "app/SampleGrid.h"
+#include "platform/core/Failure.h"
+#include "platform/widgets/ZorvaneGrid.h"
+#include "tests/support/GridContract.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-
-#include "platform/core/Failure.h"
-#include "app/SampleGrid.h"
-#include "platform/widgets/ZorvaneGrid.h"
-#include "tests/support/GridContract.h"
+#include <functional>
 
 using namespace zp;
 
@@ -106,10 +105,15 @@ void tst_ZorvaneGrid::failures_data() {
     auto row = [](const char* name, test::GridAction action, int number, const char* description) {
         QTest::newRow(name) << std::move(action) << number << QString::fromUtf8(description);
     };
-    row("unknown header alignment", [](GridComponent& g) { g.addColumn("X", "X", {}, 3); }, 380, "align cannot be 3");
-    row("unknown cell alignment", [](GridComponent& g) { g.columnByKey("ID").setAlign(-1); }, 380,
+    row(
+        "unknown header alignment", [](GridComponent& g) { g.addColumn("X", "X", {}, 3); }, 380,
+        "align cannot be 3");
+    row(
+        "unknown cell alignment", [](GridComponent& g) { g.columnByKey("ID").setAlign(-1); }, 380,
         "align cannot be -1");
-    row("null cell", [](GridComponent& g) { g.setCellValue(1, 1, CellValue::null()); }, 94, "Invalid use of Null");
+    row(
+        "null cell", [](GridComponent& g) { g.setCellValue(1, 1, CellValue::null()); }, 94,
+        "Invalid use of Null");
 }
 
 void tst_ZorvaneGrid::failures() {
@@ -123,8 +127,10 @@ void tst_ZorvaneGrid::alignmentsHeaderAndCells() {
     ZorvaneGrid grid;
     sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(2);
-    const HorizontalAlign header[] = {align::Right, align::Left, align::Center, align::Center, align::Left, align::Left};
-    const HorizontalAlign cells[] = {align::Right, align::Left, align::Left, align::Center, align::Left, align::Left};
+    const HorizontalAlign header[] = {align::Right,  align::Left, align::Center,
+                                      align::Center, align::Left, align::Left};
+    const HorizontalAlign cells[] = {align::Right,  align::Left, align::Left,
+                                     align::Center, align::Left, align::Left};
     const Qt::Alignment qt[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     const QAbstractItemModel* model = grid.model();
     for (int c = 1; c <= 6; ++c) {
@@ -147,7 +153,8 @@ void tst_ZorvaneGrid::captionsShortenAsCellsDo() {
     placeLikeTheDemo(grid);
     QHeaderView* header = grid.horizontalHeader();
     const int phoneMobile = 2; // logical section of column 3
-    header->resizeSection(phoneMobile, header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")) / 2);
+    header->resizeSection(phoneMobile,
+                          header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")) / 2);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
@@ -167,10 +174,13 @@ void tst_ZorvaneGrid::captionsShortenAsCellsDo() {
                 firstInk = firstInk < 0 ? x : firstInk;
                 lastInk = x;
             }
-    QVERIFY2(firstInk >= left + 2 && lastInk <= right - 2,
-             qPrintable(QStringLiteral("ink from %1 to %2 in %3..%4").arg(firstInk).arg(lastInk).arg(left).arg(right)));
+    QVERIFY2(
+        firstInk >= left + 2 && lastInk <= right - 2,
+        qPrintable(
+            QStringLiteral("ink from %1 to %2 in %3..%4").arg(firstInk).arg(lastInk).arg(left).arg(right)));
 
-    header->resizeSection(phoneMobile, 3 * header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")));
+    header->resizeSection(phoneMobile,
+                          3 * header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")));
     QCOMPARE(grid.shownCaption(3), QStringLiteral("Phone Mobile"));
 }
 
@@ -222,7 +232,8 @@ void tst_ZorvaneGrid::displayOrderFollowsTheHeader() {
     for (int c = 1; c <= 6; ++c) {
         QCOMPARE(grid.columnPosition(c), expected[c - 1]);
     }
-    QVERIFY(grid.columnLayout().find("\"Phone Mobile\" width=80 visible=yes position=1\n") != std::string::npos);
+    QVERIFY(grid.columnLayout().find("\"Phone Mobile\" width=80 visible=yes position=1\n") !=
+            std::string::npos);
     // Positions are visual even for a hidden column.
     grid.setColumnVisible(1, false);
     QCOMPARE(grid.columnPosition(1), 2);
@@ -290,12 +301,16 @@ void tst_ZorvaneGrid::layoutRefusedLeavesGridUntouched_data() {
     QTest::newRow("a column too many") << good + "\"B\" width=1 visible=yes position=1\n"
                                                  "\"C\" width=1 visible=yes position=3\n"
                                        << "no column \"C\"";
-    QTest::newRow("a duplicate") << good + "\"A\" width=1 visible=yes position=1\n" << "more than once";
-    QTest::newRow("positions not a permutation")
-        << good + "\"B\" width=1 visible=yes position=2\n" << "position 2 is given twice";
-    QTest::newRow("width out of range") << good + "\"B\" width=99999 visible=yes position=1\n" << "0..32767";
-    QTest::newRow("bad last line") << good + "\"B\" width=1 visible=maybe position=1\n" << "yes or no";
-    QTest::newRow("stray bytes") << good + "\"B\" width=1 visible=yes position=1\n\xFF" << "UTF-8";
+    QTest::newRow("a duplicate") << good + "\"A\" width=1 visible=yes position=1\n"
+                                 << "more than once";
+    QTest::newRow("positions not a permutation") << good + "\"B\" width=1 visible=yes position=2\n"
+                                                 << "position 2 is given twice";
+    QTest::newRow("width out of range") << good + "\"B\" width=99999 visible=yes position=1\n"
+                                        << "0..32767";
+    QTest::newRow("bad last line") << good + "\"B\" width=1 visible=maybe position=1\n"
+                                   << "yes or no";
+    QTest::newRow("stray bytes") << good + "\"B\" width=1 visible=yes position=1\n\xFF"
+                                 << "UTF-8";
 }
 
 // A refused text fails as a whole, also when its first lines were fine.
