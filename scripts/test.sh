@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the default and the sanitizer builds and runs every test in
-# both, then the fuzz targets for a bounded time, then checks that a packager's plain Release
-# build (no preset, so warnings are not errors) configures and builds. Exits non-zero when anything fails, and ends
-# with one summary line over all of it.
+# Installs what is missing, checks that every C++ file is formatted by .clang-format, builds the
+# default and the sanitizer builds and runs every test in both, then the fuzz targets for a
+# bounded time, then checks that a packager's plain Release build (no preset, so warnings are not
+# errors) configures and builds. Exits non-zero when anything fails, and ends with one summary
+# line over all of it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,6 +14,13 @@ passed=0
 failed=0
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
+echo "== format"
+if bash scripts/check-format.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
