@@ -17,7 +17,7 @@
 // Input: one byte choosing the grid's columns and their state, then the layout text.
 //
 // Invariants:
-// - a put either succeeds or fails with 380, and a failed put leaves every column's width,
+// - a put either succeeds or fails with InvalidPropertyValue, and a failed put leaves every column's width,
 //   visibility and position, and the layout read back, exactly as they were;
 // - a successful put of a non-empty text leaves the columns as columnlayout::parse reads that text,
 //   with the display positions a permutation of 1..n; the empty text changes nothing;

@@ -109,7 +109,7 @@ struct PagePlan {
     std::string footerRight;
 
     std::int32_t pageCount() const { return pages; }
-    // The bands of page number (1 to pageCount()); another number fails with 381.
+    // The bands of page number (1 to pageCount()); another number fails with IndexOutOfRange.
     PageBands page(std::int32_t number) const;
     // The page a row (from 0) goes on.
     std::int32_t pageOfRow(std::int32_t row) const;

@@ -15,7 +15,7 @@ namespace zp::table {
 // c + 1, row r its row r + 1). Columns start visible in the table's order, 100 pixels wide, cells
 // (and their header) aligned left, until the setters below lay them out; the data never change.
 // A cell's line breaks read as one blank each (a report cell is one line). Indexes outside the
-// grid fail with 381.
+// grid fail with IndexOutOfRange.
 class TableGrid final : public GridSource {
 public:
     explicit TableGrid(TableSource& source);
@@ -23,7 +23,7 @@ public:
 
     // Shows exactly these columns, in this order; the others are hidden, placed after them.
     void showColumns(const std::vector<std::int32_t>& columns);
-    // Pixels from 0 to 32767; any other width fails with 380.
+    // Pixels from 0 to 32767; any other width fails with InvalidPropertyValue.
     void setColumnWidth(std::int32_t column, std::int32_t width);
     // The column's cells and its header.
     void setCellAlign(std::int32_t column, HorizontalAlign align);

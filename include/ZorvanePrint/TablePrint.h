@@ -69,13 +69,13 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // unnamed again afterwards; a name the application set stays. On failure the unfinished document
 // is abandoned (a QPrinter aborts its job; on a CUPS queue, where Qt sends what was drawn even
 // so, the job it sent is cancelled) and the failure comes back; a model that changes
-// shape while it prints fails with 35610. Never throws.
+// shape while it prints fails with ErrorNumber::GridChanged. Never throws.
 //
 // A QPrinter writing PDF into a file it was given by name (outputFileName): the file is read back
 // once printed, and a file that did not take the whole document (a full disk, a file size limit)
-// fails with 75 naming it and the reason. After any failure once the document began, that file
-// is removed, so no partial document is left under the chosen name. A QPdfWriter tells nobody
-// which file or device it writes into: what its device refused is the application's to check
+// fails with ErrorNumber::FileNotWritable naming it and the reason. After any failure once the document
+// began, that file is removed, so no partial document is left under the chosen name. A QPdfWriter tells
+// nobody which file or device it writes into: what its device refused is the application's to check
 // (QIODevice::errorString(), QFileDevice::error()), and the device stays the application's.
 ZORVANEPRINT_EXPORT PrintResult printTable(const QTableView& view, const QString& title,
                                            QPagedPaintDevice& device,

@@ -24,8 +24,8 @@ std::string format(const std::vector<ColumnLayoutEntry>& columns);
 
 // Parses a layout for a grid whose columns have the given keys (in index order). The text must
 // name exactly those columns, once each, with widths 0..32767 and display positions forming
-// 1..n; anything else fails with 380 and a description of what is wrong. The result is in the
-// grid's column order. The empty text is not a layout: callers treat it as "no change".
+// 1..n; anything else fails with InvalidPropertyValue and a description of what is wrong. The result is in
+// the grid's column order. The empty text is not a layout: callers treat it as "no change".
 std::vector<ColumnLayoutEntry> parse(std::string_view text, const std::vector<std::string>& keys);
 
 } // namespace columnlayout

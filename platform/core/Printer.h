@@ -20,7 +20,7 @@ class Printer : public PageDevice {
 public:
     virtual std::string deviceName() = 0;
     // OrientationPortrait or OrientationLandscape; copies of the job, 1 to MaxCopies. Other
-    // values fail with 380.
+    // values fail with InvalidPropertyValue.
     virtual void setOrientation(std::int16_t orientation) = 0;
     virtual void setCopies(std::int16_t copies) = 0;
 };

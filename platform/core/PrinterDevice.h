@@ -50,7 +50,7 @@ public:
     virtual Printer& printer() = 0;
 
     // Makes an installed printer current, with that printer's defaults. A printer that is not
-    // installed (any more) fails with 483.
+    // installed (any more) fails with PrinterNotAvailable.
     virtual void setPrinter(const PrinterInfo& printer) = 0;
 
     virtual Screen& screen() = 0;

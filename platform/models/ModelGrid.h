@@ -46,8 +46,8 @@ namespace zp {
 //
 // Make one for each report. Once the model or the header changes shape after construction (rows
 // or columns inserted, removed or moved, a reset or a layout change, sections moved or counted
-// anew) or it, its header or its view is destroyed, every further read fails with 35610, naming
-// the change; an index outside the grid fails with 381. Neither crashes. Use on the model's
+// anew) or it, its header or its view is destroyed, every further read fails with GridChanged, naming
+// the change; an index outside the grid fails with IndexOutOfRange. Neither crashes. Use on the model's
 // thread only.
 class ModelGrid final : public GridSource {
 public:
@@ -57,7 +57,7 @@ public:
     // The header must show this very model and be horizontal; otherwise 449.
     explicit ModelGrid(QAbstractItemModel& model, const QHeaderView* header = nullptr,
                        RowFetch fetch = RowFetch::AllRows);
-    // The view's model as the view shows it; a view without a model fails with 449.
+    // The view's model as the view shows it; a view without a model fails with ArgumentNotOptional.
     explicit ModelGrid(const QTableView& view, Rows rows = Rows::Shown, RowFetch fetch = RowFetch::AllRows);
     ~ModelGrid() override;
     ModelGrid(const ModelGrid&) = delete;

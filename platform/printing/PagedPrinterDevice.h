@@ -14,7 +14,8 @@ namespace zp {
 
 // The printer device the report needs, around one application-owned paged paint device (see
 // PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other
-// printer fails with 483. The screen is the application's (busy cursor while the report prints).
+// printer fails with PrinterNotAvailable. The screen is the application's (busy cursor while the report
+// prints).
 class PagedPrinterDevice final : public PrinterDevice {
 public:
     PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},

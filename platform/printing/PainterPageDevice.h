@@ -17,8 +17,8 @@ namespace zp {
 // text keeps the painter's hint. Texts are measured by measure, which the page was laid out with.
 //
 // A page, not a document: what is held is drawn by finish or when the device goes; newPage fails
-// with 449 (the painter holds one page), abandon leaves what is held to the end. Borrows painter
-// and measure.
+// with ArgumentNotOptional (the painter holds one page), abandon leaves what is held to the end. Borrows
+// painter and measure.
 class PainterPageDevice final : public PageDevice {
 public:
     PainterPageDevice(QPainter& painter, const PageGeometry& geometry, TextMeasure& measure);

@@ -18,9 +18,9 @@ namespace zp {
 // Columns count from 1 in the order added and start visible, 100 pixels wide unless given, at
 // display position = index, header and cells aligned left unless addColumn / columnByKey say
 // otherwise. Keys are exact (no case folding; invalid UTF-8 repaired as ZorvaneGrid does); an
-// unknown key fails with 35601, an index outside 1..count with 381, an empty key with 449, a
-// repeated key, a width outside 0..32767 or a negative row count with 380. Changing the row
-// count keeps the cells of the rows that remain.
+// unknown key fails with ColumnKeyNotFound, an index outside 1..count with IndexOutOfRange, an empty key with
+// ArgumentNotOptional, a repeated key, a width outside 0..32767 or a negative row count with
+// InvalidPropertyValue. Changing the row count keeps the cells of the rows that remain.
 //
 // Deliberate differences, so that tests reach what a grid might hand the report: a cell holds
 // the value as put (a number stays a number, a null stays null and fails only when converted to

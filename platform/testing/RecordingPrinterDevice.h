@@ -26,7 +26,7 @@ namespace zp {
 // A failed operation is logged with a "!" in front and has no effect. widthShrinkBound is a
 // question about the font model, not an operation: it is not logged, counted or failed; it answers
 // 0 unless a width override is set or the model's character width is negative (then infinity),
-// or what setWidthShrinkBound declared. A font size outside (0, 2160] fails with 380.
+// or what setWidthShrinkBound declared. A font size outside (0, 2160] fails with InvalidPropertyValue.
 //
 // Document: the first Text, Fill, Outline or NewPage opens one (a NewPage then adds its page);
 // Finish ends it, Abandon drops it; either does nothing without an open document.

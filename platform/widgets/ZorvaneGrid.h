@@ -19,8 +19,8 @@ namespace zp {
 // position that follows the header's visual order when the user drags a header. Of its two
 // alignments, addColumn's `align` governs the header text and the GridColumn's `align` the
 // cells. Alignments are 0..2 and widths 0..32767 (what a layout text can carry back); other
-// values fail with 380. Keys address columns exactly: an empty key fails with 449, one already
-// in the grid with 380.
+// values fail with InvalidPropertyValue. Keys address columns exactly: an empty key fails with
+// ArgumentNotOptional, one already in the grid with InvalidPropertyValue.
 //
 // Load-time settings, with their defaults:
 // - setSelectionMode: what one click selects, a cell, a whole row or a whole column (Cell).
