@@ -3,10 +3,12 @@
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
 #include "platform/core/GridComponentSource.h"
+#include "platform/core/PageRecord.h"
 #include "platform/core/TextMeasure.h"
-#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/CanvasPen.h"
+#include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/PrintPalette.h"
-#include "platform/printing/QtPdfCanvas.h"
+#include "platform/printing/QtPdfWriterDocument.h"
 #include "platform/printing/TextShaper.h"
 #include "report/ReportLayout.h"
 
@@ -62,13 +64,16 @@ struct BareFont {
 // The drawing calls, as the device makes them: twips to canvas pixels, boxes reaching to the far
 // edge of their second corner's device pixel, outlines one device pixel wide inside the box,
 // texts by their top-left corner. DrawText draws on its own painter and lays each text out
-// again; the glyph-run drawings shape with the device's shaper and draw on the device's canvas.
+// again; the glyph-run drawings record each page and render the record with the device's pen
+// (its shaper) on the device's writer.
 class Bare {
 public:
     Bare(QFile& file, const PdfDeviceSettings& settings, const QString& title, BareDrawing drawing)
         : twipsPerPixel_(1440.0 / settings.dotsPerInch)
         , devicePixel_(double(settings.dotsPerInch) / settings.pixelDotsPerInch)
-        , shaper_(settings.dotsPerInch) {
+        , canvasPen_([dpi = settings.pixelDotsPerInch] {
+            return PrinterResolution{dpi, dpi};
+        }) {
         metrics_.setResolution(settings.dotsPerInch);
         if (drawing == BareDrawing::DrawText) {
             writer_.emplace(&file);
@@ -81,18 +86,13 @@ public:
             }
             painter_.setRenderHint(QPainter::Antialiasing, false);
             painter_.setBrush(Qt::NoBrush);
+        } else if (drawing == BareDrawing::GlyphRunsBatched) {
+            own_.emplace(file, settings.layout, title);
+            pages_.emplace(*own_, canvasPen_);
         } else {
-            const QSizeF pixel(devicePixel_, devicePixel_);
-            if (drawing == BareDrawing::GlyphRunsBatched) {
-                own_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title);
-                canvas_ = &*own_;
-            } else {
-                qt_.emplace(file, settings.layout, settings.dotsPerInch, pixel, title,
-                            QtPdfCanvas::Batching::PerCall);
-                if (!qt_->isActive()) {
-                    throw std::runtime_error("cannot start the PDF");
-                }
-                canvas_ = &*qt_;
+            qt_.emplace(file, settings.layout, title, QtPdfWriterDocument::Batching::PerItem);
+            if (!qt_->isActive()) {
+                throw std::runtime_error("cannot start the PDF");
             }
         }
         QPaintDevice* device = writer_ ? static_cast<QPaintDevice*>(&*writer_) : &metrics_;
@@ -113,34 +113,35 @@ public:
             return twips(metrics(font).horizontalAdvance(text));
         }
         const QByteArray utf8 = text.toUtf8();
-        return twips(
-            shaper_.shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size()))).widthPx);
+        return twips(canvasPen_.shaper()
+                         .shape(font.state, std::string_view(utf8.constData(), std::size_t(utf8.size())))
+                         .widthPx);
     }
 
-    void fill(double x1, double y1, double x2, double y2, const QColor& colour) {
-        if (canvas_) {
-            canvas_->fill(box(x1, y1, x2, y2), colour);
+    bool recording() const { return own_ || qt_; }
+    static PageBox pageBox(double x1, double y1, double x2, double y2) {
+        return {float(x1), float(y1), float(x2), float(y2)};
+    }
+
+    void fill(double x1, double y1, double x2, double y2, Colour colour) {
+        if (recording()) {
+            page_.fill(pageBox(x1, y1, x2, y2), colour);
         } else {
-            painter_.fillRect(box(x1, y1, x2, y2), colour);
+            painter_.fillRect(box(x1, y1, x2, y2), PrintPalette::colour(colour));
         }
     }
-    void outline(double x1, double y1, double x2, double y2, const QColor& colour) {
-        if (canvas_) {
-            canvas_->outline(box(x1, y1, x2, y2), colour);
+    void outline(double x1, double y1, double x2, double y2, Colour colour) {
+        if (recording()) {
+            page_.outline(pageBox(x1, y1, x2, y2), colour);
             return;
         }
-        usePen(colour);
+        usePen(PrintPalette::colour(colour));
         const double half = devicePixel_ / 2;
         painter_.drawRect(box(x1, y1, x2, y2).adjusted(half, half, -half, -half));
     }
     void text(const BareFont& font, double ascentTwips, double x, double y, const QString& s) {
-        if (canvas_) {
-            const QByteArray utf8 = s.toUtf8();
-            canvas_->text(QPointF(px(x), px(y)),
-                          shaper_.shape(font.state,
-                                        std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                                        TextShaper::Purpose::Draw),
-                          Qt::black);
+        if (recording()) {
+            page_.text(float(x), float(y), s.toStdString(), font.state);
             return;
         }
         usePen(Qt::black);
@@ -151,15 +152,15 @@ public:
         painter_.drawText(QPointF(px(x), px(y + ascentTwips)), s);
     }
     void newPage() {
-        if (own_) {
-            own_->newPage();
-        } else if (qt_) {
-            qt_->newPage();
+        if (recording()) {
+            renderPage();
         } else {
             writer_->newPage();
         }
     }
     void finish() {
+        if (recording())
+            renderPage();
         if (own_) {
             own_->finish();
         } else if (qt_) {
@@ -167,6 +168,13 @@ public:
         } else {
             painter_.end();
         }
+    }
+    void renderPage() {
+        if (own_)
+            own_->add(pages_->make(page_));
+        else
+            qt_->render(page_, canvasPen_);
+        page_ = PageRecord();
     }
 
     QRectF box(double x1, double y1, double x2, double y2) const {
@@ -181,15 +189,16 @@ public:
     }
 
     double twipsPerPixel_;
-    double devicePixel_; // canvas pixels
-    TextShaper shaper_;
+    double devicePixel_;  // canvas pixels
+    CanvasPen canvasPen_; // the device's shaper and device pixel
     // Fonts are measured on the writer that draws them, or on a writer of the same resolution
     // that draws nothing.
     std::optional<QPdfWriter> writer_;
     QPainter painter_;
-    std::optional<PdfCanvas> own_;
-    std::optional<QtPdfCanvas> qt_;
-    Canvas* canvas_ = nullptr; // the one of them that draws
+    std::optional<PdfRecordDocument> own_;
+    std::optional<PdfRecordDocument::Pages> pages_; // of own_, with canvasPen_
+    std::optional<QtPdfWriterDocument> qt_;
+    PageRecord page_; // being recorded
     QBuffer nowhere_;
     QPdfWriter metrics_{&nowhere_};
     BareFont base_;
@@ -287,10 +296,10 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         }
     };
 
-    const QColor shadow = PrintPalette::colour(colour::ButtonShadow);
-    const QColor light = PrintPalette::colour(colour::rgb(245, 245, 245));
-    const QColor face = PrintPalette::colour(colour::ButtonFace);
-    const QColor rule = PrintPalette::colour(1);
+    const Colour shadow = colour::ButtonShadow;
+    const Colour light = colour::rgb(245, 245, 245);
+    const Colour face = colour::ButtonFace;
+    const Colour rule = 1;
 
     // Title and header band, page 1 only.
     const auto titleAndHeader = [&] {

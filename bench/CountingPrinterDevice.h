@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace zp::bench {
@@ -22,7 +23,7 @@ public:
         std::int64_t print = 0;
         std::int64_t line = 0;
         std::int64_t fontChanges = 0; // calls in another font than the one before
-        std::int64_t newPage = 0;
+        std::int64_t pages = 0;
         std::int64_t finished = 0;
     };
 
@@ -57,13 +58,17 @@ private:
         counts_.measuredBytes += static_cast<std::int64_t>(text.size());
         return font.size * 24.0f;
     }
-    void drawText(float, float, std::string_view, const TextFont& font) override {
-        use(font);
-        ++counts_.print;
+    void render(const PageRecord& page) override {
+        ++counts_.pages;
+        for (const PageRecord::Item& item : page.items()) {
+            if (const auto* text = std::get_if<PageRecord::Text>(&item)) {
+                use(text->font);
+                ++counts_.print;
+            } else {
+                ++counts_.line;
+            }
+        }
     }
-    void fillBox(const PageBox&, Colour) override { ++counts_.line; }
-    void outlineBox(const PageBox&, Colour) override { ++counts_.line; }
-    void newPage() override { ++counts_.newPage; }
     void finish() override { ++counts_.finished; }
     void abandon() override {}
 

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,24 +154,25 @@ void BM_QtTextLayoutGlyphRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_QtTextLayoutGlyphRuns);
 
-// One row cell the way the report draws it on the device: measure, place, box, print; a new
-// page every 45 rows of six cells.
+// One row cell the way the report draws it on the device: measure, place, box, print into the
+// page's record; the record rendered every 45 rows of six cells.
 void BM_DeviceCell(benchmark::State& state) {
     PdfPrinter pdf;
     Printer& printer = pdf.printer();
     const auto& texts = sampleTexts();
     const TextFont font{};
     std::size_t i = 0;
+    PageRecord page;
     for (auto _ : state) {
         const std::string& text = texts[i % texts.size()];
         const float row = static_cast<float>((i / 6) % 45);
         const float left = 720.0f + static_cast<float>(i % 6) * 1700.0f;
         const float w = printer.textWidth(text, font);
         const float h = printer.textHeight(text, font);
-        printer.outlineBox({left, row * 360, left + 1700, row * 360 + 360}, 1);
-        printer.drawText(left + (1700 - w) / 2, row * 360 + (360 - h) / 2, text, font);
+        page.outline({left, row * 360, left + 1700, row * 360 + 360}, 1);
+        page.text(left + (1700 - w) / 2, row * 360 + (360 - h) / 2, text, font);
         if (++i % 270 == 0) {
-            printer.newPage();
+            printer.render(std::exchange(page, PageRecord()));
         }
     }
     printer.abandon();

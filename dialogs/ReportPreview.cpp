@@ -2,7 +2,9 @@
 
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/Twips.h"
-#include "platform/printing/PainterPageDevice.h"
+#include "platform/printing/CanvasPen.h"
+#include "platform/printing/PrinterResolution.h"
+#include "platform/printing/RecordPainter.h"
 #include "report/GridReport.h"
 #include "report/PagePainter.h"
 #include "report/PagePlan.h"
@@ -15,13 +17,26 @@ namespace {
 
 constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
 
+// The printer's resolution, from its device pixel in twips.
+PrinterResolution resolutionOf(const PageGeometry& g) {
+    return {qRound(TwipsPerInch / double(g.pixelX)), qRound(TwipsPerInch / double(g.pixelY))};
+}
+
+// The painter as every document starts, but for the text hint its owner chose.
+void prepare(QPainter& painter) {
+    const bool smoothText = painter.testRenderHint(QPainter::TextAntialiasing);
+    RecordPainter::prepare(painter);
+    painter.setRenderHint(QPainter::TextAntialiasing, smoothText);
+}
+
 class ReportPages final : public PreviewPages {
 public:
     ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
         : printer_(device.printer())
         , source_(grid)
         , geometry_(printer_.pageGeometry())
-        , plan_(planGridReport(source_, title, printer_)) {}
+        , plan_(planGridReport(source_, title, printer_))
+        , pen_([r = resolutionOf(geometry_)] { return r; }) {}
     ~ReportPages() override = default;
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;
@@ -37,9 +52,10 @@ public:
                           double(geometry_.offsetY) / TwipsPerPoint);
         painter.scale(1 / TwipsPerPoint, 1 / TwipsPerPoint);
         try {
-            PainterPageDevice page(painter, geometry_, printer_);
-            PagePainter(plan_, source_, page).paint(index + 1);
-            page.finish();
+            // Painted as the printer prints it: measured by the printer, drawn through the
+            // printers' own painter path with its device pixel.
+            prepare(painter);
+            RecordPainter::paint(painter, PagePainter(plan_, source_, printer_).paint(index + 1), pen_);
         } catch (...) {
             painter.restore();
             throw;
@@ -52,6 +68,7 @@ private:
     GridComponentSource source_;
     PageGeometry geometry_;
     PagePlan plan_;
+    CanvasPen pen_; // shapes as the printer does, at its resolution
 };
 
 } // namespace

@@ -11,8 +11,8 @@ namespace zp {
 
 // The pages of the grid's report under the title as the device's current printer prints them,
 // for the preview. The report is laid out at once (see ReportLayout); each page is painted only
-// when asked for, by the painter that prints it (PagePainter) through the printers' drawing path
-// on the preview's painter (PainterPageDevice), its texts measured by the printer itself. Nothing
+// when asked for, by the painter that prints it (PagePainter), its texts measured by the printer
+// itself, and its record drawn on the preview's painter by the printers' own path (RecordPainter). Nothing
 // is printed, saved or sent, and no document is opened. A failure to lay the report out is a
 // zp::Failure, thrown before any page exists; one of a page (a cell that cannot be read) comes
 // from painting it. Borrows device and grid: they must outlive the pages, and the grid must not

@@ -35,15 +35,13 @@ std::optional<Failure> printGridReport(GridSource& grid, const std::string& titl
         const std::int32_t pages = last - first + 1;
         const int threads = parallel && pages > 1 ? std::min(parallel->threads(pages), pages) : 1;
         if (threads > 1) {
-            ParallelPainter(plan, grid, device, *parallel).run(first, last, threads, progress.pageStarted);
+            ParallelPainter(plan, grid, *parallel).run(first, last, threads, progress.pageStarted);
         } else {
             PagePainter painter(plan, grid, device);
             for (std::int32_t n = first; n <= last; ++n) {
-                if (n > first)
-                    device.newPage();
                 if (progress.pageStarted)
                     progress.pageStarted(n);
-                painter.paint(n);
+                device.render(painter.paint(n));
             }
         }
         device.finish();

@@ -23,10 +23,10 @@ struct ReportProgress {
 
 // The report engine's one entry, which the window's print command, the library's printTable and
 // the table tool all call: lays out the grid's visible columns in display order and all its rows
-// (see ReportLayout), then paints the pages the options ask for (all by default) in order on the
-// device (see PagePainter) and finishes the document. The default options print the report as it
-// always was. On a device that draws pages on other threads too (PageDevice::parallelPages) the
-// pages are painted on as many threads as it asks for, from cells read on the caller's thread
+// (see ReportLayout), then paints the pages the options ask for (all by default) in order (see
+// PagePainter), renders each page's record on the device and finishes the document. The default options print
+// the report as it always was. On a device that makes pages on other threads too (PageDevice::parallelPages)
+// the pages are painted and made on as many threads as it asks for, from cells read on the caller's thread
 // (see ParallelPainter), into the same document.
 //
 // Returns nothing when the document was finished. On any failure (of the grid, the device, an

@@ -27,40 +27,42 @@ PageBox boxOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 
 } // namespace
 
-PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, PageCanvas& device)
+PagePainter::PagePainter(const PagePlan& plan, GridSource& grid, TextMeasure& measure)
     : plan_(plan)
     , grid_(grid)
-    , device_(device) {}
+    , measure_(measure) {}
 
-void PagePainter::paint(std::int32_t page) {
-    paintPage(page, nullptr);
+PageRecord PagePainter::paint(std::int32_t page) {
+    return paintPage(page, nullptr);
 }
 
-void PagePainter::paint(const PageCells& cells) {
-    paintPage(cells.page(), &cells);
+PageRecord PagePainter::paint(const PageCells& cells) {
+    return paintPage(cells.page(), &cells);
 }
 
-void PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
+PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
+    PageRecord record;
     const PageBands bands = plan_.page(page);
     if (bands.title)
-        paintTitle();
+        paintTitle(record);
     if (bands.headerTop)
-        paintHeader(*bands.headerTop);
+        paintHeader(record, *bands.headerTop);
     std::int32_t top = bands.firstRowTop;
     for (std::int32_t i = 0; i < bands.rowCount; ++i) {
         if (i > 0)
             top = checked::add32(top, plan_.rowHeight);
-        paintRow(bands.firstRow + i, top, cells);
+        paintRow(record, bands.firstRow + i, top, cells);
     }
-    paintFooter(page);
+    paintFooter(record, page);
+    return record;
 }
 
-void PagePainter::paintTitle() {
+void PagePainter::paintTitle(PageRecord& record) {
     const PlannedTitle& title = *plan_.title;
-    device_.drawText(title.x, title.y, title.text, plan_.titleFont);
+    record.text(title.x, title.y, title.text, plan_.titleFont);
 }
 
-void PagePainter::paintHeader(std::int32_t top) {
+void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const std::int32_t px = plan_.pixelX;
     const std::int32_t py = plan_.pixelY;
@@ -69,22 +71,22 @@ void PagePainter::paintHeader(std::int32_t top) {
         const std::int32_t right = c.headerRight;
         // A light line along the top and left, a shadow along the right and bottom, the face
         // inside: each box paints over the ones before it.
-        device_.fillBox(boxOf(left, top, right, bottom), colour::ButtonShadow);
-        device_.fillBox(boxOf(left, top, checked::sub32(right, px), bottom), HeaderLight);
-        device_.fillBox(boxOf(checked::add32(left, px), checked::add32(top, py), right, bottom),
-                        colour::ButtonShadow);
+        record.fill(boxOf(left, top, right, bottom), colour::ButtonShadow);
+        record.fill(boxOf(left, top, checked::sub32(right, px), bottom), HeaderLight);
+        record.fill(boxOf(checked::add32(left, px), checked::add32(top, py), right, bottom),
+                    colour::ButtonShadow);
         const PageBox face = boxOf(checked::add32(left, px), checked::add32(top, py),
                                    checked::sub32(right, px), checked::sub32(bottom, py));
-        device_.fillBox(face, colour::ButtonFace);
+        record.fill(face, colour::ButtonFace);
         const float y = placeY(top, c.captionHeight);
         const float x =
             placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
         // A caption is never shortened; one wider than its cell runs past the cell's edge.
-        device_.drawText(x, y, c.caption, plan_.headerFont);
+        record.text(x, y, c.caption, plan_.headerFont);
     }
 }
 
-void PagePainter::paintRow(std::int32_t row, std::int32_t top, const PageCells* cells) {
+void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const PageCells* cells) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const bool styled = plan_.cellStyles == ReportOptions::CellStyles::Model;
     for (std::size_t column = 0; column < plan_.columns.size(); ++column) {
@@ -98,30 +100,30 @@ void PagePainter::paintRow(std::int32_t row, std::int32_t top, const PageCells* 
             font.colour = *style.foreground;
         font.underline = font.underline || style.underline;
         if (style.background)
-            device_.fillBox(plan_.cellInterior(c, top), *style.background);
+            record.fill(plan_.cellInterior(c, top), *style.background);
         std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
         FittedText shown;
         if (!fullText.empty()) {
             // One inset of five pixels in all, not one on each side.
             const double limit = checked::sub32(c.cellRight - c.cellLeft, inset());
-            shown = shortenToFit(std::move(fullText), limit, device_, font);
+            shown = shortenToFit(std::move(fullText), limit, measure_, font);
         }
-        device_.outlineBox(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
-        const float y = placeY(top, device_.textHeight(shown.text, font));
+        record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
+        const float y = placeY(top, measure_.textHeight(shown.text, font));
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
         const float x = placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text,
                                shown.width, font);
-        device_.drawText(x, y, shown.text, font);
+        record.text(x, y, std::move(shown.text), font);
     }
 }
 
-void PagePainter::paintFooter(std::int32_t page) {
-    const PlannedFooter footer = layout::footer(plan_, page, device_);
-    device_.drawText(footer.centreX, footer.y, footer.centre, plan_.rowFont);
+void PagePainter::paintFooter(PageRecord& record, std::int32_t page) {
+    PlannedFooter footer = layout::footer(plan_, page, measure_);
+    record.text(footer.centreX, footer.y, std::move(footer.centre), plan_.rowFont);
     if (!footer.left.empty())
-        device_.drawText(footer.leftX, footer.y, footer.left, plan_.rowFont);
+        record.text(footer.leftX, footer.y, std::move(footer.left), plan_.rowFont);
     if (!footer.right.empty())
-        device_.drawText(footer.rightX, footer.y, footer.right, plan_.rowFont);
+        record.text(footer.rightX, footer.y, std::move(footer.right), plan_.rowFont);
 }
 
 float PagePainter::placeY(std::int32_t bandTop, float textHeight) const {
@@ -136,7 +138,7 @@ std::int16_t PagePainter::inset() const {
 float PagePainter::placeX(HorizontalAlign alignment, std::int32_t cellLeft, double width, float unknownX,
                           std::string_view text, std::optional<float> knownWidth, const TextFont& font) {
     auto textWidth = [&] {
-        return static_cast<double>(knownWidth ? *knownWidth : device_.textWidth(text, font));
+        return static_cast<double>(knownWidth ? *knownWidth : measure_.textWidth(text, font));
     };
     switch (alignment) {
     case align::Left:

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/core/GridSource.h"
-#include "platform/core/PageCanvas.h"
+#include "platform/core/PageRecord.h"
+#include "platform/core/TextMeasure.h"
 #include "report/PageCells.h"
 #include "report/PagePlan.h"
 
@@ -11,31 +12,31 @@
 
 namespace zp {
 
-// Draws the pages of a plan on a canvas, each page by itself: the title and the raised header
-// band where the page has them, its rows (the cells' texts read from the grid and shortened with
-// "..." to fit), and its footer. What it promises:
-// - paint(n) draws exactly page n of the plan, on the device's current page; the caller begins
-//   every page after the first with PageDevice::newPage, and ends the document. Printing a report
-//   is "plan, then paint pages 1..N in order"; a range of pages is the same loop over fewer.
+// Paints the pages of a plan, each page by itself, into its record: the title and the raised
+// header band where the page has them, its rows (the cells' texts read from the grid and
+// shortened with "..." to fit, measured as the plan was), and its footer. What it promises:
+// - paint(n) records exactly page n of the plan, and nothing else; what becomes of the record
+//   (rendered on a device, shown, kept) is the caller's. Printing a report is "plan, then paint
+//   pages 1..N in order and render each"; a range of pages is the same loop over fewer.
 // - Only the rows of page n are read from the grid, each cell once; paint(cells) reads none
-//   and draws the same page from the cells read for it, so it may run on another thread than the
-//   grid's.
-// - Failures (of the grid, the device, or a 16- or 32-bit value leaving its range) pass through;
-//   what was drawn of the page stays with the device's open document.
+//   and records the same page from the cells read for it, so it may run on another thread than
+//   the grid's.
+// - Failures (of the grid, the measuring, or a 16- or 32-bit value leaving its range) pass
+//   through, with no record.
 // Borrows all three for its lifetime.
 class PagePainter final {
 public:
-    PagePainter(const PagePlan& plan, GridSource& grid, PageCanvas& device);
+    PagePainter(const PagePlan& plan, GridSource& grid, TextMeasure& measure);
 
-    void paint(std::int32_t page);
-    void paint(const PageCells& cells);
+    PageRecord paint(std::int32_t page);
+    PageRecord paint(const PageCells& cells);
 
 private:
-    void paintTitle();
-    void paintHeader(std::int32_t top);
-    void paintPage(std::int32_t page, const PageCells* cells);
-    void paintRow(std::int32_t row, std::int32_t top, const PageCells* cells);
-    void paintFooter(std::int32_t page);
+    void paintTitle(PageRecord& record);
+    void paintHeader(PageRecord& record, std::int32_t top);
+    PageRecord paintPage(std::int32_t page, const PageCells* cells);
+    void paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const PageCells* cells);
+    void paintFooter(PageRecord& record, std::int32_t page);
     float placeY(std::int32_t bandTop, float textHeight) const;
     // Where a text of the given alignment starts in a cell; the box's second corner for an
     // alignment the report does not know.
@@ -45,7 +46,7 @@ private:
 
     const PagePlan& plan_;
     GridSource& grid_;
-    PageCanvas& device_;
+    TextMeasure& measure_;
 };
 
 } // namespace zp

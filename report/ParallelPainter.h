@@ -11,20 +11,19 @@
 namespace zp {
 
 // Paints pages first..last of a plan on a device's workers (see ParallelPages), one thread per
-// worker, and places them on the device in page order, each page after the first on a new page:
-// the document the device gets is the one PagePainter would give painting the pages in order.
-// The grid is read on the caller's thread only, a page's cells before the page is painted
-// (PageCells), and at most a few pages per thread are held at once, so memory stays that of a
-// few pages however long the report. pageStarted, when set, is called on the caller's thread
-// before each page's cells are read.
+// worker, each page recorded and made into the device's form on one thread, and places them on
+// the device in page order: the document the device gets is the one rendering the records of
+// PagePainter in order would give. The grid is read on the caller's thread only, a page's cells
+// before the page is painted (PageCells), and at most a few pages per thread are held at once
+// (OrderedJobs), so memory stays that of a few pages however long the report. pageStarted, when
+// set, is called on the caller's thread before each page's cells are read.
 //
 // The first failure, in page order, passes through (a failure of the grid, of a worker's
-// drawing, of placing or of a new page); then no more pages are placed, and the threads are
-// stopped and joined before run() returns. The document is left to the caller to finish or
-// abandon.
+// painting or making, or of placing); then no more pages are placed, and the threads are stopped
+// and joined before run() returns. The document is left to the caller to finish or abandon.
 class ParallelPainter final {
 public:
-    ParallelPainter(const PagePlan& plan, GridSource& grid, PageDevice& device, ParallelPages& parallel);
+    ParallelPainter(const PagePlan& plan, GridSource& grid, ParallelPages& parallel);
 
     void run(std::int32_t first, std::int32_t last, int threads,
              const std::function<void(std::int32_t)>& pageStarted = {});
@@ -32,7 +31,6 @@ public:
 private:
     const PagePlan& plan_;
     GridSource& grid_;
-    PageDevice& device_;
     ParallelPages& parallel_;
 };
 

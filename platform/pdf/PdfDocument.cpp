@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace zp {
@@ -34,7 +35,7 @@ namespace {
 
 // What one thread does with each page: builds its content stream and compresses it, in working
 // space of its own that it keeps from page to page.
-PdfDocument::Workers::Runner pageMaker() {
+PdfDocument::Workers::Threads::Runner pageMaker() {
     struct Space {
         PdfDeflate deflate;
         PdfPage::Content content;
@@ -57,7 +58,8 @@ PdfDocument::PdfDocument(QIODevice& out, Info info, int threads)
     ,
     // With one thread the pages are made where they are added; threads start as pages queue
     // up, so a short document starts only the few it needs.
-    workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Start::AsJobsCome, pageMaker)) {
+    workers_(std::make_unique<Workers>(threads_ == 1 ? 0 : threads_, Workers::Threads::Start::AsJobsCome,
+                                       pageMaker, PagesPerThread)) {
     // Numbered first, written last.
     catalog_ = newObject();
     pages_ = newObject();
@@ -143,21 +145,10 @@ void PdfDocument::addPage(PdfPage page) {
     if (finished_)
         return;
     page.numberFaces();
-    inFlight_.push_back(workers_->submit(Done{std::move(page), {}, {}}));
-    // Write what is ready at the front; wait only when too many pages are held.
-    while (!inFlight_.empty() &&
-           (inFlight_.size() > PagesPerThread * std::max<std::size_t>(1, workers_->threads()) ||
-            workers_->done(*inFlight_.front()))) {
-        workers_->wait(*inFlight_.front());
-        writeDone(*inFlight_.front());
-        inFlight_.pop_front();
-    }
+    workers_->submit(Done{std::move(page), {}, {}}, [this](Done& done) { writeDone(done); });
 }
 
-void PdfDocument::writeDone(Workers::Entry& made) {
-    if (made.error)
-        std::rethrow_exception(made.error);
-    Done& done = made.job;
+void PdfDocument::writeDone(Done& done) {
     for (auto& [font, ids] : done.glyphs) {
         if (used_.size() <= std::size_t(font))
             used_.resize(std::size_t(font) + 1);
@@ -170,8 +161,12 @@ void PdfDocument::writeDone(Workers::Entry& made) {
     const PdfRef contents = newObject();
     writeStream(contents, done.stream);
     done.stream = QByteArray();
+    contents_.push_back({contents, done.page.geometry().paper});
+    writePageObject(contents, done.page.geometry().paper);
+}
+
+void PdfDocument::writePageObject(PdfRef contents, QSizeF paper) {
     const PdfRef page = newObject();
-    const QSizeF paper = done.page.geometry().paper;
     writeObject(page, [&](PdfDict& d) {
         d.name("Type", "Page").ref("Parent", pages_);
         d.array("MediaBox", [&](PdfArray& a) {
@@ -185,7 +180,7 @@ void PdfDocument::writeDone(Workers::Entry& made) {
     pageObjects_.push_back(page);
 }
 
-void PdfDocument::finish() {
+void PdfDocument::finish(int copies) {
     if (finished_) {
         // Asked again, a document that failed to finish says so, and why.
         if (finishFailure_)
@@ -194,7 +189,9 @@ void PdfDocument::finish() {
     }
     finished_ = true;
     try {
-        writeRest();
+        if (copies < 1 || copies > 9999)
+            throw failures::invalidArgument("copies of a document: " + std::to_string(copies));
+        writeRest(copies);
         if (writeFailure_)
             std::rethrow_exception(writeFailure_);
     } catch (...) {
@@ -203,12 +200,11 @@ void PdfDocument::finish() {
     }
 }
 
-void PdfDocument::writeRest() {
-    while (!inFlight_.empty()) {
-        workers_->wait(*inFlight_.front());
-        writeDone(*inFlight_.front());
-        inFlight_.pop_front();
-    }
+void PdfDocument::writeRest(int copies) {
+    workers_->drain([this](Done& done) { writeDone(done); });
+    for (int copy = 2; copy <= copies; ++copy)
+        for (const PageContent& page : contents_)
+            writePageObject(page.contents, page.paper);
     writeFonts();
     writePageTree();
     writeCatalog();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/JobThreads.h"
+#include "platform/core/OrderedJobs.h"
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfRef.h"
@@ -9,7 +9,6 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,9 +22,11 @@ class PdfDict;
 
 // A PDF document written to a device as its pages come: each page's content stream is made and
 // compressed on a worker thread (as many as asked, at most a few pages per thread held at once,
-// so memory stays that of a few pages however long the document), and written in page order by
-// the thread that adds the pages. The fonts, as subsets of the glyphs used, the page tree and
-// the document information come at finish(). The file is the same, byte for byte, for the same
+// so memory stays that of a few pages however long the document: OrderedJobs), and written in
+// page order by the thread that adds the pages. The fonts, as subsets of the glyphs used, the
+// page tree and the document information come at finish(), with any further copies of the
+// pages: each copy's page objects point at the content streams of the first, so a copy costs a
+// page object a page. The file is the same, byte for byte, for the same
 // pages and information whatever the number of threads: nothing in it depends on time, place or
 // the order in which workers finish.
 //
@@ -51,19 +52,21 @@ public:
     PdfPage newPage(const PdfPage::Geometry& geometry) { return PdfPage(fonts_, geometry); }
     // Queues the page after the ones added before; may write pages that are ready.
     void addPage(PdfPage page);
-    // Writes the rest; throws the failed write's Failure, or what stopped the rest.
-    void finish();
+    // Writes the rest, the pages copies times in all, collated (1 to 9999); throws the failed
+    // write's Failure, or what stopped the rest.
+    void finish(int copies = 1);
     // Whether a write failed: nothing more is written.
     bool failed() const { return writeFailure_ != nullptr; }
     int threads() const;
 
     // Defined where the document is: a page on its way.
     struct Done;
-    using Workers = JobThreads<Done>;
+    using Workers = OrderedJobs<Done>;
 
 private:
-    void writeDone(Workers::Entry& made);
-    void writeRest(); // the rest of finish(): the pages in flight, then the parts below
+    void writeDone(Done& done);
+    void writePageObject(PdfRef contents, QSizeF paper);
+    void writeRest(int copies); // the rest of finish(): the pages in flight, then the parts below
     void writeFonts();
     PdfRef writeFont(const PdfFont& font, const std::vector<bool>& used, PdfDeflate& deflate);
     void writePageTree();
@@ -86,7 +89,6 @@ private:
     PdfFonts fonts_;
     int threads_;
     std::unique_ptr<Workers> workers_;
-    std::deque<Workers::Handle> inFlight_; // in page order
     QByteArray buffer_;
     std::int64_t written_ = 0;
     std::exception_ptr writeFailure_; // the first write that failed, as its Failure
@@ -95,6 +97,11 @@ private:
     std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written
     PdfRef catalog_, pages_, resources_, infoObject_;
     std::vector<PdfRef> pageObjects_;
+    struct PageContent {
+        PdfRef contents;
+        QSizeF paper;
+    };
+    std::vector<PageContent> contents_;   // of the first copy, in page order
     std::vector<std::vector<bool>> used_; // per font, per glyph
 };
 

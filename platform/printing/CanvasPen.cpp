@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <variant>
 
 namespace zp {
 
@@ -29,6 +30,10 @@ float CanvasPen::pixelX() const {
 }
 float CanvasPen::pixelY() const {
     return static_cast<float>(TwipsPerInch / resolution_().y);
+}
+QSizeF CanvasPen::devicePixel() const {
+    const PrinterResolution r = resolution_();
+    return {CanvasDotsPerInch / double(r.x), CanvasDotsPerInch / double(r.y)};
 }
 float CanvasPen::pixelsToTwipsX(std::int32_t pixels) const {
     return toTwips(pixels, resolution_().x);
@@ -74,32 +79,33 @@ void CanvasPen::checkCopies(std::int16_t copies) {
         throw failures::invalidPropertyValue("Copies", std::to_string(copies));
 }
 
-QPointF CanvasPen::text(Canvas& canvas, float x, float y, std::string_view text, const TextFont& font) {
-    checkFont(font);
-    const TextShaper::Shaped& shaped = shaper_.shape(font, text, TextShaper::Purpose::Draw);
-    const QPointF at{static_cast<double>(x), static_cast<double>(y)};
-    canvas.text(at, shaped, PrintPalette::colour(font.colour));
-    return at;
+const TextShaper::Shaped& CanvasPen::shape(const PageRecord::Text& text) {
+    checkFont(text.font);
+    return shaper_.shape(text.font, text.text, TextShaper::Purpose::Draw);
 }
 
-CanvasPen::Box CanvasPen::box(const PageBox& box, Colour colour, bool filled) const {
-    Box b;
-    b.colour = PrintPalette::colour(colour);
-    b.filled = filled;
-    b.left = std::min(box.x1, box.x2);
-    b.right = std::max(box.x1, box.x2);
-    b.top = std::min(box.y1, box.y2);
-    b.bottom = std::max(box.y1, box.y2);
-    return b;
+QRectF CanvasPen::rect(const PageBox& box) const {
+    const QSizeF pixel = devicePixel();
+    const double left = std::min(box.x1, box.x2), right = std::max(box.x1, box.x2);
+    const double top = std::min(box.y1, box.y2), bottom = std::max(box.y1, box.y2);
+    return {QPointF(left, top), QPointF(right + pixel.width(), bottom + pixel.height())};
 }
 
-QRectF CanvasPen::draw(Canvas& canvas, const Box& b) {
-    const QRectF rect = canvas.boxThrough(b.left, b.top, b.right, b.bottom);
-    if (b.filled)
-        canvas.fill(rect, b.colour);
-    else
-        canvas.outline(rect, b.colour);
-    return rect;
+QColor CanvasPen::colour(Colour colour) {
+    return PrintPalette::colour(colour);
+}
+
+void CanvasPen::check(const PageRecord& page) {
+    for (const PageRecord::Item& item : page.items())
+        std::visit(PageItemVisitor{
+                       [](const PageRecord::Fill& f) { PrintPalette::colour(f.colour); },
+                       [](const PageRecord::Outline& o) { PrintPalette::colour(o.colour); },
+                       [](const PageRecord::Text& t) {
+                           checkFont(t.font);
+                           PrintPalette::colour(t.font.colour);
+                       },
+                   },
+                   item);
 }
 
 } // namespace zp

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/Colour.h"
-#include "platform/core/PageDevice.h"
-#include "platform/printing/Canvas.h"
+#include "platform/core/PageRecord.h"
+#include "platform/core/TextFont.h"
 #include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
@@ -10,18 +10,20 @@
 #include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
 namespace zp {
 
-// What every printer of ours does between the report's calls and the canvas: texts shaped on the
-// canvas and measured in twips, boxes turned into canvas boxes by the one-pixel rule, the device
-// pixel and the physical offsets in twips. The printers differ only in where documents go, so
-// they draw alike: the built-in printers and the printer over an application's paint device
-// share this. The device's resolution (across and down the page as it is turned) is asked for at
-// each conversion, as it may change with the orientation. One canvas pixel is one twip.
+// What every output of ours does between a page's record and what it draws on, the canvas: texts
+// shaped on the canvas and measured in twips, boxes turned into canvas boxes by the one-pixel
+// rule, the device pixel and the physical offsets in twips. The outputs differ only in where
+// documents go, so they draw alike: the report's PDF writer (PdfRecordDocument) and Qt's painter
+// (RecordPainter) take their boxes, colours and shaped texts from here. The device's resolution
+// (across and down the page as it is turned) is asked for at each conversion, as it may change
+// with the orientation. One canvas pixel is one twip. One pen is used by one thread at a time.
 class CanvasPen final {
 public:
     // One canvas pixel per twip: fine enough that fonts keep their point sizes (Qt sizes a font
@@ -33,6 +35,8 @@ public:
     // One device pixel, and a number of device pixels, in twips.
     float pixelX() const;
     float pixelY() const;
+    // One device pixel in canvas pixels: the width of every outline.
+    QSizeF devicePixel() const;
     float pixelsToTwipsX(std::int32_t pixels) const;
     float pixelsToTwipsY(std::int32_t pixels) const;
 
@@ -44,19 +48,20 @@ public:
     static QPageLayout::Orientation pageOrientation(std::int16_t orientation);
     static void checkCopies(std::int16_t copies); // 1 to MaxCopies; 380 otherwise
 
-    // Draws text with the top-left of its line at (x, y) twips; returns where, in canvas pixels.
-    QPointF text(Canvas& canvas, float x, float y, std::string_view text, const TextFont& font);
-
-    // A box of the report in canvas pixels, checked (380 for an unknown colour) before any
-    // document is opened for it.
-    struct Box {
-        double left = 0, top = 0, right = 0, bottom = 0; // the corners' pixels
-        QColor colour;
-        bool filled = false;
-    };
-    Box box(const PageBox& box, Colour colour, bool filled) const;
-    // Draws it, reaching to the far edge of its last pixel; returns the rectangle drawn.
-    QRectF draw(Canvas& canvas, const Box& box);
+    // A record's text shaped to draw: its runs placed for a top-left corner at (0, 0), and its
+    // underline; InvalidPropertyValue for a font the printers do not take. Valid until the next
+    // shaping.
+    const TextShaper::Shaped& shape(const PageRecord::Text& text);
+    // Where a record's text is drawn: the top-left of its line, in canvas pixels.
+    static QPointF topLeft(const PageRecord::Text& text) { return {double(text.x), double(text.y)}; }
+    // A record's box in canvas pixels: from the top-left of its first corner's device pixel to the
+    // far edge of its second corner's, whichever way round the corners are given.
+    QRectF rect(const PageBox& box) const;
+    // A colour as printed (PrintPalette); InvalidPropertyValue for one it does not know.
+    static QColor colour(Colour colour);
+    // Every colour and font of the record checked as drawing it checks them: what a printer asks
+    // before a record opens a document, so that a refused value opens none.
+    static void check(const PageRecord& page);
 
     TextShaper& shaper() { return shaper_; }
 

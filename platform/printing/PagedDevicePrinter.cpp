@@ -4,7 +4,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
-#include "platform/printing/PaintCanvas.h"
+#include "platform/printing/RecordPainter.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -63,7 +63,8 @@ struct PagedDevicePrinter::State {
     std::function<Failure()> cannotStart;
     CanvasPen pen{[this] { return reportResolution(device); }};
     QPainter painter;
-    std::optional<PaintCanvas> canvas; // while a document is open
+    bool open = false;      // a document is open: the painter is on the device
+    std::int32_t pages = 0; // rendered in the open document
 
     State(QPagedPaintDevice& d, std::string n, std::function<void()> a, std::function<Failure()> c)
         : device(d)
@@ -71,29 +72,22 @@ struct PagedDevicePrinter::State {
         , abandon(std::move(a))
         , cannotStart(std::move(c)) {}
 
-    PaintCanvas& document() {
-        if (canvas)
-            return *canvas;
+    void begin() {
+        if (open)
+            return;
         if (!painter.begin(&device)) {
             if (cannotStart)
                 throw cannotStart();
             throw failures::printJobRefused(name, "the document cannot be started");
         }
-        PaintCanvas::prepare(painter);
+        RecordPainter::prepare(painter);
         // Drawn in canvas pixels, as on the built-in printers, whatever the device's resolution;
-        // rules are a report pixel wide.
+        // rules are a report pixel wide (the pen's device pixel is the report's).
         painter.scale(device.logicalDpiX() / CanvasDpi, device.logicalDpiY() / CanvasDpi);
-        const PrinterResolution report = reportResolution(device);
-        canvas.emplace(painter, QSizeF(CanvasDpi / report.x, CanvasDpi / report.y),
-                       PaintCanvas::Batching::PerPage);
-        return *canvas;
+        open = true;
+        pages = 0;
     }
-    // What the canvas holds of the page goes to the device before the page ends.
-    void flush() {
-        if (canvas)
-            canvas->flush();
-    }
-    void close() { canvas.reset(); }
+    void close() { open = false; }
 };
 
 PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name,
@@ -101,14 +95,12 @@ PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string na
     : s_(std::make_unique<State>(device, std::move(name), std::move(abandon), std::move(cannotStart))) {}
 
 PagedDevicePrinter::~PagedDevicePrinter() {
-    if (s_->painter.isActive()) {
-        s_->flush();
+    if (s_->painter.isActive())
         s_->painter.end();
-    }
 }
 
 bool PagedDevicePrinter::hasDocument() const {
-    return s_->canvas.has_value();
+    return s_->open;
 }
 
 std::string PagedDevicePrinter::deviceName() {
@@ -150,40 +142,27 @@ float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_vi
     return s_->pen.widthShrinkBound(text, ending, font);
 }
 
-void PagedDevicePrinter::drawText(float x, float y, std::string_view text, const TextFont& font) {
-    CanvasPen::checkFont(font);
-    s_->pen.text(s_->document(), x, y, text, font);
-}
-
-void PagedDevicePrinter::fillBox(const PageBox& box, Colour colour) {
-    const CanvasPen::Box b = s_->pen.box(box, colour, true);
-    s_->pen.draw(s_->document(), b);
-}
-
-void PagedDevicePrinter::outlineBox(const PageBox& box, Colour colour) {
-    const CanvasPen::Box b = s_->pen.box(box, colour, false);
-    s_->pen.draw(s_->document(), b);
-}
-
-void PagedDevicePrinter::newPage() {
-    s_->document().flush();
-    if (!s_->device.newPage())
+void PagedDevicePrinter::render(const PageRecord& page) {
+    if (!s_->open)
+        CanvasPen::check(page);
+    s_->begin();
+    if (s_->pages > 0 && !s_->device.newPage())
         throw failures::printJobRefused(s_->name, "a new page cannot be started");
+    ++s_->pages;
+    RecordPainter::paint(s_->painter, page, s_->pen);
 }
 
 void PagedDevicePrinter::finish() {
-    if (!s_->canvas)
+    if (!s_->open)
         return;
-    s_->flush();
     s_->close(); // whatever happens, the next output starts a new document
     if (!s_->painter.end())
         throw failures::printJobRefused(s_->name, "the document cannot be completed");
 }
 
 void PagedDevicePrinter::abandon() {
-    if (!s_->canvas)
+    if (!s_->open)
         return;
-    s_->flush(); // a QPdfWriter keeps what it received, as it did call by call
     s_->close();
     if (s_->abandon)
         s_->abandon();

@@ -19,9 +19,8 @@ namespace zp {
 // hands to paintRequested) or a QPdfWriter (over a file or a QBuffer). Text and lines are drawn
 // the way the built-in printers draw them: shaped by the same text shaper on the same fine canvas
 // (the painter is scaled to the device), outlines one report pixel wide, boxes reaching to the
-// far edge of their second corner's report pixel. Each page reaches the device batched as the
-// built-in printers batch it (PaintCanvas's PerPage): what is held is drawn at each new page, at
-// finish, before an abandon and when the printer goes with a document open.
+// far edge of their second corner's report pixel. Each page's record reaches the device batched
+// as RecordPainter's PerPage draws it, whole before the next page begins.
 //
 // The report's pixel is the device's, but never finer than 1/300 inch: the resolution the report
 // is told is the device's across and down, at most MaxReportDotsPerInch. So the one-pixel rules,
@@ -36,7 +35,8 @@ namespace zp {
 // in whole report pixels, given in twips, and the device pixel 1440 / the report's resolution
 // across and down, twips.
 //
-// The first output begins a QPainter on the device, finish ends it (the QPrinter prints, the
+// The first page rendered begins a QPainter on the device (each later one adds a page to the
+// device first), finish ends it (the QPrinter prints, the
 // QPdfWriter writes its end); the device is borrowed and must outlive the document. setOrientation
 // sets the device's page orientation; copies are the device's own (QPrinter's copy count), so
 // setCopies only checks its value (1 to 9999). On abandon the abandon action runs (for a
@@ -65,10 +65,7 @@ public:
     float textWidth(std::string_view text, const TextFont& font) override;
     float textHeight(std::string_view text, const TextFont& font) override;
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override;
-    void fillBox(const PageBox& box, Colour colour) override;
-    void outlineBox(const PageBox& box, Colour colour) override;
-    void drawText(float x, float y, std::string_view text, const TextFont& font) override;
-    void newPage() override;
+    void render(const PageRecord& page) override;
     void finish() override;
     void abandon() override;
 

@@ -10,12 +10,11 @@
 #include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/DescriptorWriter.h"
 #include "platform/printing/DocumentTitle.h"
-#include "platform/printing/PdfCanvas.h"
 #include "platform/printing/PdfOutputFile.h"
+#include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/ScratchFiles.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QMarginsF>
@@ -52,75 +51,6 @@ QPageLayout layoutFor(const PaperSpec& paper, QPageLayout::Orientation orientati
     return QPageLayout(size, orientation, m, QPageLayout::Millimeter, m);
 }
 
-// The drawing operations of one document, spooled to a temporary file so the PDF printer can
-// draw the document again for each further copy without holding it in memory.
-class Journal final {
-public:
-    enum class Op : quint8 { Text, Fill, Outline, Page };
-
-    Journal() {
-        file_.setFileTemplate(ScratchFiles::temporaryTemplate("ops"));
-        if (!file_.open())
-            throw failures::fileNotWritable(file_.fileTemplate().toStdString(),
-                                            file_.errorString().toStdString());
-        ScratchFiles::hold(int(file_.handle()));
-        out_.setDevice(&file_);
-    }
-    static void text(QDataStream& out, const FontState& f, const QPointF& at, std::string_view utf8) {
-        out << quint8(Op::Text) << f.size << f.bold << f.italic << f.underline << qint32(f.colour) << at
-            << QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
-    }
-    static void box(QDataStream& out, Op op, const QRectF& r, const QColor& c) {
-        out << quint8(op) << r << c.rgb();
-    }
-    QDataStream& stream() { return out_; }
-    void page() { out_ << quint8(Op::Page); }
-    // The operations of a page recorded apart (on a worker), in the same form.
-    void append(const QByteArray& recorded) { out_.writeRawData(recorded.constData(), int(recorded.size())); }
-
-    template <typename Visit> void replay(Visit&& visit) {
-        // Flushed before anything else is asked: the flush is what tells the system's reason
-        // ("No space left on device") for data the stream could not write.
-        const bool flushed = file_.flush();
-        if (!flushed || out_.status() != QDataStream::Ok || !file_.seek(0))
-            throw failures::fileNotWritable(file_.fileName().toStdString(),
-                                            file_.errorString().toStdString());
-        QDataStream in(&file_);
-        const qint64 end = file_.size();
-        while (file_.pos() < end && in.status() == QDataStream::Ok) {
-            quint8 op = 0;
-            in >> op;
-            FontState f;
-            qint32 colour = 0;
-            QPointF at;
-            QRectF r;
-            QRgb rgb = 0;
-            QByteArray text;
-            switch (Op(op)) {
-            case Op::Text:
-                in >> f.size >> f.bold >> f.italic >> f.underline >> colour >> at >> text;
-                f.colour = colour;
-                visit(Op::Text, f, at, r, QColor(),
-                      std::string_view(text.constData(), std::size_t(text.size())));
-                break;
-            case Op::Fill:
-            case Op::Outline:
-                in >> r >> rgb;
-                visit(Op(op), f, at, r, QColor(rgb), std::string_view());
-                break;
-            case Op::Page:
-                visit(Op::Page, f, at, r, QColor(), std::string_view());
-                break;
-            }
-        }
-        file_.seek(end);
-    }
-
-private:
-    QTemporaryFile file_;
-    QDataStream out_;
-};
-
 // The job was taken; a queue that is stopped or takes no jobs keeps it waiting, silently but
 // for this: why it waits, or nothing when it does not.
 std::optional<std::string> whyWaiting(CupsConnection& cups, const std::string& queueName) {
@@ -146,19 +76,18 @@ bool cancelRequested(const PrintJobContext& context) {
     return context.serverWait && context.serverWait->cancelRequested();
 }
 
-// The report's calls drawn on a canvas through a pen, each noted in a journal's form when the
-// document's copies are drawn again: what the printer and its page workers both do.
-void drawText(CanvasPen& pen, Canvas& canvas, QDataStream* journal, float x, float y, std::string_view text,
-              const TextFont& font) {
-    const QPointF at = pen.text(canvas, x, y, text, font);
-    if (journal)
-        Journal::text(*journal, font, at, text);
-}
-
-void drawBox(CanvasPen& pen, Canvas& canvas, QDataStream* journal, const CanvasPen::Box& box) {
-    const QRectF drawn = pen.draw(canvas, box);
-    if (journal)
-        Journal::box(*journal, box.filled ? Journal::Op::Fill : Journal::Op::Outline, drawn, box.colour);
+// What stopped drawing or making a page, the exception being handled: ours and memory's as they
+// are told anywhere (memory is ErrorNumber::OutOfMemory); any other as the job's.
+Failure drawingFailure(const std::string& printer) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (dynamic_cast<const Failure*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+            return failures::ofCurrentException();
+        return failures::printJobRefused(printer, e.what());
+    } catch (...) {
+        return failures::ofCurrentException();
+    }
 }
 
 } // namespace
@@ -177,10 +106,10 @@ class PrintDestination {
 public:
     virtual ~PrintDestination() = default;
     virtual QIODevice& output() = 0;
-    // Whether further copies are drawn again into the one document (else the job carries them).
-    virtual bool drawsCopies() const { return false; }
-    // Why the canvas stopped: a write that failed (a full disk) with the file and the system's
-    // reason, else what the canvas could not do.
+    // Whether further copies are pages of the one document (else the job carries them).
+    virtual bool copiesInDocument() const { return false; }
+    // Why the writer stopped: a write that failed (a full disk) with the file and the system's
+    // reason, else what the document could not do.
     virtual Failure stopped(const std::string& printer, std::string_view what) const {
         return failures::printJobRefused(printer, what);
     }
@@ -191,45 +120,39 @@ public:
 
 } // namespace
 
-// One open document: its destination, the canvas drawing into it, and the journal of its copies.
+// One open document: its destination and the report's own PDF writer writing into it.
 class QtPrinter::Document final {
 public:
     Document(const QtPrinter::Setup& setup, const PrintJobContext& context,
-             QPageLayout::Orientation orientation, int copies, std::unique_ptr<PrintDestination> destination)
+             QPageLayout::Orientation orientation, int copies, std::unique_ptr<PrintDestination> destination,
+             CanvasPen& pen)
         : title_(context.jobName)
         , orientation_(orientation)
         , copies_(copies)
         , destination_(std::move(destination)) {
-        if (copies > 1 && destination_->drawsCopies())
-            journal_.emplace();
-        const PrinterResolution dpi = turned(setup.resolution, orientation);
-        canvas_.emplace(destination_->output(), layoutFor(setup.paper, orientation), CanvasDotsPerInch,
-                        QSizeF(CanvasDpi / dpi.x, CanvasDpi / dpi.y), title_.metadataTitle());
-        if (!canvas_->isActive())
+        pdf_.emplace(destination_->output(), layoutFor(setup.paper, orientation), title_.metadataTitle());
+        if (pdf_->writeFailed())
             throw failures::printJobRefused(setup.name, "the document cannot be started");
+        pages_.emplace(*pdf_, pen);
+    }
+
+    // Runs a step of the writer: what stops it comes out as the failure it is (see
+    // drawingFailure), or, where a write failed, as the destination tells it.
+    template <typename Step> void run(const std::string& printer, std::string_view what, Step&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (pdf_->writeFailed())
+                throw destination_->stopped(printer, what);
+            throw drawingFailure(printer);
+        }
+        if (pdf_->writeFailed())
+            throw destination_->stopped(printer, what);
     }
 
     const DocumentTitle& title() const { return title_; }
-    // Why the canvas stopped: the failure its drawing or writer kept, as it is (memory is
-    // ErrorNumber::OutOfMemory; another says what it was), else the destination's reason.
-    Failure stopped(const std::string& printer, std::string_view what) const {
-        if (const std::exception_ptr failure = canvas_->failure()) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                // Ours and memory's as they are told anywhere; any other as the job's.
-                if (dynamic_cast<const Failure*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
-                    return failures::ofCurrentException();
-                return failures::printJobRefused(printer, e.what());
-            } catch (...) {
-                return failures::ofCurrentException();
-            }
-        }
-        return destination_->stopped(printer, what);
-    }
-    PdfCanvas& canvas() { return *canvas_; }
-    std::optional<Journal>& journal() { return journal_; }
-    QDataStream* journalStream() { return journal_ ? &journal_->stream() : nullptr; }
+    PdfRecordDocument& pdf() { return *pdf_; }
+    PdfRecordDocument::Pages& pages() { return *pages_; } // with the printer's own pen
     QPageLayout::Orientation orientation() const { return orientation_; }
     int copies() const { return copies_; }
     PrintDestination& destination() { return *destination_; }
@@ -239,8 +162,8 @@ private:
     QPageLayout::Orientation orientation_;
     int copies_;
     std::unique_ptr<PrintDestination> destination_;
-    std::optional<Journal> journal_;
-    std::optional<PdfCanvas> canvas_; // last: ends before its output goes
+    std::optional<PdfRecordDocument> pdf_; // ends before its output goes
+    std::optional<PdfRecordDocument::Pages> pages_;
 };
 
 struct QtPrinter::State {
@@ -260,28 +183,24 @@ struct QtPrinter::State {
     PrinterResolution dpi() const { return turned(setup.resolution, orientation); }
 };
 
-// A page drawn by a page worker: its PDF page, its journal and the characters no font had.
-class QtPrinter::DrawnPage final : public ParallelPages::DrawnPage {
+// A page made by a page worker: its PDF page and the characters no font had.
+class QtPrinter::MadePage final : public ParallelPages::MadePage {
 public:
-    DrawnPage(PdfPageCanvas::Taken p, QByteArray j, QString u)
+    MadePage(PdfPage p, QString u)
         : page(std::move(p))
-        , journal(std::move(j))
         , uncovered(std::move(u)) {}
-    PdfPageCanvas::Taken page;
-    QByteArray journal;
+    PdfPage page;
     QString uncovered;
 };
 
-// Draws pages of the open document apart, on a thread of its own: a pen of its own (its own text
-// shaper, at the document's resolution) on a page of the document.
+// Makes pages of the open document apart, on a thread of its own: a pen of its own (its own text
+// shaper, at the document's resolution) and pages of the document of its own.
 class QtPrinter::PageWorker final : public ParallelPages::Worker {
 public:
-    PageWorker(PrinterResolution dpi, PdfPageCanvas canvas, bool journal)
+    PageWorker(PrinterResolution dpi, PdfRecordDocument& pdf, std::string printer)
         : dpi_(dpi)
-        , canvas_(std::move(canvas))
-        , journaled_(journal) {
-        startJournal();
-    }
+        , pages_(pdf, pen_)
+        , printer_(std::move(printer)) {}
 
     float textWidth(std::string_view text, const TextFont& font) override {
         return pen_.textWidth(text, font);
@@ -290,40 +209,25 @@ public:
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override {
         return pen_.widthShrinkBound(text, ending, font);
     }
-    void fillBox(const PageBox& box, Colour colour) override {
-        drawBox(pen_, canvas_, journal(), pen_.box(box, colour, true));
-    }
-    void outlineBox(const PageBox& box, Colour colour) override {
-        drawBox(pen_, canvas_, journal(), pen_.box(box, colour, false));
-    }
-    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
-        zp::drawText(pen_, canvas_, journal(), x, y, text, font);
-    }
-    std::unique_ptr<ParallelPages::DrawnPage> takePage() override {
-        QByteArray recorded = std::move(journalBytes_);
-        startJournal();
-        return std::make_unique<QtPrinter::DrawnPage>(canvas_.take(), std::move(recorded),
-                                                      pen_.shaper().takeUncoveredCharacters());
+    std::unique_ptr<ParallelPages::MadePage> make(const PageRecord& record) override {
+        try {
+            PdfPage page = pages_.make(record);
+            return std::make_unique<QtPrinter::MadePage>(std::move(page),
+                                                         pen_.shaper().takeUncoveredCharacters());
+        } catch (...) {
+            throw drawingFailure(printer_);
+        }
     }
 
 private:
-    void startJournal() {
-        journalBytes_ = QByteArray();
-        if (journaled_)
-            journal_.emplace(&journalBytes_, QIODevice::WriteOnly);
-    }
-    QDataStream* journal() { return journal_ ? &*journal_ : nullptr; }
-
     PrinterResolution dpi_;
     CanvasPen pen_{[this] { return dpi_; }};
-    PdfPageCanvas canvas_;
-    bool journaled_;
-    QByteArray journalBytes_;
-    std::optional<QDataStream> journal_;
+    PdfRecordDocument::Pages pages_; // draws with pen_
+    std::string printer_;
 };
 
-// The printer's pages drawn on other threads too: workers on the open document, pages placed in
-// order on its canvas, their journals appended and the characters they lacked kept.
+// The printer's pages made on other threads too: workers on the open document, pages added in
+// order to it and the characters they lacked kept.
 class QtPrinter::Parallel final : public ParallelPages {
 public:
     explicit Parallel(QtPrinter& printer)
@@ -338,19 +242,16 @@ public:
     }
     std::unique_ptr<Worker> worker() override {
         Document& doc = printer_.document();
-        return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.canvas().blankPage(),
-                                            doc.journal().has_value());
+        return std::make_unique<PageWorker>(printer_.s_->dpi(), doc.pdf(), printer_.s_->setup.name);
     }
-    void place(std::unique_ptr<ParallelPages::DrawnPage> page) override {
-        auto* drawn = dynamic_cast<QtPrinter::DrawnPage*>(page.get());
-        if (!drawn || !printer_.s_->document)
-            throw failures::invalidArgument(
-                "a page drawn apart was placed on a printer that did not draw it");
+    void place(std::unique_ptr<ParallelPages::MadePage> page) override {
+        auto* made = dynamic_cast<QtPrinter::MadePage*>(page.get());
+        if (!made || !printer_.s_->document)
+            throw failures::invalidArgument("a page made apart was placed on a printer that did not make it");
         Document& doc = *printer_.s_->document;
-        doc.canvas().place(std::move(drawn->page));
-        if (doc.journal())
-            doc.journal()->append(drawn->journal);
-        TextShaper::addCharacters(printer_.s_->placedUncovered, drawn->uncovered);
+        doc.run(printer_.s_->setup.name, "a new page cannot be started",
+                [&] { doc.pdf().add(std::move(made->page)); });
+        TextShaper::addCharacters(printer_.s_->placedUncovered, made->uncovered);
     }
 
 private:
@@ -360,7 +261,7 @@ private:
 namespace {
 
 // The PDF printer: saves each document into the PDF folder under a name made from the job name,
-// or as the one file the context names. Further copies are drawn again into the same file.
+// or as the one file the context names. Further copies are pages of the same file.
 class PdfFileDestination final : public PrintDestination {
 public:
     explicit PdfFileDestination(const PrintJobContext& context)
@@ -368,7 +269,7 @@ public:
         , pdf_(context.pdfFile.isEmpty() ? context.pdfFolder : QFileInfo(context.pdfFile).absolutePath()) {}
 
     QIODevice& output() override { return pdf_.device(); }
-    bool drawsCopies() const override { return true; }
+    bool copiesInDocument() const override { return true; }
 
     Failure stopped(const std::string& printer, std::string_view what) const override {
         if (pdf_.writeFailed())
@@ -570,27 +471,16 @@ QtPrinter::Document& QtPrinter::document() {
     } else {
         destination = std::make_unique<PdfFileDestination>(context);
     }
-    s_->document =
-        std::make_unique<Document>(s_->setup, context, s_->orientation, s_->copies, std::move(destination));
+    s_->document = std::make_unique<Document>(s_->setup, context, s_->orientation, s_->copies,
+                                              std::move(destination), s_->pen);
     return *s_->document;
 }
 
-void QtPrinter::drawText(float x, float y, std::string_view text, const TextFont& font) {
-    CanvasPen::checkFont(font);
+void QtPrinter::render(const PageRecord& page) {
+    if (!s_->document)
+        CanvasPen::check(page);
     Document& doc = document();
-    zp::drawText(s_->pen, doc.canvas(), doc.journalStream(), x, y, text, font);
-}
-
-void QtPrinter::fillBox(const PageBox& box, Colour colour) {
-    const CanvasPen::Box b = s_->pen.box(box, colour, true);
-    Document& doc = document();
-    drawBox(s_->pen, doc.canvas(), doc.journalStream(), b);
-}
-
-void QtPrinter::outlineBox(const PageBox& box, Colour colour) {
-    const CanvasPen::Box b = s_->pen.box(box, colour, false);
-    Document& doc = document();
-    drawBox(s_->pen, doc.canvas(), doc.journalStream(), b);
+    doc.run(s_->setup.name, "a new page cannot be started", [&] { doc.pdf().add(doc.pages().make(page)); });
 }
 
 ParallelPages* QtPrinter::parallelPages() {
@@ -599,47 +489,14 @@ ParallelPages* QtPrinter::parallelPages() {
     return parallel_.get();
 }
 
-void QtPrinter::newPage() {
-    Document& doc = document();
-    if (!doc.canvas().newPage())
-        throw doc.stopped(s_->setup.name, "a new page cannot be started");
-    if (doc.journal())
-        doc.journal()->page();
-}
-
 void QtPrinter::finish() {
     if (!s_->document)
         return;
     // Whatever happens below, this document is finished: the next output starts a new one.
     const std::unique_ptr<Document> doc = std::move(s_->document);
     const std::string name = s_->setup.name;
-    if (doc->journal()) {
-        for (int copy = 2; copy <= doc->copies(); ++copy) {
-            if (!doc->canvas().newPage())
-                throw doc->stopped(name, "a new page cannot be started");
-            doc->journal()->replay([&](Journal::Op op, const FontState& f, const QPointF& at, const QRectF& r,
-                                       const QColor& c, std::string_view text) {
-                switch (op) {
-                case Journal::Op::Text:
-                    doc->canvas().text(at, s_->pen.shaper().shape(f, text, TextShaper::Purpose::Draw),
-                                       PrintPalette::colour(f.colour));
-                    break;
-                case Journal::Op::Fill:
-                    doc->canvas().fill(r, c);
-                    break;
-                case Journal::Op::Outline:
-                    doc->canvas().outline(r, c);
-                    break;
-                case Journal::Op::Page:
-                    if (!doc->canvas().newPage())
-                        throw doc->stopped(name, "a new page cannot be started");
-                    break;
-                }
-            });
-        }
-    }
-    if (!doc->canvas().finish())
-        throw doc->stopped(name, "the document cannot be completed");
+    doc->run(name, "the document cannot be completed",
+             [&] { doc->pdf().finish(doc->destination().copiesInDocument() ? doc->copies() : 1); });
     const Delivered delivered = doc->destination().deliver(doc->title(), doc->orientation(), doc->copies());
     if (!delivered.savedFile.isEmpty())
         s_->lastSaved = delivered.savedFile;

@@ -80,13 +80,10 @@ public:
     float textWidth(std::string_view text, const TextFont& font) override;
     float textHeight(std::string_view text, const TextFont& font) override;
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override;
-    void fillBox(const PageBox& box, Colour colour) override;
-    void outlineBox(const PageBox& box, Colour colour) override;
-    void drawText(float x, float y, std::string_view text, const TextFont& font) override;
-    void newPage() override;
+    void render(const PageRecord& page) override;
     void finish() override;
     void abandon() override;
-    // Pages drawn on as many threads as the process may use, into the same document.
+    // Pages made on as many threads as the process may use, into the same document.
     ParallelPages* parallelPages() override;
 
     // The characters of the texts printed since the last call that no installed font has, each
@@ -102,7 +99,7 @@ private:
     int lastJobId() const;
 
     class Document;
-    class DrawnPage;
+    class MadePage;
     class PageWorker;
     class Parallel;
     struct State;

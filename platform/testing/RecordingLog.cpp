@@ -1,17 +1,116 @@
 #include "platform/testing/RecordingLog.h"
 
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <variant>
 
 namespace zp::recording {
 
 namespace {
+
+std::string shortest(double value) {
+    if (value == 0.0) {
+        return "0"; // also for -0
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string quotedText(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        switch (ch) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += ch;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string hex(Colour colour) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    auto value = static_cast<std::uint32_t>(colour);
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "#" + out;
+}
+
+// " 12 bold underline" for what differs from the plain 10-point font, "" for that one.
+std::string fontSuffix(const TextFont& font) {
+    std::string out;
+    if (font.size != 10.0f) {
+        out += ' ';
+        out += shortest(font.size);
+    }
+    if (font.bold)
+        out += " bold";
+    if (font.italic)
+        out += " italic";
+    if (font.colour != TextFont().colour)
+        out += " colour " + std::to_string(font.colour);
+    if (font.underline)
+        out += " underline";
+    return out;
+}
+
+std::string corners(const PageBox& b) {
+    return shortest(b.x1) + "," + shortest(b.y1) + " " + shortest(b.x2) + "," + shortest(b.y2);
+}
 
 [[noreturn]] void malformed(std::string_view line) {
     throw std::invalid_argument("malformed log line: " + std::string(line));
 }
 
 } // namespace
+
+std::string number(double value) {
+    return shortest(value);
+}
+
+std::string quoted(std::string_view text) {
+    return quotedText(text);
+}
+
+std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font) {
+    return std::string(operation) + " " + quotedText(text) + fontSuffix(font);
+}
+
+std::string itemLine(const PageRecord::Item& item) {
+    return std::visit(
+        PageItemVisitor{
+            [](const PageRecord::Fill& f) { return "Fill " + corners(f.box) + " " + hex(f.colour); },
+            [](const PageRecord::Outline& o) { return "Outline " + corners(o.box) + " " + hex(o.colour); },
+            [](const PageRecord::Text& t) {
+                return "Text " + quotedText(t.text) + " @" + shortest(t.x) + "," + shortest(t.y) +
+                       fontSuffix(t.font);
+            },
+        },
+        item);
+}
+
+std::vector<std::string> pageLines(const PageRecord& page) {
+    std::vector<std::string> lines;
+    lines.reserve(page.items().size());
+    for (const PageRecord::Item& item : page.items())
+        lines.push_back(itemLine(item));
+    return lines;
+}
 
 std::optional<PrintedLine> printedLine(std::string_view line) {
     constexpr std::string_view Head = "Text \"";

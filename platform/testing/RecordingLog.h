@@ -1,14 +1,30 @@
 #pragma once
 
+#include "platform/core/PageRecord.h"
+#include "platform/core/TextFont.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zp::recording {
 
-// Reads back the lines RecordingPrinterDevice writes (its header has the format). Each reader
-// gives nothing for a line of another operation and throws std::invalid_argument for a line of
-// its own operation that it cannot take apart, so a change of the format fails loudly.
+// The text form of what RecordingPrinterDevice logs (its header has the format): a page record
+// printed as text, line by line, and the lines read back.
+
+// A number in its shortest fixed form ("0" for -0 too); a text quoted with \" \\ \n escaped.
+std::string number(double value);
+std::string quoted(std::string_view text);
+// `TextWidth "abc" 12 bold`: a measurement (operation "TextWidth" or "TextHeight").
+std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font);
+// `Fill x1,y1 x2,y2 #colour`, `Outline ...`, `Text "text" @x,y font`: one item of a record.
+std::string itemLine(const PageRecord::Item& item);
+// The record's items, one line each, in order.
+std::vector<std::string> pageLines(const PageRecord& page);
+
+// Each reader gives nothing for a line of another operation and throws std::invalid_argument for
+// a line of its own operation that it cannot take apart, so a change of the format fails loudly.
 
 // `Text "text" @x,y font`, with the text's escapes undone; font is what the line says of it
 // ("" for plain 10 points, "12 underline", "bold").

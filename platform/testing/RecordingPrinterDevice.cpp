@@ -2,6 +2,7 @@
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
+#include "platform/testing/RecordingLog.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,48 +15,6 @@
 namespace zp {
 
 namespace {
-
-std::string number(double value) {
-    if (value == 0.0) {
-        return "0"; // also for -0
-    }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
-}
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        switch (ch) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += ch;
-        }
-    }
-    out += '"';
-    return out;
-}
-
-std::string hex(Colour colour) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    auto value = static_cast<std::uint32_t>(colour);
-    std::string out;
-    do {
-        out.insert(out.begin(), digits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "#" + out;
-}
 
 // The first code point of a character, for the wide-character rule of the font model.
 char32_t firstCodePoint(std::string_view s) {
@@ -92,28 +51,6 @@ double widthUnits(std::string_view text) {
         start = end;
     }
     return units;
-}
-
-// " 12 bold underline" for what differs from the plain 10-point font, "" for that one.
-std::string fontSuffix(const TextFont& font) {
-    std::string out;
-    if (font.size != 10.0f) {
-        out += ' ';
-        out += number(font.size);
-    }
-    if (font.bold)
-        out += " bold";
-    if (font.italic)
-        out += " italic";
-    if (font.colour != TextFont().colour)
-        out += " colour " + std::to_string(font.colour);
-    if (font.underline)
-        out += " underline";
-    return out;
-}
-
-std::string corners(const PageBox& b) {
-    return number(b.x1) + "," + number(b.y1) + " " + number(b.x2) + "," + number(b.y2);
 }
 
 } // namespace
@@ -177,16 +114,20 @@ public:
         into.push_back(std::move(line));
     }
 
-    void output() {
+    // A page rendered: the first opens a document, each later one is a logged new page.
+    void beginPage() {
         if (document != DocumentState::Open) {
             document = DocumentState::Open;
             pages = 1;
+            return;
         }
+        operation("NewPage");
+        ++pages;
     }
 
     static void checkFont(const TextFont& f) {
         if (!(f.size > 0.0f && f.size <= 2160.0f)) {
-            throw failures::invalidPropertyValue("Font.Size", number(f.size));
+            throw failures::invalidPropertyValue("Font.Size", recording::number(f.size));
         }
     }
 
@@ -221,34 +162,48 @@ public:
 
 namespace {
 
-// What the printer and its workers log for the canvas's calls, each into its own log.
-struct CanvasLines {
-    static std::string textWidth(std::string_view text, const TextFont& font) {
-        return "TextWidth " + quoted(text) + fontSuffix(font);
-    }
-    static std::string textHeight(std::string_view text, const TextFont& font) {
-        return "TextHeight " + quoted(text) + fontSuffix(font);
-    }
-    static std::string text(float x, float y, std::string_view text, const TextFont& font) {
-        return "Text " + quoted(text) + " @" + number(x) + "," + number(y) + fontSuffix(font);
-    }
-    static std::string fill(const PageBox& box, Colour colour) {
-        return "Fill " + corners(box) + " " + hex(colour);
-    }
-    static std::string outline(const PageBox& box, Colour colour) {
-        return "Outline " + corners(box) + " " + hex(colour);
-    }
-};
-
-// A worker's page: the lines it logged.
-class RecordedPage final : public ParallelPages::DrawnPage {
+// A worker's page: the lines it logged, its measuring first, then its record from drawnFrom on.
+class RecordedPage final : public ParallelPages::MadePage {
 public:
-    explicit RecordedPage(std::vector<std::string> l)
-        : lines(std::move(l)) {}
+    RecordedPage(std::vector<std::string> l, std::size_t d)
+        : lines(std::move(l))
+        , drawnFrom(d) {}
     std::vector<std::string> lines;
+    std::size_t drawnFrom;
 };
 
 } // namespace
+
+// What the printer and its workers log: measurements and records, each into its own log.
+class RecordingPrinterDevice::Lines final {
+public:
+    Lines(State& state, std::vector<std::string>& into)
+        : s_(state)
+        , into_(into) {}
+
+    float textWidth(std::string_view text, const TextFont& font) {
+        s_.operation(into_, recording::measureLine("TextWidth", text, font));
+        State::checkFont(font);
+        return s_.measureWidth(text, font);
+    }
+    float textHeight(std::string_view text, const TextFont& font) {
+        s_.operation(into_, recording::measureLine("TextHeight", text, font));
+        State::checkFont(font);
+        return s_.measureHeight(text, font);
+    }
+    // Every item a line, a text's font checked once it is logged.
+    void record(const PageRecord& page) {
+        for (const PageRecord::Item& item : page.items()) {
+            s_.operation(into_, recording::itemLine(item));
+            if (const auto* text = std::get_if<PageRecord::Text>(&item))
+                State::checkFont(text->font);
+        }
+    }
+
+private:
+    State& s_;
+    std::vector<std::string>& into_;
+};
 
 class RecordingPrinterDevice::RecordingWorker final : public ParallelPages::Worker {
 public:
@@ -256,30 +211,23 @@ public:
         : s_(state) {}
 
     float textWidth(std::string_view text, const TextFont& font) override {
-        s_.operation(lines_, CanvasLines::textWidth(text, font));
-        State::checkFont(font);
-        return s_.measureWidth(text, font);
+        return Lines(s_, lines_).textWidth(text, font);
     }
     float widthShrinkBound(std::string_view, std::string_view, const TextFont& font) override {
         return s_.shrinkBound(font);
     }
     float textHeight(std::string_view text, const TextFont& font) override {
-        s_.operation(lines_, CanvasLines::textHeight(text, font));
-        State::checkFont(font);
-        return s_.measureHeight(text, font);
+        return Lines(s_, lines_).textHeight(text, font);
     }
-    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
-        s_.operation(lines_, CanvasLines::text(x, y, text, font));
-        State::checkFont(font);
-    }
-    void fillBox(const PageBox& box, Colour colour) override {
-        s_.operation(lines_, CanvasLines::fill(box, colour));
-    }
-    void outlineBox(const PageBox& box, Colour colour) override {
-        s_.operation(lines_, CanvasLines::outline(box, colour));
-    }
-    std::unique_ptr<ParallelPages::DrawnPage> takePage() override {
-        return std::make_unique<RecordedPage>(std::exchange(lines_, {}));
+    std::unique_ptr<ParallelPages::MadePage> make(const PageRecord& page) override {
+        const std::size_t drawnFrom = lines_.size();
+        try {
+            Lines(s_, lines_).record(page);
+        } catch (...) {
+            lines_.clear(); // a failed page is never placed
+            throw;
+        }
+        return std::make_unique<RecordedPage>(std::exchange(lines_, {}), drawnFrom);
     }
 
 private:
@@ -293,11 +241,13 @@ public:
         : s_(state) {}
     int threads(std::int32_t) override { return s_.parallelThreads; }
     std::unique_ptr<Worker> worker() override { return std::make_unique<RecordingWorker>(s_); }
-    void place(std::unique_ptr<DrawnPage> page) override {
+    void place(std::unique_ptr<MadePage> page) override {
         auto& recorded = dynamic_cast<RecordedPage&>(*page);
-        if (!recorded.lines.empty())
-            s_.output();
-        s_.log.insert(s_.log.end(), recorded.lines.begin(), recorded.lines.end());
+        const auto drawn = recorded.lines.begin() + std::ptrdiff_t(recorded.drawnFrom);
+        // As the printer logs a page it renders: its measuring, a new page, its record.
+        s_.log.insert(s_.log.end(), recorded.lines.begin(), drawn);
+        s_.beginPage();
+        s_.log.insert(s_.log.end(), drawn, recorded.lines.end());
     }
 
 private:
@@ -350,9 +300,7 @@ public:
     }
 
     float textWidth(std::string_view text, const TextFont& font) override {
-        s_.operation(CanvasLines::textWidth(text, font));
-        State::checkFont(font);
-        return s_.measureWidth(text, font);
+        return Lines(s_, s_.log).textWidth(text, font);
     }
 
     float widthShrinkBound(std::string_view, std::string_view, const TextFont& font) override {
@@ -360,31 +308,12 @@ public:
     }
 
     float textHeight(std::string_view text, const TextFont& font) override {
-        s_.operation(CanvasLines::textHeight(text, font));
-        State::checkFont(font);
-        return s_.measureHeight(text, font);
+        return Lines(s_, s_.log).textHeight(text, font);
     }
 
-    void drawText(float x, float y, std::string_view text, const TextFont& font) override {
-        s_.operation(CanvasLines::text(x, y, text, font));
-        State::checkFont(font);
-        s_.output();
-    }
-
-    void fillBox(const PageBox& box, Colour colour) override {
-        s_.operation(CanvasLines::fill(box, colour));
-        s_.output();
-    }
-
-    void outlineBox(const PageBox& box, Colour colour) override {
-        s_.operation(CanvasLines::outline(box, colour));
-        s_.output();
-    }
-
-    void newPage() override {
-        s_.operation("NewPage");
-        s_.output();
-        ++s_.pages;
+    void render(const PageRecord& page) override {
+        s_.beginPage();
+        Lines(s_, s_.log).record(page);
     }
 
     void finish() override {
@@ -558,7 +487,7 @@ Printer& RecordingPrinterDevice::printer() {
 }
 
 void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
-    state_->operation("SetPrinter " + quoted(printer.deviceName));
+    state_->operation("SetPrinter " + recording::quoted(printer.deviceName));
     const auto& installed = state_->installed;
     if (std::find(installed.begin(), installed.end(), printer.deviceName) == installed.end()) {
         throw failures::printerNotAvailable(printer.deviceName);

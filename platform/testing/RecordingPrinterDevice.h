@@ -16,9 +16,10 @@ namespace zp {
 // deterministic font model, and a compact text log of every operation, so a test compares what
 // was printed with an expected text. It can be told to fail at a chosen operation.
 //
-// One log line per operation, numbers in their shortest fixed form, texts quoted with \" \\ \n
-// escaped, colours in hex without leading zeros, fonts as what differs from plain 10 points
-// (" 12 underline", " bold"):
+// One log line per operation (see RecordingLog, the home of the format), numbers in their
+// shortest fixed form, texts quoted with \" \\ \n escaped, colours in hex without leading zeros,
+// fonts as what differs from plain 10 points (" 12 underline", " bold"); a page rendered is its
+// record printed as text, a line per item:
 //   Geometry | TextWidth "abc" | TextHeight "W" 12 | Text "abc" @10,20 bold
 //   Fill 10,20 30,40 #80000010 | Outline 10,20 30,40 #1 | NewPage | Finish | Abandon
 //   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
@@ -28,7 +29,7 @@ namespace zp {
 // 0 unless a width override is set or the model's character width is negative (then infinity),
 // or what setWidthShrinkBound declared. A font size outside (0, 2160] fails with InvalidPropertyValue.
 //
-// Document: the first Text, Fill, Outline or NewPage opens one (a NewPage then adds its page);
+// Document: the first page rendered opens one, each later page logs NewPage before its items;
 // Finish ends it, Abandon drops it; either does nothing without an open document.
 // Paper: landscape swaps width and height (and the two resolutions and offsets). The geometry's
 // offsets are the offset pixels in twips at the dpi of their axis (twips = pixels * 1440 / dpi),
@@ -71,8 +72,9 @@ public:
     void setScreenTwipsPerPixel(float x, float y); // default 15, 15
     // With threads > 0 the printer offers that many page workers (PageDevice::parallelPages),
     // 0 (the default) none. A worker logs its page's operations apart, in the same lines, and
-    // placing the page appends them to the log as they are: the log of a report drawn on workers
-    // reads as the one drawn on the printer itself. Workers' operations count, and failOn
+    // placing the page appends them to the log as the printer logs a page it renders (its
+    // measuring, NewPage, its items): the log of a report made on workers reads as the one
+    // rendered on the printer itself. Workers' operations count, and failOn
     // matches them as it matches the printer's (failAt counts them in whatever order the threads
     // come, so tests of workers fail them by a line only they log); a failed worker line is
     // logged with its page only, so it shows only if the page is placed.
@@ -113,6 +115,7 @@ private:
     class State;
     class RecordingPrinter;
     class RecordingScreen;
+    class Lines;
     class RecordingWorker;
     class RecordingParallel;
     std::unique_ptr<State> state_;

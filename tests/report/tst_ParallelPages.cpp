@@ -186,13 +186,14 @@ private slots:
         QCOMPARE(got.failure->number(), 9999);
         QCOMPARE(got.log.back(), std::string("Abandon"));
         QCOMPARE(device.endedDocuments(), 0);
-        QVERIFY(!logged(got.log, "\"Name " + std::to_string(page4) + "\""));
-        QVERIFY(!logged(got.log, "\"Name " + std::to_string(page5) + "\""));
+        // Measured perhaps, never drawn.
+        QVERIFY(!logged(got.log, "Text \"Name " + std::to_string(page4) + "\""));
+        QVERIFY(!logged(got.log, "Text \"Name " + std::to_string(page5) + "\""));
         if (where != "grid") {
             // Read before the failing page was drawn, pages 1 to 3 were placed; the grid's failure
             // may come while they are still on their way.
             QCOMPARE(device.abandonedDocuments(), 1);
-            QVERIFY(logged(got.log, "\"Name " + std::to_string(page4 - 1) + "\""));
+            QVERIFY(logged(got.log, "Text \"Name " + std::to_string(page4 - 1) + "\""));
             QCOMPARE(std::count(got.log.begin(), got.log.end(), std::string("NewPage")), std::ptrdiff_t(2));
         }
     }

@@ -345,8 +345,8 @@ private slots:
         const QString outOfMemory = QStringLiteral("Out of memory");
         QTest::newRow("memory, on the report's thread") << 1 << false << 1 << true << 7 << outOfMemory;
         QTest::newRow("memory, on a page thread") << 4 << true << 1 << true << 7 << outOfMemory;
-        QTest::newRow("memory, on the report's thread, drawing a further copy")
-            << 4 << false << 2 << true << 7 << outOfMemory;
+        QTest::newRow("memory, on the report's thread, two copies")
+            << 1 << false << 2 << true << 7 << outOfMemory;
         QTest::newRow("a face that cannot be read, on a page thread")
             << 4 << true << 1 << false << 482
             << QStringLiteral("Printer error: \"Save as PDF\" did not accept the job: unreadable face");

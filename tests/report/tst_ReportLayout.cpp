@@ -44,7 +44,8 @@ class tst_ReportLayout : public QObject {
     Q_OBJECT
 
 private slots:
-    // The whole conversation of the smallest report, in order: nothing read twice, nothing left out.
+    // The whole conversation of the smallest report, in order: the page measured as it is painted,
+    // then its record rendered; nothing read twice, nothing left out.
     void smallestReportInFull() {
         ReportFixture f(Content{100, 0, 370, 9000});
         f.grid.addColumn("A", "A", 45);
@@ -55,16 +56,16 @@ private slots:
                                                                             "Geometry\n"
                                                                             "TextHeight \"W\"\n"
                                                                             "TextHeight \"A\" bold\n"
+                                                                            "TextWidth \"x\"\n"
+                                                                            "TextHeight \"x\"\n"
+                                                                            "TextWidth \"Page 1\"\n"
                                                                             "Fill 100,0 470,360 #80000010\n"
                                                                             "Fill 100,0 468,360 #F5F5F5\n"
                                                                             "Fill 102,2 470,360 #80000010\n"
                                                                             "Fill 102,2 468,358 #8000000F\n"
                                                                             "Text \"A\" @110,62 bold\n"
-                                                                            "TextWidth \"x\"\n"
                                                                             "Outline 100,360 470,720 #1\n"
-                                                                            "TextHeight \"x\"\n"
                                                                             "Text \"x\" @110,422\n"
-                                                                            "TextWidth \"Page 1\"\n"
                                                                             "Text \"Page 1\" @-115,8640\n"
                                                                             "Finish\n"
                                                                             "Pointer 0"));

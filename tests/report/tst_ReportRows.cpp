@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("a null cell") << Setup([](ReportFixture& f) {
             f.grid.setCellValue(5, 1, CellValue::null());
         }) << "94  Invalid use of Null"
-                                     << "Text \"\" @1010,660";
+                                     << "TextHeight \"\"";
         QTest::newRow("rowHeight whose triple leaves 16 bits")
             << Setup([](ReportFixture& f) { f.device.setTextHeight("W", 8000); }) << "6  Overflow"
             << "TextHeight \"B\" bold";
@@ -188,7 +188,7 @@ private slots:
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"
-                                       << "Text \"\" @1010,480";
+                                       << "TextHeight \"\"";
         QTest::newRow("any other exception") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellAlign", std::make_exception_ptr(std::runtime_error("grid went away")));
         }) << "51  Internal error: grid went away"

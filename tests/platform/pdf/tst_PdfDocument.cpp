@@ -1,8 +1,8 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFont.h"
-#include "platform/printing/PdfCanvas.h"
-#include "platform/printing/QtPdfCanvas.h"
+#include "platform/printing/PdfRecordDocument.h"
+#include "platform/printing/QtPdfWriterDocument.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"
@@ -165,23 +165,21 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
     const QPageLayout layout(
         QPageSize(QSizeF(215.9, 279.4), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
         QPageLayout::Portrait, margins, QPageLayout::Millimeter, margins);
-    const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
+    const std::vector<PageRecord> pages = zp::test::smallReport(2);
     const QSizeF paper = layout.fullRectPoints().size();
     const QString qtFile = dir.filePath(QStringLiteral("qt.pdf")),
                   ownFile = dir.filePath(QStringLiteral("own.pdf"));
     {
         QFile out(qtFile);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        TextShaper shaper(CanvasDpi);
-        QtPdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"));
-        zp::test::drawSmallReport(canvas, shaper, 2);
+        CanvasPen pen = zp::test::penAt(dpiX, dpiY);
+        zp::test::writeQtPdf(out, layout, pen, QStringLiteral("Quarterly report"), pages);
     }
     {
         QFile out(ownFile);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        TextShaper shaper(CanvasDpi);
-        PdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("Quarterly report"), 2);
-        zp::test::drawSmallReport(canvas, shaper, 2);
+        CanvasPen pen = zp::test::penAt(dpiX, dpiY);
+        zp::test::writeOwnPdf(out, layout, pen, QStringLiteral("Quarterly report"), pages, 2);
     }
     int exitCode = -1;
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
@@ -234,12 +232,12 @@ void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites() {
 // of it.
 void tst_PdfDocument::sameBytesWhateverTheThreads() {
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const std::vector<PageRecord> pages = zp::test::smallReport(30);
     const auto write = [&](int threads) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        TextShaper shaper(CanvasDpi);
-        PdfCanvas canvas(out, layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), threads);
-        zp::test::drawSmallReport(canvas, shaper, 30);
+        CanvasPen pen = zp::test::penAt(300, 300);
+        zp::test::writeOwnPdf(out, layout, pen, QStringLiteral("t"), pages, threads);
         return out.data();
     };
     const QByteArray one = write(1);
@@ -250,9 +248,8 @@ void tst_PdfDocument::sameBytesWhateverTheThreads() {
     QBuffer qt;
     qt.open(QIODevice::WriteOnly);
     {
-        TextShaper shaper(CanvasDpi);
-        QtPdfCanvas canvas(qt, layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"));
-        zp::test::drawSmallReport(canvas, shaper, 30);
+        CanvasPen pen = zp::test::penAt(300, 300);
+        zp::test::writeQtPdf(qt, layout, pen, QStringLiteral("t"), pages);
     }
     QVERIFY2(one.size() <= qt.data().size(),
              qPrintable(QStringLiteral("%1 > %2").arg(one.size()).arg(qt.data().size())));

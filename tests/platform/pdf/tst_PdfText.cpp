@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/printing/PdfCanvas.h"
+#include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"
@@ -122,9 +122,12 @@ void tst_PdfText::printedTextReadsBack() {
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        PdfCanvas canvas(out, Layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), 1);
-        canvas.text(at, shaped, Qt::black);
-        QVERIFY(canvas.finish());
+        PageRecord page;
+        page.text(float(at.x()), float(at.y()), utf8.toStdString(), Small);
+        CanvasPen pen([] { return PrinterResolution{}; });
+        PdfRecordDocument document(out, Layout, QStringLiteral("t"), 1);
+        document.add(PdfRecordDocument::Pages(document, pen).make(page));
+        document.finish();
     }
     int exitCode = -1;
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &exitCode);
@@ -185,19 +188,19 @@ void tst_PdfText::sameBytesWhateverTheThreads() {
     const auto write = [&](int threads) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        TextShaper shaper(CanvasDpi);
-        PdfCanvas canvas(out, Layout, CanvasDpi, QSizeF(4.8, 4.8), QStringLiteral("t"), threads);
+        CanvasPen pen([] { return PrinterResolution{}; });
+        PdfRecordDocument document(out, Layout, QStringLiteral("t"), threads);
+        PdfRecordDocument::Pages pages(document, pen);
         for (int p = 0; p < 6; ++p) {
+            PageRecord page;
             for (int row = 0; row < 40; ++row) {
                 const std::string text =
                     std::to_string(row) + " नमस्ते क्षत्रिय مَرْحَبًا لا office " + std::to_string(p);
-                canvas.text(QPointF(700, 700 + row * 300),
-                            shaper.shape(Plain, text, TextShaper::Purpose::Draw), Qt::black);
+                page.text(700, float(700 + row * 300), text, Plain);
             }
-            if (p < 5)
-                canvas.newPage();
+            document.add(pages.make(page));
         }
-        canvas.finish();
+        document.finish();
         return out.data();
     };
     const QByteArray one = write(1);

@@ -2,6 +2,7 @@
 #include "platform/printing/CupsConnection.h"
 #include "platform/printing/CupsTestSeam.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PageByPage.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -33,12 +34,13 @@ constexpr const char* Printing = "printing";
 // Enough pages that the document outgrows the socket's buffers, so that a server stopped while
 // the data goes out stalls the writing itself, not only the answer after it.
 void drawLongDocument(Printer& p) {
+    test::PageByPage pages(p);
     for (int page = 0; page < 120; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.drawText(
-                0, float(line * 300),
-                "Line " + std::to_string(page * 100 + line) + " of a long document that fills its pages", {});
-        p.newPage();
+            pages.drawText(0, float(line * 300),
+                           "Line " + std::to_string(page * 100 + line) +
+                               " of a long document that fills its pages");
+        pages.newPage();
     }
 }
 
@@ -162,9 +164,8 @@ private slots:
         QtPrinter& p = device.printer();
         p.setOrientation(std::int16_t(orientation));
         server_.clearOutput(printedOut_);
-        p.drawText(0, 0, "Page one", {});
-        p.newPage();
-        p.drawText(1440, 2880, "Second page text", {});
+        test::PageByPage(p).drawText(0, 0, "Page one").newPage();
+        test::renderText(p, 1440, 2880, "Second page text");
         p.finish();
         const int jobId = test::QtPrinterProbe::lastJobId(p);
         QCOMPARE(jobNameOnServer(jobId), jobName);
@@ -192,7 +193,7 @@ private slots:
         QtPrinterDevice device(docs_.path());
         device.setPrinter({Queue});
         device.printer().setCopies(std::int16_t(copies));
-        device.printer().drawText(0, 0, "Copies", {});
+        test::renderText(device.printer(), 0, 0, "Copies");
         device.printer().finish();
         const int jobId = test::QtPrinterProbe::lastJobId(device.printer());
         QCOMPARE(jobCopiesOnServer(jobId), copies);
@@ -322,7 +323,7 @@ private slots:
         }
         QtPrinterDevice device(docs_.path());
         device.setPrinter({queue.toStdString()});
-        device.printer().drawText(0, 0, "Dropped", {});
+        test::renderText(device.printer(), 0, 0, "Dropped");
         const HookReset resetHook;
         bool wasAborted = false;
         test_seam::setCupsStepHook([&](CupsStep step, int jobId) {
@@ -362,7 +363,7 @@ private slots:
         server_.disable(queue);
         QtPrinterDevice device(docs_.path());
         device.setPrinter({queue.toStdString()});
-        device.printer().drawText(0, 0, "Never created", {});
+        test::renderText(device.printer(), 0, 0, "Never created");
         const HookReset resetHook;
         test_seam::setCupsStepHook([&](CupsStep step, int) {
             if (step == CupsStep::CreateJob)

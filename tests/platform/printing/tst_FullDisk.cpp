@@ -1,5 +1,6 @@
 #include "platform/core/Failure.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PageByPage.h"
 #include "tests/support/PrintServer.h"
 
 #include <QDir>
@@ -14,13 +15,13 @@ namespace {
 
 // A report of many pages of text, far more than the small file system below can hold.
 void drawManyPages(Printer& p) {
+    test::PageByPage pages(p);
     for (int page = 0; page < 150; ++page) {
         for (int line = 0; line < 45; ++line)
-            p.drawText(0, float(line * 300),
-                       "Line " + std::to_string(page * 100 + line) +
-                           " of a report that does not fit on the disk",
-                       {});
-        p.newPage();
+            pages.drawText(0, float(line * 300),
+                           "Line " + std::to_string(page * 100 + line) +
+                               " of a report that does not fit on the disk");
+        pages.newPage();
     }
 }
 
@@ -58,10 +59,9 @@ private slots:
     // name them by), so the document is written under a hidden name that must not stay behind.
     void pdfOnAFullDisk_data() {
         QTest::addColumn<int>("copies");
-        QTest::addColumn<QString>("where"); // "documents", "temporary" or "hidden name"
+        QTest::addColumn<QString>("where"); // "documents", "hidden name" or "queue"
         QTest::newRow("one copy") << 1 << "documents";
         QTest::newRow("three copies") << 3 << "documents";
-        QTest::newRow("three copies, full temporary folder") << 3 << "temporary";
         QTest::newRow("one copy, written under a hidden name") << 1 << "hidden name";
         QTest::newRow("a print server queue, full temporary folder") << 1 << "queue";
     }
@@ -75,7 +75,7 @@ private slots:
             server_.addPdfQueue(QStringLiteral("full"));
         }
         const QByteArray tmp = qgetenv("TMPDIR");
-        const bool fullTemporary = where == QLatin1String("temporary") || queue;
+        const bool fullTemporary = queue;
         const QString docs = fullTemporary ? base_.filePath(QStringLiteral("docs")) : full_;
         if (fullTemporary)
             qputenv("TMPDIR", QFile::encodeName(full_));

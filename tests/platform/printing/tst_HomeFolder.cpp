@@ -1,6 +1,7 @@
 #include "platform/core/Failure.h"
 #include "platform/printing/HomeFolder.h"
 #include "platform/printing/QtPrinterDevice.h"
+#include "tests/support/PageByPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ private slots:
     void noHomeFolderIsAClearFailure() {
         QtPrinterDevice device{QString()};
         try {
-            device.printer().drawText(0, 0, "Hello", {});
+            zp::test::renderText(device.printer(), 0, 0, "Hello");
             QFAIL("no failure");
         } catch (const zp::Failure& f) {
             QCOMPARE(f.number(), 75);

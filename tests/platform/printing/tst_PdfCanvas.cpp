@@ -1,4 +1,4 @@
-#include "platform/printing/QtPdfCanvas.h"
+#include "platform/printing/RecordPainter.h"
 #include "platform/printing/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/SmallReport.h"
@@ -35,27 +35,24 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows_data() {
     QTest::newRow("pixel not square, 600x300 dpi") << 600 << 300;
 }
 
-// Batching reorders a page's operations; the page must read and look as it did call by call.
+// Batching reorders a page's operations; the page must read and look as it does item by item.
 void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
     QFETCH(int, dpiX);
     QFETCH(int, dpiY);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    const QSizeF pixel(double(CanvasDpi) / dpiX, double(CanvasDpi) / dpiY);
-    const auto print = [&](QtPdfCanvas::Batching batching, const QString& name) {
+    const std::vector<zp::PageRecord> pages = zp::test::smallReport(2);
+    const auto print = [&](RecordPainter::Batching batching, const QString& name) {
         QFile out(dir.filePath(name));
         if (!out.open(QIODevice::WriteOnly))
             return QString();
-        TextShaper shaper(CanvasDpi);
-        {
-            QtPdfCanvas canvas(out, layout, CanvasDpi, pixel, QStringLiteral("t"), batching);
-            zp::test::drawSmallReport(canvas, shaper, 2);
-        }
+        CanvasPen pen = zp::test::penAt(dpiX, dpiY);
+        zp::test::writeQtPdf(out, layout, pen, QStringLiteral("t"), pages, batching);
         return out.fileName();
     };
-    const PdfFile perCall(print(QtPdfCanvas::Batching::PerCall, QStringLiteral("per-call.pdf")));
-    const QString batchedFile = print(QtPdfCanvas::Batching::PerPage, QStringLiteral("batched.pdf"));
+    const PdfFile perCall(print(RecordPainter::Batching::PerItem, QStringLiteral("per-call.pdf")));
+    const QString batchedFile = print(RecordPainter::Batching::PerPage, QStringLiteral("batched.pdf"));
     const PdfFile batched(batchedFile);
 
     QCOMPARE(batched.pageCount(), 2);

@@ -7,6 +7,7 @@
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingNotifier.h"
+#include "tests/support/PageByPage.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -68,11 +69,13 @@ std::string defaultOf(const std::vector<PrinterInfo>& printers) {
 // Two pages: boxes and a line of text on the first, one line of text at one inch, two inches
 // from the printable area's corner on the second.
 void drawTwoPages(Printer& p) {
-    p.fillBox({0, 0, 2000, 400}, colour::ButtonFace);
-    p.outlineBox({0, 500, 2000, 900}, 1);
-    p.drawText(100, 100, "Page one", {});
-    p.newPage();
-    p.drawText(1440, 2880, "Second page text", {});
+    test::PageByPage pages(p);
+    pages.fillBox({0, 0, 2000, 400}, colour::ButtonFace);
+    pages.outlineBox({0, 500, 2000, 900}, 1);
+    pages.drawText(100, 100, "Page one");
+    pages.newPage();
+    pages.drawText(1440, 2880, "Second page text");
+    pages.newPage();
 }
 
 struct Expected {
@@ -347,7 +350,7 @@ private slots:
         QtPrinter& p = device.printer();
         if (name != Pdf)
             server_.clearOutput(outputOf(name));
-        p.outlineBox({1440, 1440, 2880, 2880}, 1); // an inch in from the corner
+        test::PageByPage(p).outlineBox({1440, 1440, 2880, 2880}, 1).newPage(); // an inch in from the corner
         p.finish();
         QString file = test::QtPrinterProbe::lastSavedFile(p);
         if (name != Pdf) {
@@ -432,8 +435,7 @@ private slots:
         QCOMPARE(p.textWidth("", plainFont), 0.0f);
         QVERIFY(p.textWidth("a ", plainFont) > p.textWidth("a", plainFont)); // trailing blanks count
 
-        p.drawText(500, 1000, "x", plainFont);
-        p.outlineBox({10, 20, 30, 40}, 1);
+        test::PageByPage(p).drawText(500, 1000, "x", plainFont).outlineBox({10, 20, 30, 40}, 1).newPage();
         p.abandon();
         QVERIFY(filesIn(docs_.path()).isEmpty());
     }
@@ -456,7 +458,7 @@ private slots:
         QtPrinter& p = device.printer();
         const std::string utf8 = text.toStdString();
         const float measured = p.textWidth(utf8, {});
-        p.drawText(1440, 1440, utf8, {});
+        test::renderText(p, 1440, 1440, utf8);
         p.finish();
         const PdfFile pdf(test::QtPrinterProbe::lastSavedFile(p));
         const QString found = pdf.text(1).trimmed().normalized(QString::NormalizationForm_C);
@@ -531,16 +533,16 @@ private slots:
         QTest::newRow("copies 10000")
             << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
         QTest::newRow("unused system colour") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().fillBox({0, 0, 1, 1}, colour::system(25));
+            test::PageByPage(d.printer()).fillBox({0, 0, 1, 1}, colour::system(25)).newPage();
         });
         QTest::newRow("system colour 31") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().outlineBox({0, 0, 1, 1}, colour::system(31));
+            test::PageByPage(d.printer()).outlineBox({0, 0, 1, 1}, colour::system(31)).newPage();
         });
         QTest::newRow("colour with a high byte") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().fillBox({0, 0, 1, 1}, 0x01000000);
+            test::PageByPage(d.printer()).fillBox({0, 0, 1, 1}, 0x01000000).newPage();
         });
         QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) {
-            d.printer().drawText(0, 0, "x", TextFont{0.0f, false, false});
+            test::renderText(d.printer(), 0, 0, "x", TextFont{0.0f, false, false});
         });
         QTest::newRow("font size 0, measured") << 380 << Action([](QtPrinterDevice& d) {
             (void)d.printer().textWidth("x", TextFont{0.0f, false, false});
@@ -702,7 +704,7 @@ private slots:
             p.abandon();
             QVERIFY(!test::QtPrinterProbe::hasDocument(p));
             server_.clearOutput(genericOut_);
-            p.drawText(0, 0, "Only this", {});
+            test::renderText(p, 0, 0, "Only this");
             p.finish();
             const QString file = printer == Pdf ? test::QtPrinterProbe::lastSavedFile(p) : genericOut_;
             if (printer != Pdf)
@@ -726,7 +728,7 @@ private slots:
         QCOMPARE(server_.activeJobs(QLatin1String(Generic)), 0);
         server_.clearOutput(genericOut_);
         device.setPrinter({Generic});
-        device.printer().drawText(0, 0, "Next job", {});
+        test::renderText(device.printer(), 0, 0, "Next job");
         device.printer().finish();
         QCOMPARE(test::QtPrinterProbe::lastJobId(device.printer()), jobs + 1); // no job in between
     }
@@ -778,13 +780,13 @@ private slots:
         QtPrinterDevice device(folder.path());
         device.setJobName("Big");
         QtPrinter& p = device.printer();
+        test::PageByPage pages(p);
         for (int page = 0; page < 40; ++page) {
             for (int line = 0; line < 50; ++line)
-                p.drawText(0, float(line * 280),
-                           "A line of text that fills the page, line after line, page after page " +
-                               std::to_string(page * 100 + line),
-                           {});
-            p.newPage();
+                pages.drawText(0, float(line * 280),
+                               "A line of text that fills the page, line after line, page after page " +
+                                   std::to_string(page * 100 + line));
+            pages.newPage();
         }
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit original{};
@@ -833,7 +835,7 @@ private slots:
         QTemporaryDir folder;
         QtPrinterDevice device(folder.path());
         device.setJobName(title.toStdString());
-        device.printer().drawText(0, 0, "Hello", {});
+        test::renderText(device.printer(), 0, 0, "Hello");
         device.printer().finish();
         const QFileInfo saved(test::QtPrinterProbe::lastSavedFile(device.printer()));
         QCOMPARE(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
@@ -853,7 +855,7 @@ private slots:
         QtPrinterDevice device(folder.path());
         device.setJobName("Report");
         for (int i = 0; i < 2; ++i) {
-            device.printer().drawText(0, 0, "Hello", {});
+            test::renderText(device.printer(), 0, 0, "Hello");
             device.printer().finish();
         }
         QCOMPARE(QFileInfo(test::QtPrinterProbe::lastSavedFile(device.printer())).fileName(),

@@ -1,6 +1,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/printing/ScratchFiles.h"
 #include "platform/printing/ScratchFolder.h"
+#include "tests/support/PageByPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ private slots:
 
         drawing.setJobName("Report");
         drawing.printer().setCopies(2); // copies are journalled in the temporary folder
-        drawing.printer().drawText(0, 0, "In progress", {});
+        zp::test::renderText(drawing.printer(), 0, 0, "In progress");
         const QtPrinterDevice next(docs.path());
         drawing.printer().finish();
         qputenv("TMPDIR", savedTmp);

@@ -5,9 +5,20 @@
 #include <QTest>
 
 using zp::Failure;
+using zp::PageRecord;
 using zp::RecordingPrinterDevice;
 using zp::TextFont;
 using zp::test::failureNumber;
+
+namespace {
+
+PageRecord textAt(float x, float y, const std::string& text, const TextFont& font = {}) {
+    PageRecord page;
+    page.text(x, y, text, font);
+    return page;
+}
+
+} // namespace
 
 class tst_RecordingPrinterDevice : public QObject {
     Q_OBJECT
@@ -17,9 +28,10 @@ private slots:
     void logsEveryOperationOnOneLine() {
         RecordingPrinterDevice device;
         auto& p = device.printer();
-        p.drawText(10.5f, -20, "say \"hi\"\n", TextFont{12.0f, true, false});
-        p.fillBox({10, 20, 30, 40}, zp::colour::ButtonShadow);
-        p.outlineBox({1, 2, 3, 4}, 1);
+        PageRecord page = textAt(10.5f, -20, "say \"hi\"\n", TextFont{12.0f, true, false});
+        page.fill({10, 20, 30, 40}, zp::colour::ButtonShadow);
+        page.outline({1, 2, 3, 4}, 1);
+        p.render(page);
         p.textWidth("W", {});
         p.textHeight("W", TextFont{10.0f, false, true});
         (void)p.pageGeometry();
@@ -132,7 +144,7 @@ private slots:
                 p.setCopies(9999);
                 break;
             case 5:
-                p.drawText(0, 0, "x", TextFont{0.0f, false, false});
+                p.render(textAt(0, 0, "x", TextFont{0.0f, false, false}));
                 break;
             case 7:
                 device.setPrinter({"C"});
@@ -163,27 +175,31 @@ private slots:
         auto& p = device.printer();
         p.finish(); // nothing open: nothing ended
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::None);
-        p.drawText(0, 0, "a", {});
-        p.newPage();
+        p.render(textAt(0, 0, "a"));
+        p.render(textAt(0, 0, "b"));
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Open);
         QCOMPARE(device.pagesInDocument(), 2);
         p.abandon();
         p.abandon();
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
         QCOMPARE(device.abandonedDocuments(), 1);
-        p.outlineBox({0, 0, 1, 1}, 1);
+        PageRecord outline;
+        outline.outline({0, 0, 1, 1}, 1);
+        p.render(outline);
         QCOMPARE(device.pagesInDocument(), 1);
         p.finish();
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Ended);
         QCOMPARE(device.endedDocuments(), 1);
     }
 
-    // An injected failure hits exactly the operation asked for, once, and changes nothing.
+    // An injected failure hits exactly the operation asked for, once, and changes nothing: the
+    // rest of the failed page is not logged.
     void failureInjection_data() {
         QTest::addColumn<bool>("byIndex");
         QTest::addColumn<QString>("expectedLog");
-        QTest::newRow("second operation") << true << "Text \"a\" @1,2\n!Text \"b\" @1,2\nText \"b\" @1,2";
-        QTest::newRow("second Text") << false << "Text \"a\" @1,2\n!Text \"b\" @1,2\nText \"b\" @1,2";
+        const QString log = "Text \"a\" @1,2\n!Text \"b\" @1,2\nNewPage\nText \"b\" @1,2";
+        QTest::newRow("second operation") << true << log;
+        QTest::newRow("second Text") << false << log;
     }
 
     void failureInjection() {
@@ -196,14 +212,17 @@ private slots:
         } else {
             device.failOn("Text", Failure(482, "refused"), 2);
         }
+        PageRecord first = textAt(1, 2, "a");
+        first.text(1, 2, "b", {});
+        first.text(1, 2, "c", {});
         int failures = 0;
-        for (const char* text : {"a", "b", "b"}) {
-            failures += failureNumber([&] { p.drawText(1, 2, text, {}); }) == 482 ? 1 : 0;
+        for (const PageRecord& page : {first, textAt(1, 2, "b")}) {
+            failures += failureNumber([&] { p.render(page); }) == 482 ? 1 : 0;
         }
         QCOMPARE(failures, 1);
         QCOMPARE(QString::fromStdString(device.logText()), expectedLog);
-        QCOMPARE(device.operationCount(), std::size_t{3});
-        QCOMPARE(device.pagesInDocument(), 1);
+        QCOMPARE(device.operationCount(), std::size_t{4});
+        QCOMPARE(device.pagesInDocument(), 2);
     }
 };
 

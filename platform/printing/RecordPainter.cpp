@@ -1,27 +1,77 @@
-#include "platform/printing/PaintCanvas.h"
+#include "platform/printing/RecordPainter.h"
 
+#include <QColor>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QRectF>
+#include <QSizeF>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zp {
 
 namespace {
+
 // Room around a glyph's origin that its ink keeps within, in ems: far more than any face's
 // ascent, descent, advance or overhang, since too wide a guess only draws what is held early.
 constexpr qreal InkReachEm = 2.0;
-} // namespace
+
+// One page's drawing on the painter, in canvas pixels, batched or not (see RecordPainter).
+class PaintCanvas final {
+public:
+    using Batching = RecordPainter::Batching;
+
+    PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching);
+
+    void fill(const QRectF& box, const QColor& colour);
+    void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
+    void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour);
+    void flush(); // draws what PerPage holds
+
+private:
+    // Glyphs of one font and colour at their places on the page, or one decorated run drawn as it
+    // came.
+    struct TextRun {
+        QRawFont font;
+        QColor colour;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QGlyphRun decorated;
+        QPointF origin;
+    };
+    // Rectangles of one colour: stroked, or filled.
+    struct Boxes {
+        QColor colour;
+        QList<QRectF> rects;
+        QRectF bounds;
+        bool empty() const { return rects.isEmpty(); }
+    };
+
+    void usePen(const QColor& colour);
+    void drawOutline(const QRectF& box, const QColor& colour);
+    static void add(Boxes& boxes, const QRectF& rect, const QColor& colour, const QRectF& covers);
+    void fillRects(const Boxes& boxes);
+    void flushFills();
+    void flushOutlines();
+    void flushTexts();
+
+    QPainter& painter_;
+    QSizeF pixel_;
+    Batching batching_;
+    QColor penColour_;
+    Boxes fills_;
+    Boxes outlines_;
+    std::vector<TextRun> texts_;
+    QRectF textBounds_;
+};
 
 PaintCanvas::PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching)
     : painter_(painter)
     , pixel_(devicePixel)
     , batching_(batching) {}
-
-void PaintCanvas::prepare(QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-}
 
 void PaintCanvas::usePen(const QColor& colour) {
     if (colour != penColour_ || !penColour_.isValid()) {
@@ -36,7 +86,7 @@ void PaintCanvas::usePen(const QColor& colour) {
 }
 
 void PaintCanvas::fill(const QRectF& box, const QColor& colour) {
-    if (batching_ == Batching::PerCall) {
+    if (batching_ == Batching::PerItem) {
         painter_.fillRect(box, colour);
         return;
     }
@@ -49,7 +99,7 @@ void PaintCanvas::fill(const QRectF& box, const QColor& colour) {
 }
 
 void PaintCanvas::outline(const QRectF& box, const QColor& colour) {
-    if (batching_ == Batching::PerCall) {
+    if (batching_ == Batching::PerItem) {
         drawOutline(box, colour);
         return;
     }
@@ -97,10 +147,8 @@ void PaintCanvas::add(Boxes& boxes, const QRectF& rect, const QColor& colour, co
     boxes.bounds = boxes.bounds.united(covers);
 }
 
-// Qt's painter finds the text of each glyph itself, so the clusters go unused.
-void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters&,
-                         const QColor& colour) {
-    if (batching_ == Batching::PerCall) {
+void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+    if (batching_ == Batching::PerItem) {
         usePen(colour);
         for (const QGlyphRun& run : runs)
             painter_.drawGlyphRun(topLeft, run);
@@ -191,6 +239,38 @@ void PaintCanvas::flush() {
     flushFills();
     flushOutlines();
     flushTexts();
+}
+
+} // namespace
+
+void RecordPainter::prepare(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+}
+
+// Qt's painter finds the text of each glyph itself, so a text's clusters go unused.
+void RecordPainter::paint(QPainter& painter, const PageRecord& page, CanvasPen& pen, Batching batching) {
+    PaintCanvas canvas(painter, pen.devicePixel(), batching);
+    for (const PageRecord::Item& item : page.items()) {
+        std::visit(
+            PageItemVisitor{
+                [&](const PageRecord::Fill& f) { canvas.fill(pen.rect(f.box), CanvasPen::colour(f.colour)); },
+                [&](const PageRecord::Outline& o) {
+                    canvas.outline(pen.rect(o.box), CanvasPen::colour(o.colour));
+                },
+                [&](const PageRecord::Text& t) {
+                    const QColor colour = CanvasPen::colour(t.font.colour);
+                    const TextShaper::Shaped& shaped = pen.shape(t);
+                    const QPointF at = CanvasPen::topLeft(t);
+                    canvas.glyphs(at, shaped.runs, colour);
+                    if (!shaped.underline.isEmpty())
+                        canvas.fill(shaped.underline.translated(at), colour);
+                },
+            },
+            item);
+    }
+    canvas.flush();
 }
 
 } // namespace zp

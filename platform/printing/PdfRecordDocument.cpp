@@ -1,0 +1,82 @@
+#include "platform/printing/PdfRecordDocument.h"
+
+#include "platform/printing/PdfPageTestSeam.h"
+
+#include <variant>
+
+namespace zp {
+
+namespace {
+
+test_seam::PdfDrawingHook drawingHook;
+
+PdfPage::Geometry geometryOf(const QPageLayout& layout) {
+    constexpr double PointsPerPixel = 72.0 / CanvasPen::CanvasDotsPerInch;
+    const QPointF origin =
+        layout.mode() == QPageLayout::FullPageMode
+            ? QPointF()
+            : QPointF(layout.paintRectPixels(CanvasPen::CanvasDotsPerInch).topLeft()) * PointsPerPixel;
+    return {QSizeF(layout.fullRectPoints().size()), origin, PointsPerPixel};
+}
+
+} // namespace
+
+void test_seam::setPdfDrawingHook(PdfDrawingHook hook) {
+    drawingHook = std::move(hook);
+}
+
+PdfRecordDocument::PdfRecordDocument(QIODevice& out, const QPageLayout& layout, const QString& title,
+                                     int threads)
+    : document_(out, {title, QStringLiteral("ZorvanePrint")}, threads)
+    , geometry_(geometryOf(layout)) {}
+
+PdfRecordDocument::Pages::Pages(PdfRecordDocument& document, CanvasPen& pen)
+    : pen_(pen)
+    , next_(document.document_.newPage(document.geometry_)) {}
+
+PdfPage PdfRecordDocument::Pages::make(const PageRecord& record) {
+    try {
+        draw(next_, record);
+    } catch (...) {
+        next_ = next_.successor(); // what the failed page drew is not the next page's
+        throw;
+    }
+    PdfPage page = std::move(next_);
+    next_ = page.successor(); // goes on with the faces this one met
+    return page;
+}
+
+void PdfRecordDocument::Pages::draw(PdfPage& page, const PageRecord& record) {
+    const QSizeF pixel = pen_.devicePixel();
+    for (const PageRecord::Item& item : record.items()) {
+        if (drawingHook)
+            drawingHook();
+        std::visit(
+            PageItemVisitor{
+                [&](const PageRecord::Fill& f) { page.fill(pen_.rect(f.box), CanvasPen::colour(f.colour)); },
+                [&](const PageRecord::Outline& o) {
+                    page.outline(pen_.rect(o.box), CanvasPen::colour(o.colour), pixel);
+                },
+                [&](const PageRecord::Text& t) {
+                    const QColor colour = CanvasPen::colour(t.font.colour);
+                    const TextShaper::Shaped& shaped = pen_.shape(t);
+                    const QPointF at = CanvasPen::topLeft(t);
+                    page.text(at, shaped.runs, shaped.clusters, colour);
+                    // One line under the whole text, whatever its faces.
+                    if (!shaped.underline.isEmpty())
+                        page.fill(shaped.underline.translated(at), colour);
+                },
+            },
+            item);
+    }
+}
+
+void PdfRecordDocument::add(PdfPage page) {
+    document_.addPage(std::move(page));
+}
+
+void PdfRecordDocument::finish(int copies) {
+    document_.finish(copies);
+}
+
+} // namespace zp
