@@ -59,7 +59,8 @@ PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
 
 void PagePainter::paintTitle(PageRecord& record) {
     const PlannedTitle& title = *plan_.title;
-    record.text(title.x, title.y, title.text, plan_.titleFont);
+    record.text(title.x, title.y, title.text, plan_.titleFont,
+                measure_.keepShaped(title.text, plan_.titleFont));
 }
 
 void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
@@ -82,7 +83,7 @@ void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
         const float x =
             placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
         // A caption is never shortened; one wider than its cell runs past the cell's edge.
-        record.text(x, y, c.caption, plan_.headerFont);
+        record.text(x, y, c.caption, plan_.headerFont, measure_.keepShaped(c.caption, plan_.headerFont));
     }
 }
 
@@ -113,17 +114,20 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
         const float x = placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text,
                                shown.width, font);
-        record.text(x, y, std::move(shown.text), font);
+        record.text(x, y, shown.text, font, measure_.keepShaped(shown.text, font));
     }
 }
 
 void PagePainter::paintFooter(PageRecord& record, std::int32_t page) {
-    PlannedFooter footer = layout::footer(plan_, page, measure_);
-    record.text(footer.centreX, footer.y, std::move(footer.centre), plan_.rowFont);
+    const PlannedFooter footer = layout::footer(plan_, page, measure_);
+    const auto text = [&](float x, const std::string& shown) {
+        record.text(x, footer.y, shown, plan_.rowFont, measure_.keepShaped(shown, plan_.rowFont));
+    };
+    text(footer.centreX, footer.centre);
     if (!footer.left.empty())
-        record.text(footer.leftX, footer.y, std::move(footer.left), plan_.rowFont);
+        text(footer.leftX, footer.left);
     if (!footer.right.empty())
-        record.text(footer.rightX, footer.y, std::move(footer.right), plan_.rowFont);
+        text(footer.rightX, footer.right);
 }
 
 float PagePainter::placeY(std::int32_t bandTop, float textHeight) const {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "platform/core/Colour.h"
+#include "platform/core/ErrorNumbers.h"
 #include "platform/core/TextFont.h"
 
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,7 +32,8 @@ struct PageBox {
 // - Fill: the box, reaching to the far edge of its second corner's device pixel.
 // - Outline: the same box's frame, one device pixel wide, inside it.
 // - Text: one line of text with the top-left of its line at (x, y), in its font and colour; the
-//   output shapes it with the faces it measured it with.
+//   output shapes it with the faces it measured it with, or draws the glyphs the measuring
+//   device kept of it (TextMeasure::keepShaped) when the output is that device's.
 // A new primitive is a new item here; each output's render then has to say how it draws it (a
 // visit that misses one does not compile).
 class PageRecord final {
@@ -36,33 +41,72 @@ public:
     struct Fill {
         PageBox box;
         Colour colour;
+        friend bool operator==(const Fill&, const Fill&) = default;
     };
     struct Outline {
         PageBox box;
         Colour colour;
+        friend bool operator==(const Outline&, const Outline&) = default;
     };
+    // Its characters are the record's (text()): a page's texts are one block.
     struct Text {
         float x;
         float y;
-        std::string text;
+        std::uint32_t from;
+        std::uint32_t length;
         TextFont font;
+        std::uint64_t shaped; // what the measuring device kept of it; 0: nothing
+        // The same text at the same place in the same font, whatever was kept of it.
+        friend bool operator==(const Text& a, const Text& b) {
+            return a.x == b.x && a.y == b.y && a.from == b.from && a.length == b.length && a.font == b.font;
+        }
     };
     using Item = std::variant<Fill, Outline, Text>;
 
     void fill(const PageBox& box, Colour colour) { items_.emplace_back(Fill{box, colour}); }
     void outline(const PageBox& box, Colour colour) { items_.emplace_back(Outline{box, colour}); }
-    void text(float x, float y, std::string text, const TextFont& font) {
-        items_.emplace_back(Text{x, y, std::move(text), font});
-    }
+    // Fails with Overflow past 4 GiB of text on one page.
+    void text(float x, float y, std::string_view text, const TextFont& font, std::uint64_t shaped = 0);
 
     const std::vector<Item>& items() const { return items_; }
+    std::string_view text(const Text& item) const {
+        return std::string_view(texts_).substr(item.from, item.length);
+    }
     bool empty() const { return items_.empty(); }
 
-    friend bool operator==(const PageRecord&, const PageRecord&) = default;
+    friend bool operator==(const PageRecord& a, const PageRecord& b);
 
 private:
     std::vector<Item> items_;
+    std::string texts_;
 };
+
+inline void PageRecord::text(float x, float y, std::string_view text, const TextFont& font,
+                             std::uint64_t shaped) {
+    if (texts_.size() + text.size() > UINT32_MAX)
+        throw failures::overflow();
+    items_.emplace_back(Text{x, y, std::uint32_t(texts_.size()), std::uint32_t(text.size()), font, shaped});
+    texts_.append(text);
+}
+
+// Records are the same when they draw the same: the same items, each text with the same characters.
+inline bool operator==(const PageRecord& a, const PageRecord& b) {
+    if (a.items_.size() != b.items_.size())
+        return false;
+    for (std::size_t i = 0; i < a.items_.size(); ++i) {
+        const PageRecord::Item &x = a.items_[i], &y = b.items_[i];
+        if (x.index() != y.index())
+            return false;
+        if (const auto* t = std::get_if<PageRecord::Text>(&x)) {
+            const auto& u = std::get<PageRecord::Text>(y);
+            if (t->x != u.x || t->y != u.y || !(t->font == u.font) || a.text(*t) != b.text(u))
+                return false;
+        } else if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // For std::visit over a record's items: one callable per kind.
 template <typename... Draw> struct PageItemVisitor : Draw... { using Draw::operator()...; };

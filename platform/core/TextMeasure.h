@@ -2,6 +2,7 @@
 
 #include "platform/core/TextFont.h"
 
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -29,6 +30,16 @@ public:
         static_cast<void>(ending);
         static_cast<void>(font);
         return std::numeric_limits<float>::infinity();
+    }
+
+    // Keeps what a device that shapes texts as it measures them needs to draw a text about to be
+    // recorded (PageRecord::Text::shaped), so that its own output draws the glyphs measured
+    // without shaping the text again: a token only the device that gave it reads, for the next
+    // page it renders. 0: nothing kept, as by default. May fail as measuring does.
+    virtual std::uint64_t keepShaped(std::string_view text, const TextFont& font) {
+        static_cast<void>(text);
+        static_cast<void>(font);
+        return 0;
     }
 };
 

@@ -107,25 +107,35 @@ void PdfPage::text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const G
         const qsizetype n = std::min(ids.size(), positions.size());
         if (n == 0)
             continue;
-        const QRawFont face = run.rawFont();
-        const PdfFont* font = faceOf(face);
-        Op op{};
-        op.kind = Kind::Text;
-        op.colour = colour.rgb();
-        op.font = pageFont(font);
-        op.size = PdfSyntax::toMilli(face.pixelSize() * geometry_.pointsPerUnit);
-        op.first = std::uint32_t(glyphs_.size());
-        op.count = std::uint32_t(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const QPointF at = topLeft + positions[i];
-            glyphs_.push_back({ids[i], pdfX(at.x()), pdfY(at.y())});
-        }
         if (!clusters.empty())
             opOf.insert(opOf.end(), std::size_t(n), std::uint32_t(ops_.size()));
-        ops_.push_back(op);
+        addRun(topLeft, run.rawFont(), ids.constData(), positions.constData(), std::uint32_t(n), colour);
     }
     if (!clusters.empty())
         addSpans(first, opOf, clusters);
+}
+
+void PdfPage::run(const QPointF& topLeft, const QRawFont& face, const quint32* glyphs,
+                  const QPointF* positions, std::uint32_t count, const QColor& colour) {
+    if (count > 0)
+        addRun(topLeft, face, glyphs, positions, count, colour);
+}
+
+void PdfPage::addRun(const QPointF& topLeft, const QRawFont& face, const quint32* ids,
+                     const QPointF* positions, std::uint32_t n, const QColor& colour) {
+    const PdfFont* font = faceOf(face);
+    Op op{};
+    op.kind = Kind::Text;
+    op.colour = colour.rgb();
+    op.font = pageFont(font);
+    op.size = PdfSyntax::toMilli(face.pixelSize() * geometry_.pointsPerUnit);
+    op.first = std::uint32_t(glyphs_.size());
+    op.count = n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const QPointF at = topLeft + positions[i];
+        glyphs_.push_back({ids[i], pdfX(at.x()), pdfY(at.y())});
+    }
+    ops_.push_back(op);
 }
 
 // A cluster needs a span unless it is one glyph for one character that its face's ToUnicode

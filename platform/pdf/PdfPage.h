@@ -66,6 +66,9 @@ public:
     // Fails with ErrorNumber::FontNotAvailable when a face's tables cannot be read.
     void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
               const QColor& colour);
+    // One run of count glyphs in one face, each its face's character, as text() draws a run.
+    void run(const QPointF& topLeft, const QRawFont& face, const quint32* glyphs, const QPointF* positions,
+             std::uint32_t count, const QColor& colour);
 
     // Gives the faces the page used their document numbers, in the order the page first used
     // them; content() needs them.
@@ -118,6 +121,8 @@ private:
     int pageFont(const PdfFont* font);
     const PdfFont* faceOf(const QRawFont& raw);
     void addBox(Kind kind, const QRectF& box, const QColor& colour);
+    void addRun(const QPointF& topLeft, const QRawFont& face, const quint32* ids, const QPointF* positions,
+                std::uint32_t n, const QColor& colour);
     void addSpans(std::uint32_t first, const std::vector<std::uint32_t>& opOf, const GlyphClusters& clusters);
 
     PdfFonts* fonts_;

@@ -6,6 +6,7 @@
 #include "platform/printing/PrintPalette.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 #include <variant>
@@ -22,8 +23,24 @@ float toTwips(std::int32_t pixels, double dotsPerInch) {
 
 } // namespace
 
+namespace {
+
+// Every pen's kept glyphs carry a generation of their own: a token read by another pen, or after
+// its page was drawn, names nothing.
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> generations{0};
+    return ++generations;
+}
+
+// A token: the generation in the high half, the kept text's number in the low one.
+constexpr int IndexBits = 32;
+constexpr std::uint64_t IndexMask = 0xFFFFFFFFu;
+
+} // namespace
+
 CanvasPen::CanvasPen(std::function<PrinterResolution()> deviceResolution)
-    : resolution_(std::move(deviceResolution)) {}
+    : resolution_(std::move(deviceResolution))
+    , keptGeneration_(nextGeneration()) {}
 
 float CanvasPen::pixelX() const {
     return static_cast<float>(TwipsPerInch / resolution_().x);
@@ -79,9 +96,43 @@ void CanvasPen::checkCopies(std::int16_t copies) {
         throw failures::invalidPropertyValue("Copies", std::to_string(copies));
 }
 
-const TextShaper::Shaped& CanvasPen::shape(const PageRecord::Text& text) {
+const TextShaper::Shaped& CanvasPen::shape(const PageRecord& page, const PageRecord::Text& text) {
     checkFont(text.font);
-    return shaper_.shape(text.font, text.text, TextShaper::Purpose::Draw);
+    return shaper_.shape(text.font, page.text(text), TextShaper::Purpose::Draw);
+}
+
+std::uint64_t CanvasPen::keepShaped(std::string_view text, const TextFont& font) {
+    checkFont(font);
+    const TextShaper::Shaped& shaped = shaper_.shape(font, text);
+    if (!shaped.fromFace || shaped.runs.size() != 1 || kept_.size() >= IndexMask ||
+        keptGeneration_ > (std::uint64_t(1) << (64 - IndexBits)) - 1)
+        return 0;
+    const QGlyphRun& run = shaped.runs.front();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const std::size_t n = std::size_t(std::min(glyphs.size(), positions.size()));
+    if (keptGlyphs_.size() + n > IndexMask)
+        return 0;
+    kept_.push_back({run.rawFont(), std::uint32_t(keptGlyphs_.size()), std::uint32_t(n), shaped.underline});
+    keptGlyphs_.insert(keptGlyphs_.end(), glyphs.begin(), glyphs.begin() + qsizetype(n));
+    keptPositions_.insert(keptPositions_.end(), positions.begin(), positions.begin() + qsizetype(n));
+    return keptGeneration_ << IndexBits | (kept_.size() - 1);
+}
+
+std::optional<CanvasPen::KeptRun> CanvasPen::kept(const PageRecord::Text& text) const {
+    if (text.shaped >> IndexBits != keptGeneration_ || (text.shaped & IndexMask) >= kept_.size())
+        return std::nullopt;
+    const Kept& k = kept_[std::size_t(text.shaped & IndexMask)];
+    return KeptRun{k.face, keptGlyphs_.data() + k.from, keptPositions_.data() + k.from, k.count, k.underline};
+}
+
+void CanvasPen::releaseKept() {
+    if (kept_.empty())
+        return;
+    kept_.clear();
+    keptGlyphs_.clear();
+    keptPositions_.clear();
+    keptGeneration_ = nextGeneration();
 }
 
 QRectF CanvasPen::rect(const PageBox& box) const {

@@ -9,11 +9,14 @@
 #include <QColor>
 #include <QPageLayout>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace zp {
 
@@ -51,12 +54,28 @@ public:
     // A record's text shaped to draw: its runs placed for a top-left corner at (0, 0), and its
     // underline; InvalidPropertyValue for a font the printers do not take. Valid until the next
     // shaping.
-    const TextShaper::Shaped& shape(const PageRecord::Text& text);
+    const TextShaper::Shaped& shape(const PageRecord& page, const PageRecord::Text& text);
     // Where a record's text is drawn: the top-left of its line, in canvas pixels.
     static QPointF topLeft(const PageRecord::Text& text) { return {double(text.x), double(text.y)}; }
     // A record's box in canvas pixels: from the top-left of its first corner's device pixel to the
     // far edge of its second corner's, whichever way round the corners are given.
     QRectF rect(const PageBox& box) const;
+    // TextMeasure::keepShaped for the devices that measure with this pen and draw with it: the
+    // glyphs of a text laid out straight from its face (one run, nothing to tell of its
+    // characters), kept until releaseKept, which such an output calls once it has drawn a page.
+    // Texts shaped otherwise are not kept (0): they are shaped again to draw.
+    std::uint64_t keepShaped(std::string_view text, const TextFont& font);
+    struct KeptRun {
+        QRawFont face;
+        const quint32* glyphs;
+        const QPointF* positions; // for a top-left corner at (0, 0)
+        std::uint32_t count;
+        QRectF underline; // empty when not underlined
+    };
+    // What keepShaped kept of a record's text, if this pen kept it for this page.
+    std::optional<KeptRun> kept(const PageRecord::Text& text) const;
+    void releaseKept();
+
     // A colour as printed (PrintPalette); InvalidPropertyValue for one it does not know.
     static QColor colour(Colour colour);
     // Every colour and font of the record checked as drawing it checks them: what a printer asks
@@ -68,6 +87,17 @@ public:
 private:
     std::function<PrinterResolution()> resolution_;
     TextShaper shaper_{CanvasDotsPerInch};
+    // What keepShaped kept since the last release, under a generation no other pen's tokens carry;
+    // the glyphs of all in two blocks, so a page's worth costs no allocation once they have grown.
+    struct Kept {
+        QRawFont face;
+        std::uint32_t from, count;
+        QRectF underline;
+    };
+    std::vector<Kept> kept_;
+    std::vector<quint32> keptGlyphs_;
+    std::vector<QPointF> keptPositions_;
+    std::uint64_t keptGeneration_;
 };
 
 } // namespace zp

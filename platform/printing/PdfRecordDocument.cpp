@@ -2,6 +2,7 @@
 
 #include "platform/printing/PdfPageTestSeam.h"
 
+#include <optional>
 #include <variant>
 
 namespace zp {
@@ -38,9 +39,11 @@ PdfPage PdfRecordDocument::Pages::make(const PageRecord& record) {
     try {
         draw(next_, record);
     } catch (...) {
+        pen_.releaseKept();
         next_ = next_.successor(); // what the failed page drew is not the next page's
         throw;
     }
+    pen_.releaseKept();
     PdfPage page = std::move(next_);
     next_ = page.successor(); // goes on with the faces this one met
     return page;
@@ -59,10 +62,16 @@ void PdfRecordDocument::Pages::draw(PdfPage& page, const PageRecord& record) {
                 },
                 [&](const PageRecord::Text& t) {
                     const QColor colour = CanvasPen::colour(t.font.colour);
-                    const TextShaper::Shaped& shaped = pen_.shape(t);
                     const QPointF at = CanvasPen::topLeft(t);
-                    page.text(at, shaped.runs, shaped.clusters, colour);
                     // One line under the whole text, whatever its faces.
+                    if (const std::optional<CanvasPen::KeptRun> kept = pen_.kept(t)) {
+                        page.run(at, kept->face, kept->glyphs, kept->positions, kept->count, colour);
+                        if (!kept->underline.isEmpty())
+                            page.fill(kept->underline.translated(at), colour);
+                        return;
+                    }
+                    const TextShaper::Shaped& shaped = pen_.shape(record, t);
+                    page.text(at, shaped.runs, shaped.clusters, colour);
                     if (!shaped.underline.isEmpty())
                         page.fill(shaped.underline.translated(at), colour);
                 },

@@ -209,6 +209,9 @@ public:
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override {
         return pen_.widthShrinkBound(text, ending, font);
     }
+    std::uint64_t keepShaped(std::string_view text, const TextFont& font) override {
+        return pen_.keepShaped(text, font);
+    }
     std::unique_ptr<ParallelPages::MadePage> make(const PageRecord& record) override {
         try {
             PdfPage page = pages_.make(record);
@@ -458,6 +461,10 @@ float QtPrinter::textHeight(std::string_view, const TextFont& font) {
 }
 float QtPrinter::widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) {
     return s_->pen.widthShrinkBound(text, ending, font);
+}
+
+std::uint64_t QtPrinter::keepShaped(std::string_view text, const TextFont& font) {
+    return s_->pen.keepShaped(text, font);
 }
 
 QtPrinter::Document& QtPrinter::document() {

@@ -80,6 +80,7 @@ public:
     float textWidth(std::string_view text, const TextFont& font) override;
     float textHeight(std::string_view text, const TextFont& font) override;
     float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override;
+    std::uint64_t keepShaped(std::string_view text, const TextFont& font) override;
     void render(const PageRecord& page) override;
     void finish() override;
     void abandon() override;

@@ -261,7 +261,7 @@ void RecordPainter::paint(QPainter& painter, const PageRecord& page, CanvasPen& 
                 },
                 [&](const PageRecord::Text& t) {
                     const QColor colour = CanvasPen::colour(t.font.colour);
-                    const TextShaper::Shaped& shaped = pen.shape(t);
+                    const TextShaper::Shaped& shaped = pen.shape(page, t);
                     const QPointF at = CanvasPen::topLeft(t);
                     canvas.glyphs(at, shaped.runs, colour);
                     if (!shaped.underline.isEmpty())

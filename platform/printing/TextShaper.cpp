@@ -181,6 +181,7 @@ const TextShaper::Shaped& TextShaper::shape(const FontState& drawn, std::string_
     e.baselineShift = 0;
     e.clustersPending = false;
     e.shaped.clusters.clear();
+    e.shaped.fromFace = false;
     if (!shapeLatin1(p, utf8, e.shaped)) {
         QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         leaveOutControls(text, e.uncovered);
@@ -290,6 +291,7 @@ bool TextShaper::shapeSimple(const Prepared& font, const QString& text, Shaped& 
 void TextShaper::setOneRun(const Prepared& font, const QList<quint32>& glyphs,
                            const QList<QPointF>& positions, double widthPx, Shaped& out) {
     out.widthPx = widthPx;
+    out.fromFace = true;
     out.runs.clear();
     if (!glyphs.isEmpty()) {
         QGlyphRun run;

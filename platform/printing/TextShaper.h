@@ -47,6 +47,7 @@ public:
         QList<QGlyphRun> runs;  // positioned for a top-left corner at (0, 0); never decorated
         QRectF underline;       // filled in black under the whole text; empty when not underlined
         GlyphClusters clusters; // what the runs' glyphs print, once shaped to draw; none from the fast paths
+        bool fromFace = false;  // laid out straight from the report font's face: each glyph its character
     };
     // A text to draw also says what its glyphs print (clusters), which costs a look at each
     // grapheme of a shaped text: only what is drawn needs it, not every measured prefix.

@@ -91,13 +91,13 @@ std::string measureLine(std::string_view operation, std::string_view text, const
     return std::string(operation) + " " + quotedText(text) + fontSuffix(font);
 }
 
-std::string itemLine(const PageRecord::Item& item) {
+std::string itemLine(const PageRecord& page, const PageRecord::Item& item) {
     return std::visit(
         PageItemVisitor{
             [](const PageRecord::Fill& f) { return "Fill " + corners(f.box) + " " + hex(f.colour); },
             [](const PageRecord::Outline& o) { return "Outline " + corners(o.box) + " " + hex(o.colour); },
-            [](const PageRecord::Text& t) {
-                return "Text " + quotedText(t.text) + " @" + shortest(t.x) + "," + shortest(t.y) +
+            [&](const PageRecord::Text& t) {
+                return "Text " + quotedText(page.text(t)) + " @" + shortest(t.x) + "," + shortest(t.y) +
                        fontSuffix(t.font);
             },
         },
@@ -108,7 +108,7 @@ std::vector<std::string> pageLines(const PageRecord& page) {
     std::vector<std::string> lines;
     lines.reserve(page.items().size());
     for (const PageRecord::Item& item : page.items())
-        lines.push_back(itemLine(item));
+        lines.push_back(itemLine(page, item));
     return lines;
 }
 

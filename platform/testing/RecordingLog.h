@@ -19,7 +19,7 @@ std::string quoted(std::string_view text);
 // `TextWidth "abc" 12 bold`: a measurement (operation "TextWidth" or "TextHeight").
 std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font);
 // `Fill x1,y1 x2,y2 #colour`, `Outline ...`, `Text "text" @x,y font`: one item of a record.
-std::string itemLine(const PageRecord::Item& item);
+std::string itemLine(const PageRecord& page, const PageRecord::Item& item);
 // The record's items, one line each, in order.
 std::vector<std::string> pageLines(const PageRecord& page);
 

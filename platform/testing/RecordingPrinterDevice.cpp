@@ -194,7 +194,7 @@ public:
     // Every item a line, a text's font checked once it is logged.
     void record(const PageRecord& page) {
         for (const PageRecord::Item& item : page.items()) {
-            s_.operation(into_, recording::itemLine(item));
+            s_.operation(into_, recording::itemLine(page, item));
             if (const auto* text = std::get_if<PageRecord::Text>(&item))
                 State::checkFont(text->font);
         }
