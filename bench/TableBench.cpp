@@ -33,6 +33,8 @@ namespace {
 
 using namespace zp;
 
+// Nine copies against one, in time and in file size.
+constexpr double CopiesTarget = 1.2;
 constexpr double SpeedTarget = 1.15;     // CSV / in-memory grid
 constexpr double MemoryTargetMiB = 150;  // a million rows through the program
 constexpr double OfficeTarget = 0.33;    // ours / LibreOffice's conversion
@@ -218,6 +220,30 @@ int main(int argc, char** argv) {
         verdict(ratio <= SpeedTarget, line);
 
         const std::string program = ZP_TABLE_BINARY;
+        // Copies share their pages: nine cost little more than one, in time and in file size.
+        {
+            const std::string one = folder + "/one.pdf", nine = folder + "/nine.pdf";
+            std::vector<double> oneWall, nineWall;
+            for (int run = 0; run < runs; ++run) {
+                const Measured a = measure({program, csv, "--output", one, "--quiet", "--force"});
+                const Measured b =
+                    measure({program, csv, "--copies", "9", "--output", nine, "--quiet", "--force"});
+                if (a.status != 0 || b.status != 0)
+                    throw std::runtime_error("a copies run failed");
+                oneWall.push_back(a.wall);
+                nineWall.push_back(b.wall);
+            }
+            const double time = medianOf(nineWall) / medianOf(oneWall);
+            const double size = double(QFileInfo(QString::fromStdString(nine)).size()) /
+                                double(QFileInfo(QString::fromStdString(one)).size());
+            std::snprintf(line, sizeof line,
+                          "copies: 9 copies of %d rows take %.2fx one copy's time (%.3f s against %.3f s) "
+                          "and %.2fx its file (target <= %.1fx each)",
+                          rows, time, medianOf(nineWall), medianOf(oneWall), size, CopiesTarget);
+            verdict(time <= CopiesTarget && size <= CopiesTarget, line);
+            QFile::remove(QString::fromStdString(one));
+            QFile::remove(QString::fromStdString(nine));
+        }
         if (bigRows > 0) {
             const std::string big = folder + "/big.csv";
             writeSampleCsv(big, bigRows);

@@ -167,17 +167,54 @@ void PdfDocument::writeDone(Done& done) {
 
 void PdfDocument::writePageObject(PdfRef contents, QSizeF paper) {
     const PdfRef page = newObject();
-    writeObject(page, [&](PdfDict& d) {
-        d.name("Type", "Page").ref("Parent", pages_);
+    writeObject(page, [&](PdfDict& d) { pageEntries(d, pages_, resources_, contents, paper); });
+    pageObjects_.push_back(page);
+}
+
+void PdfDocument::pageEntries(PdfDict& d, PdfRef parent, PdfRef resources, PdfRef contents, QSizeF paper) {
+    {
+        d.name("Type", "Page").ref("Parent", parent);
         d.array("MediaBox", [&](PdfArray& a) {
             a.integer(0)
                 .integer(0)
                 .real(PdfSyntax::toMilli(paper.width()))
                 .real(PdfSyntax::toMilli(paper.height()));
         });
-        d.ref("Resources", resources_).ref("Contents", contents);
-    });
-    pageObjects_.push_back(page);
+        d.ref("Resources", resources).ref("Contents", contents);
+    }
+}
+
+// Each copy after the first: a page object for each page, pointing at the first copy's content
+// stream, so many to an object stream, compressed together.
+void PdfDocument::writeCopies(int copies) {
+    constexpr int PagesPerStream = 200;
+    PdfDeflate deflate;
+    std::vector<PdfRef> pages;
+    for (std::size_t n = 0; n < std::size_t(copies - 1) * contents_.size(); ++n) {
+        pages.push_back(newObject());
+        pageObjects_.push_back(pages.back());
+    }
+    for (std::size_t start = 0; start < pages.size(); start += PagesPerStream) {
+        const std::size_t end = std::min(pages.size(), start + PagesPerStream);
+        const PdfRef stream = newObject();
+        QByteArray head, bodies;
+        for (std::size_t i = start; i < end; ++i) {
+            const PageContent& page = contents_[i % contents_.size()];
+            PdfSyntax::appendInt(head, pages[i].number);
+            head += ' ';
+            PdfSyntax::appendInt(head, bodies.size());
+            head += ' ';
+            PdfDict::write(
+                bodies, [&](PdfDict& d) { pageEntries(d, pages_, resources_, page.contents, page.paper); });
+            bodies += '\n';
+            compressed_.push_back({pages[i].number, stream.number, int(i - start)});
+        }
+        head += '\n';
+        const qsizetype first = head.size();
+        writeStream(stream, deflate.compress(head + bodies), [&](PdfDict& d) {
+            d.name("Type", "ObjStm").integer("N", std::int64_t(end - start)).integer("First", first);
+        });
+    }
 }
 
 void PdfDocument::finish(int copies) {
@@ -202,14 +239,15 @@ void PdfDocument::finish(int copies) {
 
 void PdfDocument::writeRest(int copies) {
     workers_->drain([this](Done& done) { writeDone(done); });
-    for (int copy = 2; copy <= copies; ++copy)
-        for (const PageContent& page : contents_)
-            writePageObject(page.contents, page.paper);
+    writeCopies(copies);
     writeFonts();
     writePageTree();
     writeCatalog();
     writeInfo();
-    writeCrossReferences();
+    if (compressed_.empty())
+        writeCrossReferences();
+    else
+        writeCrossReferenceStream();
     writeBuffered();
 }
 
@@ -299,6 +337,45 @@ void PdfDocument::writeInfo() {
             .textString("Creator", info_.creator)
             .textString("Producer", info_.creator);
     });
+}
+
+// The cross-reference stream of a document with compressed objects: for each object in number
+// order, after the one free entry, where it starts (type 1) or its object stream and place in
+// it (type 2), the stream itself among them; it names the catalog and the information itself.
+void PdfDocument::writeCrossReferenceStream() {
+    const PdfRef xref = newObject();
+    const std::int64_t start = written_;
+    offsets_[std::size_t(xref.number - 1)] = start;
+    const std::int64_t size = std::int64_t(offsets_.size()) + 1;
+    std::vector<const Compressed*> in(offsets_.size(), nullptr);
+    for (const Compressed& c : compressed_)
+        in[std::size_t(c.number - 1)] = &c;
+    constexpr int OffsetBytes = 5, IndexBytes = 2;
+    QByteArray entries;
+    const auto entry = [&](int type, std::int64_t field, int second) {
+        entries += char(type);
+        for (int b = OffsetBytes - 1; b >= 0; --b)
+            entries += char((field >> (8 * b)) & 0xFF);
+        for (int b = IndexBytes - 1; b >= 0; --b)
+            entries += char((second >> (8 * b)) & 0xFF);
+    };
+    entry(0, 0, 0xFFFF);
+    for (std::size_t n = 0; n < offsets_.size(); ++n) {
+        if (in[n])
+            entry(2, in[n]->stream, in[n]->index);
+        else
+            entry(1, offsets_[n], 0);
+    }
+    PdfDeflate deflate;
+    writeStream(xref, deflate.compress(entries), [&](PdfDict& d) {
+        d.name("Type", "XRef").integer("Size", size);
+        d.array("W", [](PdfArray& a) { a.integer(1).integer(OffsetBytes).integer(IndexBytes); });
+        d.ref("Root", catalog_).ref("Info", infoObject_);
+    });
+    QByteArray tail("startxref\n");
+    PdfSyntax::appendInt(tail, start);
+    tail += "\n%%EOF\n";
+    write(tail);
 }
 
 // Every object's offset, in number order, after the one free entry the table starts with; the

@@ -25,10 +25,11 @@ class PdfDict;
 // so memory stays that of a few pages however long the document: OrderedJobs), and written in
 // page order by the thread that adds the pages. The fonts, as subsets of the glyphs used, the
 // page tree and the document information come at finish(), with any further copies of the
-// pages: each copy's page objects point at the content streams of the first, so a copy costs a
-// page object a page. The file is the same, byte for byte, for the same
-// pages and information whatever the number of threads: nothing in it depends on time, place or
-// the order in which workers finish.
+// pages: each copy's page objects point at the content streams of the first, and are written
+// compressed, many to an object stream, found through a cross-reference stream (PDF 1.5), so a
+// copy costs a few bytes a page. A document of one copy has a cross-reference table. The file is the same,
+// byte for byte, for the same pages and information whatever the number of threads: nothing in it depends on
+// time, place or the order in which workers finish.
 //
 // A failed write (a full disk) stops all further writing: it is kept as the Failure it is
 // (ErrorNumber::FileNotWritable, with the device's reason), every later write does nothing, and
@@ -66,6 +67,9 @@ public:
 private:
     void writeDone(Done& done);
     void writePageObject(PdfRef contents, QSizeF paper);
+    static void pageEntries(PdfDict& d, PdfRef parent, PdfRef resources, PdfRef contents, QSizeF paper);
+    void writeCopies(int copies); // the further copies' page objects, in object streams
+    void writeCrossReferenceStream();
     void writeRest(int copies); // the rest of finish(): the pages in flight, then the parts below
     void writeFonts();
     PdfRef writeFont(const PdfFont& font, const std::vector<bool>& used, PdfDeflate& deflate);
@@ -94,7 +98,12 @@ private:
     std::exception_ptr writeFailure_; // the first write that failed, as its Failure
     bool finished_ = false;
     std::exception_ptr finishFailure_;
-    std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written
+    std::vector<std::int64_t> offsets_; // of object n at n - 1; -1 until written, or compressed
+    // Of the objects written compressed: object number, and its object stream and place in it.
+    struct Compressed {
+        int number, stream, index;
+    };
+    std::vector<Compressed> compressed_;
     PdfRef catalog_, pages_, resources_, infoObject_;
     std::vector<PdfRef> pageObjects_;
     struct PageContent {
