@@ -20,9 +20,11 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <hb.h>
 #include <memory>
@@ -144,6 +146,9 @@ private slots:
     void facesShowAndGiveBackTheirGlyphs_data();
     void facesShowAndGiveBackTheirGlyphs();
     void cidToGlyphMap();
+    void copiesShareTheirPages();
+    void keptGlyphsDrawWhatWasMeasured_data();
+    void keptGlyphsDrawWhatWasMeasured();
 };
 
 void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites_data() {
@@ -478,6 +483,112 @@ void tst_PdfDocument::cidToGlyphMap() {
                      was.width == is.width && was.height == is.height,
                  qPrintable(QStringLiteral("id %1 maps to %2, another glyph").arg(cid).arg(gid)));
     }
+}
+
+// Further copies are the first copy's pages again: the same content streams, page objects of
+// their own, collated; the file checks clean, reads the same on every copy and grows by little.
+void tst_PdfDocument::copiesShareTheirPages() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const std::vector<PageRecord> pages = zp::test::smallReport(2);
+    const auto write = [&](int copies) {
+        const QString name = dir.filePath(QStringLiteral("copies-%1.pdf").arg(copies));
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        CanvasPen pen = zp::test::penAt(300, 300);
+        PdfRecordDocument document(out, layout, QStringLiteral("t"), 2);
+        PdfRecordDocument::Pages maker(document, pen);
+        for (const PageRecord& page : pages)
+            document.add(maker.make(page));
+        document.finish(copies);
+        return name;
+    };
+    const QString one = write(1), three = write(3);
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), three}, &exitCode);
+    QVERIFY2(exitCode == 0 && !check.contains(QStringLiteral("WARNING")), qPrintable(check));
+    const PdfFile single(one), copies(three);
+    QCOMPARE(copies.pageCount(), 6);
+    for (int p = 1; p <= 6; ++p)
+        QCOMPARE(copies.text(p), single.text((p - 1) % 2 + 1));
+    // Page p of every copy draws the same content stream; no two pages are one object.
+    const QStringList shown =
+        run(QStringLiteral("qpdf"), {QStringLiteral("--show-pages"), three}).split(u'\n', Qt::SkipEmptyParts);
+    QStringList pageObjects, contents;
+    for (const QString& line : shown)
+        (line.startsWith(QStringLiteral("page ")) ? pageObjects : contents) +=
+            line.section(u':', -1).trimmed();
+    contents.removeAll(QString());
+    QCOMPARE(pageObjects.size(), 6);
+    QCOMPARE(QSet<QString>(pageObjects.begin(), pageObjects.end()).size(), 6);
+    QCOMPARE(contents.size(), 6);
+    for (int p = 2; p < 6; ++p)
+        QCOMPARE(contents[p], contents[p % 2]);
+    QVERIFY(contents[0] != contents[1]);
+    const double grown = double(QFileInfo(three).size()) / double(QFileInfo(one).size());
+    QVERIFY2(grown < 1.1, qPrintable(QString::number(grown)));
+}
+
+// What a pen kept of the texts it measured draws exactly what shaping them again draws; a token
+// is read only by the pen that gave it, for the page it gave it for.
+void tst_PdfDocument::keptGlyphsDrawWhatWasMeasured_data() {
+    QTest::addColumn<QString>("keptBy");
+    QTest::newRow("the pen that draws") << "drawing pen";
+    QTest::newRow("another pen") << "other pen";
+    QTest::newRow("the drawing pen, for an earlier page") << "earlier page";
+}
+void tst_PdfDocument::keptGlyphsDrawWhatWasMeasured() {
+    QFETCH(QString, keptBy);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const std::vector<PageRecord> plain = zp::test::smallReport(2);
+    const auto write = [&](const std::function<std::vector<PageRecord>(CanvasPen & drawing)>& records) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        CanvasPen pen = zp::test::penAt(300, 300);
+        PdfRecordDocument document(out, layout, QStringLiteral("t"), 1);
+        PdfRecordDocument::Pages maker(document, pen);
+        for (const PageRecord& page : records(pen))
+            document.add(maker.make(page));
+        document.finish();
+        return out.data();
+    };
+    const QByteArray expected = write([&](CanvasPen&) { return plain; });
+    CanvasPen other = zp::test::penAt(300, 300);
+    std::vector<std::uint64_t> tokens;
+    const QByteArray got = write([&](CanvasPen& drawing) {
+        CanvasPen& keeper = keptBy == QLatin1String("other pen") ? other : drawing;
+        // The same pages, each text kept as the painter keeps it.
+        std::vector<PageRecord> kept;
+        for (const PageRecord& page : plain) {
+            PageRecord copy;
+            for (const PageRecord::Item& item : page.items()) {
+                if (const auto* t = std::get_if<PageRecord::Text>(&item)) {
+                    const std::uint64_t token = keeper.keepShaped(page.text(*t), t->font);
+                    tokens.push_back(token);
+                    copy.text(t->x, t->y, page.text(*t), t->font, token);
+                } else if (const auto* f = std::get_if<PageRecord::Fill>(&item)) {
+                    copy.fill(f->box, f->colour);
+                } else {
+                    const auto& o = std::get<PageRecord::Outline>(item);
+                    copy.outline(o.box, o.colour);
+                }
+            }
+            if (keptBy == QLatin1String("earlier page"))
+                keeper.releaseKept(); // as the pen does once it has drawn a page
+            kept.push_back(std::move(copy));
+        }
+        // Texts the drawing pen kept for a page of its own, under the same numbers: only the token's
+        // pen and page tell them apart.
+        if (&keeper != &drawing || keptBy == QLatin1String("earlier page"))
+            for (std::size_t i = 0; i < tokens.size(); ++i)
+                drawing.keepShaped("Another text altogether", TextFont{});
+        return kept;
+    });
+    // Latin texts are kept; the Georgian one, from a fallback face, is shaped again.
+    QVERIFY(std::count(tokens.begin(), tokens.end(), 0u) < std::ptrdiff_t(tokens.size()) / 2);
+    QCOMPARE(got, expected);
 }
 
 int main(int argc, char** argv) {
