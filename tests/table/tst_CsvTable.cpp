@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ using zp::table::CsvTable;
 using zp::table::DecimalMark;
 using zp::table::InputError;
 
+// A read of the table or of the grid over it.
+using TableRead = std::function<void(CsvTable&, zp::table::TableGrid&)>;
+
 Q_DECLARE_METATYPE(zp::table::DecimalMark)
+Q_DECLARE_METATYPE(TableRead)
 
 namespace {
 
@@ -526,6 +531,45 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.cellAlign(1, 0));
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.showColumns({-1}));
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setColumnWidth(0, 32768));
+    }
+
+    // An index outside the table fails naming the range it counts in, from 0, table and grid alike.
+    void indexOutsideNamesTheRange_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<TableRead>("read");
+        QTest::addColumn<QString>("description");
+        const QByteArray three = "a,b,c\n1,2,3\n4,5,6\n";
+        QTest::newRow("header past the last") << three << TableRead([](CsvTable& t, auto&) { t.header(3); })
+                                              << "column 3 is not between 0 and 2";
+        QTest::newRow("negative column") << three << TableRead([](CsvTable& t, auto&) { t.numeric(-1); })
+                                         << "column -1 is not between 0 and 2";
+        QTest::newRow("decimal mark past the last")
+            << three << TableRead([](CsvTable& t, auto&) { t.decimalMark(3); }) << "column 3";
+        QTest::newRow("row past the last")
+            << three << TableRead([](CsvTable& t, auto&) { t.row(2); }) << "row 2 is not between 0 and 1";
+        QTest::newRow("a row of a header alone")
+            << QByteArray("a,b,c\n") << TableRead([](CsvTable& t, auto&) { t.row(0); })
+            << "row 0 (there is none)";
+        QTest::newRow("grid column past the last")
+            << three << TableRead([](CsvTable&, zp::table::TableGrid& g) { g.columnHeader(3); })
+            << "column 3 is not between 0 and 2";
+        QTest::newRow("grid row past the last")
+            << three << TableRead([](CsvTable&, zp::table::TableGrid& g) { g.cellAlign(2, 0); })
+            << "row 2 is not between 0 and 1";
+    }
+    void indexOutsideNamesTheRange() {
+        QFETCH(QByteArray, csv);
+        QFETCH(TableRead, read);
+        QFETCH(QString, description);
+        CsvTable table(write("range.csv", csv), {});
+        zp::table::TableGrid grid(table);
+        try {
+            read(table, grid);
+            QFAIL("read outside the table");
+        } catch (const zp::Failure& f) {
+            QCOMPARE(f.number(), 381);
+            QVERIFY2(QString::fromStdString(f.description()).contains(description), f.description().c_str());
+        }
     }
 
     // A report cell is one line: each line break in a cell prints as one blank, never as nothing.
