@@ -18,11 +18,10 @@ template <typename Step> void discardingFailures(Step&& step) noexcept {
 } // namespace
 
 void LastColumnFit::fitLastColumn() {
-    const std::int32_t count = grid_.columnCount();
-    const std::int32_t others = checked::sub32(count, 1);
+    const std::int32_t last = checked::sub32(grid_.columnCount(), 1);
     // Every column but the last counts, hidden or not, wherever it is displayed.
     std::int32_t sum = 0;
-    for (std::int32_t column = 1; column <= others; ++column)
+    for (std::int32_t column = 0; column < last; ++column)
         sum = checked::add32(sum, grid_.columnWidth(column));
 
     const float twipsPerPixel = screen_.twipsPerPixelX();
@@ -35,7 +34,7 @@ void LastColumnFit::fitLastColumn() {
         spare -= scrollBarWidth;
     const std::int32_t width = checked::toInt32(spare);
     if (width > Threshold)
-        grid_.setColumnWidth(grid_.columnCount(), width);
+        grid_.setColumnWidth(last, width);
 }
 
 void LastColumnFit::onResize(std::string& defaultLayout) noexcept {

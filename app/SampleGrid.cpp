@@ -41,9 +41,9 @@ void addSampleColumns(GridComponent& grid, std::optional<std::int16_t> descripti
     grid.columnByKey("Phone").setAlign(align::Center);
 }
 
-std::string sampleText(const std::string& key, std::int32_t row) {
+std::string sampleText(const std::string& key, std::int32_t number) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(row));
+    std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(number));
     return key + " " + digits;
 }
 
@@ -64,15 +64,16 @@ const std::string& longNote() {
 void fillSampleRows(GridComponent& grid, std::int32_t rows, CellTexts texts) {
     grid.setRowCount(rows);
     const std::int32_t columns = grid.columnCount();
-    std::array<std::string, sampleColumns.size() + 1> keys;
-    for (std::int32_t c = 2; c <= columns; ++c) {
+    std::array<std::string, sampleColumns.size()> keys;
+    for (std::int32_t c = 1; c < columns; ++c) {
         keys[static_cast<std::size_t>(c)] = grid.columnKey(c);
     }
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        grid.setCellValue(r, 1, CellValue::integer(r));
-        for (std::int32_t c = 2; c <= columns; ++c) {
-            std::string text = sampleText(keys[static_cast<std::size_t>(c)], r);
-            if (texts == CellTexts::LongNotes && c == columns) {
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const std::int32_t number = r + 1; // what the row shows: users count from 1
+        grid.setCellValue(r, 0, CellValue::integer(number));
+        for (std::int32_t c = 1; c < columns; ++c) {
+            std::string text = sampleText(keys[static_cast<std::size_t>(c)], number);
+            if (texts == CellTexts::LongNotes && c == columns - 1) {
                 text += ": ";
                 text += longNote();
             }

@@ -22,16 +22,16 @@ void addSampleColumns(GridComponent& grid, std::optional<std::int16_t> descripti
 // note in the Description column, the kind of cell real grids carry.
 enum class CellTexts { Sample, LongNotes };
 
-// Rows 1..rows of the sample's columns: ID the integer r, every other column its key, a space
-// and r with at least two digits.
+// Rows 0..rows - 1 of the sample's columns, row r numbered r + 1 as the demo shows it: ID that
+// number, every other column its key, a space and the number with at least two digits.
 void fillSampleRows(GridComponent& grid, std::int32_t rows, CellTexts texts);
 
 // A whole sample grid in one update: the columns, Description at FittedDescriptionWidth, and
 // the rows.
 void fillSampleGrid(GridComponent& grid, std::int32_t rows, CellTexts texts);
 
-// The sample text of a text column for row r ("Name 07"), as the demo writes it.
-std::string sampleText(const std::string& key, std::int32_t row);
+// The sample text of a text column for the row numbered number ("Name 07"), as the demo writes it.
+std::string sampleText(const std::string& key, std::int32_t number);
 
 // The note appended to Description in the long-notes variant, longNoteLength characters.
 inline constexpr std::size_t longNoteLength = 2000;

@@ -270,10 +270,10 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     std::vector<Column> columns;
     for (const PlannedColumn& planned : plan.columns) {
         Column column;
-        column.index = planned.source + 1;
+        column.index = planned.source;
         column.width = planned.width;
         column.headerAlign = planned.captionAlign;
-        column.cellAlign = grid.rowCount() > 0 ? grid.cellAlign(1, column.index) : align::Left;
+        column.cellAlign = grid.rowCount() > 0 ? grid.cellAlign(0, column.index) : align::Left;
         column.caption = planned.caption;
         column.headerLeft = planned.headerLeft;
         column.headerRight = planned.headerRight;
@@ -378,7 +378,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         if (n == 1)
             titleAndHeader();
         for (std::int32_t i = 0; i < bands.rowCount; ++i) {
-            const std::int32_t r = bands.firstRow + i + 1;
+            const std::int32_t r = bands.firstRow + i;
             const double bandTop = bands.firstRowTop + i * rowHeight;
             const double bandBottom = bandTop + rowHeight;
             const double textTop = (rowHeight - baseHeight) / 2 + bandTop + pixelY;

@@ -22,11 +22,11 @@ void bench_ZorvaneGrid::load100kRows() {
         }
         grid.setRowCount(100000);
         const std::int32_t rows = grid.rowCount();
-        for (std::int32_t r = 1; r <= rows; ++r) {
-            grid.setCellValue(r, 1, CellValue::integer(r));
+        for (std::int32_t r = 0; r < rows; ++r) {
+            grid.setCellValue(r, 0, CellValue::integer(r + 1));
             const std::int32_t columns = grid.columnCount();
-            for (std::int32_t c = 2; c <= columns; ++c) {
-                grid.setCellValue(r, c, CellValue::text(grid.columnKey(c) + " " + std::to_string(r)));
+            for (std::int32_t c = 1; c < columns; ++c) {
+                grid.setCellValue(r, c, CellValue::text(grid.columnKey(c) + " " + std::to_string(r + 1)));
             }
         }
         grid.endUpdate();

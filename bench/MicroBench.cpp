@@ -35,7 +35,7 @@ std::string noteOf(std::size_t length) {
 void fillLongCellGrid(MemoryGrid& grid, std::size_t length) {
     addSampleColumns(grid, FittedDescriptionWidth);
     grid.setRowCount(1);
-    grid.setCellValue(1, grid.columnCount(), CellValue::text(noteOf(length)));
+    grid.setCellValue(0, grid.columnCount() - 1, CellValue::text(noteOf(length)));
 }
 
 // One row of the sample whose Description holds a note of range(0) characters, on the recording
@@ -114,8 +114,8 @@ void BM_ColumnPlan(benchmark::State& state) {
         grid.addColumn(key, key, std::int16_t{40});
     }
     // Displayed in reverse, so every position is found at the far end of its scan.
-    for (std::int32_t c = 1; c <= columns; ++c) {
-        grid.setColumnPosition(c, columns + 1 - c);
+    for (std::int32_t c = 0; c < columns; ++c) {
+        grid.setColumnPosition(c, columns - 1 - c);
     }
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;

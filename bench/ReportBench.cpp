@@ -268,16 +268,16 @@ int childCountMeasurements(std::size_t length) {
     MemoryGrid grid;
     addSampleColumns(grid, FittedDescriptionWidth);
     grid.setRowCount(1);
-    grid.setCellValue(1, 1, CellValue::integer(1));
-    for (std::int32_t c = 2; c < grid.columnCount(); ++c) {
-        grid.setCellValue(1, c, CellValue::text(sampleText(grid.columnKey(c), 1)));
+    grid.setCellValue(0, 0, CellValue::integer(1));
+    for (std::int32_t c = 1; c < grid.columnCount() - 1; ++c) {
+        grid.setCellValue(0, c, CellValue::text(sampleText(grid.columnKey(c), 1)));
     }
     std::string note = "Long note: ";
     while (note.size() < length) {
         note += longNote();
     }
     note.resize(length);
-    grid.setCellValue(1, grid.columnCount(), CellValue::text(note));
+    grid.setCellValue(0, grid.columnCount() - 1, CellValue::text(note));
 
     RecordingPrinterDevice device;
     RecordingMessageBox messages;

@@ -108,12 +108,12 @@ void writeSampleCsv(const std::string& path, std::int32_t rows) {
     MemoryGrid columns;
     sample::addSampleColumns(columns, sample::FittedDescriptionWidth);
     std::ofstream out(path, std::ios::binary);
-    for (std::int32_t c = 1; c <= columns.columnCount(); ++c)
-        out << (c > 1 ? "," : "") << columns.columnHeader(c);
+    for (std::int32_t c = 0; c < columns.columnCount(); ++c)
+        out << (c > 0 ? "," : "") << columns.columnHeader(c);
     out << '\n';
     for (std::int32_t r = 1; r <= rows; ++r) {
         out << r;
-        for (std::int32_t c = 2; c <= columns.columnCount(); ++c)
+        for (std::int32_t c = 1; c < columns.columnCount(); ++c)
             out << ',' << sample::sampleText(columns.columnKey(c), r);
         out << '\n';
     }
@@ -144,8 +144,8 @@ int child(const std::string& mode, const std::string& arg, const std::string& fo
         table::CsvTable csv(arg, {});
         table::TableGrid grid(csv);
         for (std::int32_t c = 0; c < grid.columnCount(); ++c) {
-            grid.setColumnWidth(c, memory.columnWidth(c + 1)); // the in-memory grid counts from 1
-            grid.setCellAlign(c, memory.cellAlign(1, c + 1));
+            grid.setColumnWidth(c, memory.columnWidth(c));
+            grid.setCellAlign(c, memory.cellAlign(0, c));
         }
         engine.print(grid, Title);
     });

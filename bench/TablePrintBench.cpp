@@ -51,16 +51,16 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
     MemoryGrid& grid = sampleGrid(rows);
     const int columns = grid.columnCount();
     auto model = std::make_unique<QStandardItemModel>(rows, columns);
-    for (int c = 1; c <= columns; ++c) {
-        model->setHeaderData(c - 1, Qt::Horizontal, QString::fromStdString(grid.columnHeader(c)));
-        model->setHeaderData(c - 1, Qt::Horizontal, QSize(grid.columnWidth(c), 20), Qt::SizeHintRole);
-        for (int r = 1; r <= rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+        model->setHeaderData(c, Qt::Horizontal, QString::fromStdString(grid.columnHeader(c)));
+        model->setHeaderData(c, Qt::Horizontal, QSize(grid.columnWidth(c), 20), Qt::SizeHintRole);
+        for (int r = 0; r < rows; ++r) {
             auto* item = new QStandardItem(QString::fromStdString(grid.cellValue(r, c).toText()));
             const HorizontalAlign a = grid.cellAlign(r, c);
             item->setTextAlignment(a == align::Right    ? Qt::AlignRight
                                    : a == align::Center ? Qt::AlignHCenter
                                                         : Qt::AlignLeft);
-            model->setItem(r - 1, c - 1, item);
+            model->setItem(r, c, item);
         }
     }
     return model;

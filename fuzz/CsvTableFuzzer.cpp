@@ -53,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zp::table::CsvTable table(path, options);
         const std::int32_t columns = table.columnCount();
         ZP_FUZZ_CHECK(columns >= 0, std::to_string(columns));
-        for (std::int32_t c = 1; c <= columns; ++c)
+        for (std::int32_t c = 0; c < columns; ++c)
             ZP_FUZZ_CHECK(zp::utf8::isValid(table.header(c)), table.header(c));
         std::vector<std::vector<std::string>> forward;
-        for (std::int32_t r = 1; r <= table.rowCount(); ++r) {
+        for (std::int32_t r = 0; r < table.rowCount(); ++r) {
             const std::vector<std::string>& cells = table.row(r);
             ZP_FUZZ_CHECK(cells.size() == std::size_t(columns), std::to_string(cells.size()));
             for (const std::string& cell : cells)
                 ZP_FUZZ_CHECK(zp::utf8::isValid(cell), cell);
             forward.push_back(cells);
         }
-        for (std::int32_t r = table.rowCount(); r >= 1; --r)
-            ZP_FUZZ_CHECK(table.row(r) == forward[std::size_t(r) - 1],
+        for (std::int32_t r = table.rowCount() - 1; r >= 0; --r)
+            ZP_FUZZ_CHECK(table.row(r) == forward[std::size_t(r)],
                           "row " + std::to_string(r) + " reads differently");
         try {
-            table.row(table.rowCount() + 1);
+            table.row(table.rowCount());
             ZP_FUZZ_CHECK(false, "a row past the end was read");
         } catch (const zp::Failure&) {
         }

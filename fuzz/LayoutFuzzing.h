@@ -20,7 +20,7 @@
 // - a put either succeeds or fails with InvalidPropertyValue, and a failed put leaves every column's width,
 //   visibility and position, and the layout read back, exactly as they were;
 // - a successful put of a non-empty text leaves the columns as columnlayout::parse reads that text,
-//   with the display positions a permutation of 1..n; the empty text changes nothing;
+//   with the display positions a permutation of 0..n - 1; the empty text changes nothing;
 // - what the grid reads back parses to the same columns and puts back without failure or change,
 //   before the put as well as after it.
 namespace zp::fuzzing {
@@ -36,7 +36,7 @@ struct ColumnState {
 inline std::vector<ColumnState> columnStates(GridComponent& grid) {
     std::vector<ColumnState> states;
     const std::int32_t n = grid.columnCount();
-    for (std::int32_t c = 1; c <= n; ++c) {
+    for (std::int32_t c = 0; c < n; ++c) {
         states.push_back(
             {grid.columnKey(c), grid.columnWidth(c), grid.columnVisible(c), grid.columnPosition(c)});
     }
@@ -83,7 +83,7 @@ inline void prepareFixture(GridComponent& grid, int fixture) {
     const auto add = [&grid](std::string_view key, std::int32_t width, bool visible) {
         tryStep([&] {
             grid.addColumn(key, key);
-            const std::int32_t c = grid.columnCount();
+            const std::int32_t c = grid.columnCount() - 1;
             grid.setColumnWidth(c, width);
             grid.setColumnVisible(c, visible);
         });
@@ -179,7 +179,7 @@ inline void checkLayoutPut(GridComponent& grid, std::string_view text) {
     }
     std::sort(positions.begin(), positions.end());
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        ZP_FUZZ_CHECK(positions[i] == static_cast<std::int32_t>(i + 1), describe(after));
+        ZP_FUZZ_CHECK(positions[i] == static_cast<std::int32_t>(i), describe(after));
     }
 
     const std::string afterText = grid.columnLayout();

@@ -284,7 +284,7 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
         tryStep([&] { grid.addColumn(key, fuzzText(in, 4), initial, alignment(in)); });
     }
     const std::int32_t added = grid.columnCount();
-    for (std::int32_t c = 1; c <= added; ++c) {
+    for (std::int32_t c = 0; c < added; ++c) {
         if (in.ConsumeBool()) {
             grid.overrideWidth(c, width(in));
         }
@@ -296,18 +296,18 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 2: { // another display order
         std::vector<std::int32_t> order(static_cast<std::size_t>(added));
-        std::iota(order.begin(), order.end(), 1);
+        std::iota(order.begin(), order.end(), 0);
         for (std::size_t i = order.size(); i > 1; --i) {
             std::swap(order[i - 1], order[in.ConsumeIntegralInRange<std::size_t>(0, i - 1)]);
         }
-        for (std::int32_t c = 1; c <= added; ++c) {
-            grid.memory().setColumnPosition(c, order[static_cast<std::size_t>(c - 1)]);
+        for (std::int32_t c = 0; c < added; ++c) {
+            grid.memory().setColumnPosition(c, order[static_cast<std::size_t>(c)]);
         }
         break;
     }
     case 3: // repeated and out-of-range positions
-        for (std::int32_t c = 1; c <= added; ++c) {
-            grid.memory().setColumnPosition(c, in.ConsumeIntegralInRange<std::int32_t>(-1, added + 2));
+        for (std::int32_t c = 0; c < added; ++c) {
+            grid.memory().setColumnPosition(c, in.ConsumeIntegralInRange<std::int32_t>(-2, added + 1));
         }
         break;
     default:
@@ -318,8 +318,8 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
     const std::int32_t maxRows = added == 0 ? 40 : std::max(1, 800 / added);
     const std::int32_t rows = in.ConsumeIntegralInRange<std::int32_t>(0, std::min(40, maxRows));
     grid.setRowCount(rows);
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        for (std::int32_t c = 1; c <= added; ++c) {
+    for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t c = 0; c < added; ++c) {
             switch (in.ConsumeIntegralInRange<int>(0, 15)) {
             case 0:
                 break; // empty
@@ -353,8 +353,8 @@ Input makeInput(Provider& in, fuzzing::WideGrid& grid, std::uint32_t hash) {
             tryStep([&] { grid.addColumn("huge", hugeText(in)); });
             input.hugeText = "caption";
         } else {
-            const std::int32_t c = in.ConsumeIntegralInRange<std::int32_t>(1, added);
-            grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(1, rows), c,
+            const std::int32_t c = in.ConsumeIntegralInRange<std::int32_t>(0, added - 1);
+            grid.setCellValue(in.ConsumeIntegralInRange<std::int32_t>(0, rows - 1), c,
                               CellValue::text(hugeText(in)));
             input.hugeText = "cell";
         }
@@ -390,14 +390,14 @@ bool samePosition(double logged, double expected) {
 }
 
 // The printed columns by their rule, not by the engine's loop: for each display position
-// 1..count the first column holding it, visible ones only. Sorting (position, column) pairs and
+// 0..count - 1 the first column holding it, visible ones only. Sorting (position, column) pairs and
 // dropping repeated positions keeps exactly the first column of each position.
 std::vector<std::int32_t> printedColumns(GridComponent& grid) {
     const std::int32_t n = grid.columnCount();
     std::vector<std::pair<std::int32_t, std::int32_t>> byPosition;
-    for (std::int32_t c = 1; c <= n; ++c) {
+    for (std::int32_t c = 0; c < n; ++c) {
         const std::int32_t position = grid.columnPosition(c);
-        if (position >= 1 && position <= n) {
+        if (position >= 0 && position < n) {
             byPosition.emplace_back(position, c);
         }
     }
@@ -643,7 +643,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     }
     font.bold = false;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
-        const auto r = static_cast<std::int32_t>(i / n + 1);
+        const auto r = static_cast<std::int32_t>(i / n);
         const std::int32_t c = columns[i % n];
         const std::size_t line = nextPrint(outlineLine[i]);
         const std::string shown = *printedText(log[line]);
@@ -692,7 +692,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
         if (std::max(std::abs(b.x1), std::abs(b.x2)) > 0x1p24) {
             continue; // the cell's width is no longer exact
         }
-        const auto r = static_cast<std::int32_t>(i / n + 1);
+        const auto r = static_cast<std::int32_t>(i / n);
         const std::int32_t c = columns[i % n];
         const std::string fullText = grid.cellValue(r, c).toText();
         if (fullText.size() > 256) {

@@ -233,7 +233,7 @@ std::pair<std::int32_t, std::int32_t> printedPages(const PagePlan& plan, const R
 
 PageBands PagePlan::page(std::int32_t number) const {
     if (number < 1 || number > pages)
-        throw failures::indexOutOfRange("page", number, pages);
+        throw failures::pageOutOfRange(number, pages);
     PageBands b;
     b.number = number;
     b.footerTop = footerTop;

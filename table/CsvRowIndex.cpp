@@ -34,11 +34,11 @@ CsvRowIndex::CsvRowIndex(const InputFile& file, char separator, CsvParser::Quote
     , quotes_(quotes) {}
 
 const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
-    if (r < 1 || r > std::int32_t(starts_.size()))
+    if (r < 0 || r >= std::int32_t(starts_.size()))
         throw failures::indexOutOfRange("row", r, std::int64_t(starts_.size()));
     if (r == cachedRow_)
         return cells_;
-    cachedRow_ = 0;
+    cachedRow_ = -1;
     if (r < blockFirst_ || r >= blockEnd_)
         readAhead(r);
     const std::uint64_t start = rowStart(r);
@@ -62,15 +62,15 @@ const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
 
 // Where row r starts; the file's end for the row after the last.
 std::uint64_t CsvRowIndex::rowStart(std::int32_t r) const {
-    return std::size_t(r) <= starts_.size() ? starts_[std::size_t(r) - 1] : file_.size();
+    return std::size_t(r) < starts_.size() ? starts_[std::size_t(r)] : file_.size();
 }
 
 // Rows from r on, as many as fit in a read of ReadAhead bytes (row r whatever its length).
 void CsvRowIndex::readAhead(std::int32_t r) {
     constexpr std::uint64_t ReadAhead = 64 * 1024;
-    const std::int32_t last = std::int32_t(starts_.size());
+    const std::int32_t rows = std::int32_t(starts_.size());
     std::int32_t end = r + 1;
-    while (end <= last && rowStart(end + 1) - rowStart(r) <= ReadAhead)
+    while (end < rows && rowStart(end + 1) - rowStart(r) <= ReadAhead)
         ++end;
     blockFirst_ = blockEnd_ = 0;
     const std::uint64_t start = rowStart(r);

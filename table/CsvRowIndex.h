@@ -14,7 +14,7 @@ class InputFile;
 // Where each data row of a CSV input starts (8 bytes a row), and a row's cells read back from
 // the file on request. Rows are asked for in order: a stretch of rows is read at once, with one
 // check that the file is unchanged, into a block that later rows are parsed from. A file changed
-// since its rows were indexed fails with failures::gridChanged. Rows count from 1.
+// since its rows were indexed fails with failures::gridChanged. Rows count from 0.
 class CsvRowIndex final {
 public:
     CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes);
@@ -35,7 +35,7 @@ private:
     char separator_;
     CsvParser::Quotes quotes_;
     std::vector<std::uint64_t> starts_;
-    std::int32_t cachedRow_ = 0;
+    std::int32_t cachedRow_ = -1; // none
     std::vector<std::string> cells_;
     std::string block_;
     std::int32_t blockFirst_ = 0, blockEnd_ = 0; // rows blockFirst_..blockEnd_ - 1

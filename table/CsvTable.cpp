@@ -91,6 +91,12 @@ struct CsvTable::Impl final : CsvParser::Handler {
 
     std::int32_t columns() const { return static_cast<std::int32_t>(headers.size()); }
 
+    std::size_t checked(std::int32_t column) const {
+        if (column < 0 || column >= columns())
+            throw failures::indexOutOfRange("column", column, columns());
+        return std::size_t(column);
+    }
+
     std::size_t columnsKnown() const {
         return rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size();
     }
@@ -241,9 +247,7 @@ std::int32_t CsvTable::columnCount() const {
 }
 
 const std::string& CsvTable::header(std::int32_t column) const {
-    if (column < 1 || column > impl_->columns())
-        throw failures::indexOutOfRange("column", column, impl_->columns());
-    return impl_->headers[std::size_t(column) - 1];
+    return impl_->headers[impl_->checked(column)];
 }
 
 std::int32_t CsvTable::rowCount() const {
@@ -251,15 +255,11 @@ std::int32_t CsvTable::rowCount() const {
 }
 
 bool CsvTable::numeric(std::int32_t column) const {
-    if (column < 1 || column > impl_->columns())
-        throw failures::indexOutOfRange("column", column, impl_->columns());
-    return impl_->kinds.numeric(std::size_t(column) - 1);
+    return impl_->kinds.numeric(impl_->checked(column));
 }
 
 DecimalMark CsvTable::decimalMark(std::int32_t column) const {
-    if (column < 1 || column > impl_->columns())
-        throw failures::indexOutOfRange("column", column, impl_->columns());
-    return impl_->kinds.decimalMark(std::size_t(column) - 1);
+    return impl_->kinds.decimalMark(impl_->checked(column));
 }
 
 const std::vector<std::string>& CsvTable::row(std::int32_t row) {
@@ -269,8 +269,8 @@ const std::vector<std::string>& CsvTable::row(std::int32_t row) {
 std::string CsvTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
     std::int64_t first = 0;
     for (const std::int32_t column : columns)
-        if (column >= 1 && std::size_t(column) <= impl_->controlLines.size())
-            if (const std::int64_t line = impl_->controlLines[std::size_t(column) - 1];
+        if (column >= 0 && std::size_t(column) < impl_->controlLines.size())
+            if (const std::int64_t line = impl_->controlLines[std::size_t(column)];
                 line != 0 && (first == 0 || line < first))
                 first = line;
     return first == 0 ? std::string() : "on line " + std::to_string(first);

@@ -298,24 +298,32 @@ struct SqliteTable::Impl {
         }
     }
 
+    std::size_t checked(std::int32_t column) const {
+        if (column < 0 || std::size_t(column) >= headers.size())
+            throw failures::indexOutOfRange("column", column, std::int64_t(headers.size()));
+        return std::size_t(column);
+    }
+
+    // Row r, from 0; position, cached and the messages count rows from 1.
     const std::vector<std::string>& read(std::int32_t r) {
-        if (r < 1 || r > rows)
+        if (r < 0 || r >= rows)
             throw failures::indexOutOfRange("row", r, rows);
-        if (r == cached)
+        const std::int32_t number = r + 1;
+        if (number == cached)
             return cells;
         cached = 0;
-        if (r < position) {
+        if (number < position) {
             sqlite3_reset(stmt);
             position = 0;
         }
         // The statement runs again for printing; what it gives must be what was counted.
-        while (position < r) {
+        while (position < number) {
             const int rc = sqlite3_step(stmt);
             if (rc != SQLITE_ROW) {
                 position = 0;
                 sqlite3_reset(stmt);
                 if (rc == SQLITE_DONE)
-                    rowsDiffer(r);
+                    rowsDiffer(number);
                 fail("the query failed");
             }
             ++position;
@@ -328,8 +336,8 @@ struct SqliteTable::Impl {
         }
         for (std::size_t c = 0; c < cells.size(); ++c)
             cells[c] = text(int(c));
-        cached = r;
-        if (r == rows) { // nothing may follow the last counted row
+        cached = number;
+        if (number == rows) { // nothing may follow the last counted row
             const int rc = sqlite3_step(stmt);
             sqlite3_reset(stmt);
             position = 0;
@@ -367,9 +375,7 @@ std::int32_t SqliteTable::columnCount() const {
 }
 
 const std::string& SqliteTable::header(std::int32_t column) const {
-    if (column < 1 || column > columnCount())
-        throw failures::indexOutOfRange("column", column, columnCount());
-    return impl_->headers[std::size_t(column) - 1];
+    return impl_->headers[impl_->checked(column)];
 }
 
 std::int32_t SqliteTable::rowCount() const {
@@ -377,9 +383,8 @@ std::int32_t SqliteTable::rowCount() const {
 }
 
 bool SqliteTable::numeric(std::int32_t column) const {
-    if (column < 1 || column > columnCount())
-        throw failures::indexOutOfRange("column", column, columnCount());
-    return impl_->numericSeen[std::size_t(column) - 1] && impl_->numberSeen[std::size_t(column) - 1];
+    const std::size_t c = impl_->checked(column);
+    return impl_->numericSeen[c] && impl_->numberSeen[c];
 }
 
 const std::vector<std::string>& SqliteTable::warnings() const {
@@ -393,8 +398,8 @@ const std::vector<std::string>& SqliteTable::row(std::int32_t row) {
 std::string SqliteTable::firstLeftOutControl(const std::vector<std::int32_t>& columns) const {
     std::int32_t first = Impl::NoControl;
     for (const std::int32_t column : columns)
-        if (column >= 1 && column <= columnCount())
-            if (const std::int32_t row = impl_->controlRows[std::size_t(column) - 1];
+        if (column >= 0 && column < columnCount())
+            if (const std::int32_t row = impl_->controlRows[std::size_t(column)];
                 row != Impl::NoControl && (first == Impl::NoControl || row < first))
                 first = row;
     if (first == Impl::NoControl)

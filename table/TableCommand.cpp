@@ -335,30 +335,30 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
 std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
     std::vector<std::int32_t> chosen;
     if (!s.parser.isSet(s.columns)) {
-        for (std::int32_t c = 1; c <= source.columnCount(); ++c)
+        for (std::int32_t c = 0; c < source.columnCount(); ++c)
             chosen.push_back(c);
         return chosen;
     }
     // Each name looked up in one index of the headers (the first column of a name wins): a table
     // may have 100,000 columns, and as many names may be listed.
     std::unordered_map<std::string, std::int32_t> byName;
-    for (std::int32_t c = source.columnCount(); c >= 1; --c)
+    for (std::int32_t c = source.columnCount() - 1; c >= 0; --c)
         byName[source.header(c)] = c;
-    std::vector<bool> listed(std::size_t(source.columnCount()) + 1, false);
+    std::vector<bool> listed(std::size_t(source.columnCount()), false);
     for (const std::string& name : splitList(s.parser.value(s.columns))) {
         const auto named = byName.find(name);
-        const std::int32_t found = named == byName.end() ? 0 : named->second;
-        if (found == 0) {
-            for (std::int32_t c = 1; c <= source.columnCount(); ++c)
+        if (named == byName.end()) {
+            for (std::int32_t c = 0; c < source.columnCount(); ++c)
                 if (QString::fromStdString(source.header(c))
                         .compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
                     throw UsageError("--columns: no column \"" + name + "\", but \"" + source.header(c) +
                                      "\" (names differ in case)");
             std::string known;
-            for (std::int32_t c = 1; c <= source.columnCount(); ++c)
-                known += (c > 1 ? ", " : "") + source.header(c);
+            for (std::int32_t c = 0; c < source.columnCount(); ++c)
+                known += (c > 0 ? ", " : "") + source.header(c);
             throw UsageError("--columns: no column \"" + name + "\" (the columns: " + known + ")");
         }
+        const std::int32_t found = named->second;
         if (listed[std::size_t(found)])
             throw UsageError("--columns: \"" + name + "\" is listed twice");
         listed[std::size_t(found)] = true;
@@ -367,17 +367,14 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
     return chosen;
 }
 
+// The printed columns, in order: the grid numbers them as the source does.
 void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
-            const std::vector<std::int32_t>& chosen) {
-    std::vector<std::int32_t> columns; // the chosen ones in the grid, which counts from 0
-    columns.reserve(chosen.size());
-    for (const std::int32_t c : chosen)
-        columns.push_back(c - 1);
+            const std::vector<std::int32_t>& columns) {
     grid.showColumns(columns);
     if (s.parser.isSet(s.widths)) {
         const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
-        if (widths.size() != chosen.size())
-            throw UsageError("--widths needs " + std::to_string(chosen.size()) +
+        if (widths.size() != columns.size())
+            throw UsageError("--widths needs " + std::to_string(columns.size()) +
                              " numbers, one per printed column");
         for (std::size_t i = 0; i < widths.size(); ++i) {
             bool ok = false;
@@ -388,19 +385,19 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
         }
     } else {
         const std::vector<std::int32_t> measured = measureColumnWidths(grid, columns, printer);
-        for (std::size_t i = 0; i < chosen.size(); ++i)
+        for (std::size_t i = 0; i < columns.size(); ++i)
             grid.setColumnWidth(columns[i], measured[i]);
     }
     if (s.parser.isSet(s.aligns)) {
         const std::vector<std::string> aligns = splitList(s.parser.value(s.aligns));
-        if (aligns.size() != chosen.size())
-            throw UsageError("--align needs " + std::to_string(chosen.size()) +
+        if (aligns.size() != columns.size())
+            throw UsageError("--align needs " + std::to_string(columns.size()) +
                              " values, one per printed column");
         for (std::size_t i = 0; i < aligns.size(); ++i)
             grid.setCellAlign(columns[i], alignOf(aligns[i]));
     } else {
-        for (std::size_t i = 0; i < chosen.size(); ++i)
-            grid.setCellAlign(columns[i], source.numeric(chosen[i]) ? align::Right : align::Left);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            grid.setCellAlign(columns[i], source.numeric(columns[i]) ? align::Right : align::Left);
     }
 }
 

@@ -108,7 +108,7 @@ std::int32_t TableGrid::rowCount() {
 
 std::string TableGrid::columnHeader(std::int32_t column) {
     impl_->at(column);
-    return impl_->source.header(column + 1);
+    return impl_->source.header(column);
 }
 
 bool TableGrid::columnVisible(std::int32_t column) {
@@ -130,10 +130,10 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
         impl_->observer(row);
         impl_->lastRow = row;
     }
-    const std::string& text = impl_->source.row(row + 1)[std::size_t(column)];
-    if (impl_->decimals >= 0 && !text.empty() && impl_->source.numeric(column + 1))
+    const std::string& text = impl_->source.row(row)[std::size_t(column)];
+    if (impl_->decimals >= 0 && !text.empty() && impl_->source.numeric(column))
         if (std::optional<std::string> fixed =
-                withDecimals(text, impl_->decimals, impl_->source.decimalMark(column + 1)))
+                withDecimals(text, impl_->decimals, impl_->source.decimalMark(column)))
             return CellValue::takeText(std::move(*fixed));
     return CellValue::takeText(oneLine(text));
 }

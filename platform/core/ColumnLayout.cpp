@@ -14,7 +14,8 @@
 // Keys are quoted; inside the quotes \\ \" \n \r \t stand for themselves and \xHH for any other
 // byte, so control characters and bytes that are not UTF-8 survive while ordinary text,
 // non-ASCII letters included, stays readable. Reading is strict: the fields come in this order,
-// separated by single spaces, numbers in plain decimal.
+// separated by single spaces, numbers in plain decimal. Positions, like the columns the messages
+// name, count from 1 in the text, as its reader counts; entries hold them from 0, as grids do.
 
 namespace zp::columnlayout {
 
@@ -253,7 +254,7 @@ std::string format(const std::vector<ColumnLayoutEntry>& columns) {
         out += quotedKey(c.key);
         out += " width=" + std::to_string(c.width);
         out += c.visible ? " visible=yes" : " visible=no";
-        out += " position=" + std::to_string(c.position);
+        out += " position=" + std::to_string(std::int64_t(c.position) + 1);
         out += '\n';
     }
     return out;
@@ -332,6 +333,7 @@ std::vector<ColumnLayoutEntry> parse(std::string_view text, const std::vector<st
             refuseLine(lineNumber, "position " + std::to_string(entry.position) + " is given twice");
         }
         positionTaken[static_cast<std::size_t>(entry.position - 1)] = true;
+        --entry.position;
         result.push_back(std::move(entry));
     }
     if (result.size() < n) {

@@ -41,9 +41,14 @@ Failure invalidPropertyValue(std::string_view property, std::string_view value) 
 }
 
 Failure indexOutOfRange(std::string_view what, std::int64_t index, std::int64_t count) {
-    return make(ErrorNumber::IndexOutOfRange, "Index out of range: " + std::string(what) + " " +
-                                                  std::to_string(index) + " is not between 1 and " +
-                                                  std::to_string(count));
+    std::string description = "Index out of range: " + std::string(what) + " " + std::to_string(index);
+    description += count > 0 ? " is not between 0 and " + std::to_string(count - 1) : " (there is none)";
+    return make(ErrorNumber::IndexOutOfRange, std::move(description));
+}
+
+Failure pageOutOfRange(std::int64_t page, std::int64_t pages) {
+    return make(ErrorNumber::IndexOutOfRange, "Index out of range: page " + std::to_string(page) +
+                                                  " is not between 1 and " + std::to_string(pages));
 }
 
 Failure columnKeyNotFound(std::string_view key) {

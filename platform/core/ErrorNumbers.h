@@ -15,7 +15,10 @@ Failure overflow();
 Failure divisionByZero();
 Failure invalidUseOfNull();
 Failure invalidPropertyValue(std::string_view property, std::string_view value);
+// An index outside 0..count - 1: rows and columns count from 0.
 Failure indexOutOfRange(std::string_view what, std::int64_t index, std::int64_t count);
+// A page number outside 1..pages: pages count from 1, as their footers do.
+Failure pageOutOfRange(std::int64_t page, std::int64_t pages);
 Failure columnKeyNotFound(std::string_view key);
 Failure invalidArgument(std::string_view what);
 Failure printerNotAvailable(std::string_view printer);

@@ -18,8 +18,9 @@ enum class SelectionMode : std::int32_t { Cell = 0, Row = 1, Column = 2 };
 // Rules drawn between cells, the second load-time setting.
 enum class GridLines : std::int32_t { None = 0, Horizontal = 1, Both = 2 };
 
-// What the application requires of a grid. Rows and columns count from 1, columns in the order
-// added. Every member may fail with a zp::Failure (an index out of range, an unknown key).
+// What the application requires of a grid. Rows and columns count from 0, as GridSource's do,
+// columns in the order added. Every member may fail with a zp::Failure (an index out of range,
+// an unknown key).
 class GridComponent {
 public:
     virtual ~GridComponent() = default;
@@ -34,7 +35,7 @@ public:
     virtual void setColumnDragging(bool allowed) = 0;
     virtual void setCellEditing(bool allowed) = 0;
 
-    // Appends column columnCount() + 1. Width in pixels (a default when absent); align governs
+    // Appends column columnCount(). Width in pixels (a default when absent); align governs
     // the header text (left when absent).
     virtual void addColumn(std::string_view key, std::string_view header,
                            std::optional<std::int16_t> width = {},
@@ -52,7 +53,7 @@ public:
     virtual void setColumnVisible(std::int32_t column, bool visible) = 0;
     virtual void setColumnVisible(std::string_view key, bool visible) = 0;
 
-    virtual std::int32_t columnPosition(std::int32_t column) = 0; // display position from 1
+    virtual std::int32_t columnPosition(std::int32_t column) = 0; // display position from 0
     virtual std::int32_t columnWidth(std::int32_t column) = 0;    // pixels
     virtual void setColumnWidth(std::int32_t column, std::int32_t width) = 0;
     virtual HorizontalAlign columnHeaderAlign(std::int32_t column) = 0;

@@ -8,7 +8,8 @@
 
 namespace zp {
 
-// An editable grid (counting from 1) read as a grid source (counting from 0). Borrows the grid.
+// An editable grid read as a grid source: both count rows and columns from 0, so every member
+// passes straight through. Borrows the grid.
 class GridComponentSource final : public GridSource {
 public:
     explicit GridComponentSource(GridComponent& grid)
@@ -16,24 +17,21 @@ public:
 
     std::int32_t columnCount() override { return grid_.columnCount(); }
     std::int32_t rowCount() override { return grid_.rowCount(); }
-    std::string columnHeader(std::int32_t column) override { return grid_.columnHeader(column + 1); }
-    bool columnVisible(std::int32_t column) override { return grid_.columnVisible(column + 1); }
-    std::int32_t columnPosition(std::int32_t column) override {
-        const std::int32_t position = grid_.columnPosition(column + 1);
-        return position == INT32_MIN ? position : position - 1; // out of range stays out of range
-    }
-    std::int32_t columnWidth(std::int32_t column) override { return grid_.columnWidth(column + 1); }
+    std::string columnHeader(std::int32_t column) override { return grid_.columnHeader(column); }
+    bool columnVisible(std::int32_t column) override { return grid_.columnVisible(column); }
+    std::int32_t columnPosition(std::int32_t column) override { return grid_.columnPosition(column); }
+    std::int32_t columnWidth(std::int32_t column) override { return grid_.columnWidth(column); }
     HorizontalAlign columnHeaderAlign(std::int32_t column) override {
-        return grid_.columnHeaderAlign(column + 1);
+        return grid_.columnHeaderAlign(column);
     }
     CellValue cellValue(std::int32_t row, std::int32_t column) override {
-        return grid_.cellValue(row + 1, column + 1);
+        return grid_.cellValue(row, column);
     }
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override {
-        return grid_.cellAlign(row + 1, column + 1);
+        return grid_.cellAlign(row, column);
     }
     CellStyle cellStyle(std::int32_t row, std::int32_t column) override {
-        return grid_.cellStyle(row + 1, column + 1);
+        return grid_.cellStyle(row, column);
     }
 
 private:

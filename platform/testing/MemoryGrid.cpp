@@ -121,10 +121,10 @@ struct MemoryGrid::Impl {
     std::int32_t count() const { return static_cast<std::int32_t>(columns.size()); }
 
     Column& column(std::int32_t index) {
-        if (index < 1 || index > count()) {
+        if (index < 0 || index >= count()) {
             throw failures::indexOutOfRange("column", index, count());
         }
-        return *columns[static_cast<std::size_t>(index - 1)];
+        return *columns[static_cast<std::size_t>(index)];
     }
 
     // Keys were repaired on entry; a lookup with the same bytes finds them again.
@@ -139,7 +139,7 @@ struct MemoryGrid::Impl {
     }
 
     void checkRow(std::int32_t row) const {
-        if (row < 1 || row > rows) {
+        if (row < 0 || row >= rows) {
             throw failures::indexOutOfRange("row", row, rows);
         }
     }
@@ -277,7 +277,7 @@ void MemoryGrid::addColumn(std::string_view key, std::string_view header, std::o
     column->header = utf8::repaired(header);
     column->width = width ? *width : DefaultColumnWidth;
     column->headerAlign = align ? *align : align::Left;
-    column->position = impl_->count() + 1;
+    column->position = impl_->count();
     impl_->columns.push_back(std::move(column));
 }
 
@@ -297,9 +297,9 @@ void MemoryGrid::setRowCount(std::int32_t rows) {
         throw failures::invalidPropertyValue("rowCount", std::to_string(rows));
     }
     if (rows < impl_->rows) {
-        std::erase_if(impl_->cells, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
-        std::erase_if(impl_->cellAligns, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
-        std::erase_if(impl_->cellStyles, [rows](const auto& cell) { return rowOf(cell.first) > rows; });
+        std::erase_if(impl_->cells, [rows](const auto& cell) { return rowOf(cell.first) >= rows; });
+        std::erase_if(impl_->cellAligns, [rows](const auto& cell) { return rowOf(cell.first) >= rows; });
+        std::erase_if(impl_->cellStyles, [rows](const auto& cell) { return rowOf(cell.first) >= rows; });
     }
     impl_->rows = rows;
 }

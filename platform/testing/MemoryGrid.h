@@ -15,12 +15,13 @@ namespace zp {
 // text, the same failures; one table, tests/support/GridContract, checks both): for the
 // report's tests, the benchmarks and the fuzzers.
 //
-// Columns count from 1 in the order added and start visible, 100 pixels wide unless given, at
-// display position = index, header and cells aligned left unless addColumn / columnByKey say
-// otherwise. Keys are exact (no case folding; invalid UTF-8 repaired as ZorvaneGrid does); an
-// unknown key fails with ColumnKeyNotFound, an index outside 1..count with IndexOutOfRange, an empty key with
-// ArgumentNotOptional, a repeated key, a width outside 0..32767 or a negative row count with
-// InvalidPropertyValue. Changing the row count keeps the cells of the rows that remain.
+// Rows and columns count from 0, columns in the order added; they start visible, 100 pixels
+// wide unless given, at display position = index, header and cells aligned left unless
+// addColumn / columnByKey say otherwise. Keys are exact (no case folding; invalid UTF-8 repaired
+// as ZorvaneGrid does); an unknown key fails with ColumnKeyNotFound, an index outside
+// 0..count - 1 with IndexOutOfRange, an empty key with ArgumentNotOptional, a repeated key, a
+// width outside 0..32767 or a negative row count with InvalidPropertyValue. Changing the row
+// count keeps the cells of the rows that remain.
 //
 // Deliberate differences, so that tests reach what a grid might hand the report: a cell holds
 // the value as put (a number stays a number, a null stays null and fails only when converted to
@@ -52,7 +53,7 @@ public:
     // Every member call since construction, failed ones too.
     std::size_t callCount() const;
     // With CallLog::On, each call is also recorded as "<member> <arguments>", e.g.
-    // "cellValue 3,1" or "columnCount"; off by default so that big grids stay cheap.
+    // "cellValue 2,0" or "columnCount"; off by default so that big grids stay cheap.
     enum class CallLog { Off, On };
     void setCallLog(CallLog mode);
     const std::vector<std::string>& calls() const;

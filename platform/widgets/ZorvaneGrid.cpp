@@ -534,7 +534,7 @@ void ZorvaneGrid::setColumnVisible(std::string_view key, bool visible) {
 
 std::int32_t ZorvaneGrid::columnPosition(std::int32_t column) {
     const std::size_t c = checkedColumn(column);
-    return horizontalHeader()->visualIndex(static_cast<int>(c)) + 1;
+    return horizontalHeader()->visualIndex(static_cast<int>(c));
 }
 
 std::int32_t ZorvaneGrid::columnWidth(std::int32_t column) {
@@ -576,8 +576,8 @@ std::string ZorvaneGrid::columnLayout() {
     entries.reserve(model_->columns.size());
     for (std::size_t c = 0; c < model_->columns.size(); ++c) {
         const Model::Column& column = model_->columns[c];
-        entries.push_back({column.key, column.width, column.visible,
-                           horizontalHeader()->visualIndex(static_cast<int>(c)) + 1});
+        entries.push_back(
+            {column.key, column.width, column.visible, horizontalHeader()->visualIndex(static_cast<int>(c))});
     }
     return columnlayout::format(entries);
 }
@@ -595,7 +595,7 @@ void ZorvaneGrid::setColumnLayout(std::string_view layout) {
         columnlayout::parse(layout, keys); // refuses before any change
     std::vector<int> logicalAt(entries.size());
     for (std::size_t c = 0; c < entries.size(); ++c) {
-        logicalAt[static_cast<std::size_t>(entries[c].position - 1)] = static_cast<int>(c);
+        logicalAt[static_cast<std::size_t>(entries[c].position)] = static_cast<int>(c);
     }
 
     // From here on nothing fails: plain stores and header calls.
@@ -629,17 +629,17 @@ float ZorvaneGrid::width() {
 
 std::size_t ZorvaneGrid::checkedColumn(std::int32_t column) const {
     const std::size_t count = model_->columns.size();
-    if (column < 1 || static_cast<std::size_t>(column) > count) {
+    if (column < 0 || static_cast<std::size_t>(column) >= count) {
         throw failures::indexOutOfRange("column", column, static_cast<std::int64_t>(count));
     }
-    return static_cast<std::size_t>(column - 1);
+    return static_cast<std::size_t>(column);
 }
 
 std::size_t ZorvaneGrid::checkedRow(std::int32_t row) const {
-    if (row < 1 || static_cast<std::size_t>(row) > model_->rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= model_->rows) {
         throw failures::indexOutOfRange("row", row, static_cast<std::int64_t>(model_->rows));
     }
-    return static_cast<std::size_t>(row - 1);
+    return static_cast<std::size_t>(row);
 }
 
 std::size_t ZorvaneGrid::columnOfKey(std::string_view key) const {

@@ -14,9 +14,10 @@ namespace zp {
 // that bulk loads of many rows stay cheap. No row-number column; a frame of 2 pixels on each
 // side, so the columns fill the control's width less 4 pixels (less a shown vertical scroll bar).
 //
-// Each column has a key and a header text (invalid UTF-8 in either is repaired on entry), a
-// width in pixels (kept by the grid, so a hidden column keeps it), a visible flag, and a display
-// position that follows the header's visual order when the user drags a header. Of its two
+// Rows and columns count from 0, as the model's and the header's do. Each column has a key and a
+// header text (invalid UTF-8 in either is repaired on entry), a width in pixels (kept by the
+// grid, so a hidden column keeps it), a visible flag, and a display position (the header's
+// visual index) that follows the header's visual order when the user drags a header. Of its two
 // alignments, addColumn's `align` governs the header text and the GridColumn's `align` the
 // cells. Alignments are 0..2 and widths 0..32767 (what a layout text can carry back); other
 // values fail with InvalidPropertyValue. Keys address columns exactly: an empty key fails with

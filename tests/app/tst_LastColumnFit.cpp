@@ -56,39 +56,41 @@ void tst_LastColumnFit::fit_data() {
     QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<bool>("scrollBarShown");
     QTest::addColumn<int>("scrollBarWidth");
-    QTest::addColumn<int>("hiddenColumn"); // 0: none
+    QTest::addColumn<int>("hiddenColumn"); // -1: none
     QTest::addColumn<int>("expectedLastWidth");
 
     // 441 - 4 - 345 = 92
     QTest::newRow("15 tpp, no scroll bar")
-        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 92;
+        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << -1 << 92;
     QTest::newRow("15 tpp, scroll bar of 17")
-        << 15.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 75;
+        << 15.0f << SampleGridTwips << SampleWidths << true << 17 << -1 << 75;
     QTest::newRow("hidden scroll bar's width not counted")
-        << 15.0f << SampleGridTwips << SampleWidths << false << 40 << 0 << 92;
+        << 15.0f << SampleGridTwips << SampleWidths << false << 40 << -1 << 92;
     // 551.25 - 349 = 202.25
     QTest::newRow("12 tpp, no scroll bar")
-        << 12.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 202;
+        << 12.0f << SampleGridTwips << SampleWidths << false << 17 << -1 << 202;
     QTest::newRow("12 tpp, scroll bar of 17")
-        << 12.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 185;
+        << 12.0f << SampleGridTwips << SampleWidths << true << 17 << -1 << 185;
     // 661.5 - 349 = 312.5 and 295.5: halves go to the even neighbour
     QTest::newRow("10 tpp, no scroll bar, 312.5")
-        << 10.0f << SampleGridTwips << SampleWidths << false << 17 << 0 << 312;
+        << 10.0f << SampleGridTwips << SampleWidths << false << 17 << -1 << 312;
     QTest::newRow("10 tpp, scroll bar of 17, 295.5")
-        << 10.0f << SampleGridTwips << SampleWidths << true << 17 << 0 << 296;
+        << 10.0f << SampleGridTwips << SampleWidths << true << 17 << -1 << 296;
     // 5595 twips are 373 pixels, 24 more than the 349 taken
-    QTest::newRow("exactly 24 is left alone") << 15.0f << 5595.0f << SampleWidths << false << 17 << 0 << 100;
+    QTest::newRow("exactly 24 is left alone") << 15.0f << 5595.0f << SampleWidths << false << 17 << -1 << 100;
     QTest::newRow("24.5 rounds to 24, left alone")
-        << 15.0f << 5602.5f << SampleWidths << false << 17 << 0 << 100;
-    QTest::newRow("24.6 rounds to 25, applied") << 15.0f << 5604.0f << SampleWidths << false << 17 << 0 << 25;
-    QTest::newRow("no room at all, left alone") << 15.0f << 1500.0f << SampleWidths << true << 17 << 0 << 100;
+        << 15.0f << 5602.5f << SampleWidths << false << 17 << -1 << 100;
+    QTest::newRow("24.6 rounds to 25, applied")
+        << 15.0f << 5604.0f << SampleWidths << false << 17 << -1 << 25;
+    QTest::newRow("no room at all, left alone")
+        << 15.0f << 1500.0f << SampleWidths << true << 17 << -1 << 100;
     QTest::newRow("one column fills the inner width")
-        << 15.0f << SampleGridTwips << QList<int>{100} << false << 17 << 0 << 437;
+        << 15.0f << SampleGridTwips << QList<int>{100} << false << 17 << -1 << 437;
     QTest::newRow("one column beside a scroll bar")
-        << 15.0f << SampleGridTwips << QList<int>{100} << true << 17 << 0 << 420;
+        << 15.0f << SampleGridTwips << QList<int>{100} << true << 17 << -1 << 420;
     // The sum goes by index: a hidden column still takes its share.
     QTest::newRow("hidden column still counts")
-        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 2 << 92;
+        << 15.0f << SampleGridTwips << SampleWidths << false << 17 << 1 << 92;
 }
 
 void tst_LastColumnFit::fit() {
@@ -104,16 +106,16 @@ void tst_LastColumnFit::fit() {
     addColumns(grid, widths);
     grid.setWidthTwips(gridTwips);
     grid.setScrollBar(scrollBarShown, scrollBarWidth);
-    if (hiddenColumn != 0)
+    if (hiddenColumn >= 0)
         grid.setColumnVisible(hiddenColumn, false);
     FixedScreen screen(twipsPerPixel);
 
     LastColumnFit(grid, screen).fitLastColumn();
 
-    const auto last = static_cast<std::int32_t>(widths.size());
+    const auto last = static_cast<std::int32_t>(widths.size()) - 1;
     QCOMPARE(grid.columnWidth(last), expectedLastWidth);
-    for (std::int32_t column = 1; column < last; ++column)
-        QCOMPARE(grid.columnWidth(column), widths[column - 1]);
+    for (std::int32_t column = 0; column < last; ++column)
+        QCOMPARE(grid.columnWidth(column), widths[column]);
 }
 
 void tst_LastColumnFit::noColumnsFailsAndTheLayoutIsStillCaptured() {
@@ -122,7 +124,7 @@ void tst_LastColumnFit::noColumnsFailsAndTheLayoutIsStillCaptured() {
     FixedScreen screen(15);
     LastColumnFit fit(grid, screen);
 
-    // Nothing to sum, so 437 pixels are written to column 0, which the grid refuses.
+    // Nothing to sum, so 437 pixels are written to column -1, which the grid refuses.
     try {
         fit.fitLastColumn();
         QFAIL("fitting a grid without columns succeeded");
@@ -164,7 +166,7 @@ void tst_LastColumnFit::everyStepRunsAfterAFailure() {
     std::string layout = "earlier";
     LastColumnFit(grid, screen).onResize(layout);
 
-    QCOMPARE(grid.columnWidth(6), fitted ? 92 : 100);
+    QCOMPARE(grid.columnWidth(5), fitted ? 92 : 100);
     QCOMPARE(layout, captured ? grid.columnLayout() : std::string("earlier"));
     // Redrawing is resumed whatever failed before.
     const auto& calls = grid.calls();

@@ -74,7 +74,7 @@ const char* const ColumnKeys[] = {"ID", "Name", "Phone Mobile", "Phone", "Email"
 
 QStringList visibleKeys(ZorvaneGrid& grid) {
     QStringList keys;
-    for (std::int32_t column = 1; column <= grid.columnCount(); ++column)
+    for (std::int32_t column = 0; column < grid.columnCount(); ++column)
         if (grid.columnVisible(column))
             keys << QString::fromStdString(grid.columnKey(column));
     return keys;
@@ -148,14 +148,14 @@ void tst_MainWindow::startUpGrid() {
     ZorvaneGrid& grid = demo.grid();
     QCOMPARE(grid.columnCount(), 6);
     QCOMPARE(grid.rowCount(), 120);
-    for (std::int32_t column = 1; column <= 6; ++column) {
-        QCOMPARE(grid.columnKey(column), std::string(ColumnKeys[column - 1]));
+    for (std::int32_t column = 0; column < 6; ++column) {
+        QCOMPARE(grid.columnKey(column), std::string(ColumnKeys[column]));
         QCOMPARE(grid.columnHeader(column), grid.columnKey(column));
         QVERIFY(grid.columnVisible(column));
     }
     const std::vector<std::int32_t> widths{45, 60, 80, 80, 80};
-    for (std::int32_t column = 1; column <= 5; ++column)
-        QCOMPARE(grid.columnWidth(column), widths[static_cast<std::size_t>(column - 1)]);
+    for (std::int32_t column = 0; column < 5; ++column)
+        QCOMPARE(grid.columnWidth(column), widths[static_cast<std::size_t>(column)]);
 
     // addColumn's align is the header's, the GridColumn's the cells': Phone Mobile gets only
     // the first.
@@ -163,10 +163,10 @@ void tst_MainWindow::startUpGrid() {
                                                align::Center, align::Left, align::Left};
     const std::vector<HorizontalAlign> cells{align::Right,  align::Left, align::Left,
                                              align::Center, align::Left, align::Left};
-    for (std::int32_t column = 1; column <= 6; ++column) {
-        QCOMPARE(grid.columnHeaderAlign(column), headers[static_cast<std::size_t>(column - 1)]);
-        QCOMPARE(grid.cellAlign(1, column), cells[static_cast<std::size_t>(column - 1)]);
-        QCOMPARE(grid.cellAlign(120, column), cells[static_cast<std::size_t>(column - 1)]);
+    for (std::int32_t column = 0; column < 6; ++column) {
+        QCOMPARE(grid.columnHeaderAlign(column), headers[static_cast<std::size_t>(column)]);
+        QCOMPARE(grid.cellAlign(0, column), cells[static_cast<std::size_t>(column)]);
+        QCOMPARE(grid.cellAlign(119, column), cells[static_cast<std::size_t>(column)]);
     }
 }
 
@@ -175,18 +175,18 @@ void tst_MainWindow::startUpCells_data() {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("ID 1") << 1 << 1 << "1";
-    QTest::newRow("ID 7") << 7 << 1 << "7";
-    QTest::newRow("ID 99") << 99 << 1 << "99";
-    QTest::newRow("ID 120") << 120 << 1 << "120";
-    QTest::newRow("Name 01") << 1 << 2 << "Name 01";
-    QTest::newRow("Name 99") << 99 << 2 << "Name 99";
-    QTest::newRow("Name 100") << 100 << 2 << "Name 100";
-    QTest::newRow("Name 120") << 120 << 2 << "Name 120";
-    QTest::newRow("Phone Mobile 07") << 7 << 3 << "Phone Mobile 07";
-    QTest::newRow("Phone 07") << 7 << 4 << "Phone 07";
-    QTest::newRow("Email 10") << 10 << 5 << "Email 10";
-    QTest::newRow("Description 120") << 120 << 6 << "Description 120";
+    QTest::newRow("ID 1") << 0 << 0 << "1";
+    QTest::newRow("ID 7") << 6 << 0 << "7";
+    QTest::newRow("ID 99") << 98 << 0 << "99";
+    QTest::newRow("ID 120") << 119 << 0 << "120";
+    QTest::newRow("Name 01") << 0 << 1 << "Name 01";
+    QTest::newRow("Name 99") << 98 << 1 << "Name 99";
+    QTest::newRow("Name 100") << 99 << 1 << "Name 100";
+    QTest::newRow("Name 120") << 119 << 1 << "Name 120";
+    QTest::newRow("Phone Mobile 07") << 6 << 2 << "Phone Mobile 07";
+    QTest::newRow("Phone 07") << 6 << 3 << "Phone 07";
+    QTest::newRow("Email 10") << 9 << 4 << "Email 10";
+    QTest::newRow("Description 120") << 119 << 5 << "Description 120";
 }
 
 void tst_MainWindow::startUpCells() {
@@ -713,18 +713,18 @@ void tst_MainWindow::defaultLayoutAfterChanges() {
     QVERIFY(demo.showActive());
     ZorvaneGrid& grid = demo.grid();
     const std::string startLayout = grid.columnLayout();
-    const std::int32_t fitted = grid.columnWidth(6);
+    const std::int32_t fitted = grid.columnWidth(5);
 
     demo.action("mnuColID")->trigger();
     demo.action("mnuColEmail")->trigger();
-    grid.setColumnWidth(6, 30);
-    grid.setColumnWidth(2, 200);
+    grid.setColumnWidth(5, 30);
+    grid.setColumnWidth(1, 200);
 
     demo.action("mnuColDefaults")->trigger();
     QCOMPARE(visibleKeys(grid), AllKeys);
     QCOMPARE(checkedItems(demo), AllItems);
-    QCOMPARE(grid.columnWidth(6), fitted);
-    QCOMPARE(grid.columnWidth(2), 60);
+    QCOMPARE(grid.columnWidth(5), fitted);
+    QCOMPARE(grid.columnWidth(1), 60);
     QCOMPARE(grid.columnLayout(), startLayout);
 }
 
@@ -747,7 +747,7 @@ void tst_MainWindow::lastColumnFillsTheGridWhenShown() {
     QHeaderView* header = grid.horizontalHeader();
     QTRY_COMPARE(header->sectionViewportPosition(5) + header->sectionSize(5), grid.viewport()->width());
     QVERIFY(!grid.horizontalScrollBar()->isVisible());
-    QCOMPARE(grid.columnWidth(6), 441 - 4 - 345 - grid.verticalScrollBar().width());
+    QCOMPARE(grid.columnWidth(5), 441 - 4 - 345 - grid.verticalScrollBar().width());
 }
 
 void tst_MainWindow::screenReaderNames() {

@@ -130,9 +130,9 @@ private slots:
         grid_->addColumn("id", "ID");
         grid_->addColumn("name", "Name");
         grid_->setRowCount(3);
-        for (std::int32_t row = 1; row <= 3; ++row) {
-            grid_->setCellValue(row, 1, zp::CellValue::integer(row));
-            grid_->setCellValue(row, 2, zp::CellValue::text("row " + std::to_string(row)));
+        for (std::int32_t row = 0; row < 3; ++row) {
+            grid_->setCellValue(row, 0, zp::CellValue::integer(row + 1));
+            grid_->setCellValue(row, 1, zp::CellValue::text("row " + std::to_string(row + 1)));
         }
     }
 

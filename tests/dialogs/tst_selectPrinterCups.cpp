@@ -138,9 +138,9 @@ private slots:
         grid.addColumn("id", "ID");
         grid.addColumn("name", "Name");
         grid.setRowCount(4);
-        for (std::int32_t row = 1; row <= 4; ++row) {
-            grid.setCellValue(row, 1, zp::CellValue::integer(row));
-            grid.setCellValue(row, 2, zp::CellValue::text("Record " + std::to_string(row)));
+        for (std::int32_t row = 0; row < 4; ++row) {
+            grid.setCellValue(row, 0, zp::CellValue::integer(row + 1));
+            grid.setCellValue(row, 1, zp::CellValue::text("Record " + std::to_string(row + 1)));
         }
         server_.clearOutput(officeOutput_);
         server_.clearOutput(plotterOutput_);

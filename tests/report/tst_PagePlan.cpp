@@ -330,6 +330,9 @@ private slots:
                 QFAIL("no failure");
             } catch (const zp::Failure& f) {
                 QCOMPARE(f.number(), 381);
+                // Pages count from 1, as their footers do, unlike rows and columns.
+                QCOMPARE(f.description(),
+                         "Index out of range: page " + std::to_string(n) + " is not between 1 and 3");
             }
         }
     }

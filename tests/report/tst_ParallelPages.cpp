@@ -30,13 +30,14 @@ void fill(MemoryGrid& grid, int rows) {
     grid.addColumn("name", "Name", 90);
     grid.addColumn("note", "Note", 120);
     grid.setRowCount(rows);
-    for (int r = 1; r <= rows; ++r) {
-        grid.setCellValue(r, 1, CellValue::integer(r));
-        grid.setCellValue(r, 2, CellValue::text("Name " + std::to_string(r)));
-        grid.setCellValue(r, 3,
-                          CellValue::text(r % 7 == 0
-                                              ? "a note far too long for its cell, row " + std::to_string(r)
-                                              : "note " + std::to_string(r)));
+    for (int r = 0; r < rows; ++r) {
+        const int n = r + 1; // the row's number in its texts
+        grid.setCellValue(r, 0, CellValue::integer(n));
+        grid.setCellValue(r, 1, CellValue::text("Name " + std::to_string(n)));
+        grid.setCellValue(r, 2,
+                          CellValue::text(n % 7 == 0
+                                              ? "a note far too long for its cell, row " + std::to_string(n)
+                                              : "note " + std::to_string(n)));
     }
 }
 
@@ -44,17 +45,18 @@ void fill(MemoryGrid& grid, int rows) {
 enum class Styled { No, Yes };
 void styleRows(MemoryGrid& grid) {
     const zp::HorizontalAlign aligns[] = {zp::align::Left, zp::align::Center, zp::align::Right};
-    for (int r = 1; r <= grid.rowCount(); ++r) {
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const int n = r + 1;
         zp::CellStyle style;
-        style.bold = r % 2 == 0;
-        style.italic = r % 3 == 0;
-        style.underline = r % 5 == 0;
-        if (r % 4 == 0)
+        style.bold = n % 2 == 0;
+        style.italic = n % 3 == 0;
+        style.underline = n % 5 == 0;
+        if (n % 4 == 0)
             style.foreground = zp::colour::rgb(0, 0, 192);
-        if (r % 6 == 0)
+        if (n % 6 == 0)
             style.background = zp::colour::rgb(224, 240, 255);
-        grid.setCellStyle(r, 2, style);
-        grid.setCellAlign(r, 3, aligns[r % 3]);
+        grid.setCellStyle(r, 1, style);
+        grid.setCellAlign(r, 2, aligns[n % 3]);
     }
 }
 

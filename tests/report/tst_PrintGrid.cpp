@@ -46,7 +46,7 @@ private slots:
         zp::MemoryGrid grid;
         grid.addColumn("A", "A", 50);
         grid.setRowCount(2);
-        grid.setColumnVisible(1, !reportFails);
+        grid.setColumnVisible(0, !reportFails);
 
         for (int call = 0; call < answers.size(); ++call) {
             const std::size_t logBefore = device.log().size();

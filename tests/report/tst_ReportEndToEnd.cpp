@@ -54,8 +54,8 @@ QString description(int r) {
 // The demo's grid, 120 rows, with every tenth description too long for its cell.
 void fillSampleGrid(zp::MemoryGrid& grid) {
     zp::sample::fillSampleGrid(grid, Rows, zp::sample::CellTexts::Sample);
-    for (int r = 10; r <= Rows; r += 10) {
-        grid.setCellValue(r, grid.columnCount(), CellValue::text(description(r).toStdString()));
+    for (int r = 10; r <= Rows; r += 10) { // the rows numbered r
+        grid.setCellValue(r - 1, grid.columnCount() - 1, CellValue::text(description(r).toStdString()));
     }
 }
 
@@ -146,7 +146,7 @@ SavedReport printOnPdfPrinter(QtPrinterDevice& device, int rows, std::int16_t co
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, rows, zp::sample::CellTexts::Sample);
     if (character == NoFontsCharacter::OnRow300)
-        grid.setCellValue(300, 2, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
+        grid.setCellValue(299, 1, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
     zp::GridComponentSource source(grid);
     if (zp::printGridReport(source, "Threads", device.printer()))
         return {};

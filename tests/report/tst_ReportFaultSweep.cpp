@@ -26,13 +26,14 @@ std::unique_ptr<ReportFixture> threePageReport() {
     g.columnByKey("ID").setAlign(zp::align::Right);
     g.columnByKey("Description").setAlign(zp::align::Center);
     g.setRowCount(12);
-    for (std::int32_t r = 1; r <= 12; ++r) {
-        g.setCellValue(r, 1, CellValue::integer(r));
-        g.setCellValue(r, 2,
-                       CellValue::text("Name " + std::to_string(r) + " with a surname too long to fit"));
-        if (r % 3 != 0) {
-            g.setCellValue(r, 3,
-                           CellValue::text("Caf\xC3\xA9 ligne " + std::to_string(r) +
+    for (std::int32_t r = 0; r < 12; ++r) {
+        const std::int32_t n = r + 1; // the row's number in its texts
+        g.setCellValue(r, 0, CellValue::integer(n));
+        g.setCellValue(r, 1,
+                       CellValue::text("Name " + std::to_string(n) + " with a surname too long to fit"));
+        if (n % 3 != 0) {
+            g.setCellValue(r, 2,
+                           CellValue::text("Caf\xC3\xA9 ligne " + std::to_string(n) +
                                            " e\xCC\x81t\xC3\xA9 a description far wider than its cell"));
         }
     }

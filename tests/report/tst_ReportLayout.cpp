@@ -50,7 +50,7 @@ private slots:
         ReportFixture f(Content{100, 0, 370, 9000});
         f.grid.addColumn("A", "A", 45);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text("x"));
+        f.grid.setCellValue(0, 0, CellValue::text("x"));
         QVERIFY(f.print());
         QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("Pointer 11\n"
                                                                             "Geometry\n"
@@ -150,22 +150,24 @@ private slots:
         QTest::addColumn<QList<int>>("visible");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QString>("captions"); // empty: the report fails with a division by zero
-        QTest::newRow("as added") << QList<int>{1, 2, 3} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10}
+        QTest::newRow("as added") << QList<int>{0, 1, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10}
                                   << "A|B|C";
-        QTest::newRow("order 3, 1, 2 with 1 hidden")
-            << QList<int>{2, 3, 1} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C|B";
+        QTest::newRow("order C, A, B with A hidden")
+            << QList<int>{1, 2, 0} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C|B";
         QTest::newRow("shared position: the lower index only")
-            << QList<int>{1, 1, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
+            << QList<int>{0, 0, 1} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
         QTest::newRow("shared position held by a hidden column")
-            << QList<int>{1, 1, 2} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C";
+            << QList<int>{0, 0, 1} << QList<int>{0, 1, 1} << QList<int>{10, 10, 10} << "C";
         QTest::newRow("position outside the range")
-            << QList<int>{1, 7, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
+            << QList<int>{0, 6, 1} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
         QTest::newRow("position one past the last")
-            << QList<int>{1, 4, 2} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
+            << QList<int>{0, 3, 1} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
+        QTest::newRow("negative position")
+            << QList<int>{0, -1, 1} << QList<int>{1, 1, 1} << QList<int>{10, 10, 10} << "A|C";
         QTest::newRow("every column hidden")
-            << QList<int>{1, 2, 3} << QList<int>{0, 0, 0} << QList<int>{10, 10, 10} << "";
+            << QList<int>{0, 1, 2} << QList<int>{0, 0, 0} << QList<int>{10, 10, 10} << "";
         QTest::newRow("visible columns all of width 0")
-            << QList<int>{1, 2, 3} << QList<int>{1, 0, 1} << QList<int>{0, 10, 0} << "";
+            << QList<int>{0, 1, 2} << QList<int>{1, 0, 1} << QList<int>{0, 10, 0} << "";
     }
 
     void columnPlan() {
@@ -174,11 +176,11 @@ private slots:
         QFETCH(QList<int>, widths);
         QFETCH(QString, captions);
         ReportFixture f(Content{100, 0, 370, 9000});
-        for (int c = 1; c <= 3; ++c) {
-            const std::string key(1, static_cast<char>('A' + c - 1));
-            f.grid.addColumn(key, key, static_cast<std::int16_t>(widths[c - 1]));
-            f.grid.setColumnPosition(c, positions[c - 1]);
-            f.grid.setColumnVisible(c, visible[c - 1] != 0);
+        for (int c = 0; c < 3; ++c) {
+            const std::string key(1, static_cast<char>('A' + c));
+            f.grid.addColumn(key, key, static_cast<std::int16_t>(widths[c]));
+            f.grid.setColumnPosition(c, positions[c]);
+            f.grid.setColumnVisible(c, visible[c] != 0);
         }
         f.grid.setCallLog(zp::MemoryGrid::CallLog::On);
         const bool printed = f.print();
@@ -269,9 +271,9 @@ private slots:
         f.grid.addColumn("A", "Cap", 1801, alignment);
         f.grid.addColumn("B", "B", 1799);
         f.grid.setRowCount(2);
-        f.grid.setCellValue(1, 1, CellValue::text("abc"));
-        f.grid.setCellValue(2, 1, CellValue::text("abc"));
-        f.grid.setCellAlign(1, 1, alignment);
+        f.grid.setCellValue(0, 0, CellValue::text("abc"));
+        f.grid.setCellValue(1, 0, CellValue::text("abc"));
+        f.grid.setCellAlign(0, 0, alignment);
         QVERIFY(f.print());
         const auto printed = zp::test::printedOf(f.device.log());
         // Cap, B, row 1: abc, "", row 2: abc, "", footer

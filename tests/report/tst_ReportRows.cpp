@@ -146,7 +146,7 @@ private slots:
         f.grid.addColumn("A", "A", 1801);
         f.grid.addColumn("B", "B", 1799);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text(full));
+        f.grid.setCellValue(0, 0, CellValue::text(full));
         f.grid.columnByKey("A").setAlign(zp::align::Right); // placement measures what is shown
         QVERIFY(f.print());
         const auto printed = zp::test::printedOf(f.device.log());
@@ -167,7 +167,7 @@ private slots:
         }) << "482  Printer error: out of paper"
                                              << "!Outline 100,408 1000,468 #1";
         QTest::newRow("a null cell") << Setup([](ReportFixture& f) {
-            f.grid.setCellValue(5, 1, CellValue::null());
+            f.grid.setCellValue(4, 0, CellValue::null());
         }) << "94  Invalid use of Null"
                                      << "TextHeight \"\"";
         QTest::newRow("rowHeight whose triple leaves 16 bits")

@@ -115,8 +115,8 @@ private slots:
         const std::int32_t rows = 150;
         f.grid.setRowCount(rows);
         std::vector<std::string> texts;
-        for (std::int32_t r = 1; r <= rows; ++r) {
-            for (int c = 1; c <= widths.size(); ++c) {
+        for (std::int32_t r = 0; r < rows; ++r) {
+            for (int c = 0; c < widths.size(); ++c) {
                 texts.push_back(randomText(random));
                 f.grid.setCellValue(r, c, CellValue::text(texts.back()));
             }
@@ -176,7 +176,7 @@ private slots:
         f.grid.addColumn("A", "A", 1801);
         f.grid.addColumn("B", "B", 1799);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text("abcdefghij"));
+        f.grid.setCellValue(0, 0, CellValue::text("abcdefghij"));
         QVERIFY(f.print());
         QCOMPARE(QString::fromStdString(cellsOf(f.device.log()).at(0).text), shown);
     }
@@ -207,7 +207,7 @@ private slots:
         for (int i = 0; i < 1000; ++i) {
             text += "abcdefghij";
         }
-        f.grid.setCellValue(1, 1, CellValue::text(text));
+        f.grid.setCellValue(0, 0, CellValue::text(text));
         QVERIFY(f.print());
         QCOMPARE(QString::fromStdString(cellsOf(f.device.log()).at(0).text), shown);
         const std::size_t measurements = f.linesStartingWith("TextWidth").size();
@@ -260,7 +260,7 @@ private slots:
         }
         f.grid.addColumn("A", "A", 1);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text(full));
+        f.grid.setCellValue(0, 0, CellValue::text(full));
         QVERIFY(f.print());
         const std::string expected =
             shown == QLatin1String("300") ? full.substr(0, 300) + "..." : shown.toStdString();
@@ -295,7 +295,7 @@ private slots:
         const std::string text(1000, 'a');
         f.grid.addColumn("A", "A", 100);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text(text));
+        f.grid.setCellValue(0, 0, CellValue::text(text));
         QVERIFY(f.print());
         const auto whole =
             std::count(f.device.log().begin(), f.device.log().end(), "TextWidth \"" + text + "\"");
@@ -321,7 +321,7 @@ private slots:
         ReportFixture f;
         f.grid.addColumn("A", "A", 100);
         f.grid.setRowCount(1);
-        f.grid.setCellValue(1, 1, CellValue::text(text));
+        f.grid.setCellValue(0, 0, CellValue::text(text));
         QVERIFY(f.print());
         const std::size_t measurements = f.linesStartingWith("TextWidth").size();
         QVERIFY2(measurements <= 30, qPrintable(QString::number(measurements)));

@@ -28,24 +28,24 @@ void addGridRefusalRows() {
     row(
         "key with a trailing blank", [](G& g) { g.columnByKey("Phone "); }, 35601, "\"Phone \"");
     row(
-        "column 0", [](G& g) { g.columnWidth(0); }, 381, "column 0 is not between 1 and 3");
+        "column -1", [](G& g) { g.columnWidth(-1); }, 381, "column -1 is not between 0 and 2");
     row(
-        "column count + 1", [](G& g) { g.columnKey(4); }, 381, "column 4 is not between 1 and 3");
+        "column count", [](G& g) { g.columnKey(3); }, 381, "column 3 is not between 0 and 2");
     row(
-        "header past the end", [](G& g) { g.columnHeader(4); }, 381, "column 4");
+        "header past the end", [](G& g) { g.columnHeader(3); }, 381, "column 3");
     row(
-        "negative column", [](G& g) { g.setColumnVisible(-1, true); }, 381, "column -1");
+        "negative column", [](G& g) { g.setColumnVisible(-2, true); }, 381, "column -2");
     row(
-        "row 0", [](G& g) { g.cellValue(0, 1); }, 381, "row 0 is not between 1 and 3");
+        "row -1", [](G& g) { g.cellValue(-1, 0); }, 381, "row -1 is not between 0 and 2");
     row(
-        "row count + 1", [](G& g) { g.setCellValue(4, 1, CellValue::integer(1)); }, 381,
-        "row 4 is not between 1 and 3");
+        "row count", [](G& g) { g.setCellValue(3, 0, CellValue::integer(1)); }, 381,
+        "row 3 is not between 0 and 2");
     row(
-        "cell alignment of a row past the end", [](G& g) { g.cellAlign(4, 1); }, 381, "row 4");
+        "cell alignment of a row past the end", [](G& g) { g.cellAlign(3, 0); }, 381, "row 3");
     row(
-        "negative width", [](G& g) { g.setColumnWidth(1, -1); }, 380, "columnWidth cannot be -1");
+        "negative width", [](G& g) { g.setColumnWidth(0, -1); }, 380, "columnWidth cannot be -1");
     row(
-        "width the layout cannot carry", [](G& g) { g.setColumnWidth(1, 32768); }, 380, "32768");
+        "width the layout cannot carry", [](G& g) { g.setColumnWidth(0, 32768); }, 380, "32768");
     row(
         "negative row count", [](G& g) { g.setRowCount(-1); }, 380, "rowCount cannot be -1");
     row(
@@ -69,7 +69,7 @@ void checkGridRefusal(GridComponent& grid) {
     grid.addColumn("Phone", "Phone");
     grid.columnByKey("ID").setAlign(align::Right);
     grid.setRowCount(3);
-    grid.setCellValue(1, 1, CellValue::integer(7));
+    grid.setCellValue(0, 0, CellValue::integer(7));
     const std::string layoutBefore = grid.columnLayout();
     try {
         action(grid);
@@ -81,8 +81,8 @@ void checkGridRefusal(GridComponent& grid) {
     QCOMPARE(grid.columnCount(), 3);
     QCOMPARE(grid.rowCount(), 3);
     QCOMPARE(grid.columnLayout(), layoutBefore);
-    QCOMPARE(grid.cellValue(1, 1).toText(), std::string("7"));
-    QCOMPARE(grid.cellAlign(1, 1), align::Right);
+    QCOMPARE(grid.cellValue(0, 0).toText(), std::string("7"));
+    QCOMPARE(grid.cellAlign(0, 0), align::Right);
 }
 
 } // namespace zp::test

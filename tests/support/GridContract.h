@@ -12,7 +12,7 @@ namespace zp::test {
 using GridAction = std::function<void(GridComponent&)>;
 
 // The refusals: columns "ID" (45 twips, right-aligned header and cells), "Name" and "Phone",
-// three rows, cell (1, 1) holding 7. Adds the columns action, number and description (a part of
+// three rows, cell (0, 0) holding 7. Adds the columns action, number and description (a part of
 // the failure's text) and one row per refusal; a grid's test may add rows of its own after them
 // (the widget refuses null cells and unknown alignments, which the in-memory grid holds).
 void addGridRefusalRows();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ using zp::table::CsvTable;
 using zp::table::DecimalMark;
 using zp::table::InputError;
 
+// A read of the table or of the grid over it.
+using TableRead = std::function<void(CsvTable&, zp::table::TableGrid&)>;
+
 Q_DECLARE_METATYPE(zp::table::DecimalMark)
+Q_DECLARE_METATYPE(TableRead)
 
 namespace {
 
@@ -25,9 +30,9 @@ using Rows = std::vector<std::vector<std::string>>;
 // Header and rows as one table: the header first.
 Rows contents(CsvTable& table) {
     Rows rows(1);
-    for (int c = 1; c <= table.columnCount(); ++c)
+    for (int c = 0; c < table.columnCount(); ++c)
         rows[0].push_back(table.header(c));
-    for (int r = 1; r <= table.rowCount(); ++r)
+    for (int r = 0; r < table.rowCount(); ++r)
         rows.push_back(table.row(r));
     return rows;
 }
@@ -238,7 +243,7 @@ private slots:
             bytes += "f," + QByteArray(97, 'v') + "\n";
         QCOMPARE(bytes.indexOf(what), at);
         CsvTable table(write("chunks.csv", bytes), {});
-        const std::string cell = table.row(line - 1)[1];
+        const std::string cell = table.row(line - 2)[1]; // the header is line 1
         if (invalid) {
             QCOMPARE(table.warnings().size(), std::size_t(1));
             QVERIFY2(QString::fromStdString(table.warnings().front())
@@ -257,12 +262,12 @@ private slots:
                              "i,f,mixed,empty,text,signs\n1,-2.5e3,1,,x,1\n,+.5,1a,,,-\n42,7.,3,,y,.\n"
                              ",,,,,e5\n"),
                        {});
+        QCOMPARE(table.numeric(0), true);
         QCOMPARE(table.numeric(1), true);
-        QCOMPARE(table.numeric(2), true);
+        QCOMPARE(table.numeric(2), false);
         QCOMPARE(table.numeric(3), false);
         QCOMPARE(table.numeric(4), false);
-        QCOMPARE(table.numeric(5), false);
-        QCOMPARE(table.numeric(6), false); // "-", "." and "e5" are no numbers
+        QCOMPARE(table.numeric(5), false); // "-", "." and "e5" are no numbers
     }
 
     // The conventions a text is a number in: decimal point (groups by commas, blanks,
@@ -336,16 +341,16 @@ private slots:
         const std::string path =
             write("conv.csv", "price;count;mixed\n1,25;2.500;1,25\n1.234,56;3.000;1.5\n");
         CsvTable detected(path, {});
+        QCOMPARE(detected.numeric(0), true);
+        QCOMPARE(detected.decimalMark(0), DecimalMark::Comma);
         QCOMPARE(detected.numeric(1), true);
-        QCOMPARE(detected.decimalMark(1), DecimalMark::Comma);
-        QCOMPARE(detected.numeric(2), true);
-        QCOMPARE(detected.numeric(3), false); // 1,25 a comma number, 1.5 a point one
+        QCOMPARE(detected.numeric(2), false); // 1,25 a comma number, 1.5 a point one
         CsvTable::Options point;
         point.decimalMark = DecimalMark::Point;
         CsvTable given(path, point);
-        QCOMPARE(given.numeric(1), false);
-        QCOMPARE(given.numeric(2), true);
-        QCOMPARE(given.decimalMark(2), DecimalMark::Point);
+        QCOMPARE(given.numeric(0), false);
+        QCOMPARE(given.numeric(1), true);
+        QCOMPARE(given.decimalMark(1), DecimalMark::Point);
         zp::table::TableGrid grid(given);
         grid.setDecimals(1);
         QCOMPARE(grid.cellValue(0, 1).toText(), std::string("2.5"));
@@ -356,11 +361,11 @@ private slots:
     void readsOnDemand() {
         const QByteArray big(1 << 20, 'x');
         CsvTable table(write("big.csv", "a,b\n1,\"" + big + "\"\n2,z\n"), {});
-        QCOMPARE(table.row(2)[1], std::string("z"));
-        QCOMPARE(table.row(1)[1].size(), std::size_t(1) << 20);
-        QCOMPARE(table.row(2)[0], std::string("2"));
-        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(3));
-        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(0));
+        QCOMPARE(table.row(1)[1], std::string("z"));
+        QCOMPARE(table.row(0)[1].size(), std::size_t(1) << 20);
+        QCOMPARE(table.row(1)[0], std::string("2"));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(2));
+        QVERIFY_THROWS_EXCEPTION(zp::Failure, table.row(-1));
     }
 
     // A file truncated, rewritten or grown after the index pass fails the row's read with the
@@ -369,12 +374,12 @@ private slots:
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<int>("row");
         const QByteArray before("a,b\n1,2\n3,4\n");
-        QTest::newRow("truncated mid-row") << before.left(9) << 2;
-        QTest::newRow("emptied") << QByteArray() << 1;
-        QTest::newRow("rewritten longer") << QByteArray("a,b\n10,20\n30,40\n") << 1;
+        QTest::newRow("truncated mid-row") << before.left(9) << 1;
+        QTest::newRow("emptied") << QByteArray() << 0;
+        QTest::newRow("rewritten longer") << QByteArray("a,b\n10,20\n30,40\n") << 0;
         // Same size, maybe the same modification time: the row's bytes no longer hold one row.
-        QTest::newRow("rewritten, same size") << QByteArray("a,b\n\"12\n3,4\n") << 1;
-        QTest::newRow("appended") << before + "5,6\n" << 2;
+        QTest::newRow("rewritten, same size") << QByteArray("a,b\n\"12\n3,4\n") << 0;
+        QTest::newRow("appended") << before + "5,6\n" << 1;
     }
     void changedAfterIndexing() {
         QFETCH(QByteArray, after);
@@ -428,9 +433,9 @@ private slots:
         }
         CsvTable table(write("chunks.csv", bytes), {});
         QCOMPARE(table.rowCount(), fillers + 2);
-        QCOMPARE(table.row(fillers + 1)[1], (quoted ? "z" + pad + "\r\nw" : pad).toStdString());
-        QCOMPARE(table.row(fillers + 2)[1], std::string("v"));
-        QCOMPARE(table.row(fillers)[1], std::string(97, 'y'));
+        QCOMPARE(table.row(fillers)[1], (quoted ? "z" + pad + "\r\nw" : pad).toStdString());
+        QCOMPARE(table.row(fillers + 1)[1], std::string("v"));
+        QCOMPARE(table.row(fillers - 1)[1], std::string(97, 'y'));
     }
 
     // Plain text is skipped a word at a time: a byte that means something ends the run wherever
@@ -500,8 +505,8 @@ private slots:
     void controlCharacterInACellAcrossChunks() {
         const QByteArray cell = QByteArray((1 << 20) - 100, 'x') + "\x01\r\n" + QByteArray(200, 'y');
         CsvTable table(write("across.csv", "a,b\nx,\"" + cell + "\"\n"), {});
-        QCOMPARE(table.firstLeftOutControl({1}), std::string());
-        QCOMPARE(table.firstLeftOutControl({1, 2}), std::string("on line 2"));
+        QCOMPARE(table.firstLeftOutControl({0}), std::string());
+        QCOMPARE(table.firstLeftOutControl({0, 1}), std::string("on line 2"));
     }
 
     // The tool's layout as the report reads it, counting from 0: the shown columns first in
@@ -526,6 +531,45 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.cellAlign(1, 0));
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.showColumns({-1}));
         QVERIFY_THROWS_EXCEPTION(zp::Failure, grid.setColumnWidth(0, 32768));
+    }
+
+    // An index outside the table fails naming the range it counts in, from 0, table and grid alike.
+    void indexOutsideNamesTheRange_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<TableRead>("read");
+        QTest::addColumn<QString>("description");
+        const QByteArray three = "a,b,c\n1,2,3\n4,5,6\n";
+        QTest::newRow("header past the last") << three << TableRead([](CsvTable& t, auto&) { t.header(3); })
+                                              << "column 3 is not between 0 and 2";
+        QTest::newRow("negative column") << three << TableRead([](CsvTable& t, auto&) { t.numeric(-1); })
+                                         << "column -1 is not between 0 and 2";
+        QTest::newRow("decimal mark past the last")
+            << three << TableRead([](CsvTable& t, auto&) { t.decimalMark(3); }) << "column 3";
+        QTest::newRow("row past the last")
+            << three << TableRead([](CsvTable& t, auto&) { t.row(2); }) << "row 2 is not between 0 and 1";
+        QTest::newRow("a row of a header alone")
+            << QByteArray("a,b,c\n") << TableRead([](CsvTable& t, auto&) { t.row(0); })
+            << "row 0 (there is none)";
+        QTest::newRow("grid column past the last")
+            << three << TableRead([](CsvTable&, zp::table::TableGrid& g) { g.columnHeader(3); })
+            << "column 3 is not between 0 and 2";
+        QTest::newRow("grid row past the last")
+            << three << TableRead([](CsvTable&, zp::table::TableGrid& g) { g.cellAlign(2, 0); })
+            << "row 2 is not between 0 and 1";
+    }
+    void indexOutsideNamesTheRange() {
+        QFETCH(QByteArray, csv);
+        QFETCH(TableRead, read);
+        QFETCH(QString, description);
+        CsvTable table(write("range.csv", csv), {});
+        zp::table::TableGrid grid(table);
+        try {
+            read(table, grid);
+            QFAIL("read outside the table");
+        } catch (const zp::Failure& f) {
+            QCOMPARE(f.number(), 381);
+            QVERIFY2(QString::fromStdString(f.description()).contains(description), f.description().c_str());
+        }
     }
 
     // A report cell is one line: each line break in a cell prints as one blank, never as nothing.

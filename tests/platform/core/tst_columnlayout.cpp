@@ -46,9 +46,9 @@ private slots:
 };
 
 // MemoryGrid and ZorvaneGrid share this text, and a layout read once must be readable later:
-// the exact form is the contract.
+// the exact form is the contract. Entries count positions from 0, the text from 1.
 void tst_ColumnLayout::readableForm() {
-    const Entries entries{{"ID", 45, true, 2}, {"Phone Mobile", 80, false, 1}, {"Say \"hi\"", 0, true, 3}};
+    const Entries entries{{"ID", 45, true, 1}, {"Phone Mobile", 80, false, 0}, {"Say \"hi\"", 0, true, 2}};
     QCOMPARE(columnlayout::format(entries),
              std::string("ZorvaneGrid column layout, version 1\n"
                          "\"ID\" width=45 visible=yes position=2\n"
@@ -73,7 +73,7 @@ void tst_ColumnLayout::roundTripKeepsAnyKey_data() {
 
 void tst_ColumnLayout::roundTripKeepsAnyKey() {
     QFETCH(std::string, key);
-    const Entries entries{{"first", 32767, false, 3}, {key, 0, true, 1}, {"last", 7, true, 2}};
+    const Entries entries{{"first", 32767, false, 2}, {key, 0, true, 0}, {"last", 7, true, 1}};
     const std::string text = columnlayout::format(entries);
     QCOMPARE(columnlayout::parse(text, keysOf(entries)), entries);
     // One line per column plus the first: nothing in a key breaks a line.
@@ -85,13 +85,13 @@ void tst_ColumnLayout::acceptedVariants_data() {
     QTest::addColumn<Keys>("keys");
     QTest::addColumn<Entries>("entries");
     QTest::newRow("no final line end")
-        << sampleText("\"ID\" width=1 visible=no position=1") << Keys{"ID"} << Entries{{"ID", 1, false, 1}};
+        << sampleText("\"ID\" width=1 visible=no position=1") << Keys{"ID"} << Entries{{"ID", 1, false, 0}};
     QTest::newRow("lower-case hex, escaped plain letters")
         << sampleText("\"\\x49\\x44\\xff\" width=0 visible=yes position=1\n") << Keys{"ID\xFF"}
-        << Entries{{"ID\xFF", 0, true, 1}};
+        << Entries{{"ID\xFF", 0, true, 0}};
     QTest::newRow("duplicate keys in the grid, told apart by index")
         << sampleText("\"A\" width=1 visible=yes position=2\n\"A\" width=2 visible=no position=1\n")
-        << Keys{"A", "A"} << Entries{{"A", 1, true, 2}, {"A", 2, false, 1}};
+        << Keys{"A", "A"} << Entries{{"A", 1, true, 1}, {"A", 2, false, 0}};
 }
 
 void tst_ColumnLayout::acceptedVariants() {
@@ -192,7 +192,7 @@ void tst_ColumnLayout::refused() {
 
 // Whatever a text holds, it is refused with 380 or yields a layout that reads back the same.
 void tst_ColumnLayout::mutatedTextsApplyOrRefuse() {
-    const Entries entries{{"ID", 45, true, 3}, {"Na\"me\n\xFF", 60, false, 1}, {"Phone", 80, true, 2}};
+    const Entries entries{{"ID", 45, true, 2}, {"Na\"me\n\xFF", 60, false, 0}, {"Phone", 80, true, 1}};
     const Keys keys = keysOf(entries);
     const std::string original = columnlayout::format(entries);
     const std::string alphabet = "\"\\\n\r x0123456789=yesnoFF\xFF\xC3\x80";

@@ -71,14 +71,14 @@ void tst_ZorvaneGrid::defaults() {
     grid.addColumn("A", "A");
     grid.addColumn("B", "B");
     grid.setRowCount(1);
-    QCOMPARE(grid.columnWidth(2), 100);
+    QCOMPARE(grid.columnWidth(1), 100);
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 100);
-    QCOMPARE(grid.columnHeaderAlign(2), align::Left);
-    QCOMPARE(grid.cellAlign(1, 2), align::Left);
-    QVERIFY(grid.columnVisible(2));
+    QCOMPARE(grid.columnHeaderAlign(1), align::Left);
+    QCOMPARE(grid.cellAlign(0, 1), align::Left);
+    QVERIFY(grid.columnVisible(1));
+    QCOMPARE(grid.columnPosition(0), 0);
     QCOMPARE(grid.columnPosition(1), 1);
-    QCOMPARE(grid.columnPosition(2), 2);
-    QCOMPARE(grid.cellValue(1, 2).toText(), std::string());
+    QCOMPARE(grid.cellValue(0, 1).toText(), std::string());
     QVERIFY(!grid.horizontalHeader()->sectionsMovable());
     QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
@@ -87,15 +87,15 @@ void tst_ZorvaneGrid::columnsByIndexAndExactKey() {
     ZorvaneGrid grid;
     sample::addSampleColumns(grid, std::nullopt);
     QCOMPARE(grid.columnCount(), 6);
-    QCOMPARE(grid.columnKey(3), std::string("Phone Mobile"));
-    QCOMPARE(grid.columnHeader(4), std::string("Phone"));
+    QCOMPARE(grid.columnKey(2), std::string("Phone Mobile"));
+    QCOMPARE(grid.columnHeader(3), std::string("Phone"));
 
     grid.setColumnVisible("Phone", false);
-    QVERIFY(!grid.columnVisible(4));
+    QVERIFY(!grid.columnVisible(3));
     QVERIFY(grid.columnVisible("Phone Mobile"));
     QVERIFY(grid.horizontalHeader()->isSectionHidden(3));
     QVERIFY(!grid.horizontalHeader()->isSectionHidden(2));
-    grid.setColumnVisible(4, true);
+    grid.setColumnVisible(3, true);
     QVERIFY(grid.columnVisible("Phone"));
 }
 
@@ -112,7 +112,7 @@ void tst_ZorvaneGrid::failures_data() {
         "unknown cell alignment", [](GridComponent& g) { g.columnByKey("ID").setAlign(-1); }, 380,
         "align cannot be -1");
     row(
-        "null cell", [](GridComponent& g) { g.setCellValue(1, 1, CellValue::null()); }, 94,
+        "null cell", [](GridComponent& g) { g.setCellValue(0, 0, CellValue::null()); }, 94,
         "Invalid use of Null");
 }
 
@@ -133,13 +133,13 @@ void tst_ZorvaneGrid::alignmentsHeaderAndCells() {
                                      align::Center, align::Left, align::Left};
     const Qt::Alignment qt[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     const QAbstractItemModel* model = grid.model();
-    for (int c = 1; c <= 6; ++c) {
-        const auto i = static_cast<std::size_t>(c - 1);
+    for (int c = 0; c < 6; ++c) {
+        const auto i = static_cast<std::size_t>(c);
         QCOMPARE(grid.columnHeaderAlign(c), header[i]);
-        QCOMPARE(grid.cellAlign(2, c), cells[i]);
-        QCOMPARE(horizontalPart(model->headerData(c - 1, Qt::Horizontal, Qt::TextAlignmentRole)),
+        QCOMPARE(grid.cellAlign(1, c), cells[i]);
+        QCOMPARE(horizontalPart(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)),
                  qt[static_cast<std::size_t>(header[i])]);
-        QCOMPARE(horizontalPart(model->index(1, c - 1).data(Qt::TextAlignmentRole)),
+        QCOMPARE(horizontalPart(model->index(1, c).data(Qt::TextAlignmentRole)),
                  qt[static_cast<std::size_t>(cells[i])]);
     }
 }
@@ -152,13 +152,13 @@ void tst_ZorvaneGrid::captionsShortenAsCellsDo() {
     grid.setRowCount(1);
     placeLikeTheDemo(grid);
     QHeaderView* header = grid.horizontalHeader();
-    const int phoneMobile = 2; // logical section of column 3
+    const int phoneMobile = 2; // its logical section, the grid's column
     header->resizeSection(phoneMobile,
                           header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")) / 2);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
-    const QString shown = grid.shownCaption(3);
+    const QString shown = grid.shownCaption(phoneMobile);
     QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.startsWith(QStringLiteral("Ph")), qPrintable(shown));
     QCOMPARE(shown, header->fontMetrics().elidedText(QStringLiteral("Phone Mobile"), Qt::ElideRight,
                                                      header->fontMetrics().horizontalAdvance(shown) + 1));
@@ -181,41 +181,41 @@ void tst_ZorvaneGrid::captionsShortenAsCellsDo() {
 
     header->resizeSection(phoneMobile,
                           3 * header->fontMetrics().horizontalAdvance(QStringLiteral("Phone Mobile")));
-    QCOMPARE(grid.shownCaption(3), QStringLiteral("Phone Mobile"));
+    QCOMPARE(grid.shownCaption(phoneMobile), QStringLiteral("Phone Mobile"));
 }
 
 void tst_ZorvaneGrid::cellsReadBackAsText() {
     ZorvaneGrid grid;
     sample::addSampleColumns(grid, std::nullopt);
     grid.setRowCount(120);
-    grid.setCellValue(7, 1, CellValue::integer(7));
-    grid.setCellValue(7, 2, CellValue::text("Name 07"));
-    grid.setCellValue(8, 2, CellValue::number(2.5));
-    QCOMPARE(grid.cellValue(7, 1), CellValue::text("7"));
-    QCOMPARE(grid.cellValue(7, 2), CellValue::text("Name 07"));
-    QCOMPARE(grid.cellValue(8, 2), CellValue::text("2.5"));
+    grid.setCellValue(6, 0, CellValue::integer(7));
+    grid.setCellValue(6, 1, CellValue::text("Name 07"));
+    grid.setCellValue(7, 1, CellValue::number(2.5));
+    QCOMPARE(grid.cellValue(6, 0), CellValue::text("7"));
+    QCOMPARE(grid.cellValue(6, 1), CellValue::text("Name 07"));
+    QCOMPARE(grid.cellValue(7, 1), CellValue::text("2.5"));
     QCOMPARE(grid.model()->index(6, 1).data().toString(), QString("Name 07"));
 
     // Shrinking drops rows, growing brings empty ones.
     grid.setRowCount(7);
     grid.setRowCount(8);
-    QCOMPARE(grid.cellValue(7, 2).toText(), std::string("Name 07"));
-    QCOMPARE(grid.cellValue(8, 2).toText(), std::string());
+    QCOMPARE(grid.cellValue(6, 1).toText(), std::string("Name 07"));
+    QCOMPARE(grid.cellValue(7, 1).toText(), std::string());
     QCOMPARE(grid.model()->rowCount(), 8);
 
     // A column added to a grid with rows has empty cells in all of them.
     grid.addColumn("Extra", "Extra");
-    QCOMPARE(grid.cellValue(8, 7).toText(), std::string());
+    QCOMPARE(grid.cellValue(7, 6).toText(), std::string());
 }
 
 void tst_ZorvaneGrid::invalidUtf8IsRepairedOnEntry() {
     ZorvaneGrid grid;
     grid.addColumn("K\xFF", "H\xC3");
     grid.setRowCount(1);
-    grid.setCellValue(1, 1, CellValue::text("c\xE2\x82"));
-    QCOMPARE(grid.columnKey(1), std::string("K\xEF\xBF\xBD"));
-    QCOMPARE(grid.columnHeader(1), std::string("H\xEF\xBF\xBD"));
-    QCOMPARE(grid.cellValue(1, 1).toText(), std::string("c\xEF\xBF\xBD"));
+    grid.setCellValue(0, 0, CellValue::text("c\xE2\x82"));
+    QCOMPARE(grid.columnKey(0), std::string("K\xEF\xBF\xBD"));
+    QCOMPARE(grid.columnHeader(0), std::string("H\xEF\xBF\xBD"));
+    QCOMPARE(grid.cellValue(0, 0).toText(), std::string("c\xEF\xBF\xBD"));
     // The caller's own bytes still find the column, and the repaired key is taken.
     QVERIFY(grid.columnVisible("K\xFF"));
     QVERIFY_THROWS_EXCEPTION(Failure, grid.addColumn("K\xEF\xBF\xBD", "Other"));
@@ -228,33 +228,33 @@ void tst_ZorvaneGrid::displayOrderFollowsTheHeader() {
     sample::addSampleColumns(grid, std::nullopt);
     grid.setColumnDragging(true);
     grid.horizontalHeader()->moveSection(2, 0); // "Phone Mobile" to the front, as a drag does
-    const int expected[] = {2, 3, 1, 4, 5, 6};
-    for (int c = 1; c <= 6; ++c) {
-        QCOMPARE(grid.columnPosition(c), expected[c - 1]);
+    const int expected[] = {1, 2, 0, 3, 4, 5};
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(grid.columnPosition(c), expected[c]);
     }
     QVERIFY(grid.columnLayout().find("\"Phone Mobile\" width=80 visible=yes position=1\n") !=
             std::string::npos);
     // Positions are visual even for a hidden column.
-    grid.setColumnVisible(1, false);
-    QCOMPARE(grid.columnPosition(1), 2);
+    grid.setColumnVisible(0, false);
+    QCOMPARE(grid.columnPosition(0), 1);
 }
 
 void tst_ZorvaneGrid::hiddenColumnKeepsItsWidth() {
     ZorvaneGrid grid;
     sample::addSampleColumns(grid, std::nullopt);
     grid.setColumnVisible("Name", false);
-    QCOMPARE(grid.columnWidth(2), 60);
+    QCOMPARE(grid.columnWidth(1), 60);
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 0); // Qt's own view of a hidden section
 
-    grid.setColumnWidth(2, 70); // while hidden
-    QCOMPARE(grid.columnWidth(2), 70);
+    grid.setColumnWidth(1, 70); // while hidden
+    QCOMPARE(grid.columnWidth(1), 70);
     grid.setColumnVisible("Name", true);
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 70);
 
     // A width the user drags is the column's width; widths below Qt's usual minimum stay exact.
     grid.horizontalHeader()->resizeSection(1, 90);
-    QCOMPARE(grid.columnWidth(2), 90);
-    grid.setColumnWidth(2, 3);
+    QCOMPARE(grid.columnWidth(1), 90);
+    grid.setColumnWidth(1, 3);
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 3);
 }
 
@@ -262,7 +262,7 @@ void tst_ZorvaneGrid::layoutRoundTrip() {
     ZorvaneGrid grid;
     sample::addSampleColumns(grid, std::nullopt);
     grid.addColumn("Odd \"key\"\n\\", "Odd");
-    grid.setColumnWidth(6, 75);
+    grid.setColumnWidth(5, 75);
     grid.setColumnVisible("Email", false);
     grid.horizontalHeader()->moveSection(5, 0);
     grid.horizontalHeader()->moveSection(6, 2);
@@ -271,8 +271,8 @@ void tst_ZorvaneGrid::layoutRoundTrip() {
 
     grid.setColumnVisible("Email", true);
     grid.setColumnVisible("ID", false);
-    grid.setColumnWidth(6, 20);
-    grid.setColumnWidth(5, 33);
+    grid.setColumnWidth(5, 20);
+    grid.setColumnWidth(4, 33);
     grid.horizontalHeader()->moveSection(0, 6);
     QVERIFY(grid.columnLayout() != saved);
 
@@ -281,9 +281,9 @@ void tst_ZorvaneGrid::layoutRoundTrip() {
     QVERIFY(!grid.columnVisible("Email"));
     QVERIFY(grid.horizontalHeader()->isSectionHidden(4));
     QVERIFY(!grid.horizontalHeader()->isSectionHidden(0));
-    QCOMPARE(grid.columnWidth(5), 80);
+    QCOMPARE(grid.columnWidth(4), 80);
     QCOMPARE(grid.horizontalHeader()->sectionSize(5), 75);
-    QCOMPARE(grid.columnPosition(6), 1);
+    QCOMPARE(grid.columnPosition(5), 0);
     QCOMPARE(grid.horizontalHeader()->logicalIndex(2), 6);
 
     const std::string before = grid.columnLayout();
@@ -354,7 +354,7 @@ void tst_ZorvaneGrid::scrollBarReport() {
     grid.beginUpdate();
     sample::addSampleColumns(grid, std::nullopt);
     if (rows < 0) {
-        grid.setColumnWidth(6, 20); // no horizontal bar to take room from the rows
+        grid.setColumnWidth(5, 20); // no horizontal bar to take room from the rows
         const int rowHeight = grid.QTableView::verticalHeader()->defaultSectionSize();
         const int inner =
             grid.QWidget::height() - 2 * grid.frameWidth() - grid.horizontalHeader()->sizeHint().height();
@@ -371,7 +371,7 @@ void tst_ZorvaneGrid::scrollBarReport() {
     QVERIFY(bar.width() > 0);
     const int pixels = grid.QWidget::width();
     const int last = pixels - 4 - (45 + 60 + 80 + 80 + 80) - (bar.visible() ? bar.width() : 0);
-    grid.setColumnWidth(6, last);
+    grid.setColumnWidth(5, last);
 
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -400,10 +400,10 @@ void tst_ZorvaneGrid::bulkUpdateRepaintsOnce() {
     QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
     grid.beginUpdate();
     grid.beginUpdate(); // nested, as the resize handler does inside a load
-    for (int r = 1; r <= 120; ++r) {
-        grid.setCellValue(r, 1, CellValue::integer(r));
-        for (int c = 2; c <= 6; ++c) {
-            grid.setCellValue(r, c, CellValue::text(grid.columnKey(c) + " " + std::to_string(r)));
+    for (int r = 0; r < 120; ++r) {
+        grid.setCellValue(r, 0, CellValue::integer(r + 1));
+        for (int c = 1; c < 6; ++c) {
+            grid.setCellValue(r, c, CellValue::text(grid.columnKey(c) + " " + std::to_string(r + 1)));
         }
         QCoreApplication::processEvents();
     }
@@ -418,7 +418,7 @@ void tst_ZorvaneGrid::bulkUpdateRepaintsOnce() {
     QCOMPARE(grid.model()->index(119, 5).data().toString(), QString("Description 120"));
 
     // Outside an update every write tells the view at once.
-    grid.setCellValue(1, 2, CellValue::text("x"));
+    grid.setCellValue(0, 1, CellValue::text("x"));
     QCOMPARE(changes.count(), 2);
 }
 
@@ -448,7 +448,7 @@ void tst_ZorvaneGrid::loadTimeSettings() {
     QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
     QVERIFY(grid.editTriggers() & QAbstractItemView::DoubleClicked);
     QVERIFY(model->setData(cell, "typed"));
-    QCOMPARE(grid.cellValue(1, 2).toText(), std::string("typed"));
+    QCOMPARE(grid.cellValue(0, 1).toText(), std::string("typed"));
 }
 
 QTEST_MAIN(tst_ZorvaneGrid)
