@@ -25,8 +25,11 @@ EngineRun::~EngineRun() = default;
 
 QString EngineRun::print(GridSource& grid, const std::string& title) {
     parts_->device.setJobName(title);
-    if (const std::optional<Failure> failure = printGridReport(grid, title, parts_->device.printer()))
-        throw std::runtime_error("the report failed: " + failure->messageText());
+    try {
+        printGridReport(grid, title, parts_->device.printer());
+    } catch (const Failure& failure) {
+        throw std::runtime_error("the report failed: " + failure.messageText());
+    }
     return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
 }
 

@@ -59,7 +59,12 @@ bool print(MemoryGrid& grid, bool range, std::int64_t rows) {
         options.fromPage = int(rows / 42 / 2);
         options.toPage = options.fromPage + RangePages - 1;
     }
-    return !printGridReport(source, "Sample report", device.printer(), options);
+    try {
+        printGridReport(source, "Sample report", device.printer(), options);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 void printPages(benchmark::State& state, bool range) {

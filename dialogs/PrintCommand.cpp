@@ -104,12 +104,10 @@ bool PrintCommand::printReport(GridSource& grid, const std::string& title, const
     try {
         Screen& screen = device_.screen();
         screen.setMousePointer(MousePointer::Busy);
-        failure = printGridReport(grid, title, device_.printer(), options);
-        if (!failure) {
-            // A failure here still fails the report, after its document went.
-            screen.setMousePointer(MousePointer::Default);
-            return true;
-        }
+        printGridReport(grid, title, device_.printer(), options);
+        // A failure here still fails the report, after its document went.
+        screen.setMousePointer(MousePointer::Default);
+        return true;
     } catch (...) {
         failure = failures::ofCurrentException();
     }

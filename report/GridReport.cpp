@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 namespace zp {
 
@@ -22,10 +21,8 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
     return layout::plan(input, device);
 }
 
-std::optional<Failure> printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                                       const ReportOptions& options,
-                                       const ReportProgress& progress) noexcept {
-    std::optional<Failure> failure;
+void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                     const ReportOptions& options, const ReportProgress& progress) {
     try {
         const PagePlan plan = planGridReport(grid, title, device, options);
         if (progress.planned)
@@ -45,18 +42,17 @@ std::optional<Failure> printGridReport(GridSource& grid, const std::string& titl
             }
         }
         device.finish();
-        return std::nullopt;
     } catch (...) {
         // Whatever stopped the report is the one failure told; exceptions of other kinds too.
-        failure = failures::ofCurrentException();
+        const Failure failure = failures::ofCurrentException();
+        // Nothing of a failed report may reach paper, nor ride along with the next document.
+        try {
+            device.abandon();
+        } catch (...) {
+            // The caller hears about the failure that stopped the report, not about its clean-up.
+        }
+        throw failure;
     }
-    // Nothing of a failed report may reach paper, nor ride along with the next document.
-    try {
-        device.abandon();
-    } catch (...) {
-        // The caller hears about the failure that stopped the report, not about its clean-up.
-    }
-    return failure;
 }
 
 } // namespace zp

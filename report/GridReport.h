@@ -8,7 +8,6 @@
 #include <ZorvanePrint/ReportOptions.h>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace zp {
@@ -29,15 +28,15 @@ struct ReportProgress {
 // the pages are painted and made on as many threads as it asks for, from cells read on the caller's thread
 // (see ParallelPainter), into the same document.
 //
-// Returns nothing when the document was finished. On any failure (of the grid, the device, an
-// observer, the options, or the report's own arithmetic: overflow, division by zero, a null cell)
-// nothing runs after the failing step but the clean-up: the unfinished document is abandoned, so
-// that nothing of it is ever printed, and the failure comes back, that one and no other (a
-// failing clean-up is not told). Shows nothing and never throws. The grid is only read, on the
+// Returns once the document was finished. On any failure (of the grid, the device, an observer,
+// the options, or the report's own arithmetic: overflow, division by zero, a null cell) nothing
+// runs after the failing step but the clean-up: the unfinished document is abandoned, so that
+// nothing of it is ever printed, and the failure is thrown as the zp::Failure it is, that one and
+// no other (a failing clean-up is not told; an exception of another kind becomes the Failure
+// failures::ofCurrentException makes of it). Shows nothing. The grid is only read, on the
 // caller's thread.
-std::optional<Failure> printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                                       const ReportOptions& options = {},
-                                       const ReportProgress& progress = {}) noexcept;
+void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                     const ReportOptions& options = {}, const ReportProgress& progress = {});
 
 // The report laid out on the device as printGridReport lays it out, with nothing drawn and no
 // document opened: what a preview paints its pages from (one at a time, with PagePainter). Only

@@ -594,9 +594,11 @@ int TableCommand::run(const QStringList& arguments) {
         ReportProgress reportProgress;
         reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
         stopIfInterrupted(); // a report of no rows reads none
-        if (const std::optional<Failure> failure =
-                printGridReport(grid, title, printer, shape, reportProgress))
-            return failed(*failure);
+        try {
+            printGridReport(grid, title, printer, shape, reportProgress);
+        } catch (const Failure& failure) {
+            return failed(failure);
+        }
         if (standardOutputCopy) {
             stopIfInterrupted();
             copyToStandardOutput(standardOutputCopy->filePath(QStringLiteral("report.pdf")));

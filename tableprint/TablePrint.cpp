@@ -116,13 +116,13 @@ public:
             printer && printer->outputFormat() == QPrinter::PdfFormat)
             path_ = printer->outputFileName();
     }
-    // After a print that went to its end.
-    std::optional<Failure> incomplete() const {
+    // After a print that went to its end: fails when the file is not whole.
+    void checkComplete() const {
         if (path_.isEmpty())
-            return std::nullopt;
+            return;
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
-            return failures::fileNotWritable(path_.toStdString(), file.errorString().toStdString());
+            throw failures::fileNotWritable(path_.toStdString(), file.errorString().toStdString());
         const qint64 size = file.size();
         constexpr qint64 TailBytes = 1024;
         file.seek(std::max<qint64>(0, size - TailBytes));
@@ -133,8 +133,8 @@ public:
             at < 0 ? -1 : tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
         if (ok && xref >= 0 && xref < size && tail.trimmed().endsWith("%%EOF") && file.seek(xref) &&
             file.read(4) == "xref")
-            return std::nullopt;
-        return failures::fileNotWritable(path_.toStdString(), shortfall(size));
+            return;
+        throw failures::fileNotWritable(path_.toStdString(), shortfall(size));
     }
     void remove() const {
         if (!path_.isEmpty())
@@ -242,16 +242,21 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         if (rows == ModelGrid::Rows::Selected && grid.rowCount() == 0)
             throw failures::nothingToPrint("no row the table view shows is selected");
         const DocumentName documentName(device, title);
-        std::optional<Failure> failure =
+        try {
             printGridReport(grid, title.toStdString(), target.printer(), withPrintRange(options, printer));
-        if (!failure)
-            failure = file.incomplete();
-        else if (!started)
-            return resultOf(*failure); // the file was never opened: whatever is there is not ours
-        if (failure) {
+        } catch (const Failure& failure) {
+            if (!started)
+                return resultOf(failure); // the file was never opened: whatever is there is not ours
             file.remove();
             jobs.cancelWhatWasSent();
-            return resultOf(*failure);
+            return resultOf(failure);
+        }
+        try {
+            file.checkComplete();
+        } catch (const Failure& failure) {
+            file.remove();
+            jobs.cancelWhatWasSent();
+            return resultOf(failure);
         }
         PrintResult printed;
         if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters());

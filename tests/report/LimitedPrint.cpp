@@ -11,6 +11,7 @@
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "report/GridReport.h"
+#include "tests/support/FailureNumber.h"
 #include "tests/support/QtPrinterProbe.h"
 
 #include <QFile>
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, std::atoi(argv[2]), zp::sample::CellTexts::Sample);
     zp::GridComponentSource source(grid);
-    if (const std::optional<zp::Failure> failure = zp::printGridReport(source, "Limited", device.printer())) {
+    if (const std::optional<zp::Failure> failure =
+            zp::test::failureOf([&] { zp::printGridReport(source, "Limited", device.printer()); })) {
         std::fprintf(stderr, "%d %s\n", failure->number(), failure->description().c_str());
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingPrinterDevice.h"
 #include "report/GridReport.h"
+#include "tests/support/FailureNumber.h"
 #include "tests/support/Watchdog.h"
 
 #include <QTest>
@@ -69,7 +70,8 @@ Printed print(MemoryGrid& grid, RecordingPrinterDevice& device, const ReportOpti
               const zp::ReportProgress& progress = {}) {
     zp::GridComponentSource source(grid);
     Printed p;
-    p.failure = zp::printGridReport(source, "Parallel", device.printer(), options, progress);
+    p.failure = zp::test::failureOf(
+        [&] { zp::printGridReport(source, "Parallel", device.printer(), options, progress); });
     p.log = device.log();
     return p;
 }

@@ -12,6 +12,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
 #include "tests/report/ReportFixture.h"
+#include "tests/support/FailureNumber.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -148,7 +149,7 @@ SavedReport printOnPdfPrinter(QtPrinterDevice& device, int rows, std::int16_t co
     if (character == NoFontsCharacter::OnRow300)
         grid.setCellValue(299, 1, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
     zp::GridComponentSource source(grid);
-    if (zp::printGridReport(source, "Threads", device.printer()))
+    if (zp::test::failureOf([&] { zp::printGridReport(source, "Threads", device.printer()); }))
         return {};
     QFile file(zp::test::QtPrinterProbe::lastSavedFile(device.printer()));
     if (!file.open(QIODevice::ReadOnly))
@@ -381,7 +382,7 @@ private slots:
             zp::MemoryGrid grid;
             zp::sample::fillSampleGrid(grid, 10000, zp::sample::CellTexts::Sample);
             zp::GridComponentSource source(grid);
-            failure = zp::printGridReport(source, "Memory", device.printer());
+            failure = zp::test::failureOf([&] { zp::printGridReport(source, "Memory", device.printer()); });
         }
         zp::test_seam::setUsableProcessors(0);
         zp::test_seam::setPdfDrawingHook({});

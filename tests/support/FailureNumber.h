@@ -3,6 +3,7 @@
 #include "platform/core/Failure.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zp::test {
 
@@ -15,6 +16,16 @@ template <typename Operation> std::int32_t failureNumber(Operation&& operation) 
         return f.number();
     }
     return 0;
+}
+
+// The Failure the operation throws, or nothing when it returns; other exceptions escape.
+template <typename Operation> std::optional<Failure> failureOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const Failure& f) {
+        return f;
+    }
+    return std::nullopt;
 }
 
 } // namespace zp::test
