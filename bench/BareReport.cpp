@@ -299,7 +299,7 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
     const Colour shadow = colour::ButtonShadow;
     const Colour light = colour::rgb(245, 245, 245);
     const Colour face = colour::ButtonFace;
-    const Colour rule = 1;
+    const Colour rule = colour::rgb(1, 0, 0);
 
     // Title and header band, page 1 only.
     const auto titleAndHeader = [&] {

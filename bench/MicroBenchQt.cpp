@@ -169,7 +169,7 @@ void BM_DeviceCell(benchmark::State& state) {
         const float left = 720.0f + static_cast<float>(i % 6) * 1700.0f;
         const float w = printer.textWidth(text, font);
         const float h = printer.textHeight(text, font);
-        page.outline({left, row * 360, left + 1700, row * 360 + 360}, 1);
+        page.outline({left, row * 360, left + 1700, row * 360 + 360}, colour::rgb(1, 0, 0));
         page.text(left + (1700 - w) / 2, row * 360 + (360 - h) / 2, text, font);
         if (++i % 270 == 0) {
             printer.render(std::exchange(page, PageRecord()));

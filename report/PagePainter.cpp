@@ -14,7 +14,7 @@ namespace zp {
 namespace {
 
 constexpr Colour HeaderLight = colour::rgb(245, 245, 245);
-constexpr Colour CellOutline = 1; // red 1, green and blue 0: practically black
+constexpr Colour CellOutline = colour::rgb(1, 0, 0); // practically black
 
 float single(double value) {
     return static_cast<float>(value);

@@ -148,15 +148,8 @@ QColor CanvasPen::colour(Colour colour) {
 
 void CanvasPen::check(const PageRecord& page) {
     for (const PageRecord::Item& item : page.items())
-        std::visit(PageItemVisitor{
-                       [](const PageRecord::Fill& f) { PrintPalette::colour(f.colour); },
-                       [](const PageRecord::Outline& o) { PrintPalette::colour(o.colour); },
-                       [](const PageRecord::Text& t) {
-                           checkFont(t.font);
-                           PrintPalette::colour(t.font.colour);
-                       },
-                   },
-                   item);
+        if (const auto* text = std::get_if<PageRecord::Text>(&item))
+            checkFont(text->font);
 }
 
 } // namespace zp

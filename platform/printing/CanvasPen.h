@@ -76,10 +76,10 @@ public:
     std::optional<KeptRun> kept(const PageRecord::Text& text) const;
     void releaseKept();
 
-    // A colour as printed (PrintPalette); InvalidPropertyValue for one it does not know.
+    // A colour as printed (PrintPalette).
     static QColor colour(Colour colour);
-    // Every colour and font of the record checked as drawing it checks them: what a printer asks
-    // before a record opens a document, so that a refused value opens none.
+    // Every font of the record checked as drawing it checks them: what a printer asks before a
+    // record opens a document, so that a refused value opens none.
     static void check(const PageRecord& page);
 
     TextShaper& shaper() { return shaper_; }

@@ -40,15 +40,21 @@ std::string quotedText(std::string_view text) {
     return out;
 }
 
+// #RRGGBB, or the system colour's role.
 std::string hex(Colour colour) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    auto value = static_cast<std::uint32_t>(colour);
-    std::string out;
-    do {
-        out.insert(out.begin(), digits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "#" + out;
+    if (colour.byRole()) {
+        switch (colour.role()) {
+        case ColourRole::ButtonFace:
+            return "ButtonFace";
+        case ColourRole::ButtonShadow:
+            return "ButtonShadow";
+        default:
+            return "Role" + std::to_string(int(colour.role()));
+        }
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", unsigned(colour.rgb() & 0xFFFFFFu));
+    return text;
 }
 
 // " 12 bold underline" for what differs from the plain 10-point font, "" for that one.
@@ -63,7 +69,7 @@ std::string fontSuffix(const TextFont& font) {
     if (font.italic)
         out += " italic";
     if (font.colour != TextFont().colour)
-        out += " colour " + std::to_string(font.colour);
+        out += " colour " + hex(font.colour);
     if (font.underline)
         out += " underline";
     return out;

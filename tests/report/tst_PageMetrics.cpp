@@ -67,11 +67,11 @@ private slots:
         f.addColumns({10});
         QVERIFY(f.print());
         QCOMPARE(f.linesStartingWith("Geometry").size(), std::size_t{1});
-        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 11520,360 #80000010"));
+        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 11520,360 ButtonShadow"));
         f.device.printer().setOrientation(2);
         f.device.clearLog();
         QVERIFY(f.print());
-        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 15120,360 #80000010"));
+        QCOMPARE(f.linesStartingWith("Fill").front(), std::string("Fill 720,0 15120,360 ButtonShadow"));
         QCOMPARE(f.linesStartingWith("Text \"Page 1\"").front(), std::string("Text \"Page 1\" @6900,11376"));
     }
 

@@ -52,23 +52,24 @@ private slots:
         f.grid.setRowCount(1);
         f.grid.setCellValue(0, 0, CellValue::text("x"));
         QVERIFY(f.print());
-        QCOMPARE(QString::fromStdString(f.device.logText()), QStringLiteral("Pointer 11\n"
-                                                                            "Geometry\n"
-                                                                            "TextHeight \"W\"\n"
-                                                                            "TextHeight \"A\" bold\n"
-                                                                            "TextWidth \"x\"\n"
-                                                                            "TextHeight \"x\"\n"
-                                                                            "TextWidth \"Page 1\"\n"
-                                                                            "Fill 100,0 470,360 #80000010\n"
-                                                                            "Fill 100,0 468,360 #F5F5F5\n"
-                                                                            "Fill 102,2 470,360 #80000010\n"
-                                                                            "Fill 102,2 468,358 #8000000F\n"
-                                                                            "Text \"A\" @110,62 bold\n"
-                                                                            "Outline 100,360 470,720 #1\n"
-                                                                            "Text \"x\" @110,422\n"
-                                                                            "Text \"Page 1\" @-115,8640\n"
-                                                                            "Finish\n"
-                                                                            "Pointer 0"));
+        QCOMPARE(QString::fromStdString(f.device.logText()),
+                 QStringLiteral("Pointer 11\n"
+                                "Geometry\n"
+                                "TextHeight \"W\"\n"
+                                "TextHeight \"A\" bold\n"
+                                "TextWidth \"x\"\n"
+                                "TextHeight \"x\"\n"
+                                "TextWidth \"Page 1\"\n"
+                                "Fill 100,0 470,360 ButtonShadow\n"
+                                "Fill 100,0 468,360 #F5F5F5\n"
+                                "Fill 102,2 470,360 ButtonShadow\n"
+                                "Fill 102,2 468,358 ButtonFace\n"
+                                "Text \"A\" @110,62 bold\n"
+                                "Outline 100,360 470,720 #010000\n"
+                                "Text \"x\" @110,422\n"
+                                "Text \"Page 1\" @-115,8640\n"
+                                "Finish\n"
+                                "Pointer 0"));
         QCOMPARE(f.device.endedDocuments(), 1);
         QVERIFY(f.messages.messages().empty());
         QCOMPARE(f.device.mousePointer(), zp::MousePointer::Default);
@@ -106,7 +107,7 @@ private slots:
         QVERIFY(f.print());
         // Each cell's first box is its outline; the second shadow box starts a pixel in.
         std::vector<Box> outer;
-        const auto shadows = boxesOf(f, true, "#80000010");
+        const auto shadows = boxesOf(f, true, "ButtonShadow");
         for (std::size_t i = 0; i < shadows.size(); i += 2) {
             outer.push_back(shadows[i]);
         }

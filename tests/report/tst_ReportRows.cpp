@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(QString::fromStdString(printed.at(2).text), shown);
         const float shownWidth = f.device.printer().textWidth(shown.toStdString(), {});
         QCOMPARE(printed.at(2).x, 100.0 + 900.5 - double(shownWidth) - 10.0);
-        QCOMPARE(f.linesStartingWith("Outline").front(), std::string("Outline 100,360 1000,720 #1"));
+        QCOMPARE(f.linesStartingWith("Outline").front(), std::string("Outline 100,360 1000,720 #010000"));
     }
 
     // Every failure ends the report where it happened with one message, the normal pointer and
@@ -165,7 +165,7 @@ private slots:
         QTest::newRow("a failure on page 2") << Setup([](ReportFixture& f) {
             f.device.failOn("Outline", Failure(482, "Printer error: out of paper"), 11);
         }) << "482  Printer error: out of paper"
-                                             << "!Outline 100,408 1000,468 #1";
+                                             << "!Outline 100,408 1000,468 #010000";
         QTest::newRow("a null cell") << Setup([](ReportFixture& f) {
             f.grid.setCellValue(4, 0, CellValue::null());
         }) << "94  Invalid use of Null"
@@ -184,7 +184,7 @@ private slots:
         QTest::newRow("in the header band") << Setup([](ReportFixture& f) {
             f.device.failOn("Fill", Failure(482, "Printer error: gone"), 8);
         }) << "482  Printer error: gone"
-                                            << "!Fill 1002,410 1898,466 #8000000F";
+                                            << "!Fill 1002,410 1898,466 ButtonFace";
         QTest::newRow("out of memory") << Setup([](ReportFixture& f) {
             f.grid.failOn("cellValue", std::make_exception_ptr(std::bad_alloc()), 3);
         }) << "7  Out of memory"

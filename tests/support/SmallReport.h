@@ -21,8 +21,8 @@ namespace zp::test {
 // and outlines of a second colour. Twips, which are canvas pixels.
 inline std::vector<PageRecord> smallReport(int pages) {
     const TextFont plain{10, false, false}, bold{10, true, false}, underlined{12, false, true};
-    const Colour rule = 1, blue = colour::rgb(0, 0, 200), light = colour::rgb(245, 245, 245),
-                 white = colour::rgb(255, 255, 255);
+    const Colour rule = colour::rgb(1, 0, 0), blue = colour::rgb(0, 0, 200),
+                 light = colour::rgb(245, 245, 245), white = colour::rgb(255, 255, 255);
     std::vector<PageRecord> out;
     for (int page = 1; page <= pages; ++page) {
         PageRecord r;

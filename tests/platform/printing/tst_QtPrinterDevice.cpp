@@ -71,7 +71,7 @@ std::string defaultOf(const std::vector<PrinterInfo>& printers) {
 void drawTwoPages(Printer& p) {
     test::PageByPage pages(p);
     pages.fillBox({0, 0, 2000, 400}, colour::ButtonFace);
-    pages.outlineBox({0, 500, 2000, 900}, 1);
+    pages.outlineBox({0, 500, 2000, 900}, colour::rgb(1, 0, 0));
     pages.drawText(100, 100, "Page one");
     pages.newPage();
     pages.drawText(1440, 2880, "Second page text");
@@ -350,7 +350,9 @@ private slots:
         QtPrinter& p = device.printer();
         if (name != Pdf)
             server_.clearOutput(outputOf(name));
-        test::PageByPage(p).outlineBox({1440, 1440, 2880, 2880}, 1).newPage(); // an inch in from the corner
+        test::PageByPage(p)
+            .outlineBox({1440, 1440, 2880, 2880}, colour::rgb(1, 0, 0))
+            .newPage(); // an inch in from the corner
         p.finish();
         QString file = test::QtPrinterProbe::lastSavedFile(p);
         if (name != Pdf) {
@@ -435,7 +437,10 @@ private slots:
         QCOMPARE(p.textWidth("", plainFont), 0.0f);
         QVERIFY(p.textWidth("a ", plainFont) > p.textWidth("a", plainFont)); // trailing blanks count
 
-        test::PageByPage(p).drawText(500, 1000, "x", plainFont).outlineBox({10, 20, 30, 40}, 1).newPage();
+        test::PageByPage(p)
+            .drawText(500, 1000, "x", plainFont)
+            .outlineBox({10, 20, 30, 40}, colour::rgb(1, 0, 0))
+            .newPage();
         p.abandon();
         QVERIFY(filesIn(docs_.path()).isEmpty());
     }
@@ -532,15 +537,6 @@ private slots:
         QTest::newRow("copies 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(0); });
         QTest::newRow("copies 10000")
             << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
-        QTest::newRow("unused system colour") << 380 << Action([](QtPrinterDevice& d) {
-            test::PageByPage(d.printer()).fillBox({0, 0, 1, 1}, colour::system(25)).newPage();
-        });
-        QTest::newRow("system colour 31") << 380 << Action([](QtPrinterDevice& d) {
-            test::PageByPage(d.printer()).outlineBox({0, 0, 1, 1}, colour::system(31)).newPage();
-        });
-        QTest::newRow("colour with a high byte") << 380 << Action([](QtPrinterDevice& d) {
-            test::PageByPage(d.printer()).fillBox({0, 0, 1, 1}, 0x01000000).newPage();
-        });
         QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) {
             test::renderText(d.printer(), 0, 0, "x", TextFont{0.0f, false, false});
         });
@@ -869,13 +865,14 @@ private slots:
     void printPalette_data() {
         QTest::addColumn<Colour>("value");
         QTest::addColumn<QColor>("printed");
-        QTest::newRow("rgb red in the low byte") << colour::rgb(1, 0, 0) << QColor(1, 0, 0);
+        QTest::newRow("rgb, red alone") << colour::rgb(1, 0, 0) << QColor(1, 0, 0);
         QTest::newRow("light grey") << colour::rgb(245, 245, 245) << QColor(245, 245, 245);
         QTest::newRow("blue") << colour::rgb(0, 0, 255) << QColor(0, 0, 255);
         QTest::newRow("button face") << colour::ButtonFace << QColor(240, 240, 240);
         QTest::newRow("button shadow") << colour::ButtonShadow << QColor(160, 160, 160);
-        QTest::newRow("window: white paper") << colour::system(5) << QColor(255, 255, 255);
-        QTest::newRow("window text") << colour::system(8) << QColor(0, 0, 0);
+        QTest::newRow("window: white paper") << Colour(ColourRole::Window) << QColor(255, 255, 255);
+        QTest::newRow("window text") << Colour(ColourRole::WindowText) << QColor(0, 0, 0);
+        QTest::newRow("menu bar, the last role") << Colour(ColourRole::MenuBar) << QColor(240, 240, 240);
     }
 
     void printPalette() {

@@ -30,7 +30,7 @@ private slots:
         auto& p = device.printer();
         PageRecord page = textAt(10.5f, -20, "say \"hi\"\n", TextFont{12.0f, true, false});
         page.fill({10, 20, 30, 40}, zp::colour::ButtonShadow);
-        page.outline({1, 2, 3, 4}, 1);
+        page.outline({1, 2, 3, 4}, zp::colour::rgb(1, 0, 0));
         p.render(page);
         p.textWidth("W", {});
         p.textHeight("W", TextFont{10.0f, false, true});
@@ -39,8 +39,8 @@ private slots:
         p.finish();
         QCOMPARE(QString::fromStdString(device.logText()),
                  QStringLiteral("Text \"say \\\"hi\\\"\\n\" @10.5,-20 12 bold\n"
-                                "Fill 10,20 30,40 #80000010\n"
-                                "Outline 1,2 3,4 #1\n"
+                                "Fill 10,20 30,40 ButtonShadow\n"
+                                "Outline 1,2 3,4 #010000\n"
                                 "TextWidth \"W\"\n"
                                 "TextHeight \"W\" underline\n"
                                 "Geometry\n"
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
         QCOMPARE(device.abandonedDocuments(), 1);
         PageRecord outline;
-        outline.outline({0, 0, 1, 1}, 1);
+        outline.outline({0, 0, 1, 1}, zp::colour::rgb(1, 0, 0));
         p.render(outline);
         QCOMPARE(device.pagesInDocument(), 1);
         p.finish();
