@@ -29,6 +29,26 @@ void prepare(QPainter& painter) {
     painter.setRenderHint(QPainter::TextAntialiasing, smoothText);
 }
 
+// The printer's measuring, without keeping what it shaped: the preview draws with a pen of its
+// own, so what the printer kept for its own pages would only pile up.
+class MeasureOnly final : public TextMeasure {
+public:
+    explicit MeasureOnly(TextMeasure& measure)
+        : measure_(measure) {}
+    float textWidth(std::string_view text, const TextFont& font) override {
+        return measure_.textWidth(text, font);
+    }
+    float textHeight(std::string_view text, const TextFont& font) override {
+        return measure_.textHeight(text, font);
+    }
+    float widthShrinkBound(std::string_view text, std::string_view ending, const TextFont& font) override {
+        return measure_.widthShrinkBound(text, ending, font);
+    }
+
+private:
+    TextMeasure& measure_;
+};
+
 class ReportPages final : public PreviewPages {
 public:
     ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
@@ -55,7 +75,8 @@ public:
             // Painted as the printer prints it: measured by the printer, drawn through the
             // printers' own painter path with its device pixel.
             prepare(painter);
-            RecordPainter::paint(painter, PagePainter(plan_, source_, printer_).paint(index + 1), pen_);
+            MeasureOnly measure(printer_);
+            RecordPainter::paint(painter, PagePainter(plan_, source_, measure).paint(index + 1), pen_);
         } catch (...) {
             painter.restore();
             throw;

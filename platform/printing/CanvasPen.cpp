@@ -35,6 +35,7 @@ std::uint64_t nextGeneration() {
 // A token: the generation in the high half, the kept text's number in the low one.
 constexpr int IndexBits = 32;
 constexpr std::uint64_t IndexMask = 0xFFFFFFFFu;
+constexpr std::size_t MostKeptGlyphs = 1 << 18;
 
 } // namespace
 
@@ -111,8 +112,12 @@ std::uint64_t CanvasPen::keepShaped(std::string_view text, const TextFont& font)
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const std::size_t n = std::size_t(std::min(glyphs.size(), positions.size()));
-    if (keptGlyphs_.size() + n > IndexMask)
+    if (n > MostKeptGlyphs)
         return 0;
+    // Pages are drawn as they are painted: far more than a page's glyphs means they are kept for
+    // no one (a measure whose pages another pen draws), and their tokens may go stale.
+    if (keptGlyphs_.size() + n > MostKeptGlyphs)
+        releaseKept();
     kept_.push_back({run.rawFont(), std::uint32_t(keptGlyphs_.size()), std::uint32_t(n), shaped.underline});
     keptGlyphs_.insert(keptGlyphs_.end(), glyphs.begin(), glyphs.begin() + qsizetype(n));
     keptPositions_.insert(keptPositions_.end(), positions.begin(), positions.begin() + qsizetype(n));
