@@ -8,7 +8,7 @@
 #include "dialogs/PrintCommand.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
-#include "platform/printing/CupsTestSeam.h"
+#include "platform/printserver/CupsTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PrintServer.h"

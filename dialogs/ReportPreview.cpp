@@ -1,9 +1,9 @@
 #include "dialogs/ReportPreview.h"
 
 #include "platform/core/GridComponentSource.h"
+#include "platform/core/PrinterResolution.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
-#include "platform/printing/PrinterResolution.h"
 #include "platform/printing/RecordPainter.h"
 #include "report/GridReport.h"
 #include "report/PagePainter.h"

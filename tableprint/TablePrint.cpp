@@ -1,10 +1,10 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
-#include "platform/printing/CupsConnection.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
+#include "platform/printserver/CupsConnection.h"
 #include "report/GridReport.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "platform/core/Colour.h"
 #include "platform/core/PageRecord.h"
+#include "platform/core/PrinterResolution.h"
 #include "platform/core/TextFont.h"
-#include "platform/printing/PrinterResolution.h"
 #include "platform/printing/TextShaper.h"
 
 #include <QColor>

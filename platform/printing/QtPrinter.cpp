@@ -6,14 +6,14 @@
 #include "platform/core/Processors.h"
 #include "platform/core/Twips.h"
 #include "platform/printing/CanvasPen.h"
-#include "platform/printing/CupsConnection.h"
-#include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/DescriptorWriter.h"
 #include "platform/printing/DocumentTitle.h"
 #include "platform/printing/PdfOutputFile.h"
 #include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/ScratchFiles.h"
+#include "platform/printserver/CupsConnection.h"
+#include "platform/printserver/CupsQueueStatus.h"
 
 #include <QDir>
 #include <QFileInfo>

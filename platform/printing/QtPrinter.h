@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/core/Notifier.h"
+#include "platform/core/PaperSpec.h"
 #include "platform/core/Printer.h"
+#include "platform/core/PrinterResolution.h"
 #include "platform/core/ServerWait.h"
 #include "platform/printing/CanvasPen.h"
-#include "platform/printing/PaperSpec.h"
 #include "platform/printing/PdfOutputFile.h"
-#include "platform/printing/PrinterResolution.h"
 
 #include <QIODevice>
 #include <QString>

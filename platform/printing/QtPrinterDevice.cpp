@@ -2,10 +2,10 @@
 
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/printing/CupsConnection.h"
-#include "platform/printing/CupsQueueStatus.h"
 #include "platform/printing/HomeFolder.h"
 #include "platform/printing/ScratchFiles.h"
+#include "platform/printserver/CupsConnection.h"
+#include "platform/printserver/CupsQueueStatus.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/core/PrinterDevice.h"
-#include "platform/printing/CupsQueueListing.h"
 #include "platform/printing/QtPrinter.h"
 #include "platform/printing/QtScreen.h"
+#include "platform/printserver/CupsQueueListing.h"
 
 #include <QString>
 #include <chrono>

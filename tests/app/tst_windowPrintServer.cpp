@@ -6,7 +6,7 @@
 #include "app/SampleGrid.h"
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
-#include "platform/printing/CupsTestSeam.h"
+#include "platform/printserver/CupsTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PrintServer.h"

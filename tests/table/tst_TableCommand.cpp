@@ -1,5 +1,5 @@
 #include "platform/core/Interruption.h"
-#include "platform/printing/CupsTestSeam.h"
+#include "platform/printserver/CupsTestSeam.h"
 #include "table/CsvTable.h"
 #include "table/TableCommand.h"
 #include "tests/support/PrintServer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/PrinterInfo.h"
-#include "platform/printing/CupsConnection.h"
+#include "platform/printserver/CupsConnection.h"
 
 #include <chrono>
 #include <memory>

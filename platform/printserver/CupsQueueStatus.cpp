@@ -1,4 +1,4 @@
-#include "platform/printing/CupsQueueStatus.h"
+#include "platform/printserver/CupsQueueStatus.h"
 
 #include <cups/cups.h>
 #include <iterator>

@@ -1,8 +1,8 @@
-#include "platform/printing/CupsConnection.h"
+#include "platform/printserver/CupsConnection.h"
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Interruption.h"
-#include "platform/printing/CupsTestSeam.h"
+#include "platform/printserver/CupsTestSeam.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/printing/CupsConnection.h"
+#include "platform/printserver/CupsConnection.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/Failure.h"
-#include "platform/printing/PaperSpec.h"
-#include "platform/printing/PrinterResolution.h"
+#include "platform/core/PaperSpec.h"
+#include "platform/core/PrinterResolution.h"
 
 #include <cstdint>
 #include <optional>

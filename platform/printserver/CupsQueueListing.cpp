@@ -1,7 +1,7 @@
-#include "platform/printing/CupsQueueListing.h"
+#include "platform/printserver/CupsQueueListing.h"
 
 #include "platform/core/JobThread.h"
-#include "platform/printing/CupsQueueStatus.h"
+#include "platform/printserver/CupsQueueStatus.h"
 
 #include <condition_variable>
 #include <mutex>
