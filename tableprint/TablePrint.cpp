@@ -1,7 +1,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
+#include "platform/files/DocumentTitle.h"
 #include "platform/models/ModelGrid.h"
-#include "platform/printing/DocumentTitle.h"
 #include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
 #include "platform/printserver/CupsConnection.h"

@@ -2,8 +2,8 @@
 
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/printing/HomeFolder.h"
-#include "platform/printing/ScratchFiles.h"
+#include "platform/files/HomeFolder.h"
+#include "platform/files/ScratchFiles.h"
 #include "platform/printserver/CupsConnection.h"
 #include "platform/printserver/CupsQueueStatus.h"
 

@@ -3,7 +3,7 @@
 #include "platform/core/Failure.h"
 #include "platform/core/ThreadTestSeam.h"
 #include "platform/core/Utf8Text.h"
-#include "platform/printing/DocumentTitle.h"
+#include "platform/files/DocumentTitle.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "platform/testing/RecordingNotifier.h"

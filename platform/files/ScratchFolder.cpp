@@ -1,7 +1,7 @@
-#include "platform/printing/ScratchFolder.h"
+#include "platform/files/ScratchFolder.h"
 
 #include "platform/core/ErrorNumbers.h"
-#include "platform/printing/ScratchFiles.h"
+#include "platform/files/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/printing/DescriptorWriter.h"
+#include "platform/files/DescriptorWriter.h"
 
 #include <cerrno>
 #include <cstring>

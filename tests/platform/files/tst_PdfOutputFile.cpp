@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/printing/PdfOutputFile.h"
+#include "platform/files/PdfOutputFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "platform/files/ScratchFiles.h"
+#include "platform/files/ScratchFolder.h"
 #include "platform/printing/QtPrinterDevice.h"
-#include "platform/printing/ScratchFiles.h"
-#include "platform/printing/ScratchFolder.h"
 #include "tests/support/PageByPage.h"
 
 #include <QDir>

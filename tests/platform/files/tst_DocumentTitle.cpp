@@ -1,4 +1,4 @@
-#include "platform/printing/DocumentTitle.h"
+#include "platform/files/DocumentTitle.h"
 
 #include <QTest>
 

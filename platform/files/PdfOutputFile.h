@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Failure.h"
-#include "platform/printing/DescriptorWriter.h"
+#include "platform/files/DescriptorWriter.h"
 
 #include <QString>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/printing/HomeFolder.h"
+#include "platform/files/HomeFolder.h"
 #include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PageByPage.h"
 

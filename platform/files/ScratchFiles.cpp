@@ -1,4 +1,4 @@
-#include "platform/printing/ScratchFiles.h"
+#include "platform/files/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>

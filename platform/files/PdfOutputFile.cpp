@@ -1,7 +1,7 @@
-#include "platform/printing/PdfOutputFile.h"
+#include "platform/files/PdfOutputFile.h"
 
 #include "platform/core/ErrorNumbers.h"
-#include "platform/printing/ScratchFiles.h"
+#include "platform/files/ScratchFiles.h"
 
 #include <QDir>
 #include <QFile>

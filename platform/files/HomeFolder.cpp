@@ -1,4 +1,4 @@
-#include "platform/printing/HomeFolder.h"
+#include "platform/files/HomeFolder.h"
 
 #include <QDir>
 #include <QFile>
