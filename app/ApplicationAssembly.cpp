@@ -1,7 +1,7 @@
 #include "app/ApplicationAssembly.h"
 
 #include "dialogs/ReportPreview.h"
-#include "platform/printing/FontCoverage.h"
+#include "platform/text/FontCoverage.h"
 
 #include <string>
 #include <utility>

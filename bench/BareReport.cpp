@@ -9,7 +9,7 @@
 #include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/PrintPalette.h"
 #include "platform/printing/QtPdfWriterDocument.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 #include "report/ReportLayout.h"
 
 #include <QBuffer>

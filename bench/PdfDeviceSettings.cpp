@@ -1,7 +1,7 @@
 #include "bench/PdfDeviceSettings.h"
 
 #include "platform/printing/QtPrinter.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 
 #include <QLocale>
 #include <QMarginsF>

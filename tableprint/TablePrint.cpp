@@ -2,9 +2,9 @@
 #include "platform/core/Failure.h"
 #include "platform/files/DocumentTitle.h"
 #include "platform/models/ModelGrid.h"
-#include "platform/printing/FontCoverage.h"
 #include "platform/printing/PagedPrinterDevice.h"
 #include "platform/printserver/CupsConnection.h"
+#include "platform/text/FontCoverage.h"
 #include "report/GridReport.h"
 
 #include <QFile>

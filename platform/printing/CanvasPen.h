@@ -4,7 +4,7 @@
 #include "platform/core/PageRecord.h"
 #include "platform/core/PrinterResolution.h"
 #include "platform/core/TextFont.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 
 #include <QColor>
 #include <QPageLayout>

@@ -3,7 +3,7 @@
 #include "platform/pdf/PdfFont.h"
 #include "platform/printing/PdfRecordDocument.h"
 #include "platform/printing/QtPdfWriterDocument.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"
 #include "tests/support/SmallReport.h"

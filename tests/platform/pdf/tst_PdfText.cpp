@@ -1,7 +1,7 @@
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/printing/PdfRecordDocument.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"
 

@@ -1,5 +1,5 @@
 #include "platform/printing/RecordPainter.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/SmallReport.h"
 

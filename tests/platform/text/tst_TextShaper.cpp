@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfFont.h"
-#include "platform/printing/FontCoverage.h"
-#include "platform/printing/TextShaper.h"
+#include "platform/text/FontCoverage.h"
+#include "platform/text/TextShaper.h"
 #include "tests/support/PrivateFonts.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/printing/TextShaper.h"
+#include "platform/text/TextShaper.h"
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/pdf/PdfFont.h"

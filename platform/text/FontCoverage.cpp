@@ -1,4 +1,4 @@
-#include "platform/printing/FontCoverage.h"
+#include "platform/text/FontCoverage.h"
 
 #include <QChar>
 #include <QStringList>
