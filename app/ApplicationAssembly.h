@@ -5,7 +5,7 @@
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/desktop/DBusNotifier.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "bench/EngineRun.h"
 
 #include "platform/core/GridComponentSource.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "report/GridReport.h"
 #include "tests/support/QtPrinterProbe.h"
 

@@ -4,7 +4,7 @@
 #include "app/SampleGrid.h"
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "bench/PdfDeviceSettings.h"
 
-#include "platform/printing/QtPrinter.h"
+#include "platform/devices/QtPrinter.h"
 #include "platform/text/TextShaper.h"
 
 #include <QLocale>

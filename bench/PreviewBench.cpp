@@ -15,7 +15,7 @@
 #include "dialogs/PageView.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/ReportPreview.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 

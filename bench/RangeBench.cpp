@@ -8,7 +8,7 @@
 #include "app/SampleGrid.h"
 #include "bench/MedianReporter.h"
 #include "platform/core/GridComponentSource.h"
-#include "platform/printing/PagedPrinterDevice.h"
+#include "platform/devices/PagedPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"

@@ -8,7 +8,7 @@
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/core/CellValue.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/PrinterDialog.h"
 #include "platform/desktop/DBusNotifier.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "tests/support/FakeNotifications.h"

@@ -5,7 +5,7 @@
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PdfFile.h"

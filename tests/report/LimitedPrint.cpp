@@ -8,7 +8,7 @@
 #include "app/SampleGrid.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/ThreadTestSeam.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/testing/MemoryGrid.h"
 #include "report/GridReport.h"
 #include "tests/support/FailureNumber.h"

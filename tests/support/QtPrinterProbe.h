@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printing/QtPrinter.h"
+#include "platform/devices/QtPrinter.h"
 
 #include <QString>
 

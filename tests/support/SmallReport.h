@@ -2,9 +2,9 @@
 
 #include "platform/core/Colour.h"
 #include "platform/core/PageRecord.h"
-#include "platform/printing/CanvasPen.h"
-#include "platform/printing/PdfRecordDocument.h"
-#include "platform/printing/QtPdfWriterDocument.h"
+#include "platform/devices/CanvasPen.h"
+#include "platform/devices/PdfRecordDocument.h"
+#include "platform/devices/QtPdfWriterDocument.h"
 
 #include <QIODevice>
 #include <QPageLayout>

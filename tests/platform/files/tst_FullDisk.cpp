@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "tests/support/PageByPage.h"
 #include "tests/support/PrintServer.h"
 

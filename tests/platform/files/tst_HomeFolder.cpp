@@ -1,6 +1,6 @@
 #include "platform/core/Failure.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/files/HomeFolder.h"
-#include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PageByPage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/files/ScratchFiles.h"
 #include "platform/files/ScratchFolder.h"
-#include "platform/printing/QtPrinterDevice.h"
 #include "tests/support/PageByPage.h"
 
 #include <QDir>

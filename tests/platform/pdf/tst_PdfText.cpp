@@ -1,6 +1,6 @@
+#include "platform/devices/PdfRecordDocument.h"
 #include "platform/pdf/PdfFonts.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/printing/PdfRecordDocument.h"
 #include "platform/text/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrivateFonts.h"

@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 #include "platform/printserver/CupsConnection.h"
 #include "platform/printserver/CupsTestSeam.h"
 #include "tests/support/PageByPage.h"

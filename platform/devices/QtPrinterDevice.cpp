@@ -1,4 +1,4 @@
-#include "platform/printing/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterDevice.h"
 
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"

@@ -5,8 +5,8 @@
 #include "platform/core/Printer.h"
 #include "platform/core/PrinterResolution.h"
 #include "platform/core/ServerWait.h"
+#include "platform/devices/CanvasPen.h"
 #include "platform/files/PdfOutputFile.h"
-#include "platform/printing/CanvasPen.h"
 
 #include <QIODevice>
 #include <QString>

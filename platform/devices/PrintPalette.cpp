@@ -1,4 +1,4 @@
-#include "platform/printing/PrintPalette.h"
+#include "platform/devices/PrintPalette.h"
 
 #include <array>
 #include <cstdint>

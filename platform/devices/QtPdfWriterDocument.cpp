@@ -1,4 +1,4 @@
-#include "platform/printing/QtPdfWriterDocument.h"
+#include "platform/devices/QtPdfWriterDocument.h"
 
 namespace zp {
 

@@ -1,10 +1,10 @@
-#include "platform/printing/PagedDevicePrinter.h"
+#include "platform/devices/PagedDevicePrinter.h"
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"
-#include "platform/printing/CanvasPen.h"
-#include "platform/printing/RecordPainter.h"
+#include "platform/devices/CanvasPen.h"
+#include "platform/devices/RecordPainter.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/PrinterDevice.h"
-#include "platform/printing/QtPrinter.h"
-#include "platform/printing/QtScreen.h"
+#include "platform/devices/QtPrinter.h"
+#include "platform/devices/QtScreen.h"
 #include "platform/printserver/CupsQueueListing.h"
 
 #include <QString>

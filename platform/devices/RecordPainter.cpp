@@ -1,4 +1,4 @@
-#include "platform/printing/RecordPainter.h"
+#include "platform/devices/RecordPainter.h"
 
 #include <QColor>
 #include <QGlyphRun>

@@ -1,9 +1,9 @@
-#include "platform/printing/CanvasPen.h"
+#include "platform/devices/CanvasPen.h"
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Printer.h"
 #include "platform/core/Twips.h"
-#include "platform/printing/PrintPalette.h"
+#include "platform/devices/PrintPalette.h"
 
 #include <algorithm>
 #include <atomic>

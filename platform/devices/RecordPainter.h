@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/PageRecord.h"
-#include "platform/printing/CanvasPen.h"
+#include "platform/devices/CanvasPen.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/printing/PagedPrinterDevice.h"
+#include "platform/devices/PagedPrinterDevice.h"
 
 #include "platform/core/ErrorNumbers.h"
 

@@ -1,4 +1,4 @@
-#include "platform/printing/QtScreen.h"
+#include "platform/devices/QtScreen.h"
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Twips.h"

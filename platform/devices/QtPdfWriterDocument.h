@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/PageRecord.h"
-#include "platform/printing/CanvasPen.h"
-#include "platform/printing/RecordPainter.h"
+#include "platform/devices/CanvasPen.h"
+#include "platform/devices/RecordPainter.h"
 
 #include <QPageLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/printing/RecordPainter.h"
+#include "platform/devices/RecordPainter.h"
 #include "platform/text/TextShaper.h"
 #include "tests/support/PdfFile.h"
 #include "tests/support/SmallReport.h"

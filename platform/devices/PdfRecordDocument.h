@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/core/PageRecord.h"
+#include "platform/devices/CanvasPen.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/printing/CanvasPen.h"
 
 #include <QIODevice>
 #include <QPageLayout>

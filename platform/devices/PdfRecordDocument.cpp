@@ -1,6 +1,6 @@
-#include "platform/printing/PdfRecordDocument.h"
+#include "platform/devices/PdfRecordDocument.h"
 
-#include "platform/printing/PdfPageTestSeam.h"
+#include "platform/devices/PdfPageTestSeam.h"
 
 #include <optional>
 #include <variant>

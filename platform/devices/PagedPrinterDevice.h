@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/core/PrinterDevice.h"
-#include "platform/printing/PagedDevicePrinter.h"
-#include "platform/printing/QtScreen.h"
+#include "platform/devices/PagedDevicePrinter.h"
+#include "platform/devices/QtScreen.h"
 
 #include <QPagedPaintDevice>
 #include <cstdint>
