@@ -5,7 +5,7 @@
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/desktop/DBusNotifier.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 
 #include <QString>
 #include <memory>
@@ -29,12 +29,12 @@ public:
     // that no notification service took to the window's status line. Borrowed: it must outlive
     // this object.
     void setNotifier(DBusNotifier& notifier);
-    QtPrinterDevice& device() { return *device_; }
+    QtPrinterCatalog& catalog() { return *catalog_; }
 
 private:
-    ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterDevice> device);
+    ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterCatalog> catalog);
 
-    std::unique_ptr<QtPrinterDevice> device_; // first: everything below borrows it
+    std::unique_ptr<QtPrinterCatalog> catalog_; // first: everything below borrows it
     PrinterDialogFactory dialogs_;
     PrintCommand printing_;
     MainWindow window_;

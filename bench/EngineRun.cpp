@@ -1,7 +1,7 @@
 #include "bench/EngineRun.h"
 
 #include "platform/core/GridComponentSource.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "report/GridReport.h"
 #include "tests/support/QtPrinterProbe.h"
 
@@ -13,9 +13,9 @@ namespace zp::bench {
 struct EngineRun::Parts {
     explicit Parts(const QString& folder)
         : device(folder) {
-        device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+        device.setPrinter(PrinterInfo{QtPrinterCatalog::PdfPrinterName});
     }
-    QtPrinterDevice device;
+    QtPrinterCatalog device;
 };
 
 EngineRun::EngineRun(const QString& folder)

@@ -9,7 +9,7 @@
 
 namespace zp::bench {
 
-// The report engine on the Qt printer device, its "Save as PDF" printer writing into a folder.
+// The report engine on the Qt printer catalog's "Save as PDF" printer, writing into a folder.
 // Making it (the device asks the print server for its queues) is kept apart from printing.
 class EngineRun final {
 public:

@@ -1,14 +1,14 @@
 // zp_bench_micro: Google Benchmark timings of the report's parts. The fitting loop and the
 // column plan run on devices that draw nothing (their own cost, and how often they measure);
-// text measurement runs on the Qt printer device, next to the bare QFontMetricsF it builds on.
+// text measurement runs on the Qt printers ("Save as PDF"), next to the bare QFontMetricsF it builds on.
 
 #include "app/SampleGrid.h"
-#include "bench/CountingPrinterDevice.h"
+#include "bench/CountingPrinterCatalog.h"
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -48,7 +48,7 @@ void BM_FitLongCell(benchmark::State& state) {
     test::ScriptedDialogs dialogs;
     long measured = 0;
     for (auto _ : state) {
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         PrintCommand report(device, messages, dialogs);
         benchmark::DoNotOptimize(report.printReport(grid, ""));
         state.PauseTiming();
@@ -70,7 +70,7 @@ void BM_FitLongCellCounting(benchmark::State& state) {
     fillLongCellGrid(grid, length);
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;
-    CountingPrinterDevice device;
+    CountingPrinterCatalog device;
     PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
@@ -90,7 +90,7 @@ void BM_EngineRows(benchmark::State& state) {
     fillSampleGrid(grid, rows, CellTexts::Sample);
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;
-    CountingPrinterDevice device;
+    CountingPrinterCatalog device;
     PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         device.resetCounts();
@@ -119,7 +119,7 @@ void BM_ColumnPlan(benchmark::State& state) {
     }
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;
-    CountingPrinterDevice device;
+    CountingPrinterCatalog device;
     PrintCommand report(device, messages, dialogs);
     for (auto _ : state) {
         benchmark::DoNotOptimize(report.printReport(grid, ""));

@@ -1,10 +1,10 @@
-// Text measurement and drawing on the Qt printer device ("Save as PDF"), next to what Qt does
+// Text measurement and drawing on the Qt printer catalog's "Save as PDF" printer, next to what Qt does
 // for a bare program: QFontMetricsF on a prepared font, QTextLayout, QPainter::drawText.
 
 #include "app/SampleGrid.h"
 #include "bench/PdfDeviceSettings.h"
 #include "platform/core/Colour.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -38,8 +38,8 @@ const std::vector<std::string>& sampleTexts() {
 
 struct PdfPrinter {
     QTemporaryDir folder;
-    QtPrinterDevice device{folder.path()};
-    PdfPrinter() { device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName}); }
+    QtPrinterCatalog device{folder.path()};
+    PdfPrinter() { device.setPrinter(PrinterInfo{QtPrinterCatalog::PdfPrinterName}); }
     Printer& printer() { return device.printer(); }
 };
 

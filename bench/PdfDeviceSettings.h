@@ -7,7 +7,7 @@ class QPaintDevice;
 
 namespace zp::bench {
 
-// How the Qt printer device draws a document for its "Save as PDF" printer, so that the bare
+// How the Qt printer catalog's "Save as PDF" printer draws a document, so that the bare
 // program draws on an identical device: QPdfWriter at the same canvas resolution, the printer's
 // device pixel for one-pixel lines, the same page layout and fonts prepared the same way.
 struct PdfDeviceSettings {

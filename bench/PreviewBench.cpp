@@ -15,7 +15,7 @@
 #include "dialogs/PageView.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/ReportPreview.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 
@@ -91,8 +91,8 @@ int child(int rows) {
     MemoryGrid grid;
     sample::fillSampleGrid(grid, rows, sample::CellTexts::Sample);
     QTemporaryDir folder;
-    QtPrinterDevice device(folder.path());
-    device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+    QtPrinterCatalog device(folder.path());
+    device.setPrinter(PrinterInfo{QtPrinterCatalog::PdfPrinterName});
     device.setJobName(Title);
     RecordingMessageBox messages;
     const long before = residentKb();

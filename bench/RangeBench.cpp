@@ -8,7 +8,7 @@
 #include "app/SampleGrid.h"
 #include "bench/MedianReporter.h"
 #include "platform/core/GridComponentSource.h"
-#include "platform/devices/PagedPrinterDevice.h"
+#include "platform/devices/PaintDeviceCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "report/GridReport.h"
@@ -51,7 +51,7 @@ bool print(MemoryGrid& grid, bool range, std::int64_t rows) {
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    PagedPrinterDevice device(writer, "Memory");
+    PaintDeviceCatalog device(writer, "Memory");
     GridComponentSource source(grid);
     ReportOptions options;
     if (range) {

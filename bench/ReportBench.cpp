@@ -5,7 +5,7 @@
 
 #include "app/SampleGrid.h"
 #include "bench/BareReport.h"
-#include "bench/CountingPrinterDevice.h"
+#include "bench/CountingPrinterCatalog.h"
 #include "bench/EngineRun.h"
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
@@ -13,7 +13,7 @@
 #include "platform/core/GridComponentSource.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "report/ReportLayout.h"
 
 #include <QDir>
@@ -279,7 +279,7 @@ int childCountMeasurements(std::size_t length) {
     note.resize(length);
     grid.setCellValue(0, grid.columnCount() - 1, CellValue::text(note));
 
-    RecordingPrinterDevice device;
+    RecordingPrinterCatalog device;
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;
     PrintCommand report(device, messages, dialogs);
@@ -639,7 +639,7 @@ int driverMain(const Options& options) {
         "zp_bench_report: %d rounds per size (the engine and each bare program once a round, in turn, each "
         "a fresh process)\n",
         options.runs);
-    std::printf("engine:    printGridReport on QtPrinterDevice, \"Save as PDF\"\n");
+    std::printf("engine:    printGridReport on QtPrinterCatalog, \"Save as PDF\"\n");
     std::printf("bare programs: the same boxes and texts on the same PDF device, geometry fixed once\n");
     std::printf("  drawtext  QPainter::drawText, laying every text out again (for information)\n");
     std::printf(
@@ -667,11 +667,11 @@ int driverMain(const Options& options) {
 
     // Font changes and measurements per report, on a device that only counts.
     std::printf("\nCounts per report (counting device, sample texts)\n");
-    std::map<std::int32_t, CountingPrinterDevice::Counts> counts;
+    std::map<std::int32_t, CountingPrinterCatalog::Counts> counts;
     for (const std::int32_t rows : {1000, 10000}) {
         MemoryGrid grid;
         fillSampleGrid(grid, rows, CellTexts::Sample);
-        CountingPrinterDevice device;
+        CountingPrinterCatalog device;
         RecordingMessageBox messages;
         test::ScriptedDialogs dialogs;
         PrintCommand report(device, messages, dialogs);
@@ -694,7 +694,7 @@ int driverMain(const Options& options) {
         MemoryGrid grid;
         fillSampleGrid(grid, 1, CellTexts::Sample);
         GridComponentSource source(grid);
-        CountingPrinterDevice device;
+        CountingPrinterCatalog device;
         PageDevice& page = device.printer();
         ReportLayoutInput input;
         input.page = page.pageGeometry();

@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     ApplicationAssembly application(messages, docs.path());
-    QtPrinterDevice& device = application.device();
+    QtPrinterCatalog& device = application.catalog();
     application.window().show();
     if (!QTest::qWaitForWindowExposed(&application.window()))
         std::fprintf(stderr, "the window was not exposed\n");

@@ -13,8 +13,8 @@
 #include "bench/MedianReporter.h"
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
-#include "platform/devices/PagedPrinterDevice.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/PaintDeviceCatalog.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/QtPrinterProbe.h"
@@ -66,7 +66,7 @@ std::unique_ptr<QStandardItemModel> sampleModel(std::int32_t rows) {
     return model;
 }
 
-bool report(PrinterDevice& device, GridComponent& grid) {
+bool report(PrinterCatalog& device, GridComponent& grid) {
     RecordingMessageBox messages;
     test::ScriptedDialogs dialogs;
     PrintCommand module(device, messages, dialogs);
@@ -76,8 +76,8 @@ bool report(PrinterDevice& device, GridComponent& grid) {
 void BM_BuiltInPdfPrinter(benchmark::State& state) {
     MemoryGrid& grid = sampleGrid(std::int32_t(state.range(0)));
     QTemporaryDir folder;
-    QtPrinterDevice device(folder.path());
-    device.setPrinter(PrinterInfo{QtPrinterDevice::PdfPrinterName});
+    QtPrinterCatalog device(folder.path());
+    device.setPrinter(PrinterInfo{QtPrinterCatalog::PdfPrinterName});
     for (auto _ : state) {
         if (!report(device, grid))
             state.SkipWithError("the report failed");
@@ -105,7 +105,7 @@ template <typename Print> void printOnWriter(benchmark::State& state, int dotsPe
 void BM_QtWriterSaveAsPdf(benchmark::State& state) {
     MemoryGrid& grid = sampleGrid(std::int32_t(state.range(0)));
     printOnWriter(state, 1440, [&](QPdfWriter& writer) {
-        PagedPrinterDevice device(writer, "Memory");
+        PaintDeviceCatalog device(writer, "Memory");
         return report(device, grid);
     });
 }
@@ -113,7 +113,7 @@ void BM_QtWriterSaveAsPdf(benchmark::State& state) {
 void BM_PdfWriterMemoryGrid(benchmark::State& state) {
     MemoryGrid& grid = sampleGrid(std::int32_t(state.range(0)));
     printOnWriter(state, 300, [&](QPdfWriter& writer) {
-        PagedPrinterDevice device(writer, "Memory");
+        PaintDeviceCatalog device(writer, "Memory");
         return report(device, grid);
     });
 }

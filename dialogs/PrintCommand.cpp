@@ -53,8 +53,8 @@ private:
     std::atomic<bool> cancelled_{false}; // set here, also read by the printer within a request
 };
 
-PrintCommand::PrintCommand(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
-    : device_(device)
+PrintCommand::PrintCommand(PrinterCatalog& catalog, MessageBox& messages, SelectPrinterDialogFactory& dialogs)
+    : catalog_(catalog)
     , messages_(messages)
     , dialogs_(dialogs)
     , wait_(std::make_unique<Wait>()) {}
@@ -102,9 +102,9 @@ bool PrintCommand::printReport(GridSource& grid, const std::string& title, const
     } done{printing_};
     std::optional<Failure> failure;
     try {
-        Screen& screen = device_.screen();
+        Screen& screen = catalog_.screen();
         screen.setMousePointer(MousePointer::Busy);
-        printGridReport(grid, title, device_.printer(), options);
+        printGridReport(grid, title, catalog_.printer(), options);
         // A failure here still fails the report, after its document went.
         screen.setMousePointer(MousePointer::Default);
         return true;
@@ -112,7 +112,7 @@ bool PrintCommand::printReport(GridSource& grid, const std::string& title, const
         failure = failures::ofCurrentException();
     }
     try {
-        device_.screen().setMousePointer(MousePointer::Default);
+        catalog_.screen().setMousePointer(MousePointer::Default);
     } catch (...) {
         // The pointer stays busy; the user hears about what stopped the report.
     }

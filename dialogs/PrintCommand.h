@@ -4,7 +4,7 @@
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/MessageBox.h"
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 #include "platform/core/ServerWait.h"
 
 #include <ZorvanePrint/ReportOptions.h>
@@ -16,18 +16,18 @@ namespace zp {
 // The interactive print command of the application: the printer dialog first, then the report on
 // the current printer with the busy pointer showing, and its failure, if any, in a message box
 // ("<number>  <description>" under "ZorvanePrint"). The report itself is the engine's
-// (printGridReport), the same that the library and the table tool call. Borrows the device, the
+// (printGridReport), the same that the library and the table tool call. Borrows the catalog, the
 // message box and the dialog factory; all must outlive it.
 //
 // The report reads the grid and draws its pages on the calling (GUI) thread: the grid is a widget,
 // and a printer's fonts belong to the thread that shapes with them. Only the print server is
-// waited for elsewhere: a printer given serverWait() (QtPrinterDevice::setServerWait) runs each
+// waited for elsewhere: a printer given serverWait() (QtPrinterCatalog::setServerWait) runs each
 // of its requests on a thread of their own while this thread's events go on, so that the window
 // answers its user however long a stalled server takes. Meanwhile printing() is true, and the
 // user may cancel().
 class PrintCommand final {
 public:
-    PrintCommand(PrinterDevice& device, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
+    PrintCommand(PrinterCatalog& catalog, MessageBox& messages, SelectPrinterDialogFactory& dialogs);
     ~PrintCommand();
     PrintCommand(const PrintCommand&) = delete;
     PrintCommand& operator=(const PrintCommand&) = delete;
@@ -52,7 +52,7 @@ public:
 
 private:
     class Wait;
-    PrinterDevice& device_;
+    PrinterCatalog& catalog_;
     MessageBox& messages_;
     SelectPrinterDialogFactory& dialogs_;
     std::unique_ptr<Wait> wait_;

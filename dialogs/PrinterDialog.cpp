@@ -58,12 +58,12 @@ QString aboutPrinter(const PrinterInfo& printer) {
 
 } // namespace
 
-PrinterDialog::PrinterDialog(PrinterDevice& device, MessageBox& messages)
+PrinterDialog::PrinterDialog(PrinterCatalog& catalog, MessageBox& messages)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , device_(device)
+    , catalog_(catalog)
     , messages_(messages)
-    , placement_(device.screen()) {
+    , placement_(catalog.screen()) {
     setObjectName(QStringLiteral("frmSelectPrinter"));
     setWindowTitle(QStringLiteral("Select Printer"));
     setFixedSize(placement_.size(ClientWidthTwips, ClientHeightTwips));
@@ -223,20 +223,20 @@ void PrinterDialog::fillLists() {
     printerCombo_->setFocus(Qt::OtherFocusReason);
     printerCombo_->clear();
     listed_.clear();
-    const PrinterDevice::PrinterListing listing = device_.listPrinters(PrinterDevice::ListingStep::Start);
+    const PrinterCatalog::PrinterListing listing = catalog_.listPrinters(PrinterCatalog::ListingStep::Start);
     showListing(listing);
-    if (listing.state == PrinterDevice::ListingState::Looking)
+    if (listing.state == PrinterCatalog::ListingState::Looking)
         listingPoll_->start();
 }
 
 void PrinterDialog::pollListing() {
-    const PrinterDevice::PrinterListing listing = device_.listPrinters(PrinterDevice::ListingStep::Poll);
-    if (listing.state != PrinterDevice::ListingState::Looking)
+    const PrinterCatalog::PrinterListing listing = catalog_.listPrinters(PrinterCatalog::ListingStep::Poll);
+    if (listing.state != PrinterCatalog::ListingState::Looking)
         listingPoll_->stop();
     showListing(listing);
 }
 
-void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
+void PrinterDialog::showListing(const PrinterCatalog::PrinterListing& listing) {
     statusLine_->setText(QString::fromStdString(listing.status));
     listed_ = listing.printers;
     QStringList names;
@@ -261,8 +261,8 @@ void PrinterDialog::showListing(const PrinterDevice::PrinterListing& listing) {
     // Adding the first entry selects it by itself; only an exact match may be selected. Of
     // several entries of that name the last one, as picking it would make the last one current.
     printerCombo_->setCurrentIndex(-1);
-    if (!keep && listing.state != PrinterDevice::ListingState::Looking)
-        keep = device_.printer().deviceName();
+    if (!keep && listing.state != PrinterCatalog::ListingState::Looking)
+        keep = catalog_.printer().deviceName();
     for (int i = 0; keep && i < printerCombo_->count(); ++i)
         if (printerCombo_->itemText(i).toStdString() == *keep)
             printerCombo_->setCurrentIndex(i);
@@ -273,21 +273,21 @@ void PrinterDialog::printerChosen() {
     // No early exit: of several printers with the same name the last one ends up current.
     for (const PrinterInfo& installed : listed_) {
         if (picked == installed.deviceName)
-            device_.setPrinter(installed);
+            catalog_.setPrinter(installed);
     }
 }
 
 void PrinterDialog::printClicked() {
     const std::int16_t orientation =
         orientationButtons_[Portrait]->isChecked() ? OrientationPortrait : OrientationLandscape;
-    device_.printer().setOrientation(orientation);
+    catalog_.printer().setOrientation(orientation);
 
     const QString copiesText = copiesCombo_->currentText();
     bool isNumber = false;
     const int copies = copiesText.toInt(&isNumber);
     if (!isNumber)
         throw failures::invalidPropertyValue("Copies", copiesText.toStdString());
-    device_.printer().setCopies(checked::toInt16(copies));
+    catalog_.printer().setCopies(checked::toInt16(copies));
 
     printRequested_ = true;
     done(QDialog::Accepted);

@@ -2,7 +2,7 @@
 
 #include "dialogs/SelectPrinterDialog.h"
 #include "platform/core/MessageBox.h"
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 #include "platform/widgets/ScreenCentring.h"
 #include "platform/widgets/TwipsPlacement.h"
 
@@ -33,7 +33,7 @@ class PrinterDialog final : public QDialog, public SelectPrinterDialog {
     Q_OBJECT
 
 public:
-    PrinterDialog(PrinterDevice& device, MessageBox& messages);
+    PrinterDialog(PrinterCatalog& catalog, MessageBox& messages);
     ~PrinterDialog() override;
 
     // Fills the controls, then runs the dialog's own modal loop with no owner window.
@@ -49,14 +49,14 @@ private:
     void placeControl(QWidget* control, int left, int top, int width, int height) const;
 
     void fillLists();
-    void showListing(const PrinterDevice::PrinterListing& listing);
+    void showListing(const PrinterCatalog::PrinterListing& listing);
     void pollListing();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void printerChosen();
     void printClicked();
     void cancelClicked();
 
-    PrinterDevice& device_;
+    PrinterCatalog& catalog_;
     MessageBox& messages_;
     TwipsPlacement placement_;
     bool printRequested_ = false;

@@ -4,12 +4,12 @@
 
 namespace zp {
 
-PrinterDialogFactory::PrinterDialogFactory(PrinterDevice& device, MessageBox& messages)
-    : device_(device)
+PrinterDialogFactory::PrinterDialogFactory(PrinterCatalog& catalog, MessageBox& messages)
+    : catalog_(catalog)
     , messages_(messages) {}
 
 std::unique_ptr<SelectPrinterDialog> PrinterDialogFactory::create() {
-    return std::make_unique<PrinterDialog>(device_, messages_);
+    return std::make_unique<PrinterDialog>(catalog_, messages_);
 }
 
 } // namespace zp

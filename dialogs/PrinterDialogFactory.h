@@ -2,7 +2,7 @@
 
 #include "dialogs/SelectPrinterDialogFactory.h"
 #include "platform/core/MessageBox.h"
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 
 #include <memory>
 
@@ -11,12 +11,12 @@ namespace zp {
 // Gives the print command a new PrinterDialog for every print request.
 class PrinterDialogFactory final : public SelectPrinterDialogFactory {
 public:
-    PrinterDialogFactory(PrinterDevice& device, MessageBox& messages);
+    PrinterDialogFactory(PrinterCatalog& catalog, MessageBox& messages);
 
     std::unique_ptr<SelectPrinterDialog> create() override;
 
 private:
-    PrinterDevice& device_;
+    PrinterCatalog& catalog_;
     MessageBox& messages_;
 };
 

@@ -51,7 +51,7 @@ private:
 
 class ReportPages final : public PreviewPages {
 public:
-    ReportPages(PrinterDevice& device, GridComponent& grid, const std::string& title)
+    ReportPages(PrinterCatalog& device, GridComponent& grid, const std::string& title)
         : printer_(device.printer())
         , source_(grid)
         , geometry_(printer_.pageGeometry())
@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid,
+std::unique_ptr<PreviewPages> previewReport(PrinterCatalog& device, GridComponent& grid,
                                             const std::string& title) {
     return std::make_unique<ReportPages>(device, grid, title);
 }

@@ -2,7 +2,7 @@
 
 #include "dialogs/PreviewPages.h"
 #include "platform/core/GridComponent.h"
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ namespace zp {
 // zp::Failure, thrown before any page exists; one of a page (a cell that cannot be read) comes
 // from painting it. Borrows device and grid: they must outlive the pages, and the grid must not
 // change meanwhile.
-std::unique_ptr<PreviewPages> previewReport(PrinterDevice& device, GridComponent& grid,
+std::unique_ptr<PreviewPages> previewReport(PrinterCatalog& device, GridComponent& grid,
                                             const std::string& title);
 
 } // namespace zp

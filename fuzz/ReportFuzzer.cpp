@@ -1,4 +1,4 @@
-// The report engine over random grids and printer devices.
+// The report engine over random grids and printer catalogs.
 //
 // The input chooses a paper (size, resolution, unprintable offsets), a font model, a title, a grid
 // of 0 to 60 columns (widths of 0, ordinary and beyond 16 bits; hidden columns; display positions
@@ -54,7 +54,7 @@
 #include "platform/core/Utf8Text.h"
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "platform/testing/TextOracle.h"
 #include "report/ReportLayout.h"
 
@@ -225,8 +225,8 @@ void tryStep(auto&& step) {
 }
 
 struct Input {
-    RecordingPrinterDevice::Paper paper;
-    RecordingPrinterDevice::FontModel font;
+    RecordingPrinterCatalog::Paper paper;
+    RecordingPrinterCatalog::FontModel font;
     std::string title;
     std::optional<std::size_t> failAt;
     Failure injected{0, ""};
@@ -432,10 +432,10 @@ std::string where(std::size_t index, const std::string& line) {
     return "log line " + std::to_string(index) + ": " + line;
 }
 
-void checkSuccess(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages,
+void checkSuccess(const Input& input, RecordingPrinterCatalog& device, const RecordingMessageBox& messages,
                   const PageMetrics& m, fuzzing::WideGrid& grid) {
     ZP_FUZZ_CHECK(messages.messages().empty(), messages.messages().front().text);
-    ZP_FUZZ_CHECK(device.documentState() == RecordingPrinterDevice::DocumentState::Ended,
+    ZP_FUZZ_CHECK(device.documentState() == RecordingPrinterCatalog::DocumentState::Ended,
                   "document not ended");
     ZP_FUZZ_CHECK(device.endedDocuments() == 1 && device.abandonedDocuments() == 0, "documents");
     ZP_FUZZ_CHECK(device.mousePointer() == MousePointer::Default, "pointer");
@@ -491,7 +491,7 @@ void checkSuccess(const Input& input, RecordingPrinterDevice& device, const Reco
     ZP_FUZZ_CHECK(lastText && printedText(log[*lastText]) == "Page " + std::to_string(pages),
                   lastText ? log[*lastText] : "no text");
 
-    RecordingPrinterDevice twin;
+    RecordingPrinterCatalog twin;
     twin.setPaper(input.paper);
     twin.setFontModel(input.font);
     const PageGeometry page = twin.printer().pageGeometry();
@@ -711,7 +711,7 @@ bool isCleanUp(const std::string& operation) {
     return operation == "Abandon" || operation == "Pointer 0";
 }
 
-void checkFailure(const Input& input, RecordingPrinterDevice& device, const RecordingMessageBox& messages) {
+void checkFailure(const Input& input, RecordingPrinterCatalog& device, const RecordingMessageBox& messages) {
     ZP_FUZZ_CHECK(messages.messages().size() == 1, std::to_string(messages.messages().size()) + " messages");
     const RecordingMessageBox::Message& message = messages.messages().front();
     ZP_FUZZ_CHECK(message.title == "ZorvanePrint", message.title);
@@ -754,8 +754,8 @@ void checkFailure(const Input& input, RecordingPrinterDevice& device, const Reco
     } else if (!abandonFailed) {
         ZP_FUZZ_CHECK(device.endedDocuments() == 0, "a failed report ended its document");
         const auto state = device.documentState();
-        ZP_FUZZ_CHECK(state == RecordingPrinterDevice::DocumentState::None ||
-                          state == RecordingPrinterDevice::DocumentState::Abandoned,
+        ZP_FUZZ_CHECK(state == RecordingPrinterCatalog::DocumentState::None ||
+                          state == RecordingPrinterCatalog::DocumentState::Abandoned,
                       "the failed report's document is still open");
     }
 }
@@ -767,7 +767,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::WideGrid grid;
     const Input input = makeInput(in, grid, wholeInputHash(data, size));
 
-    RecordingPrinterDevice device;
+    RecordingPrinterCatalog device;
     device.setPaper(input.paper);
     device.setFontModel(input.font);
     RecordingMessageBox messages;
@@ -806,7 +806,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (printed) {
         // The metrics the report laid out with, as the shared statement of the layout gives them
         // for this paper.
-        RecordingPrinterDevice twin;
+        RecordingPrinterCatalog twin;
         twin.setPaper(input.paper);
         checkSuccess(input, device, messages, layout::pageMetrics(twin.printer().pageGeometry()), grid);
     } else {

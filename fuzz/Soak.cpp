@@ -8,7 +8,7 @@
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/core/CellValue.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zp_soak: no temporary folder\n");
         return 2;
     }
-    zp::QtPrinterDevice device(documents.path());
+    zp::QtPrinterCatalog device(documents.path());
     device.setJobName(Title);
-    device.setPrinter({zp::QtPrinterDevice::PdfPrinterName});
+    device.setPrinter({zp::QtPrinterCatalog::PdfPrinterName});
     zp::RecordingMessageBox messages;
     zp::test::ScriptedDialogs dialogs;
     zp::PrintCommand module(device, messages, dialogs);

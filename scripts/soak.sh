@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Soak (not a test): builds the soak program without sanitizers and prints the sample grid 1,000
-# times in one process through the Qt printer device to its PDF printer, offscreen. Prints the
+# times in one process through the Qt printer catalog to its PDF printer, offscreen. Prints the
 # peak and the resident memory after 10 and after all reports, then PASS or FAIL (within 10 %).
 #   bash scripts/soak.sh [reports, default 1000]
 set -euo pipefail

@@ -5,7 +5,7 @@
 #include "platform/core/Interruption.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/PrinterInfo.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/files/PdfOutputFile.h"
 #include "platform/files/ScratchFolder.h"
 #include "platform/text/FontCoverage.h"
@@ -404,7 +404,7 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
 // Picks the printer.
 // standardOutputCopy: made here, for --output - only: where the PDF is written before it is
 // copied out.
-void choosePrinter(Settings& s, QtPrinterDevice& device, std::optional<ScratchFolder>& standardOutputCopy) {
+void choosePrinter(Settings& s, QtPrinterCatalog& device, std::optional<ScratchFolder>& standardOutputCopy) {
     if (s.parser.isSet(s.printer) && s.parser.isSet(s.output))
         throw UsageError("give either --printer or --output, not both");
     if (s.parser.isSet(s.force) && !s.parser.isSet(s.output))
@@ -418,7 +418,7 @@ void choosePrinter(Settings& s, QtPrinterDevice& device, std::optional<ScratchFo
         standardOutputCopy.emplace("table");
         device.setPdfFile(standardOutputCopy->filePath(QStringLiteral("report.pdf")),
                           PdfFileExisting::Refuse);
-        device.setPrinter({QtPrinterDevice::PdfPrinterName});
+        device.setPrinter({QtPrinterCatalog::PdfPrinterName});
     } else if (s.parser.isSet(s.output)) {
         const QFileInfo file(s.parser.value(s.output));
         const std::string path = utf8(s.parser.value(s.output));
@@ -440,7 +440,7 @@ void choosePrinter(Settings& s, QtPrinterDevice& device, std::optional<ScratchFo
         }
         device.setPdfFile(file.absoluteFilePath(),
                           s.parser.isSet(s.force) ? PdfFileExisting::Replace : PdfFileExisting::Refuse);
-        device.setPrinter({QtPrinterDevice::PdfPrinterName});
+        device.setPrinter({QtPrinterCatalog::PdfPrinterName});
     } else if (s.parser.isSet(s.printer)) {
         device.setPrinter({utf8(s.parser.value(s.printer))});
     }
@@ -562,7 +562,7 @@ int TableCommand::run(const QStringList& arguments) {
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                          : StderrNotifier::SavedFile::Tell);
         std::optional<ScratchFolder> standardOutputCopy; // outlives the device's file in it
-        QtPrinterDevice device;
+        QtPrinterCatalog device;
         if (!quiet)
             device.setNotifier(&notifier);
         choosePrinter(s, device, standardOutputCopy);

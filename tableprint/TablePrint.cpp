@@ -1,6 +1,6 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Failure.h"
-#include "platform/devices/PagedPrinterDevice.h"
+#include "platform/devices/PaintDeviceCatalog.h"
 #include "platform/files/DocumentTitle.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/printserver/CupsConnection.h"
@@ -223,7 +223,7 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         const NamedPdfFile file(device);
         QueueJobs jobs(printer);
         bool started = false; // the device took output: the named file is ours to check or remove
-        PagedPrinterDevice target(
+        PaintDeviceCatalog target(
             device, name,
             [printer, &started, &jobs] {
                 started = true;

@@ -34,7 +34,7 @@ struct PrintJobContext {
     ServerWait* serverWait = nullptr;
 };
 
-// The current printer of QtPrinterDevice. It reports its own resolution: a print server queue
+// The current printer of QtPrinterCatalog. It reports its own resolution: a print server queue
 // the queue's default (300 dpi where the driver names none), the PDF printer 300 dpi, whose
 // pixel is large enough that the report's one-pixel lines and five-pixel insets stay visible on
 // paper. The device pixel, the physical offsets (the unprintable margins in whole pixels) and the

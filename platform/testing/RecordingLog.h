@@ -10,7 +10,7 @@
 
 namespace zp::recording {
 
-// The text form of what RecordingPrinterDevice logs (its header has the format): a page record
+// The text form of what RecordingPrinterCatalog logs (its header has the format): a page record
 // printed as text, line by line, and the lines read back.
 
 // A number in its shortest fixed form ("0" for -0 too); a text quoted with \" \\ \n escaped.

@@ -5,7 +5,7 @@
 #include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "tests/support/SmallApplicationFont.h"
 
@@ -61,7 +61,7 @@ struct Demo {
         return QTest::qWaitForWindowActive(window.get());
     }
 
-    RecordingPrinterDevice device;
+    RecordingPrinterCatalog device;
     RecordingMessageBox messages;
     ScriptedDialogs dialogs;
     PrintCommand printing{device, messages, dialogs};
@@ -440,7 +440,7 @@ void tst_MainWindow::printCommands() {
     }
     QCOMPARE(demo.jobNames, (std::vector<std::string>{title.toStdString(), title.toStdString()}));
     QCOMPARE(demo.device.endedDocuments(), 0);
-    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
+    QCOMPARE(demo.device.documentState(), RecordingPrinterCatalog::DocumentState::None);
     QVERIFY(demo.messages.messages().empty());
     QCOMPARE(demo.child<QLineEdit>("txtReportTitle")->text(), title);
     QCOMPARE(demo.grid().columnLayout(), layout);
@@ -599,7 +599,7 @@ void tst_MainWindow::printPreview() {
     if (printerDialogs > 0)
         QCOMPARE(demo.device.pagesInDocument(), seen.pages);
     else
-        QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
+        QCOMPARE(demo.device.documentState(), RecordingPrinterCatalog::DocumentState::None);
     QVERIFY(demo.messages.messages().empty());
     QVERIFY(demo.window->isVisible());
 }
@@ -649,7 +649,7 @@ void tst_MainWindow::previewOfAFailingReportShowsTheMessageAndNoPreview() {
     QCOMPARE(demo.messages.messages().front().title, std::string("ZorvanePrint"));
     QVERIFY2(demo.messages.messages().front().text.rfind("482  ", 0) == 0,
              demo.messages.messages().front().text.c_str());
-    QCOMPARE(demo.device.documentState(), RecordingPrinterDevice::DocumentState::None);
+    QCOMPARE(demo.device.documentState(), RecordingPrinterCatalog::DocumentState::None);
     QCOMPARE(demo.dialogs.shown, 0);
     QCOMPARE(demo.device.mousePointer(), MousePointer::Default);
     QVERIFY(demo.window->isVisible());

@@ -3,7 +3,7 @@
 #include "dialogs/PrintPreviewDialog.h"
 #include "dialogs/PrinterDialog.h"
 #include "platform/desktop/DBusNotifier.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/widgets/ZorvaneGrid.h"
 #include "tests/support/FakeNotifications.h"
@@ -54,7 +54,7 @@ void answerDialogWhenItOpens(QTimer& poll, QString& problem) {
         return;
     poll.stop();
     auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("cboPrinters"));
-    const int pdf = printers->findText(QString::fromLatin1(QtPrinterDevice::PdfPrinterName));
+    const int pdf = printers->findText(QString::fromLatin1(QtPrinterCatalog::PdfPrinterName));
     if (pdf < 0) {
         problem = QStringLiteral("the PDF printer is not listed");
         dialog->reject();
@@ -258,7 +258,7 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
         // disagree on a stroke thinner than a pixel (some 0.25% of the ink, single pixels in
         // glyphs), so at most 0.5% of the ink may lie more than a pixel from ink of the other.
         // That the pages are the same document is shown pixel for pixel with one renderer in the
-        // printer device's own tests.
+        // printer catalog's own tests.
         const QImage printedPage1 = inked(printed.render(1, QRectF(QPointF(), printed.pageSize(1)), Dpi));
         QCOMPARE(seen.page1.size(), printedPage1.size());
         const int ink = inkOf(printedPage1);

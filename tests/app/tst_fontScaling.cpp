@@ -10,7 +10,7 @@
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "tests/support/PrivateFonts.h"
 
 #include <QAbstractButton>
@@ -240,7 +240,7 @@ void tst_fontScaling::inThisProcess() {
     }
     qInfo("%s%s", FamilyLine, qPrintable(QFontInfo(QApplication::font()).family()));
 
-    RecordingPrinterDevice device;
+    RecordingPrinterCatalog device;
     device.setInstalledPrinters({"Office", "Save as PDF"});
     RecordingMessageBox messages;
     PrinterDialogFactory dialogs(device, messages);

@@ -6,7 +6,7 @@
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -51,7 +51,7 @@ private slots:
 
     void closeBoxOnly() {
         QFETCH(QString, window);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         RecordingMessageBox messages;
         PrinterDialogFactory dialogs(device, messages);
         PrintCommand printing(device, messages, dialogs);

@@ -59,7 +59,7 @@ struct WhileStalled {
 struct Application {
     Application()
         : assembly(messages, documents.path()) {
-        assembly.device().setPrinter({Queue.toStdString()});
+        assembly.catalog().setPrinter({Queue.toStdString()});
     }
     bool start() {
         window().show();
@@ -184,7 +184,7 @@ private slots:
     void cancelWhileTheQueueIsChecked() {
         Application application;
         QVERIFY(application.start());
-        QtPrinterDevice& device = application.assembly.device();
+        QtPrinterCatalog& device = application.assembly.catalog();
         PrinterDialogFactory dialogs(device, application.messages);
         PrintCommand printing(device, application.messages, dialogs);
         device.setServerWait(&printing.serverWait());

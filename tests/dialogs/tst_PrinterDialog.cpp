@@ -1,10 +1,10 @@
 // The printer selection dialog driven as a user would, inside its own modal loop, with the
-// recording printer device behind it.
+// recording printer catalog behind it.
 
 #include "dialogs/PrinterDialog.h"
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "tests/support/SmallApplicationFont.h"
 
 #include <QAccessible>
@@ -76,7 +76,7 @@ QStringList toQt(const Names& names) {
 }
 
 // Log lines with which the dialog changes the printer.
-QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
+QStringList printerWrites(const zp::RecordingPrinterCatalog& device) {
     QStringList writes;
     for (const auto& line : device.log()) {
         const QString l = QString::fromStdString(line);
@@ -90,9 +90,9 @@ QStringList printerWrites(const zp::RecordingPrinterDevice& device) {
 // The printer services while the print server's answer is still on its way: the listing shows
 // the printers known so far and keeps looking, and asking for the printers now gets none of the
 // server's (as the Qt device answers then). Everything else is the recording device's.
-class ListingUnderWay final : public zp::PrinterDevice {
+class ListingUnderWay final : public zp::PrinterCatalog {
 public:
-    explicit ListingUnderWay(zp::RecordingPrinterDevice& inner)
+    explicit ListingUnderWay(zp::RecordingPrinterCatalog& inner)
         : inner_(inner) {}
     std::vector<zp::PrinterInfo> printers() override { return {}; }
     std::string printersIncompleteReason() override { return "the print server is still not answering"; }
@@ -107,7 +107,7 @@ public:
     zp::Screen& screen() override { return inner_.screen(); }
 
 private:
-    zp::RecordingPrinterDevice& inner_;
+    zp::RecordingPrinterCatalog& inner_;
 };
 
 } // namespace
@@ -117,7 +117,7 @@ class tst_PrinterDialog final : public QObject {
 
 private slots:
     void init() {
-        device_ = std::make_unique<zp::RecordingPrinterDevice>();
+        device_ = std::make_unique<zp::RecordingPrinterCatalog>();
         messages_.clear();
     }
 
@@ -649,7 +649,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<zp::RecordingPrinterDevice> device_;
+    std::unique_ptr<zp::RecordingPrinterCatalog> device_;
     zp::RecordingMessageBox messages_;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/core/ErrorNumbers.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -51,7 +51,7 @@ User leaveBy(Ending ending) {
 // scripted user inside its modal loop, and its destruction is noted against the device's log.
 class WatchingFactory final : public zp::SelectPrinterDialogFactory {
 public:
-    WatchingFactory(zp::RecordingPrinterDevice& device, zp::MessageBox& messages)
+    WatchingFactory(zp::RecordingPrinterCatalog& device, zp::MessageBox& messages)
         : device_(device)
         , real_(device, messages) {}
 
@@ -100,7 +100,7 @@ private:
         std::function<void()> destroyed_;
     };
 
-    zp::RecordingPrinterDevice& device_;
+    zp::RecordingPrinterCatalog& device_;
     zp::PrinterDialogFactory real_;
 };
 
@@ -120,7 +120,7 @@ class tst_printCommand final : public QObject {
 
 private slots:
     void init() {
-        device_ = std::make_unique<zp::RecordingPrinterDevice>();
+        device_ = std::make_unique<zp::RecordingPrinterCatalog>();
         device_->setInstalledPrinters({"Alpha", "Beta"});
         device_->setCurrentPrinterName("Alpha");
         messages_ = std::make_unique<zp::RecordingMessageBox>();
@@ -209,7 +209,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<zp::RecordingPrinterDevice> device_;
+    std::unique_ptr<zp::RecordingPrinterCatalog> device_;
     std::unique_ptr<zp::RecordingMessageBox> messages_;
     std::unique_ptr<WatchingFactory> factory_;
     std::unique_ptr<zp::PrintCommand> module_;

@@ -5,7 +5,7 @@
 #include "dialogs/PrinterDialog.h"
 #include "dialogs/PrinterDialogFactory.h"
 #include "platform/core/CellValue.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PdfFile.h"
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(pdfFolder.isValid());
         if (about.contains(QLatin1String("%1")))
             about = about.arg(QDir::toNativeSeparators(pdfFolder.path()));
-        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::QtPrinterCatalog device(pdfFolder.path());
         zp::RecordingMessageBox messages;
         PrinterDialog dialog(device, messages);
         QString toolTip, described, shownText;
@@ -130,7 +130,7 @@ private slots:
     void landscapeThreeCopiesReachTheQueue() {
         QTemporaryDir pdfFolder;
         QVERIFY(pdfFolder.isValid());
-        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::QtPrinterCatalog device(pdfFolder.path());
         zp::RecordingMessageBox messages;
         zp::PrinterDialogFactory factory(device, messages);
         zp::PrintCommand module(device, messages, factory);
@@ -225,7 +225,7 @@ private slots:
             }
         } restore{server_, running};
 
-        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::QtPrinterCatalog device(pdfFolder.path());
         zp::RecordingMessageBox messages;
         PrinterDialog dialog(device, messages);
         QElapsedTimer clock;
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(pdfFolder.isValid());
         server_.pause();
         QTimer::singleShot(700, [this] { server_.resume(); });
-        zp::QtPrinterDevice device(pdfFolder.path());
+        zp::QtPrinterCatalog device(pdfFolder.path());
         zp::RecordingMessageBox messages;
         PrinterDialog dialog(device, messages);
         QStringList before;

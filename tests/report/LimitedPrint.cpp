@@ -8,7 +8,7 @@
 #include "app/SampleGrid.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/ThreadTestSeam.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "report/GridReport.h"
 #include "tests/support/FailureNumber.h"
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     zp::test_seam::setUsableProcessors(std::atoi(argv[1]));
-    zp::QtPrinterDevice device(QString::fromLocal8Bit(argv[3]));
+    zp::QtPrinterCatalog device(QString::fromLocal8Bit(argv[3]));
     device.setJobName("Limited");
     zp::MemoryGrid grid;
     zp::sample::fillSampleGrid(grid, std::atoi(argv[2]), zp::sample::CellTexts::Sample);

@@ -5,7 +5,7 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "report/ReportLayout.h"
 
 #include <cmath>
@@ -27,7 +27,7 @@ struct Content {
     std::int32_t dpi = 720; // two twips per pixel
 };
 
-inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
+inline RecordingPrinterCatalog::Paper paperFor(const Content& c) {
     // Pixels of 4.8 twips at 300 dpi: whole pixels are multiples of 24 twips in five pixels.
     const auto pixels = [&](std::int32_t twips) {
         return static_cast<std::int32_t>(std::lround(twips * c.dpi / 1440.0));
@@ -37,7 +37,7 @@ inline RecordingPrinterDevice::Paper paperFor(const Content& c) {
 
 // One report's world: the recording device, the message box, the print command and a grid.
 struct ReportFixture {
-    RecordingPrinterDevice device;
+    RecordingPrinterCatalog device;
     RecordingMessageBox messages;
     ScriptedDialogs dialogs;
     PrintCommand module{device, messages, dialogs};

@@ -5,12 +5,12 @@
 
 using zp::Failure;
 using zp::PageMetrics;
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 using zp::test::ReportFixture;
 
 namespace {
 
-RecordingPrinterDevice::Paper letter(std::int32_t dpi, std::int32_t offsetX, std::int32_t offsetY) {
+RecordingPrinterCatalog::Paper letter(std::int32_t dpi, std::int32_t offsetX, std::int32_t offsetY) {
     return {12240, 15840, dpi, dpi, offsetX, offsetY};
 }
 
@@ -21,7 +21,7 @@ class tst_PageMetrics : public QObject {
 
 private slots:
     void metricsOfThePaper_data() {
-        QTest::addColumn<RecordingPrinterDevice::Paper>("paper");
+        QTest::addColumn<RecordingPrinterCatalog::Paper>("paper");
         QTest::addColumn<std::int16_t>("orientation");
         QTest::addColumn<QList<int>>("expected"); // physX, physY, left, top, right, bottom, width, height
         QTest::newRow("no offsets") << letter(600, 0, 0) << std::int16_t{1}
@@ -46,7 +46,7 @@ private slots:
     }
 
     void metricsOfThePaper() {
-        QFETCH(RecordingPrinterDevice::Paper, paper);
+        QFETCH(RecordingPrinterCatalog::Paper, paper);
         QFETCH(std::int16_t, orientation);
         QFETCH(QList<int>, expected);
         ReportFixture f;
@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, message);
         ReportFixture f;
         f.addColumns({10});
-        f.device.setPaper(RecordingPrinterDevice::Paper{widthTwips, 16838, 600, 600, 101, 60});
+        f.device.setPaper(RecordingPrinterCatalog::Paper{widthTwips, 16838, 600, 600, 101, 60});
         if (!failOn.isEmpty()) {
             f.device.failOn(failOn.toStdString(), Failure(482, "injected"));
         }

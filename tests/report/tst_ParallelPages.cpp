@@ -2,7 +2,7 @@
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/ThreadTestSeam.h"
 #include "platform/testing/MemoryGrid.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "report/GridReport.h"
 #include "tests/support/FailureNumber.h"
 #include "tests/support/Watchdog.h"
@@ -18,7 +18,7 @@
 
 using zp::CellValue;
 using zp::MemoryGrid;
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 using zp::ReportOptions;
 
 Q_DECLARE_METATYPE(ReportOptions)
@@ -66,7 +66,7 @@ struct Printed {
     std::vector<std::string> log;
 };
 
-Printed print(MemoryGrid& grid, RecordingPrinterDevice& device, const ReportOptions& options = {},
+Printed print(MemoryGrid& grid, RecordingPrinterCatalog& device, const ReportOptions& options = {},
               const zp::ReportProgress& progress = {}) {
     zp::GridComponentSource source(grid);
     Printed p;
@@ -133,10 +133,10 @@ private slots:
         fill(grid, rows);
         if (styled == Styled::Yes)
             styleRows(grid);
-        RecordingPrinterDevice serial;
+        RecordingPrinterCatalog serial;
         const Printed expected = print(grid, serial, options);
         QVERIFY(!expected.failure);
-        RecordingPrinterDevice parallel;
+        RecordingPrinterCatalog parallel;
         parallel.setParallelPages(threads);
         zp::test_seam::refuseThreadStartsAfter(starting);
         const Printed got = print(grid, parallel, options);
@@ -160,7 +160,7 @@ private slots:
         constexpr int Rows = 700;
         MemoryGrid grid;
         fill(grid, Rows);
-        RecordingPrinterDevice probe;
+        RecordingPrinterCatalog probe;
         const Printed whole = print(grid, probe);
         QVERIFY(!whole.failure);
         // The rows of page 4 and page 5, from the whole report's log.
@@ -176,7 +176,7 @@ private slots:
         const int page4 = firstRowOf(4), page5 = firstRowOf(5);
         QVERIFY(page4 > 0 && page5 > page4);
 
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setParallelPages(4);
         const zp::Failure planted(9999, "planted");
         if (where == "grid")
@@ -206,7 +206,7 @@ private slots:
     void pagesAreToldOnTheReportsThread() {
         MemoryGrid grid;
         fill(grid, 700);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setParallelPages(4);
         std::vector<std::int32_t> started;
         bool elsewhere = false;

@@ -3,12 +3,12 @@
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingLog.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 
 #include <QTest>
 #include <algorithm>
 
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 
 using zp::test::ScriptedDialogs;
 
@@ -33,7 +33,7 @@ private slots:
         QFETCH(QList<bool>, answers);
         QFETCH(bool, reportFails);
         QFETCH(QList<bool>, results);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         zp::RecordingMessageBox messages;
         ScriptedDialogs dialogs;
         for (const bool print : answers)

@@ -6,7 +6,7 @@
 #include "platform/core/ThreadTestSeam.h"
 #include "platform/devices/PdfPageTestSeam.h"
 #include "platform/devices/PrintPalette.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/text/TextShaper.h"
@@ -32,7 +32,7 @@
 #include <thread>
 
 using zp::CellValue;
-using zp::QtPrinterDevice;
+using zp::QtPrinterCatalog;
 using zp::test::PdfFile;
 using zp::test::PrintServer;
 
@@ -62,7 +62,7 @@ void fillSampleGrid(zp::MemoryGrid& grid) {
 
 // Prints the sample grid on the PDF printer and returns the file it saved; empty on failure.
 QString printSampleOnPdfPrinter(const QString& folder) {
-    QtPrinterDevice device(folder);
+    QtPrinterCatalog device(folder);
     device.setJobName("Sample report");
     zp::RecordingMessageBox messages;
     zp::test::ScriptedDialogs dialogs;
@@ -140,7 +140,7 @@ struct SavedReport {
     QString uncovered;
 };
 enum class NoFontsCharacter { OnRow300, None };
-SavedReport printOnPdfPrinter(QtPrinterDevice& device, int rows, std::int16_t copies,
+SavedReport printOnPdfPrinter(QtPrinterCatalog& device, int rows, std::int16_t copies,
                               NoFontsCharacter character = NoFontsCharacter::OnRow300) {
     device.setJobName("Threads");
     device.printer().setCopies(copies);
@@ -159,7 +159,7 @@ SavedReport printOnPdfPrinter(QtPrinterDevice& device, int rows, std::int16_t co
     return saved;
 }
 SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies) {
-    QtPrinterDevice device(folder);
+    QtPrinterCatalog device(folder);
     return printOnPdfPrinter(device, rows, copies);
 }
 
@@ -185,8 +185,8 @@ private slots:
     void sampleGridOnPaper_data() {
         QTest::addColumn<QString>("printer");
         QTest::addColumn<int>("orientation");
-        QTest::newRow("PDF printer") << QString::fromLatin1(QtPrinterDevice::PdfPrinterName) << 1;
-        QTest::newRow("PDF printer, landscape") << QString::fromLatin1(QtPrinterDevice::PdfPrinterName) << 2;
+        QTest::newRow("PDF printer") << QString::fromLatin1(QtPrinterCatalog::PdfPrinterName) << 1;
+        QTest::newRow("PDF printer, landscape") << QString::fromLatin1(QtPrinterCatalog::PdfPrinterName) << 2;
         QTest::newRow("print server queue") << QString::fromLatin1(Queue) << 1;
     }
 
@@ -202,7 +202,7 @@ private slots:
         }
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
-        QtPrinterDevice device(documents.path());
+        QtPrinterCatalog device(documents.path());
         device.setJobName("Sample report");
         device.setPrinter({printer.toStdString()});
         device.printer().setOrientation(static_cast<std::int16_t>(orientation));
@@ -297,7 +297,7 @@ private slots:
             QSKIP("this machine lets the test run on one processor only");
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
-        QtPrinterDevice device(documents.path());
+        QtPrinterCatalog device(documents.path());
         const SavedReport first = printOnPdfPrinter(device, Rows, 1);
         QVERIFY(!first.bytes.isEmpty());
         QCOMPARE(first.uncovered, QString::fromUcs4(U"\U0010FFFD", 1));
@@ -376,7 +376,7 @@ private slots:
         zp::test_seam::setUsableProcessors(processors);
         std::optional<zp::Failure> failure;
         {
-            QtPrinterDevice device(documents.path());
+            QtPrinterCatalog device(documents.path());
             device.setJobName("Memory");
             device.printer().setCopies(std::int16_t(copies));
             zp::MemoryGrid grid;

@@ -7,7 +7,7 @@
 
 using zp::CellValue;
 using zp::Failure;
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 using zp::test::Content;
 using zp::test::ReportFixture;
 
@@ -140,10 +140,10 @@ private slots:
             const auto state = f->device.documentState();
             if (!inGrid && i > endDocAt) {
                 // Only the pointer reset comes after Finish: the document had been sent already.
-                QVERIFY2(state == RecordingPrinterDevice::DocumentState::Ended, where);
+                QVERIFY2(state == RecordingPrinterCatalog::DocumentState::Ended, where);
             } else {
-                QVERIFY2(state != RecordingPrinterDevice::DocumentState::Open &&
-                             state != RecordingPrinterDevice::DocumentState::Ended,
+                QVERIFY2(state != RecordingPrinterCatalog::DocumentState::Open &&
+                             state != RecordingPrinterCatalog::DocumentState::Ended,
                          where);
             }
             const std::int32_t endedBefore = f->device.endedDocuments();

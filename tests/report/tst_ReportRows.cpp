@@ -7,7 +7,7 @@
 
 using zp::CellValue;
 using zp::Failure;
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 using zp::test::Content;
 using zp::test::ReportFixture;
 
@@ -216,8 +216,8 @@ private slots:
         QCOMPARE(QString::fromStdString(f.messages.messages()[0].title), QStringLiteral("ZorvanePrint"));
         QCOMPARE(f.device.mousePointer(), zp::MousePointer::Default);
         // Abandoned, or never opened when the failure came before the first output.
-        QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Open);
-        QVERIFY(f.device.documentState() != RecordingPrinterDevice::DocumentState::Ended);
+        QVERIFY(f.device.documentState() != RecordingPrinterCatalog::DocumentState::Open);
+        QVERIFY(f.device.documentState() != RecordingPrinterCatalog::DocumentState::Ended);
         // The document goes first, then the pointer.
         const std::vector<std::string> cleanUp{"Abandon", "Pointer 0"};
         const auto& log = f.device.log();

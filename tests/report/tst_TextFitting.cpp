@@ -123,7 +123,7 @@ private slots:
         }
         QVERIFY(f.print());
 
-        zp::RecordingPrinterDevice reference; // the same font model, base font
+        zp::RecordingPrinterCatalog reference; // the same font model, base font
         const auto cells = cellsOf(f.device.log());
         QCOMPARE(cells.size(), texts.size());
         int shortened = 0;

@@ -1,7 +1,7 @@
 #include "dialogs/PrintCommand.h"
 #include "dialogs/testing/ScriptedDialogs.h"
 #include "platform/core/ErrorNumbers.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
 #include "tests/support/PdfFile.h"
@@ -725,8 +725,8 @@ private slots:
         view.horizontalHeader()->resizeSection(5, 260);
         const QString title = QStringLiteral("Contacts ") + tag;
 
-        QtPrinterDevice builtIn(dir_.path());
-        builtIn.setPrinter({QtPrinterDevice::PdfPrinterName});
+        QtPrinterCatalog builtIn(dir_.path());
+        builtIn.setPrinter({QtPrinterCatalog::PdfPrinterName});
         builtIn.setJobName(title.toStdString());
         QtPrinter& pdfPrinter = builtIn.printer();
         const PageGeometry paper = pdfPrinter.pageGeometry();

@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "tests/support/PageByPage.h"
 #include "tests/support/PrintServer.h"
 
@@ -93,7 +93,7 @@ private slots:
         QString description;
         int number = 0;
         {
-            QtPrinterDevice device(docs);
+            QtPrinterCatalog device(docs);
             device.setJobName("Full");
             if (queue)
                 device.setPrinter({"full"});

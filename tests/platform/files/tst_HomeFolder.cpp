@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/files/HomeFolder.h"
 #include "tests/support/PageByPage.h"
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using zp::HomeFolder;
-using zp::QtPrinterDevice;
+using zp::QtPrinterCatalog;
 
 namespace {
 
@@ -81,7 +81,7 @@ private slots:
     }
 
     void noHomeFolderIsAClearFailure() {
-        QtPrinterDevice device{QString()};
+        QtPrinterCatalog device{QString()};
         try {
             zp::test::renderText(device.printer(), 0, 0, "Hello");
             QFAIL("no failure");

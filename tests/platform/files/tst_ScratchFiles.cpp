@@ -1,4 +1,4 @@
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/files/ScratchFiles.h"
 #include "platform/files/ScratchFolder.h"
 #include "tests/support/PageByPage.h"
@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using zp::QtPrinterDevice;
+using zp::QtPrinterCatalog;
 using zp::ScratchFiles;
 
 namespace {
@@ -125,14 +125,14 @@ private slots:
         const QString dead = QString::number(deadProcess());
         touch(temp.filePath("zorvaneprint-" + dead + "-Ab12Cd.ops"));
         touch(docs.filePath(".zorvaneprint-" + dead + "-0badf00d.part"));
-        QtPrinterDevice drawing(docs.path());
+        QtPrinterCatalog drawing(docs.path());
         QCOMPARE(filesIn(temp.path()), QStringList());
         QCOMPARE(filesIn(docs.path()), QStringList());
 
         drawing.setJobName("Report");
         drawing.printer().setCopies(2); // copies are journalled in the temporary folder
         zp::test::renderText(drawing.printer(), 0, 0, "In progress");
-        const QtPrinterDevice next(docs.path());
+        const QtPrinterCatalog next(docs.path());
         drawing.printer().finish();
         qputenv("TMPDIR", savedTmp);
         QCOMPARE(filesIn(docs.path()), QStringList{"Report.pdf"});

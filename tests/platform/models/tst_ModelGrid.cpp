@@ -4,7 +4,7 @@
 #include "platform/core/Failure.h"
 #include "platform/models/ModelGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "tests/support/FailureNumber.h"
 
 #include <QDate>
@@ -210,7 +210,7 @@ private slots:
     void reportPrintsWhatTheViewShows() {
         TableFixture t;
         ModelGrid grid(t.model, t.view.horizontalHeader());
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         RecordingMessageBox messages;
         test::ScriptedDialogs dialogs;
         PrintCommand module(device, messages, dialogs);

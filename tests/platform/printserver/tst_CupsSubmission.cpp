@@ -1,5 +1,5 @@
 #include "platform/core/Failure.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/printserver/CupsConnection.h"
 #include "platform/printserver/CupsTestSeam.h"
 #include "tests/support/PageByPage.h"
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QString, jobName);
         QFETCH(int, orientation);
         QFETCH(QPointF, textAt);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setJobName(title.toStdString());
         device.setPrinter({Printing});
         QtPrinter& p = device.printer();
@@ -190,7 +190,7 @@ private slots:
 
     void copiesAsTheServerKeepsThem() {
         QFETCH(int, copies);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({Queue});
         device.printer().setCopies(std::int16_t(copies));
         test::renderText(device.printer(), 0, 0, "Copies");
@@ -217,7 +217,7 @@ private slots:
         QFETCH(CupsStep, stalledAt);
         QFETCH(int, cancelAnsweredAfterMs);
         const bool cancelled = cancelAnsweredAfterMs == 0;
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({Queue});
         drawLongDocument(device.printer());
         const HookReset resetHook;
@@ -274,7 +274,7 @@ private slots:
         std::string why;
         std::string current;
         {
-            QtPrinterDevice device(docs_.path());
+            QtPrinterCatalog device(docs_.path());
             listed = device.printers();
             why = device.printersIncompleteReason();
             current = device.printer().deviceName();
@@ -282,12 +282,12 @@ private slots:
         }
         server_.resume();
         qInfo("%s", why.c_str());
-        QCOMPARE(names(listed), QStringList{QtPrinterDevice::PdfPrinterName});
-        QCOMPARE(current, std::string(QtPrinterDevice::PdfPrinterName));
+        QCOMPARE(names(listed), QStringList{QtPrinterCatalog::PdfPrinterName});
+        QCOMPARE(current, std::string(QtPrinterCatalog::PdfPrinterName));
         QVERIFY2(QString::fromStdString(why).contains(QLatin1String("did not answer")), why.c_str());
         QVERIFY2(QString::fromStdString(why).contains(QLatin1String("Save as PDF")), why.c_str());
 
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         QCOMPARE(device.printer().deviceName(), std::string(Queue));
         QTRY_VERIFY_WITH_TIMEOUT(names(device.printers()).contains(QLatin1String(Queue)), 20000);
         QCOMPARE(device.printersIncompleteReason(), std::string());
@@ -321,7 +321,7 @@ private slots:
             server_.addPdfQueue(queue);
             server_.disable(queue);
         }
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({queue.toStdString()});
         test::renderText(device.printer(), 0, 0, "Dropped");
         const HookReset resetHook;
@@ -361,7 +361,7 @@ private slots:
         const QString queue = QStringLiteral("creating");
         server_.addPdfQueue(queue);
         server_.disable(queue);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({queue.toStdString()});
         test::renderText(device.printer(), 0, 0, "Never created");
         const HookReset resetHook;
@@ -398,7 +398,7 @@ private slots:
     // A server that dies mid-job: the reason is the system's own, not a later "Bad file
     // descriptor" from using the broken connection.
     void killedServer() {
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({Queue});
         drawLongDocument(device.printer());
         const HookReset resetHook;

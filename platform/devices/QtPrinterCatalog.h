@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 #include "platform/devices/QtPrinter.h"
 #include "platform/devices/QtScreen.h"
 #include "platform/printserver/CupsQueueListing.h"
@@ -27,16 +27,16 @@ namespace zp {
 // (with settling the default) waits at most ListingBudget in all, with the busy cursor showing:
 // a server that does not answer by then leaves only the PDF printer listed, with
 // printersIncompleteReason() saying why.
-class QtPrinterDevice final : public PrinterDevice {
+class QtPrinterCatalog final : public PrinterCatalog {
 public:
     static constexpr const char* PdfPrinterName = "Save as PDF";
     static constexpr std::chrono::milliseconds ListingBudget{3000};
 
-    QtPrinterDevice(); // saves PDF files to the documents folder (see HomeFolder)
-    explicit QtPrinterDevice(const QString& pdfFolder);
-    ~QtPrinterDevice() override;
-    QtPrinterDevice(const QtPrinterDevice&) = delete;
-    QtPrinterDevice& operator=(const QtPrinterDevice&) = delete;
+    QtPrinterCatalog(); // saves PDF files to the documents folder (see HomeFolder)
+    explicit QtPrinterCatalog(const QString& pdfFolder);
+    ~QtPrinterCatalog() override;
+    QtPrinterCatalog(const QtPrinterCatalog&) = delete;
+    QtPrinterCatalog& operator=(const QtPrinterCatalog&) = delete;
 
     // The name of the next documents (the report title): the print job's title and the PDF
     // printer's file name. Empty gives "ZorvanePrint report". Outlasts changes of the printer.
@@ -51,7 +51,7 @@ public:
     // name in the PDF folder; an empty path goes back to that. See PdfOutputFile::commitAs.
     void setPdfFile(const QString& path, PdfFileExisting existing);
 
-    // PrinterDevice
+    // PrinterCatalog
     std::vector<PrinterInfo> printers() override;
     std::string printersIncompleteReason() override;
     // Never waits: the queues of the last listing that answered and the PDF printer. Looking

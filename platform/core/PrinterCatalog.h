@@ -12,9 +12,9 @@ namespace zp {
 
 // The printer services of the machine: installed printers, the current printer and the screen.
 // Every operation may fail with a zp::Failure.
-class PrinterDevice {
+class PrinterCatalog {
 public:
-    virtual ~PrinterDevice() = default;
+    virtual ~PrinterCatalog() = default;
 
     // Installed printers in the print system's order.
     virtual std::vector<PrinterInfo> printers() = 0;

@@ -1,27 +1,27 @@
-#include "platform/devices/PagedPrinterDevice.h"
+#include "platform/devices/PaintDeviceCatalog.h"
 
 #include "platform/core/ErrorNumbers.h"
 
 namespace zp {
 
-PagedPrinterDevice::PagedPrinterDevice(QPagedPaintDevice& device, std::string name,
+PaintDeviceCatalog::PaintDeviceCatalog(QPagedPaintDevice& device, std::string name,
                                        std::function<void()> abandon, std::function<Failure()> cannotStart)
     : printer_(device, std::move(name), std::move(abandon), std::move(cannotStart)) {}
 
-std::vector<PrinterInfo> PagedPrinterDevice::printers() {
+std::vector<PrinterInfo> PaintDeviceCatalog::printers() {
     return {{printer_.deviceName()}};
 }
 
-PagedDevicePrinter& PagedPrinterDevice::printer() {
+PagedDevicePrinter& PaintDeviceCatalog::printer() {
     return printer_;
 }
 
-void PagedPrinterDevice::setPrinter(const PrinterInfo& printer) {
+void PaintDeviceCatalog::setPrinter(const PrinterInfo& printer) {
     if (printer.deviceName != printer_.deviceName())
         throw failures::printerNotAvailable(printer.deviceName);
 }
 
-QtScreen& PagedPrinterDevice::screen() {
+QtScreen& PaintDeviceCatalog::screen() {
     return screen_;
 }
 

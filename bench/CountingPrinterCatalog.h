@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ namespace zp::bench {
 // per point wide, bold one more, any text 24 twips per point high), US Letter at 600 dpi, and
 // counters of the operations the report asks for. It isolates the report's own cost and shows
 // how often it measures texts and switches fonts (a call in another font than the call before).
-class CountingPrinterDevice final : public PrinterDevice, private Printer, private Screen {
+class CountingPrinterCatalog final : public PrinterCatalog, private Printer, private Screen {
 public:
     struct Counts {
         std::int64_t textWidth = 0;
@@ -30,7 +30,7 @@ public:
     const Counts& counts() const { return counts_; }
     void resetCounts() { counts_ = {}; }
 
-    // PrinterDevice
+    // PrinterCatalog
     std::vector<PrinterInfo> printers() override { return {PrinterInfo{"Counter"}}; }
     Printer& printer() override { return *this; }
     void setPrinter(const PrinterInfo&) override {}

@@ -1,4 +1,4 @@
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 
 #include "platform/core/ErrorNumbers.h"
 #include "platform/core/Utf8Text.h"
@@ -55,7 +55,7 @@ double widthUnits(std::string_view text) {
 
 } // namespace
 
-class RecordingPrinterDevice::State {
+class RecordingPrinterCatalog::State {
 public:
     std::vector<std::string> installed{"Recorder"};
     std::string current = "Recorder";
@@ -175,7 +175,7 @@ public:
 } // namespace
 
 // What the printer and its workers log: measurements and records, each into its own log.
-class RecordingPrinterDevice::Lines final {
+class RecordingPrinterCatalog::Lines final {
 public:
     Lines(State& state, std::vector<std::string>& into)
         : s_(state)
@@ -205,7 +205,7 @@ private:
     std::vector<std::string>& into_;
 };
 
-class RecordingPrinterDevice::RecordingWorker final : public ParallelPages::Worker {
+class RecordingPrinterCatalog::RecordingWorker final : public ParallelPages::Worker {
 public:
     explicit RecordingWorker(State& state)
         : s_(state) {}
@@ -235,7 +235,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-class RecordingPrinterDevice::RecordingParallel final : public ParallelPages {
+class RecordingPrinterCatalog::RecordingParallel final : public ParallelPages {
 public:
     explicit RecordingParallel(State& state)
         : s_(state) {}
@@ -254,7 +254,7 @@ private:
     State& s_;
 };
 
-class RecordingPrinterDevice::RecordingPrinter final : public Printer {
+class RecordingPrinterCatalog::RecordingPrinter final : public Printer {
 public:
     explicit RecordingPrinter(State& state)
         : s_(state) {}
@@ -339,7 +339,7 @@ private:
     RecordingParallel parallel_{s_};
 };
 
-class RecordingPrinterDevice::RecordingScreen final : public Screen {
+class RecordingPrinterCatalog::RecordingScreen final : public Screen {
 public:
     explicit RecordingScreen(State& state)
         : s_(state) {}
@@ -363,72 +363,72 @@ private:
     State& s_;
 };
 
-RecordingPrinterDevice::RecordingPrinterDevice()
+RecordingPrinterCatalog::RecordingPrinterCatalog()
     : state_(std::make_unique<State>())
     , printer_(std::make_unique<RecordingPrinter>(*state_))
     , screen_(std::make_unique<RecordingScreen>(*state_)) {}
 
-RecordingPrinterDevice::~RecordingPrinterDevice() = default;
+RecordingPrinterCatalog::~RecordingPrinterCatalog() = default;
 
-void RecordingPrinterDevice::setInstalledPrinters(std::vector<std::string> names) {
+void RecordingPrinterCatalog::setInstalledPrinters(std::vector<std::string> names) {
     state_->installed = std::move(names);
 }
 
-void RecordingPrinterDevice::setCurrentPrinterName(std::string name) {
+void RecordingPrinterCatalog::setCurrentPrinterName(std::string name) {
     state_->current = std::move(name);
 }
 
-void RecordingPrinterDevice::setPaper(const Paper& paper) {
+void RecordingPrinterCatalog::setPaper(const Paper& paper) {
     state_->paper = paper;
 }
-void RecordingPrinterDevice::setFontModel(const FontModel& model) {
+void RecordingPrinterCatalog::setFontModel(const FontModel& model) {
     state_->font = model;
 }
 
-void RecordingPrinterDevice::setTextWidth(std::string text, float twips) {
+void RecordingPrinterCatalog::setTextWidth(std::string text, float twips) {
     state_->widthOverrides.insert_or_assign(std::move(text), twips);
 }
 
-void RecordingPrinterDevice::setWidthShrinkBound(std::optional<float> twips) {
+void RecordingPrinterCatalog::setWidthShrinkBound(std::optional<float> twips) {
     state_->declaredShrinkBound = twips;
 }
 
-void RecordingPrinterDevice::setTextHeight(std::string text, float twips) {
+void RecordingPrinterCatalog::setTextHeight(std::string text, float twips) {
     state_->heightOverrides.insert_or_assign(std::move(text), twips);
 }
 
-void RecordingPrinterDevice::setScreenTwipsPerPixel(float x, float y) {
+void RecordingPrinterCatalog::setScreenTwipsPerPixel(float x, float y) {
     state_->screenTppX = x;
     state_->screenTppY = y;
 }
 
-void RecordingPrinterDevice::setParallelPages(int threads) {
+void RecordingPrinterCatalog::setParallelPages(int threads) {
     state_->parallelThreads = std::max(0, threads);
 }
 
-void RecordingPrinterDevice::failAt(std::size_t operation, Failure failure) {
+void RecordingPrinterCatalog::failAt(std::size_t operation, Failure failure) {
     state_->failAtOperation = state_->operations + operation;
     state_->failAtFailure = std::move(failure);
 }
 
-void RecordingPrinterDevice::failOn(std::string logPrefix, Failure failure, std::size_t occurrence) {
+void RecordingPrinterCatalog::failOn(std::string logPrefix, Failure failure, std::size_t occurrence) {
     state_->failOnPrefix = std::move(logPrefix);
     state_->failOnRemaining = std::max<std::size_t>(occurrence, 1);
     state_->failOnFailure = std::move(failure);
 }
 
-void RecordingPrinterDevice::clearFailure() {
+void RecordingPrinterCatalog::clearFailure() {
     state_->failAtOperation.reset();
     state_->failAtFailure.reset();
     state_->failOnPrefix.reset();
     state_->failOnFailure.reset();
 }
 
-const std::vector<std::string>& RecordingPrinterDevice::log() const {
+const std::vector<std::string>& RecordingPrinterCatalog::log() const {
     return state_->log;
 }
 
-std::string RecordingPrinterDevice::logText() const {
+std::string RecordingPrinterCatalog::logText() const {
     std::string text;
     for (const auto& line : state_->log) {
         if (!text.empty()) {
@@ -439,40 +439,40 @@ std::string RecordingPrinterDevice::logText() const {
     return text;
 }
 
-void RecordingPrinterDevice::clearLog() {
+void RecordingPrinterCatalog::clearLog() {
     state_->log.clear();
 }
-std::size_t RecordingPrinterDevice::operationCount() const {
+std::size_t RecordingPrinterCatalog::operationCount() const {
     return state_->operations;
 }
 
-RecordingPrinterDevice::DocumentState RecordingPrinterDevice::documentState() const {
+RecordingPrinterCatalog::DocumentState RecordingPrinterCatalog::documentState() const {
     return state_->document;
 }
-std::int32_t RecordingPrinterDevice::endedDocuments() const {
+std::int32_t RecordingPrinterCatalog::endedDocuments() const {
     return state_->ended;
 }
-std::int32_t RecordingPrinterDevice::abandonedDocuments() const {
+std::int32_t RecordingPrinterCatalog::abandonedDocuments() const {
     return state_->abandoned;
 }
-std::int32_t RecordingPrinterDevice::pagesInDocument() const {
+std::int32_t RecordingPrinterCatalog::pagesInDocument() const {
     return state_->pages;
 }
-std::int16_t RecordingPrinterDevice::orientation() const {
+std::int16_t RecordingPrinterCatalog::orientation() const {
     return state_->orientation;
 }
-std::int16_t RecordingPrinterDevice::copies() const {
+std::int16_t RecordingPrinterCatalog::copies() const {
     return state_->copies;
 }
-MousePointer RecordingPrinterDevice::mousePointer() const {
+MousePointer RecordingPrinterCatalog::mousePointer() const {
     return state_->pointer;
 }
 
-std::string RecordingPrinterDevice::currentPrinterName() const {
+std::string RecordingPrinterCatalog::currentPrinterName() const {
     return state_->current;
 }
 
-std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
+std::vector<PrinterInfo> RecordingPrinterCatalog::printers() {
     state_->operation("Printers");
     std::vector<PrinterInfo> list;
     list.reserve(state_->installed.size());
@@ -482,11 +482,11 @@ std::vector<PrinterInfo> RecordingPrinterDevice::printers() {
     return list;
 }
 
-Printer& RecordingPrinterDevice::printer() {
+Printer& RecordingPrinterCatalog::printer() {
     return *printer_;
 }
 
-void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
+void RecordingPrinterCatalog::setPrinter(const PrinterInfo& printer) {
     state_->operation("SetPrinter " + recording::quoted(printer.deviceName));
     const auto& installed = state_->installed;
     if (std::find(installed.begin(), installed.end(), printer.deviceName) == installed.end()) {
@@ -497,7 +497,7 @@ void RecordingPrinterDevice::setPrinter(const PrinterInfo& printer) {
     state_->copies = 1;
 }
 
-Screen& RecordingPrinterDevice::screen() {
+Screen& RecordingPrinterCatalog::screen() {
     return *screen_;
 }
 

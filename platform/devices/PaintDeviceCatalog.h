@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 #include "platform/devices/PagedDevicePrinter.h"
 #include "platform/devices/QtScreen.h"
 
@@ -12,16 +12,16 @@
 
 namespace zp {
 
-// The printer device the report needs, around one application-owned paged paint device (see
+// The printer catalog the report needs, around one application-owned paged paint device (see
 // PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other
 // printer fails with PrinterNotAvailable. The screen is the application's (busy cursor while the report
 // prints).
-class PagedPrinterDevice final : public PrinterDevice {
+class PaintDeviceCatalog final : public PrinterCatalog {
 public:
-    PagedPrinterDevice(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
+    PaintDeviceCatalog(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
                        std::function<Failure()> cannotStart = {});
 
-    // PrinterDevice
+    // PrinterCatalog
     std::vector<PrinterInfo> printers() override;
     PagedDevicePrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;

@@ -4,7 +4,7 @@
 #include "platform/core/ThreadTestSeam.h"
 #include "platform/core/Utf8Text.h"
 #include "platform/devices/PrintPalette.h"
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 #include "platform/files/DocumentTitle.h"
 #include "platform/testing/RecordingNotifier.h"
 #include "tests/support/PageByPage.h"
@@ -28,7 +28,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using DeviceAction = std::function<void(zp::QtPrinterDevice&)>;
+using DeviceAction = std::function<void(zp::QtPrinterCatalog&)>;
 Q_DECLARE_METATYPE(DeviceAction)
 
 using namespace zp;
@@ -37,7 +37,7 @@ using zp::test::PrintServer;
 
 namespace {
 
-const std::string Pdf = QtPrinterDevice::PdfPrinterName;
+const std::string Pdf = QtPrinterCatalog::PdfPrinterName;
 constexpr const char* Generic = "generic";
 constexpr const char* Uneven = "uneven";
 constexpr const char* Driver600 = "driver600";
@@ -135,7 +135,7 @@ private:
 
 } // namespace
 
-class QtPrinterDeviceTest final : public QObject {
+class QtPrinterCatalogTest final : public QObject {
     Q_OBJECT
 
     PrintServer server_;
@@ -209,7 +209,7 @@ private slots:
             return;
 
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         device.setJobName("Two pages");
         device.setPrinter({printer.toStdString()});
         QtPrinter& p = device.printer();
@@ -303,7 +303,7 @@ private slots:
         QFETCH(float, twipsPerPixelY);
         if (printer.toStdString() != Pdf && !requireServer())
             return;
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({printer.toStdString()});
         QtPrinter& p = device.printer();
         p.setOrientation(std::int16_t(orientation));
@@ -345,7 +345,7 @@ private slots:
         if (name != Pdf && !requireServer())
             return;
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         device.setPrinter({name});
         QtPrinter& p = device.printer();
         if (name != Pdf)
@@ -395,7 +395,7 @@ private slots:
     void printerList() {
         if (!requireServer())
             return;
-        QtPrinterDevice before(docs_.path());
+        QtPrinterCatalog before(docs_.path());
         QCOMPARE(before.printer().deviceName(), Pdf); // no default queue: the PDF printer
         QCOMPARE(namesOf(before.printers()),
                  (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven, Pdf}));
@@ -403,7 +403,7 @@ private slots:
         {
             // A process that may start no thread lists the queues where it is.
             zp::test_seam::refuseThreadStartsAfter(0);
-            QtPrinterDevice alone(docs_.path());
+            QtPrinterCatalog alone(docs_.path());
             const auto printers = alone.printers();
             zp::test_seam::refuseThreadStartsAfter(-1);
             QCOMPARE(namesOf(printers), namesOf(before.printers()));
@@ -411,18 +411,18 @@ private slots:
 
         server_.addPdfQueue(QStringLiteral("zdefault"));
         server_.setDefault(QStringLiteral("zdefault"));
-        QtPrinterDevice after(docs_.path());
+        QtPrinterCatalog after(docs_.path());
         QCOMPARE(after.printer().deviceName(), std::string("zdefault"));
         QCOMPARE(namesOf(after.printers()),
                  (std::vector<std::string>{Driver600, Driver600x300, Generic, NoResolution, Uneven,
                                            "zdefault", Pdf}));
         QCOMPARE(defaultOf(after.printers()), std::string("zdefault"));
         server_.remove(QStringLiteral("zdefault"));
-        QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
+        QCOMPARE(QtPrinterCatalog(docs_.path()).printer().deviceName(), Pdf);
     }
 
     void textAndPosition() {
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         QtPrinter& p = device.printer();
         const TextFont plainFont{};
         const TextFont bold{10.0f, true, false};
@@ -459,7 +459,7 @@ private slots:
     void textIsExtractable() {
         QFETCH(QString, text);
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         QtPrinter& p = device.printer();
         const std::string utf8 = text.toStdString();
         const float measured = p.textWidth(utf8, {});
@@ -501,7 +501,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, promised);
         QFETCH(bool, narrows);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         QtPrinter& p = device.printer();
         const std::string utf8 = text.toStdString();
         const std::vector<std::size_t> ends = utf8::characterEnds(utf8);
@@ -528,40 +528,40 @@ private slots:
 
     void invalidValues_data() {
         QTest::addColumn<int>("number");
-        QTest::addColumn<std::function<void(QtPrinterDevice&)>>("action");
-        using Action = std::function<void(QtPrinterDevice&)>;
+        QTest::addColumn<std::function<void(QtPrinterCatalog&)>>("action");
+        using Action = std::function<void(QtPrinterCatalog&)>;
         QTest::newRow("orientation 0")
-            << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(0); });
+            << 380 << Action([](QtPrinterCatalog& d) { d.printer().setOrientation(0); });
         QTest::newRow("orientation 3")
-            << 380 << Action([](QtPrinterDevice& d) { d.printer().setOrientation(3); });
-        QTest::newRow("copies 0") << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(0); });
+            << 380 << Action([](QtPrinterCatalog& d) { d.printer().setOrientation(3); });
+        QTest::newRow("copies 0") << 380 << Action([](QtPrinterCatalog& d) { d.printer().setCopies(0); });
         QTest::newRow("copies 10000")
-            << 380 << Action([](QtPrinterDevice& d) { d.printer().setCopies(10000); });
-        QTest::newRow("font size 0") << 380 << Action([](QtPrinterDevice& d) {
+            << 380 << Action([](QtPrinterCatalog& d) { d.printer().setCopies(10000); });
+        QTest::newRow("font size 0") << 380 << Action([](QtPrinterCatalog& d) {
             test::renderText(d.printer(), 0, 0, "x", TextFont{0.0f, false, false});
         });
-        QTest::newRow("font size 0, measured") << 380 << Action([](QtPrinterDevice& d) {
+        QTest::newRow("font size 0, measured") << 380 << Action([](QtPrinterCatalog& d) {
             (void)d.printer().textWidth("x", TextFont{0.0f, false, false});
         });
         QTest::newRow("mouse pointer 5")
             << 380
-            << Action([](QtPrinterDevice& d) { d.screen().setMousePointer(static_cast<MousePointer>(5)); });
+            << Action([](QtPrinterCatalog& d) { d.screen().setMousePointer(static_cast<MousePointer>(5)); });
         QTest::newRow("unknown printer")
-            << 483 << Action([](QtPrinterDevice& d) { d.setPrinter({"no-such-queue"}); });
+            << 483 << Action([](QtPrinterCatalog& d) { d.setPrinter({"no-such-queue"}); });
     }
 
     void invalidValues() {
         QFETCH(int, number);
-        QFETCH(std::function<void(QtPrinterDevice&)>, action);
+        QFETCH(std::function<void(QtPrinterCatalog&)>, action);
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         expectFailure([&] { action(device); }, {number, QString()});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer())); // a refused value opens no document
         QCOMPARE(device.printer().deviceName(), Pdf);
     }
 
     void printSettingsResetWithPrinter() {
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         QtPrinter& p = device.printer();
         p.setOrientation(OrientationLandscape);
         device.setPrinter({Pdf});
@@ -590,7 +590,7 @@ private slots:
             return;
         const QString queue = QStringLiteral("gone");
         server_.addPdfQueue(queue);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         QtPrinter& p = device.printer();
         std::function<void()> action = [&] {
             drawTwoPages(p);
@@ -628,7 +628,7 @@ private slots:
         const QString queue = QStringLiteral("paused");
         const QString out = server_.addPdfQueue(queue);
         server_.disable(queue);
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({"paused"});
         drawTwoPages(device.printer());
         device.printer().finish(); // held, not refused
@@ -673,7 +673,7 @@ private slots:
                 server_.disable(printer, QStringLiteral("Out of paper"));
         }
         RecordingNotifier notifier;
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setNotifier(&notifier);
         device.setJobName("Told report");
         device.setPrinter({printer.toStdString()});
@@ -692,7 +692,7 @@ private slots:
         if (!requireServer())
             return;
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         for (const std::string& printer : {std::string(Generic), Pdf}) {
             device.setPrinter({printer});
             QtPrinter& p = device.printer();
@@ -715,7 +715,7 @@ private slots:
         // A device that goes away with a document open drops it too.
         const int jobs = test::QtPrinterProbe::lastJobId(device.printer());
         {
-            QtPrinterDevice leaving(folder.path());
+            QtPrinterCatalog leaving(folder.path());
             drawTwoPages(leaving.printer());
             leaving.setPrinter({Generic});
             drawTwoPages(leaving.printer());
@@ -756,7 +756,7 @@ private slots:
             if (setup == QLatin1String("below file"))
                 folder += QStringLiteral("/inner");
         }
-        QtPrinterDevice device(folder);
+        QtPrinterCatalog device(folder);
         device.setJobName("Report");
         expectFailure([&] { drawTwoPages(device.printer()); }, {75, folder});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
@@ -773,7 +773,7 @@ private slots:
     // document, naming the file, and leaves nothing behind.
     void pdfWriteFailsHalfway() {
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         device.setJobName("Big");
         QtPrinter& p = device.printer();
         test::PageByPage pages(p);
@@ -829,7 +829,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, fileName);
         QTemporaryDir folder;
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         device.setJobName(title.toStdString());
         test::renderText(device.printer(), 0, 0, "Hello");
         device.printer().finish();
@@ -848,7 +848,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("keep me");
         existing.close();
-        QtPrinterDevice device(folder.path());
+        QtPrinterCatalog device(folder.path());
         device.setJobName("Report");
         for (int i = 0; i < 2; ++i) {
             test::renderText(device.printer(), 0, 0, "Hello");
@@ -881,7 +881,7 @@ private slots:
     }
 
     void screen() {
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         Screen& s = device.screen();
         QCOMPARE(s.twipsPerPixelX(), float(1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX()));
         s.setMousePointer(MousePointer::Busy);
@@ -901,7 +901,7 @@ private slots:
     void serverFrozen() {
         if (!requireServer())
             return;
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({Generic});
         server_.pause();
         QElapsedTimer waited;
@@ -916,14 +916,14 @@ private slots:
     void serverStopped() {
         if (!requireServer())
             return;
-        QtPrinterDevice device(docs_.path());
+        QtPrinterCatalog device(docs_.path());
         device.setPrinter({Generic});
         server_.stop();
         QCOMPARE(namesOf(device.printers()), std::vector<std::string>{Pdf});
         expectFailure([&] { drawTwoPages(device.printer()); }, {482, QStringLiteral("is not running")});
         QVERIFY(!test::QtPrinterProbe::hasDocument(device.printer()));
         expectFailure([&] { device.setPrinter({Uneven}); }, {483, QStringLiteral("cannot be reached")});
-        QCOMPARE(QtPrinterDevice(docs_.path()).printer().deviceName(), Pdf);
+        QCOMPARE(QtPrinterCatalog(docs_.path()).printer().deviceName(), Pdf);
         QVERIFY(server_.start(&whyNot_));
         drawTwoPages(device.printer());
         server_.clearOutput(genericOut_);
@@ -932,5 +932,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtPrinterDeviceTest)
-#include "tst_QtPrinterDevice.moc"
+QTEST_MAIN(QtPrinterCatalogTest)
+#include "tst_QtPrinterCatalog.moc"

@@ -1,4 +1,4 @@
-#include "platform/devices/QtPrinterDevice.h"
+#include "platform/devices/QtPrinterCatalog.h"
 
 #include "platform/core/BusyPointer.h"
 #include "platform/core/ErrorNumbers.h"
@@ -22,10 +22,10 @@ BusyPointer busyWhileWaiting(QtScreen& screen) {
 
 } // namespace
 
-QtPrinterDevice::QtPrinterDevice()
-    : QtPrinterDevice(HomeFolder::documents()) {}
+QtPrinterCatalog::QtPrinterCatalog()
+    : QtPrinterCatalog(HomeFolder::documents()) {}
 
-QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
+QtPrinterCatalog::QtPrinterCatalog(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
     context_.pdfFolder = pdfFolder;
     printer_ = std::make_unique<QtPrinter>(context_, pdfSetup());
@@ -35,7 +35,7 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFolder)
         ScratchFiles::removeStale(pdfFolder, ScratchFiles::Folder::PdfPrinter);
 }
 
-void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadline) {
+void QtPrinterCatalog::settleDefault(std::chrono::steady_clock::time_point deadline) {
     if (!startup_)
         return;
     const std::unique_ptr<CupsQueueListing> startup = std::move(startup_);
@@ -50,25 +50,25 @@ void QtPrinterDevice::settleDefault(std::chrono::steady_clock::time_point deadli
     }
 }
 
-QtPrinterDevice::~QtPrinterDevice() = default;
+QtPrinterCatalog::~QtPrinterCatalog() = default;
 
-void QtPrinterDevice::setJobName(std::string_view name) {
+void QtPrinterCatalog::setJobName(std::string_view name) {
     context_.jobName.assign(name);
 }
 
-void QtPrinterDevice::setNotifier(Notifier* notifier) {
+void QtPrinterCatalog::setNotifier(Notifier* notifier) {
     context_.notifier = notifier;
 }
-void QtPrinterDevice::setServerWait(ServerWait* wait) {
+void QtPrinterCatalog::setServerWait(ServerWait* wait) {
     context_.serverWait = wait;
 }
 
-void QtPrinterDevice::setPdfFile(const QString& path, PdfFileExisting existing) {
+void QtPrinterCatalog::setPdfFile(const QString& path, PdfFileExisting existing) {
     context_.pdfFile = path;
     context_.pdfFileExisting = existing;
 }
 
-QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
+QtPrinter::Setup QtPrinterCatalog::pdfSetup() const {
     // A PDF has no unprintable border; the paper follows the user's locale.
     PaperSpec paper;
     if (QLocale().measurementSystem() == QLocale::ImperialUSSystem) {
@@ -83,7 +83,7 @@ QtPrinter::Setup QtPrinterDevice::pdfSetup() const {
     return {PdfPrinterName, QtPrinter::Kind::PdfFile, paper, PrinterResolution{}};
 }
 
-std::vector<PrinterInfo> QtPrinterDevice::printers() {
+std::vector<PrinterInfo> QtPrinterCatalog::printers() {
     std::vector<PrinterInfo> result;
     incomplete_.clear();
     const auto deadline = std::chrono::steady_clock::now() + ListingBudget;
@@ -111,7 +111,7 @@ std::vector<PrinterInfo> QtPrinterDevice::printers() {
     return result;
 }
 
-PrinterDevice::PrinterListing QtPrinterDevice::listPrinters(ListingStep step) {
+PrinterCatalog::PrinterListing QtPrinterCatalog::listPrinters(ListingStep step) {
     const auto now = std::chrono::steady_clock::now();
     if (step == ListingStep::Start && (!listing_ || listing_->finished())) {
         listing_ = std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::Names);
@@ -159,13 +159,13 @@ PrinterDevice::PrinterListing QtPrinterDevice::listPrinters(ListingStep step) {
     return out;
 }
 
-std::string QtPrinterDevice::printersIncompleteReason() {
+std::string QtPrinterCatalog::printersIncompleteReason() {
     if (incomplete_.empty())
         return {};
     return "Not every printer can be listed: " + incomplete_ + ". \"" + PdfPrinterName + "\" still works.";
 }
 
-PrinterInfo QtPrinterDevice::pdfPrinterInfo(bool systemHasDefault) const {
+PrinterInfo QtPrinterCatalog::pdfPrinterInfo(bool systemHasDefault) const {
     PrinterInfo pdf;
     pdf.deviceName = PdfPrinterName;
     pdf.description = "Saves the report as a PDF file";
@@ -176,12 +176,12 @@ PrinterInfo QtPrinterDevice::pdfPrinterInfo(bool systemHasDefault) const {
     return pdf;
 }
 
-QtPrinter& QtPrinterDevice::printer() {
+QtPrinter& QtPrinterCatalog::printer() {
     settleDefault(std::chrono::steady_clock::now() + ListingBudget);
     return *printer_;
 }
 
-void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
+void QtPrinterCatalog::setPrinter(const PrinterInfo& info) {
     startup_.reset(); // the user's choice wins over a default that comes late
     if (info.deviceName == PdfPrinterName) {
         printer_->reset(pdfSetup());
@@ -203,7 +203,7 @@ void QtPrinterDevice::setPrinter(const PrinterInfo& info) {
                   "Printer not available: \"" + info.deviceName + "\" cannot be reached: " + reason);
 }
 
-QtScreen& QtPrinterDevice::screen() {
+QtScreen& QtPrinterCatalog::screen() {
     return screen_;
 }
 

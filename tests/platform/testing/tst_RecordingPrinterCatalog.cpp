@@ -1,12 +1,12 @@
 #include "platform/core/ErrorNumbers.h"
-#include "platform/testing/RecordingPrinterDevice.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
 #include "tests/support/FailureNumber.h"
 
 #include <QTest>
 
 using zp::Failure;
 using zp::PageRecord;
-using zp::RecordingPrinterDevice;
+using zp::RecordingPrinterCatalog;
 using zp::TextFont;
 using zp::test::failureNumber;
 
@@ -20,13 +20,13 @@ PageRecord textAt(float x, float y, const std::string& text, const TextFont& fon
 
 } // namespace
 
-class tst_RecordingPrinterDevice : public QObject {
+class tst_RecordingPrinterCatalog : public QObject {
     Q_OBJECT
 
 private slots:
     // What a test compares is the log; it must read as the operations went.
     void logsEveryOperationOnOneLine() {
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         auto& p = device.printer();
         PageRecord page = textAt(10.5f, -20, "say \"hi\"\n", TextFont{12.0f, true, false});
         page.fill({10, 20, 30, 40}, zp::colour::ButtonShadow);
@@ -71,7 +71,7 @@ private slots:
         QFETCH(float, size);
         QFETCH(bool, bold);
         QFETCH(float, width);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setTextWidth("exact", 123.5f);
         auto& p = device.printer();
         const TextFont font{size, bold, false};
@@ -97,7 +97,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(float, offsetX);
         QFETCH(float, pixelX);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setPaper({12240, 15840, 600, 960, 101, 30});
         auto& p = device.printer();
         p.setOrientation(orientation);
@@ -123,7 +123,7 @@ private slots:
     void rejectedValues() {
         QFETCH(int, which);
         QFETCH(int, number);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setInstalledPrinters({"A", "B"});
         auto& p = device.printer();
         const std::int32_t got = failureNumber([&] {
@@ -157,7 +157,7 @@ private slots:
     }
 
     void switchingPrinterResetsItsSettings() {
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         device.setInstalledPrinters({"A", "B"});
         device.setCurrentPrinterName("Unlisted");
         QCOMPARE(device.printer().deviceName(), std::string("Unlisted"));
@@ -171,24 +171,24 @@ private slots:
     }
 
     void documentLifecycle() {
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         auto& p = device.printer();
         p.finish(); // nothing open: nothing ended
-        QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::None);
+        QCOMPARE(device.documentState(), RecordingPrinterCatalog::DocumentState::None);
         p.render(textAt(0, 0, "a"));
         p.render(textAt(0, 0, "b"));
-        QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Open);
+        QCOMPARE(device.documentState(), RecordingPrinterCatalog::DocumentState::Open);
         QCOMPARE(device.pagesInDocument(), 2);
         p.abandon();
         p.abandon();
-        QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Abandoned);
+        QCOMPARE(device.documentState(), RecordingPrinterCatalog::DocumentState::Abandoned);
         QCOMPARE(device.abandonedDocuments(), 1);
         PageRecord outline;
         outline.outline({0, 0, 1, 1}, zp::colour::rgb(1, 0, 0));
         p.render(outline);
         QCOMPARE(device.pagesInDocument(), 1);
         p.finish();
-        QCOMPARE(device.documentState(), RecordingPrinterDevice::DocumentState::Ended);
+        QCOMPARE(device.documentState(), RecordingPrinterCatalog::DocumentState::Ended);
         QCOMPARE(device.endedDocuments(), 1);
     }
 
@@ -205,7 +205,7 @@ private slots:
     void failureInjection() {
         QFETCH(bool, byIndex);
         QFETCH(QString, expectedLog);
-        RecordingPrinterDevice device;
+        RecordingPrinterCatalog device;
         auto& p = device.printer();
         if (byIndex) {
             device.failAt(2, Failure(482, "refused"));
@@ -226,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_RecordingPrinterDevice)
-#include "tst_RecordingPrinterDevice.moc"
+QTEST_GUILESS_MAIN(tst_RecordingPrinterCatalog)
+#include "tst_RecordingPrinterCatalog.moc"

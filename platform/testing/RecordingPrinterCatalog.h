@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Failure.h"
-#include "platform/core/PrinterDevice.h"
+#include "platform/core/PrinterCatalog.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace zp {
 
-// A printer device for tests: a configurable paper, resolution and unprintable offsets, a simple
+// A printer catalog for tests: a configurable paper, resolution and unprintable offsets, a simple
 // deterministic font model, and a compact text log of every operation, so a test compares what
 // was printed with an expected text. It can be told to fail at a chosen operation.
 //
@@ -34,7 +34,7 @@ namespace zp {
 // Paper: landscape swaps width and height (and the two resolutions and offsets). The geometry's
 // offsets are the offset pixels in twips at the dpi of their axis (twips = pixels * 1440 / dpi),
 // its device pixel 1440 / dpi.
-class RecordingPrinterDevice final : public PrinterDevice {
+class RecordingPrinterCatalog final : public PrinterCatalog {
 public:
     struct Paper {
         std::int32_t widthTwips = 12240; // US Letter
@@ -55,8 +55,8 @@ public:
         float lineHeightPerPoint = 24.0f; // 240 twips at 10 points
     };
 
-    RecordingPrinterDevice();
-    ~RecordingPrinterDevice() override;
+    RecordingPrinterCatalog();
+    ~RecordingPrinterCatalog() override;
 
     // Configuration.
     void setInstalledPrinters(std::vector<std::string> names); // default: {"Recorder"}
@@ -105,7 +105,7 @@ public:
     MousePointer mousePointer() const;
     std::string currentPrinterName() const;
 
-    // PrinterDevice
+    // PrinterCatalog
     std::vector<PrinterInfo> printers() override;
     Printer& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
