@@ -12,7 +12,7 @@ std::vector<PrinterInfo> PaintDeviceCatalog::printers() {
     return {{printer_.deviceName()}};
 }
 
-PagedDevicePrinter& PaintDeviceCatalog::printer() {
+PaintDevicePrinter& PaintDeviceCatalog::printer() {
     return printer_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/PrinterCatalog.h"
-#include "platform/devices/PagedDevicePrinter.h"
+#include "platform/devices/PaintDevicePrinter.h"
 #include "platform/devices/QtScreen.h"
 
 #include <QPagedPaintDevice>
@@ -13,7 +13,7 @@
 namespace zp {
 
 // The printer catalog the report needs, around one application-owned paged paint device (see
-// PagedDevicePrinter): its one printer is that device, listed under the given name. Choosing any other
+// PaintDevicePrinter): its one printer is that device, listed under the given name. Choosing any other
 // printer fails with PrinterNotAvailable. The screen is the application's (busy cursor while the report
 // prints).
 class PaintDeviceCatalog final : public PrinterCatalog {
@@ -23,12 +23,12 @@ public:
 
     // PrinterCatalog
     std::vector<PrinterInfo> printers() override;
-    PagedDevicePrinter& printer() override;
+    PaintDevicePrinter& printer() override;
     void setPrinter(const PrinterInfo& printer) override;
     QtScreen& screen() override;
 
 private:
-    PagedDevicePrinter printer_;
+    PaintDevicePrinter printer_;
     QtScreen screen_;
 };
 

@@ -45,13 +45,13 @@ namespace zp {
 // gives (the owner knows the device's file and can say why), else 482; 482 when a page cannot be
 // added or the document cannot be ended, 380 for values the properties do not take. Use on the device's
 // thread only; one document at a time.
-class PagedDevicePrinter final : public Printer {
+class PaintDevicePrinter final : public Printer {
 public:
-    PagedDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
+    PaintDevicePrinter(QPagedPaintDevice& device, std::string name, std::function<void()> abandon = {},
                        std::function<Failure()> cannotStart = {});
-    ~PagedDevicePrinter() override; // ends an open document's painter
-    PagedDevicePrinter(const PagedDevicePrinter&) = delete;
-    PagedDevicePrinter& operator=(const PagedDevicePrinter&) = delete;
+    ~PaintDevicePrinter() override; // ends an open document's painter
+    PaintDevicePrinter(const PaintDevicePrinter&) = delete;
+    PaintDevicePrinter& operator=(const PaintDevicePrinter&) = delete;
 
     static constexpr int MaxReportDotsPerInch = 300;
 

@@ -1,4 +1,4 @@
-#include "platform/devices/PagedDevicePrinter.h"
+#include "platform/devices/PaintDevicePrinter.h"
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
@@ -50,13 +50,13 @@ QSizeF paperTwips(const QPageLayout& layout) {
 
 // The resolution the report counts its pixels in.
 PrinterResolution reportResolution(const QPagedPaintDevice& device) {
-    return {std::min(device.logicalDpiX(), PagedDevicePrinter::MaxReportDotsPerInch),
-            std::min(device.logicalDpiY(), PagedDevicePrinter::MaxReportDotsPerInch)};
+    return {std::min(device.logicalDpiX(), PaintDevicePrinter::MaxReportDotsPerInch),
+            std::min(device.logicalDpiY(), PaintDevicePrinter::MaxReportDotsPerInch)};
 }
 
 } // namespace
 
-struct PagedDevicePrinter::State {
+struct PaintDevicePrinter::State {
     QPagedPaintDevice& device;
     std::string name;
     std::function<void()> abandon;
@@ -90,33 +90,33 @@ struct PagedDevicePrinter::State {
     void close() { open = false; }
 };
 
-PagedDevicePrinter::PagedDevicePrinter(QPagedPaintDevice& device, std::string name,
+PaintDevicePrinter::PaintDevicePrinter(QPagedPaintDevice& device, std::string name,
                                        std::function<void()> abandon, std::function<Failure()> cannotStart)
     : s_(std::make_unique<State>(device, std::move(name), std::move(abandon), std::move(cannotStart))) {}
 
-PagedDevicePrinter::~PagedDevicePrinter() {
+PaintDevicePrinter::~PaintDevicePrinter() {
     if (s_->painter.isActive())
         s_->painter.end();
 }
 
-bool PagedDevicePrinter::hasDocument() const {
+bool PaintDevicePrinter::hasDocument() const {
     return s_->open;
 }
 
-std::string PagedDevicePrinter::deviceName() {
+std::string PaintDevicePrinter::deviceName() {
     return s_->name;
 }
 
-void PagedDevicePrinter::setOrientation(std::int16_t orientation) {
+void PaintDevicePrinter::setOrientation(std::int16_t orientation) {
     s_->device.setPageOrientation(CanvasPen::pageOrientation(orientation));
 }
 
 // Copies are the device's own setting (QPrintDialog's); the value is only checked.
-void PagedDevicePrinter::setCopies(std::int16_t copies) {
+void PaintDevicePrinter::setCopies(std::int16_t copies) {
     CanvasPen::checkCopies(copies);
 }
 
-PageGeometry PagedDevicePrinter::pageGeometry() {
+PageGeometry PaintDevicePrinter::pageGeometry() {
     const QPageLayout layout = s_->device.pageLayout();
     const QSizeF paper = paperTwips(layout);
     PageGeometry g;
@@ -131,18 +131,18 @@ PageGeometry PagedDevicePrinter::pageGeometry() {
     return g;
 }
 
-float PagedDevicePrinter::textWidth(std::string_view text, const TextFont& font) {
+float PaintDevicePrinter::textWidth(std::string_view text, const TextFont& font) {
     return s_->pen.textWidth(text, font);
 }
-float PagedDevicePrinter::textHeight(std::string_view, const TextFont& font) {
+float PaintDevicePrinter::textHeight(std::string_view, const TextFont& font) {
     return s_->pen.textHeight(font);
 }
-float PagedDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending,
+float PaintDevicePrinter::widthShrinkBound(std::string_view text, std::string_view ending,
                                            const TextFont& font) {
     return s_->pen.widthShrinkBound(text, ending, font);
 }
 
-void PagedDevicePrinter::render(const PageRecord& page) {
+void PaintDevicePrinter::render(const PageRecord& page) {
     if (!s_->open)
         CanvasPen::check(page);
     s_->begin();
@@ -152,7 +152,7 @@ void PagedDevicePrinter::render(const PageRecord& page) {
     RecordPainter::paint(s_->painter, page, s_->pen);
 }
 
-void PagedDevicePrinter::finish() {
+void PaintDevicePrinter::finish() {
     if (!s_->open)
         return;
     s_->close(); // whatever happens, the next output starts a new document
@@ -160,7 +160,7 @@ void PagedDevicePrinter::finish() {
         throw failures::printJobRefused(s_->name, "the document cannot be completed");
 }
 
-void PagedDevicePrinter::abandon() {
+void PaintDevicePrinter::abandon() {
     if (!s_->open)
         return;
     s_->close();
@@ -169,7 +169,7 @@ void PagedDevicePrinter::abandon() {
     s_->painter.end();
 }
 
-QString PagedDevicePrinter::takeUncoveredCharacters() {
+QString PaintDevicePrinter::takeUncoveredCharacters() {
     return s_->pen.shaper().takeUncoveredCharacters();
 }
 
