@@ -29,8 +29,6 @@ namespace zp {
 
 namespace {
 
-constexpr double CanvasDpi = QtPrinter::CanvasDotsPerInch;
-
 // The resolution across and down the page as it is turned: landscape swaps the paper's axes.
 PrinterResolution turned(const PrinterResolution& r, QPageLayout::Orientation orientation) {
     return orientation == QPageLayout::Landscape ? PrinterResolution{r.y, r.x} : r;
