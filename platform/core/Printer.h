@@ -14,7 +14,7 @@ inline constexpr std::int16_t OrientationLandscape = 2;
 inline constexpr std::int16_t MaxCopies = 9999;
 
 // A printer the user can choose: a page device with a name and the settings of its next job.
-// Settings count for a document as they stand when its first output opens it. Every operation
+// Settings count for a document as they stand when its first page rendered opens it. Every operation
 // may fail with a zp::Failure.
 class Printer : public PageDevice {
 public:

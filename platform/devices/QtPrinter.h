@@ -44,11 +44,11 @@ struct PrintJobContext {
 // point sizes (Qt sizes a font in whole canvas pixels) whatever the printer's resolution.
 // Origin at the printable area, margins = the printer's unprintable margins. When ended, a
 // document is either saved by the PDF printer or sent to the print server as one job with
-// copies, orientation and media as job options (see PrintDestination). The first output opens the document,
-// and orientation and copies count as they stand then; failures are zp::Failure and leave no document behind.
-// Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
+// copies, orientation and media as job options (see PrintDestination). The first page rendered opens the
+// document, and orientation and copies count as they stand then; failures are zp::Failure and leave no
+// document behind. Once a document is saved, or sent to a queue that is stopped or takes no jobs (so that it
 // waits), the context's notifier is told.
-// The print server's requests (the queue's check at the first output, the job's submission at
+// The print server's requests (the queue's check at the first page rendered, the job's submission at
 // the end) run through the context's server wait. A report cancelled meanwhile fails, with
 // nothing printed: at the check before anything is drawn, and after a submission by cancelling
 // the job the server took (printJobCancelled; printJobUncertain when the server does not
@@ -70,7 +70,7 @@ public:
 
     // Becomes another printer with its defaults: portrait, one copy. An open document is dropped.
     void reset(Setup setup);
-    bool hasDocument() const; // between the first output and the end or abandoning of a document
+    bool hasDocument() const; // between the first page rendered and the end or abandoning of a document
 
     // Printer
     std::string deviceName() override;

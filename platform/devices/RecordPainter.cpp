@@ -19,12 +19,12 @@ namespace {
 // ascent, descent, advance or overhang, since too wide a guess only draws what is held early.
 constexpr qreal InkReachEm = 2.0;
 
-// One page's drawing on the painter, in canvas pixels, batched or not (see RecordPainter).
-class PaintCanvas final {
+// One page's drawing on the painter, in canvas pixels, batched or item by item (see RecordPainter).
+class PageBatch final {
 public:
     using Batching = RecordPainter::Batching;
 
-    PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching);
+    PageBatch(QPainter& painter, QSizeF devicePixel, Batching batching);
 
     void fill(const QRectF& box, const QColor& colour);
     void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
@@ -68,12 +68,12 @@ private:
     QRectF textBounds_;
 };
 
-PaintCanvas::PaintCanvas(QPainter& painter, QSizeF devicePixel, Batching batching)
+PageBatch::PageBatch(QPainter& painter, QSizeF devicePixel, Batching batching)
     : painter_(painter)
     , pixel_(devicePixel)
     , batching_(batching) {}
 
-void PaintCanvas::usePen(const QColor& colour) {
+void PageBatch::usePen(const QColor& colour) {
     if (colour != penColour_ || !penColour_.isValid()) {
         // A rule is never thinner than one pixel of what the painter draws on: a printer's pixel
         // is one, a preview's screen may be coarser than the printer.
@@ -85,7 +85,7 @@ void PaintCanvas::usePen(const QColor& colour) {
     }
 }
 
-void PaintCanvas::fill(const QRectF& box, const QColor& colour) {
+void PageBatch::fill(const QRectF& box, const QColor& colour) {
     if (batching_ == Batching::PerItem) {
         painter_.fillRect(box, colour);
         return;
@@ -98,7 +98,7 @@ void PaintCanvas::fill(const QRectF& box, const QColor& colour) {
     add(fills_, box, colour, box);
 }
 
-void PaintCanvas::outline(const QRectF& box, const QColor& colour) {
+void PageBatch::outline(const QRectF& box, const QColor& colour) {
     if (batching_ == Batching::PerItem) {
         drawOutline(box, colour);
         return;
@@ -125,7 +125,7 @@ void PaintCanvas::outline(const QRectF& box, const QColor& colour) {
     add(outlines_, QRectF(inner.right(), inner.top(), w, inner.height()), colour, box);
 }
 
-void PaintCanvas::drawOutline(const QRectF& box, const QColor& colour) {
+void PageBatch::drawOutline(const QRectF& box, const QColor& colour) {
     const qreal w = pixel_.width(), h = pixel_.height();
     if (qFuzzyCompare(w, h)) {
         usePen(colour);
@@ -141,13 +141,13 @@ void PaintCanvas::drawOutline(const QRectF& box, const QColor& colour) {
     painter_.fillPath(frame, colour);
 }
 
-void PaintCanvas::add(Boxes& boxes, const QRectF& rect, const QColor& colour, const QRectF& covers) {
+void PageBatch::add(Boxes& boxes, const QRectF& rect, const QColor& colour, const QRectF& covers) {
     boxes.colour = colour;
     boxes.rects.push_back(rect);
     boxes.bounds = boxes.bounds.united(covers);
 }
 
-void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
+void PageBatch::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour) {
     if (batching_ == Batching::PerItem) {
         usePen(colour);
         for (const QGlyphRun& run : runs)
@@ -187,7 +187,7 @@ void PaintCanvas::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, c
     }
 }
 
-void PaintCanvas::fillRects(const Boxes& boxes) {
+void PageBatch::fillRects(const Boxes& boxes) {
     // Filled rectangles overlap where neighbouring boxes share an edge; each is filled whole.
     const QPen pen = painter_.pen();
     painter_.setPen(Qt::NoPen);
@@ -197,14 +197,14 @@ void PaintCanvas::fillRects(const Boxes& boxes) {
     painter_.setPen(pen);
 }
 
-void PaintCanvas::flushFills() {
+void PageBatch::flushFills() {
     if (fills_.empty())
         return;
     fillRects(fills_);
     fills_ = Boxes();
 }
 
-void PaintCanvas::flushOutlines() {
+void PageBatch::flushOutlines() {
     if (outlines_.empty())
         return;
     if (qFuzzyCompare(pixel_.width(), pixel_.height())) {
@@ -216,7 +216,7 @@ void PaintCanvas::flushOutlines() {
     outlines_ = Boxes();
 }
 
-void PaintCanvas::flushTexts() {
+void PageBatch::flushTexts() {
     if (texts_.empty())
         return;
     for (const TextRun& t : texts_) {
@@ -235,7 +235,7 @@ void PaintCanvas::flushTexts() {
     textBounds_ = QRectF();
 }
 
-void PaintCanvas::flush() {
+void PageBatch::flush() {
     flushFills();
     flushOutlines();
     flushTexts();
@@ -251,7 +251,7 @@ void RecordPainter::prepare(QPainter& painter) {
 
 // Qt's painter finds the text of each glyph itself, so a text's clusters go unused.
 void RecordPainter::paint(QPainter& painter, const PageRecord& page, CanvasPen& pen, Batching batching) {
-    PaintCanvas canvas(painter, pen.devicePixel(), batching);
+    PageBatch canvas(painter, pen.devicePixel(), batching);
     for (const PageRecord::Item& item : page.items()) {
         std::visit(
             PageItemVisitor{

@@ -17,8 +17,7 @@ namespace {
 
 // The process id is the first capture.
 const QRegularExpression& scratchName(ScratchFiles::Folder kind) {
-    static const QRegularExpression temporary(
-        QStringLiteral("^zorvaneprint-(\\d+)-[A-Za-z0-9]+\\.(?:ops|pdf)$"));
+    static const QRegularExpression temporary(QStringLiteral("^zorvaneprint-(\\d+)-[A-Za-z0-9]+\\.pdf$"));
     static const QRegularExpression partial(QStringLiteral("^\\.zorvaneprint-(\\d+)-[0-9a-f]+\\.part$"));
     return kind == ScratchFiles::Folder::Temporary ? temporary : partial;
 }

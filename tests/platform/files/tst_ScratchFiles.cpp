@@ -49,10 +49,9 @@ private slots:
         const QString dead = QString::number(deadProcess());
         const QString alive = QString::number(::getpid());
         const QStringList stale{".zorvaneprint-" + dead + "-0badf00d.part",
-                                "zorvaneprint-" + dead + "-Ab12Cd.ops",
                                 "zorvaneprint-" + dead + "-Ab12Cd.pdf"};
         const QStringList kept{".zorvaneprint-" + alive + "-0badf00d.part", // a live process's
-                               "zorvaneprint-" + dead + "-Held01.ops",      // held by someone
+                               "zorvaneprint-" + dead + "-Held01.pdf",      // held by someone
                                "zorvaneprint-" + dead + "-Ab12Cd.txt",      // not ours
                                "zorvaneprint-notes.pdf", "Report.pdf"};
         for (const QString& name : stale + kept)
@@ -81,7 +80,7 @@ private slots:
         QCOMPARE(::flock(heldFolder, LOCK_EX), 0);
 
         QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::PdfPrinter), 1);
-        QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::Temporary), 3);
+        QCOMPARE(ScratchFiles::removeStale(folder.path(), ScratchFiles::Folder::Temporary), 2);
         ::close(held);
         ::close(heldFolder);
         QStringList expected = kept + QStringList{link};
@@ -123,7 +122,7 @@ private slots:
         const QByteArray savedTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         const QString dead = QString::number(deadProcess());
-        touch(temp.filePath("zorvaneprint-" + dead + "-Ab12Cd.ops"));
+        touch(temp.filePath("zorvaneprint-" + dead + "-Ab12Cd.pdf"));
         touch(docs.filePath(".zorvaneprint-" + dead + "-0badf00d.part"));
         QtPrinterCatalog drawing(docs.path());
         QCOMPARE(filesIn(temp.path()), QStringList());

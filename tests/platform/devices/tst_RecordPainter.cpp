@@ -20,7 +20,7 @@ constexpr int RenderDpi = 150;
 
 } // namespace
 
-class tst_PdfCanvas final : public QObject {
+class tst_RecordPainter final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -28,7 +28,7 @@ private slots:
     void batchedPagesShowWhatEachCallShows();
 };
 
-void tst_PdfCanvas::batchedPagesShowWhatEachCallShows_data() {
+void tst_RecordPainter::batchedPagesShowWhatEachCallShows_data() {
     QTest::addColumn<int>("dpiX");
     QTest::addColumn<int>("dpiY");
     QTest::newRow("square pixel, 300 dpi") << 300 << 300;
@@ -36,7 +36,7 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows_data() {
 }
 
 // Batching reorders a page's operations; the page must read and look as it does item by item.
-void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
+void tst_RecordPainter::batchedPagesShowWhatEachCallShows() {
     QFETCH(int, dpiX);
     QFETCH(int, dpiY);
     QTemporaryDir dir;
@@ -113,8 +113,8 @@ void tst_PdfCanvas::batchedPagesShowWhatEachCallShows() {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    tst_PdfCanvas test;
+    tst_RecordPainter test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_PdfCanvas.moc"
+#include "tst_RecordPainter.moc"
