@@ -71,6 +71,8 @@ private slots:
     void printedTextReadsBack();
     void spansOnlyWhereTheFacesCannotTell_data();
     void spansOnlyWhereTheFacesCannotTell();
+    void keptOnlyWhatNeedsNoSpan_data() { spansOnlyWhereTheFacesCannotTell_data(); }
+    void keptOnlyWhatNeedsNoSpan();
     void sameBytesWhateverTheThreads();
     void wordShapedAloneOrBesideAnotherScript_data();
     void wordShapedAloneOrBesideAnotherScript();
@@ -179,6 +181,20 @@ void tst_PdfText::spansOnlyWhereTheFacesCannotTell() {
     const QByteArray stream = QByteArray::fromStdString(content.stream);
     QCOMPARE(int(stream.count("/ActualText")), spans);
     QCOMPARE(stream.count("BDC"), stream.count("EMC"));
+}
+
+// A pen keeps the glyphs of texts laid out straight from the face, for its page to draw without
+// shaping them again; a text whose glyphs need a span is shaped again, never kept without it.
+void tst_PdfText::keptOnlyWhatNeedsNoSpan() {
+    ZP_NEED_FONTS();
+    QFETCH(QString, text);
+    QFETCH(int, spans);
+    CanvasPen pen([] { return PrinterResolution{}; });
+    const std::uint64_t kept = pen.keepShaped(text.toStdString(), Plain);
+    if (spans > 0)
+        QCOMPARE(kept, std::uint64_t(0));
+    if (text.startsWith(QStringLiteral("Caf")))
+        QVERIFY(kept != 0);
 }
 
 // The spans and the glyphs they reorder come from the calls alone: the file is the same, byte
