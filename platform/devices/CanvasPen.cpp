@@ -36,6 +36,7 @@ std::uint64_t nextGeneration() {
 constexpr int IndexBits = 32;
 constexpr std::uint64_t IndexMask = 0xFFFFFFFFu;
 constexpr std::size_t MostKeptGlyphs = 1 << 18;
+constexpr std::size_t MostKeptLaidOut = 1 << 12;
 
 } // namespace
 
@@ -105,20 +106,27 @@ const TextShaper::Shaped& CanvasPen::shape(const PageRecord& page, const PageRec
 std::uint64_t CanvasPen::keepShaped(std::string_view text, const TextFont& font) {
     checkFont(font);
     const TextShaper::Shaped& shaped = shaper_.shape(font, text);
-    if (!shaped.fromFace || shaped.runs.size() != 1 || kept_.size() >= IndexMask ||
-        keptGeneration_ > (std::uint64_t(1) << (64 - IndexBits)) - 1)
+    if (kept_.size() >= IndexMask || keptGeneration_ > (std::uint64_t(1) << (64 - IndexBits)) - 1)
         return 0;
+    if (!shaped.fromFace || shaped.runs.size() != 1) {
+        // Pages are drawn as they are painted: far more than a page's texts means they are kept
+        // for no one (a measure whose pages another pen draws), and their tokens may go stale.
+        if (keptLaidOut_.size() >= MostKeptLaidOut)
+            releaseKept();
+        keptLaidOut_.push_back(shaper_.shape(font, text, TextShaper::Purpose::Draw));
+        kept_.push_back({QRawFont(), 0, 0, QRectF(), std::int32_t(keptLaidOut_.size() - 1)});
+        return keptGeneration_ << IndexBits | (kept_.size() - 1);
+    }
     const QGlyphRun& run = shaped.runs.front();
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const std::size_t n = std::size_t(std::min(glyphs.size(), positions.size()));
     if (n > MostKeptGlyphs)
         return 0;
-    // Pages are drawn as they are painted: far more than a page's glyphs means they are kept for
-    // no one (a measure whose pages another pen draws), and their tokens may go stale.
     if (keptGlyphs_.size() + n > MostKeptGlyphs)
         releaseKept();
-    kept_.push_back({run.rawFont(), std::uint32_t(keptGlyphs_.size()), std::uint32_t(n), shaped.underline});
+    kept_.push_back(
+        {run.rawFont(), std::uint32_t(keptGlyphs_.size()), std::uint32_t(n), shaped.underline, -1});
     keptGlyphs_.insert(keptGlyphs_.end(), glyphs.begin(), glyphs.begin() + qsizetype(n));
     keptPositions_.insert(keptPositions_.end(), positions.begin(), positions.begin() + qsizetype(n));
     return keptGeneration_ << IndexBits | (kept_.size() - 1);
@@ -128,13 +136,17 @@ std::optional<CanvasPen::KeptRun> CanvasPen::kept(const PageRecord::Text& text) 
     if (text.shaped >> IndexBits != keptGeneration_ || (text.shaped & IndexMask) >= kept_.size())
         return std::nullopt;
     const Kept& k = kept_[std::size_t(text.shaped & IndexMask)];
-    return KeptRun{k.face, keptGlyphs_.data() + k.from, keptPositions_.data() + k.from, k.count, k.underline};
+    if (k.laidOut >= 0)
+        return KeptRun{k.face, nullptr, nullptr, 0, k.underline, &keptLaidOut_[std::size_t(k.laidOut)]};
+    return KeptRun{k.face, keptGlyphs_.data() + k.from, keptPositions_.data() + k.from, k.count, k.underline,
+                   nullptr};
 }
 
 void CanvasPen::releaseKept() {
     if (kept_.empty())
         return;
     kept_.clear();
+    keptLaidOut_.clear();
     keptGlyphs_.clear();
     keptPositions_.clear();
     keptGeneration_ = nextGeneration();

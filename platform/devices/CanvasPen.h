@@ -60,17 +60,18 @@ public:
     // A record's box in canvas pixels: from the top-left of its first corner's device pixel to the
     // far edge of its second corner's, whichever way round the corners are given.
     QRectF rect(const PageBox& box) const;
-    // TextMeasure::keepShaped for the devices that measure with this pen and draw with it: the
-    // glyphs of a text laid out straight from its face (one run, nothing to tell of its
-    // characters), kept until releaseKept, which such an output calls once it has drawn a page.
-    // Texts shaped otherwise are not kept (0): they are shaped again to draw.
+    // TextMeasure::keepShaped for the devices that measure with this pen and draw with it, kept
+    // until releaseKept, which such an output calls once it has drawn a page: the glyphs of a
+    // text laid out straight from its face (one run, each glyph its character), in blocks of the
+    // pen's own; a text shaped with a layout whole, as drawn, with what its glyphs print.
     std::uint64_t keepShaped(std::string_view text, const TextFont& font);
     struct KeptRun {
         QRawFont face;
         const quint32* glyphs;
         const QPointF* positions; // for a top-left corner at (0, 0)
         std::uint32_t count;
-        QRectF underline; // empty when not underlined
+        QRectF underline;                            // empty when not underlined
+        const TextShaper::Shaped* laidOut = nullptr; // instead, for a text shaped with a layout
     };
     // What keepShaped kept of a record's text, if this pen kept it for this page.
     std::optional<KeptRun> kept(const PageRecord::Text& text) const;
@@ -93,8 +94,10 @@ private:
         QRawFont face;
         std::uint32_t from, count;
         QRectF underline;
+        std::int32_t laidOut; // into keptLaidOut_, -1 for glyphs in the blocks
     };
     std::vector<Kept> kept_;
+    std::vector<TextShaper::Shaped> keptLaidOut_;
     std::vector<quint32> keptGlyphs_;
     std::vector<QPointF> keptPositions_;
     std::uint64_t keptGeneration_;

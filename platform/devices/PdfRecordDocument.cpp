@@ -64,13 +64,14 @@ void PdfRecordDocument::Pages::draw(PdfPage& page, const PageRecord& record) {
                     const QColor colour = CanvasPen::colour(t.font.colour);
                     const QPointF at = CanvasPen::topLeft(t);
                     // One line under the whole text, whatever its faces.
-                    if (const std::optional<CanvasPen::KeptRun> kept = pen_.kept(t)) {
+                    const std::optional<CanvasPen::KeptRun> kept = pen_.kept(t);
+                    if (kept && !kept->laidOut) {
                         page.run(at, kept->face, kept->glyphs, kept->positions, kept->count, colour);
                         if (!kept->underline.isEmpty())
                             page.fill(kept->underline.translated(at), colour);
                         return;
                     }
-                    const TextShaper::Shaped& shaped = pen_.shape(record, t);
+                    const TextShaper::Shaped& shaped = kept ? *kept->laidOut : pen_.shape(record, t);
                     page.text(at, shaped.runs, shaped.clusters, colour);
                     if (!shaped.underline.isEmpty())
                         page.fill(shaped.underline.translated(at), colour);

@@ -67,7 +67,8 @@ private slots:
 
     // A failed job is told at its turn, after every job before it was taken and before any after.
     void aFailureStopsTheTakingAtItsTurn() {
-        const zp::test::Watchdog watchdog(std::chrono::seconds(20), zp::test::Watchdog::endingTheTest("failure"));
+        const zp::test::Watchdog watchdog(std::chrono::seconds(20),
+                                          zp::test::Watchdog::endingTheTest("failure"));
         Jobs jobs(3, Jobs::Threads::Start::AsJobsCome, slowRunner, 2);
         std::vector<int> taken;
         const auto take = [&](Job& job) { taken.push_back(job.number); };

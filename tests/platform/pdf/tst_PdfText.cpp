@@ -71,8 +71,8 @@ private slots:
     void printedTextReadsBack();
     void spansOnlyWhereTheFacesCannotTell_data();
     void spansOnlyWhereTheFacesCannotTell();
-    void keptOnlyWhatNeedsNoSpan_data() { spansOnlyWhereTheFacesCannotTell_data(); }
-    void keptOnlyWhatNeedsNoSpan();
+    void keptTextsDrawAsShapedAgain_data() { spansOnlyWhereTheFacesCannotTell_data(); }
+    void keptTextsDrawAsShapedAgain();
     void sameBytesWhateverTheThreads();
     void wordShapedAloneOrBesideAnotherScript_data();
     void wordShapedAloneOrBesideAnotherScript();
@@ -183,18 +183,34 @@ void tst_PdfText::spansOnlyWhereTheFacesCannotTell() {
     QCOMPARE(stream.count("BDC"), stream.count("EMC"));
 }
 
-// A pen keeps the glyphs of texts laid out straight from the face, for its page to draw without
-// shaping them again; a text whose glyphs need a span is shaped again, never kept without it.
-void tst_PdfText::keptOnlyWhatNeedsNoSpan() {
+// A pen keeps what it shaped of every text it measured for its page, the glyphs of one laid out
+// straight from the face or the whole of one shaped with a layout (with what its glyphs print):
+// the page drawn from what was kept is the page drawn by shaping again, spans and all.
+void tst_PdfText::keptTextsDrawAsShapedAgain() {
     ZP_NEED_FONTS();
     QFETCH(QString, text);
-    QFETCH(int, spans);
-    CanvasPen pen([] { return PrinterResolution{}; });
-    const std::uint64_t kept = pen.keepShaped(text.toStdString(), Plain);
-    if (spans > 0)
-        QCOMPARE(kept, std::uint64_t(0));
-    if (text.startsWith(QStringLiteral("Caf")))
-        QVERIFY(kept != 0);
+    const std::string utf8 = text.toStdString();
+    std::uint64_t token = 0;
+    const auto write = [&](bool kept) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        CanvasPen pen([] { return PrinterResolution{}; });
+        PdfRecordDocument document(out, Layout, QStringLiteral("t"), 1);
+        PdfRecordDocument::Pages pages(document, pen);
+        PageRecord page;
+        const TextFont underlined{10, false, true};
+        for (const TextFont& font : {Plain, underlined}) {
+            if (kept)
+                token = pen.keepShaped(utf8, font);
+            page.text(1440, font.underline ? 2880 : 1440, utf8, font, kept ? token : 0);
+        }
+        document.add(pages.make(page));
+        document.finish();
+        return out.data();
+    };
+    const QByteArray shapedAgain = write(false);
+    QCOMPARE(write(true), shapedAgain);
+    QVERIFY(token != 0);
 }
 
 // The spans and the glyphs they reorder come from the calls alone: the file is the same, byte
