@@ -365,8 +365,8 @@ BareReportOutcome printBareReport(GridComponent& grid, const std::string& titleT
         ++pageNumber;
         const std::string text = "Page " + std::to_string(pageNumber);
         const Fitted& f = fit(0, -1, text);
-        bare.text(bare.base_, baseAscent, contentWidth / 2 - f.width / 2, plan.footerTop,
-                  QString::fromStdString(text));
+        bare.text(bare.base_, baseAscent, plan.metrics.contentLeft + contentWidth / 2 - f.width / 2,
+                  plan.footerTop, QString::fromStdString(text));
     };
 
     for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/SelectPrinterDialogFactory.h"
+#include "dialogs/WindowReport.h"
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/MessageBox.h"
@@ -36,11 +37,13 @@ public:
     // dialog is gone before the report starts. False when cancelled, else the report's result.
     bool printGrid(GridComponent& grid, const std::string& title);
 
-    // Prints the visible columns of the grid on the current printer, shaped by the options. True
-    // when the document was finished; false after a failure, which has then been shown and the
-    // document abandoned.
-    bool printReport(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
-    bool printReport(GridSource& grid, const std::string& title, const ReportOptions& options = {});
+    // Prints the visible columns of the grid on the current printer, shaped by the options (the
+    // window's report by default). True when the document was finished; false after a failure,
+    // which has then been shown and the document abandoned.
+    bool printReport(GridComponent& grid, const std::string& title,
+                     const ReportOptions& options = windowReport());
+    bool printReport(GridSource& grid, const std::string& title,
+                     const ReportOptions& options = windowReport());
     // While a report prints, further print commands do nothing and return false.
 
     bool printing() const { return printing_; }

@@ -1,5 +1,6 @@
 #include "dialogs/ReportPreview.h"
 
+#include "dialogs/WindowReport.h"
 #include "platform/core/GridComponentSource.h"
 #include "platform/core/PrinterResolution.h"
 #include "platform/core/Twips.h"
@@ -55,7 +56,7 @@ public:
         : printer_(device.printer())
         , source_(grid)
         , geometry_(printer_.pageGeometry())
-        , plan_(planGridReport(source_, title, printer_))
+        , plan_(planGridReport(source_, title, printer_, windowReport()))
         , pen_([r = resolutionOf(geometry_)] { return r; }) {}
     ~ReportPages() override = default;
     ReportPages(const ReportPages&) = delete;

@@ -105,7 +105,8 @@ struct PagePlan {
     ReportOptions::HeaderBand headerBand = ReportOptions::HeaderBand::FirstPage;
     ReportOptions::PageNumbers pageNumbers = ReportOptions::PageNumbers::PageN;
     ReportOptions::CellStyles cellStyles = ReportOptions::CellStyles::Model;
-    std::string footerLeft; // UTF-8, whole
+    std::string footerLeft;                                              // UTF-8, whole
+    ReportOptions::Centring centring = ReportOptions::Centring::Content; // of the title and the footer
     std::string footerRight;
 
     std::int32_t pageCount() const { return pages; }

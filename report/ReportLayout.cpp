@@ -37,6 +37,16 @@ std::int32_t bounded(std::int64_t rows, std::int32_t rowCount) {
 
 } // namespace
 
+namespace {
+
+// Where a centred text's middle stands, from the printable area's left edge.
+double centreOf(const PageMetrics& m, ReportOptions::Centring centring) {
+    const double half = m.contentWidth / 2.0;
+    return centring == ReportOptions::Centring::Content ? m.contentLeft + half : half;
+}
+
+} // namespace
+
 namespace layout {
 
 PageMetrics pageMetrics(const PageGeometry& page) {
@@ -108,7 +118,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         PlannedTitle title;
         title.text = input.title;
         title.y = single(m.contentTop + static_cast<double>(measure.textHeight("W", titleMeasured)));
-        title.x = single(m.contentWidth / 2.0 -
+        title.x = single(centreOf(m, input.options.centring) -
                          static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
         // Where the line below the title starts.
         const float below = single(static_cast<double>(title.y) +
@@ -129,6 +139,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.pageNumbers = input.options.pageNumbers;
     p.cellStyles = input.options.cellStyles;
     p.footerLeft = input.options.footerLeft.toStdString();
+    p.centring = input.options.centring;
     p.footerRight = input.options.footerRight.toStdString();
 
     std::int32_t headerLeft = m.contentLeft;
@@ -187,7 +198,7 @@ PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& mea
     const PageMetrics& m = plan.metrics;
     f.centre = plan.footerText(number);
     const double centreWidth = measure.textWidth(f.centre, plan.rowFont);
-    f.centreX = single(m.contentWidth / 2.0 - centreWidth / 2.0);
+    f.centreX = single(centreOf(m, plan.centring) - centreWidth / 2.0);
     f.y = static_cast<float>(plan.footerTop);
     const double inset = checked::mul16(InsetPixels, plan.pixelX);
     // A side text shortened to its room, or none when not even "..." fits there.

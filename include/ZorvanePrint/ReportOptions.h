@@ -5,9 +5,11 @@
 namespace zp {
 
 // How a report is shaped: one value for the library (printTable), the table program and the
-// engine. A default-constructed ReportOptions prints the window's report: the header band on
-// page 1 only, "Page N" centred in every footer, every page, and (for a model or view) the model's
-// fonts and colours; a grid without any prints every cell in the report's own font, black on white.
+// engine. A default-constructed ReportOptions prints the window's report but for one thing: the
+// header band on page 1 only, "Page N" in every footer, every page, and (for a model or view) the
+// model's fonts and colours (a grid without any prints every cell in the report's own font,
+// black on white); the title and the footer's page number are centred over the content area,
+// where the window centres them over its width from the printable area's edge (Printable).
 //
 // Geometry, in the report's terms (twips; "inset" is the five device pixels between a cell's
 // edge and its text; the content area is the paper less the report's margins):
@@ -27,6 +29,10 @@ namespace zp {
 //   holds no page of the report (fromPage past the last page) fails with ErrorNumber::
 //   NothingToPrint; a negative bound, or a toPage before fromPage, fails with
 //   ErrorNumber::InvalidPropertyValue. Nothing is printed then.
+// - Centring::Content: the middle of the title and of the footer's centred text is the middle
+//   of the content area. Centring::Printable: it is half the content area's width from the
+//   printable area's left edge, the left margin short of the content's middle on paper without
+//   an unprintable border (the window's report).
 // - CellStyles::Model: each cell's bold, italic and underline and its text's colour come from
 //   the model's font and foreground roles, and a background role's colour fills the cell's
 //   interior: the box one device pixel inside its outline on every side (as the header band's
@@ -42,6 +48,13 @@ struct ReportOptions {
         PageN,    // "Page 3"
         PageNOfM, // "Page 3 of 5"
     };
+    // Where the title and the centred footer text are centred: over the content area (Content),
+    // or over the content area's width measured from the printable area's left edge, which
+    // stands left of the content's centre by the left margin (Printable: the window's report).
+    enum class Centring {
+        Content,
+        Printable,
+    };
     enum class CellStyles {
         Model, // the model's font, foreground and background roles, as the view shows them
         Plain, // every cell in the report's own font, black on white
@@ -54,6 +67,7 @@ struct ReportOptions {
     int fromPage = 0;    // first report page printed, from 1; 0: page 1
     int toPage = 0;      // last report page printed; 0: the last page
     CellStyles cellStyles = CellStyles::Model;
+    Centring centring = Centring::Content;
 };
 
 } // namespace zp

@@ -13,6 +13,7 @@ using zp::PageGeometry;
 using zp::PagePlan;
 using zp::ReportColumn;
 using zp::ReportLayoutInput;
+using zp::ReportOptions;
 using zp::TextFont;
 
 namespace {
@@ -144,25 +145,32 @@ private slots:
 
     // The footer's side texts keep one inset (10 twips here) from the content's edges and from
     // the centred page number, and are shortened with "..." to their room, or left out. Content
-    // from 100, 2000 wide: "Page 1" (60) at 970, the left text's room 110 to 960, the right
-    // one's 1040 to 2090.
+    // from 100, 2000 wide. The window's footer: "Page 1" (60) at 970, the left text's room 110
+    // to 960, the right one's 1040 to 2090; centred over the content, "Page 1" at 1070, the
+    // rooms 110 to 1060 and 1140 to 2090.
     void footerTexts_data() {
+        QTest::addColumn<ReportOptions::Centring>("centring");
         QTest::addColumn<int>("leftLength");
         QTest::addColumn<int>("rightLength");
         QTest::addColumn<int>("contentWidth");
         QTest::addColumn<QString>("left"); // kept characters, "..." when shortened
         QTest::addColumn<QString>("right");
-        QTest::newRow("both whole, the longest that fit") << 84 << 104 << 2000 << "84"
+        const auto window = ReportOptions::Centring::Printable;
+        const auto content = ReportOptions::Centring::Content;
+        QTest::newRow("both whole, the longest that fit") << window << 84 << 104 << 2000 << "84"
                                                           << "104";
-        QTest::newRow("both shortened") << 85 << 200 << 2000 << "81..."
+        QTest::newRow("both shortened") << window << 85 << 200 << 2000 << "81..."
                                         << "101...";
         // "Page 1" centred on 30, left of the content's left edge: no room at all on its left.
-        QTest::newRow("no room: left out") << 5 << 0 << 60 << ""
+        QTest::newRow("no room: left out") << window << 5 << 0 << 60 << ""
                                            << "";
-        QTest::newRow("none asked for") << 0 << 0 << 2000 << ""
+        QTest::newRow("none asked for") << window << 0 << 0 << 2000 << ""
                                         << "";
+        QTest::newRow("centred over the content: the rooms are even") << content << 94 << 104 << 2000 << "94"
+                                                                      << "91...";
     }
     void footerTexts() {
+        QFETCH(ReportOptions::Centring, centring);
         QFETCH(int, leftLength);
         QFETCH(int, rightLength);
         QFETCH(int, contentWidth);
@@ -170,13 +178,15 @@ private slots:
         QFETCH(QString, right);
         CountingMeasure measure;
         ReportLayoutInput in = input(900, 1);
+        in.options.centring = centring;
         in.page.paperWidth = 100 + contentWidth + 720 + 620;
         in.options.footerLeft = QString(leftLength, QLatin1Char('l'));
         in.options.footerRight = QString(rightLength, QLatin1Char('r'));
         const PagePlan plan = zp::layout::plan(in, measure);
         const zp::PlannedFooter f = zp::layout::footer(plan, 1, measure);
         QCOMPARE(QString::fromStdString(f.centre), QStringLiteral("Page 1"));
-        QCOMPARE(f.centreX, float(contentWidth / 2 - 30));
+        const int from = centring == ReportOptions::Centring::Content ? 100 : 0;
+        QCOMPARE(f.centreX, float(from + contentWidth / 2 - 30));
         QCOMPARE(f.y, float(plan.footerTop));
         auto kept = [](const std::string& text) {
             const QString t = QString::fromStdString(text);

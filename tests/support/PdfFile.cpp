@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace zp::test {
 
@@ -80,6 +83,20 @@ QString PdfFile::textIn(int page, const QRectF& box) const {
         if (box.contains(w.box))
             found << w.text;
     return found.join(QLatin1Char(' '));
+}
+
+double PdfFile::lineMiddle(int page, const QString& first) const {
+    const QList<Word> all = words(page);
+    const auto start = std::find_if(all.begin(), all.end(), [&](const Word& w) { return w.text == first; });
+    if (start == all.end())
+        return std::numeric_limits<double>::quiet_NaN();
+    double left = start->box.left(), right = start->box.right();
+    for (const Word& w : all)
+        if (std::abs(w.box.bottom() - start->box.bottom()) < 0.5) {
+            left = std::min(left, w.box.left());
+            right = std::max(right, w.box.right());
+        }
+    return (left + right) / 2;
 }
 
 QList<PdfFile::Word> PdfFile::words(int page) const {

@@ -28,6 +28,10 @@ public:
     QString text(int page) const;
     QString textIn(int page, const QRectF& box) const; // only what lies inside the box
     QList<Word> words(int page) const;
+    // The middle, across the page, of the line the first word of that text stands on (the words
+    // on its baseline, from the leftmost's left edge to the rightmost's right), in points; NaN
+    // when no word is that text.
+    double lineMiddle(int page, const QString& first) const;
     // The part of a page inside box (points), rendered by pdftoppm at dotsPerInch without
     // anti-aliasing, so that every pixel has a colour the document drew; null on failure.
     QImage render(int page, const QRectF& box, int dotsPerInch) const;

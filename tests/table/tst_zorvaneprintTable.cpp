@@ -257,6 +257,24 @@ private slots:
         }
     }
 
+    // The title and the page number stand over the middle of the content area: a PDF has no
+    // unprintable border, so that is the middle of the page.
+    void titleAndFooterCentredOnThePage() {
+        const QString csv = write(QStringLiteral("centred.csv"), "Name,Amount\nAda,1\nGrace,2\n");
+        const QString pdf = path(QStringLiteral("centred.pdf"));
+        QFile::remove(pdf);
+        const Run r = run(
+            {csv, QStringLiteral("-o"), pdf, QStringLiteral("--title"), QStringLiteral("Quarterly sales")});
+        QCOMPARE(r.status, 0);
+        const zp::test::PdfFile file(pdf);
+        const double middle = file.pageSize(1).width() / 2;
+        for (const QString& first : {QStringLiteral("Quarterly"), QStringLiteral("Page")})
+            QVERIFY2(std::abs(file.lineMiddle(1, first) - middle) <= 0.5,
+                     qPrintable(first + QStringLiteral(": ") +
+                                QString::number(file.lineMiddle(1, first) - middle)));
+        QFile::remove(pdf);
+    }
+
     // Invalid UTF-8 prints repaired, with one warning naming the first lines (or rows of a
     // query); --quiet drops it.
     void invalidUtf8Warns() {

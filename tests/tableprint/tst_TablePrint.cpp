@@ -219,6 +219,33 @@ private slots:
         QTest::newRow("QPdfWriter at its 1200 dpi") << "writer";
         QTest::newRow("QPrinter in high resolution") << "printer";
     }
+    // The title and the page number stand over the middle of the content area, whatever the
+    // device's margins: the content runs from the larger of the report's margin and the device's
+    // to the report's margin before the right edge.
+    void titleAndFooterCentredOverTheContent() {
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = dir_.filePath(QStringLiteral("centred.pdf"));
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            // A left margin narrower than the report's own: the content starts at the report's.
+            QVERIFY(writer.setPageMargins(QMarginsF(5, 10, 20, 10), QPageLayout::Millimeter));
+            const PrintResult result = printTable(view, QStringLiteral("Quarterly sales"), writer);
+            QVERIFY2(result.succeeded(), result.messageText().c_str());
+        }
+        const PdfFile pdf(path);
+        const double width = pdf.pageSize(1).width();
+        const double left = std::max(36.0, 5.0 / 25.4 * 72.0), right = width - 36.0;
+        const double middle = (left + right) / 2;
+        QVERIFY2(std::abs(pdf.lineMiddle(1, QStringLiteral("Quarterly")) - middle) <= 0.5,
+                 qPrintable(QString::number(pdf.lineMiddle(1, QStringLiteral("Quarterly")) - middle)));
+        QVERIFY2(std::abs(pdf.lineMiddle(1, QStringLiteral("Page")) - middle) <= 0.5,
+                 qPrintable(QString::number(pdf.lineMiddle(1, QStringLiteral("Page")) - middle)));
+    }
+
     void legibleOnFineDevices() {
         QFETCH(QString, device);
         QStandardItemModel model;
