@@ -52,8 +52,6 @@ public:
     static constexpr Colour rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         return Colour(0xFF000000u | std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue);
     }
-    // The colour of a QRgb, made opaque.
-    static constexpr Colour fromRgb(QRgb value) { return Colour(value | 0xFF000000u); }
 
     constexpr bool byRole() const { return byRole_; }
     constexpr ColourRole role() const { return role_; } // when byRole()

@@ -9,37 +9,6 @@ namespace zp::recording {
 
 namespace {
 
-std::string shortest(double value) {
-    if (value == 0.0) {
-        return "0"; // also for -0
-    }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
-}
-
-std::string quotedText(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        switch (ch) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += ch;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 // #RRGGBB, or the system colour's role.
 std::string hex(Colour colour) {
     if (colour.byRole()) {
@@ -62,7 +31,7 @@ std::string fontSuffix(const TextFont& font) {
     std::string out;
     if (font.size != 10.0f) {
         out += ' ';
-        out += shortest(font.size);
+        out += number(font.size);
     }
     if (font.bold)
         out += " bold";
@@ -76,7 +45,7 @@ std::string fontSuffix(const TextFont& font) {
 }
 
 std::string corners(const PageBox& b) {
-    return shortest(b.x1) + "," + shortest(b.y1) + " " + shortest(b.x2) + "," + shortest(b.y2);
+    return number(b.x1) + "," + number(b.y1) + " " + number(b.x2) + "," + number(b.y2);
 }
 
 [[noreturn]] void malformed(std::string_view line) {
@@ -86,15 +55,38 @@ std::string corners(const PageBox& b) {
 } // namespace
 
 std::string number(double value) {
-    return shortest(value);
+    if (value == 0.0) {
+        return "0"; // also for -0
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
 }
 
 std::string quoted(std::string_view text) {
-    return quotedText(text);
+    std::string out = "\"";
+    for (const char ch : text) {
+        switch (ch) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += ch;
+        }
+    }
+    out += '"';
+    return out;
 }
 
 std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font) {
-    return std::string(operation) + " " + quotedText(text) + fontSuffix(font);
+    return std::string(operation) + " " + quoted(text) + fontSuffix(font);
 }
 
 std::string itemLine(const PageRecord& page, const PageRecord::Item& item) {
@@ -103,19 +95,11 @@ std::string itemLine(const PageRecord& page, const PageRecord::Item& item) {
             [](const PageRecord::Fill& f) { return "Fill " + corners(f.box) + " " + hex(f.colour); },
             [](const PageRecord::Outline& o) { return "Outline " + corners(o.box) + " " + hex(o.colour); },
             [&](const PageRecord::Text& t) {
-                return "Text " + quotedText(page.text(t)) + " @" + shortest(t.x) + "," + shortest(t.y) +
+                return "Text " + quoted(page.text(t)) + " @" + number(t.x) + "," + number(t.y) +
                        fontSuffix(t.font);
             },
         },
         item);
-}
-
-std::vector<std::string> pageLines(const PageRecord& page) {
-    std::vector<std::string> lines;
-    lines.reserve(page.items().size());
-    for (const PageRecord::Item& item : page.items())
-        lines.push_back(itemLine(page, item));
-    return lines;
 }
 
 std::optional<PrintedLine> printedLine(std::string_view line) {

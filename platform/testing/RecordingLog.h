@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zp::recording {
 
@@ -20,8 +19,6 @@ std::string quoted(std::string_view text);
 std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font);
 // `Fill x1,y1 x2,y2 #colour`, `Outline ...`, `Text "text" @x,y font`: one item of a record.
 std::string itemLine(const PageRecord& page, const PageRecord::Item& item);
-// The record's items, one line each, in order.
-std::vector<std::string> pageLines(const PageRecord& page);
 
 // Each reader gives nothing for a line of another operation and throws std::invalid_argument for
 // a line of its own operation that it cannot take apart, so a change of the format fails loudly.
