@@ -60,6 +60,32 @@ struct ReportOptions {
         Plain, // every cell in the report's own font, black on white
     };
 
+    // What a cell's text does where it is wider than its cell: cut with "..." (Shorten), or
+    // broken into lines at its script's line-break opportunities, the row growing to its
+    // tallest cell (Wrap); AsView: Wrap where a view printed with printTable wraps its words
+    // (QTableView::wordWrap()), Shorten otherwise and for a model. Captions follow the same rule.
+    enum class TextOverflow {
+        Shorten,
+        Wrap,
+        AsView,
+    };
+    // How the columns share the page's width: scaled together to the content area's width
+    // (FitPage), at their own widths with the columns that do not fit continued on further pages
+    // (Natural), or scaled so that the table is at most pagesWide pages wide, never below a 6-pt
+    // row font (FitPages).
+    enum class Width {
+        FitPage,
+        Natural,
+        FitPages,
+    };
+    // The order of the pages of a table wider than a page: every row of the first columns, then
+    // the next columns (DownThenAcross, as spreadsheets print), or every column page of the first
+    // rows, then the next rows (AcrossThenDown).
+    enum class PageOrder {
+        DownThenAcross,
+        AcrossThenDown,
+    };
+
     HeaderBand headerBand = HeaderBand::FirstPage;
     PageNumbers pageNumbers = PageNumbers::PageN;
     QString footerLeft;  // none when empty
@@ -68,6 +94,12 @@ struct ReportOptions {
     int toPage = 0;      // last report page printed; 0: the last page
     CellStyles cellStyles = CellStyles::Model;
     Centring centring = Centring::Content;
+    TextOverflow textOverflow = TextOverflow::Shorten;
+    int maxLines = 0; // with Wrap: lines a cell shows at most, the last ending in "..."; 0: all
+    Width width = Width::FitPage;
+    int pagesWide = 1;     // with Width::FitPages
+    int repeatColumns = 0; // with a table wider than a page: its first columns on every page
+    PageOrder pageOrder = PageOrder::DownThenAcross;
 };
 
 } // namespace zp
