@@ -18,6 +18,8 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
     input.title = title;
     input.rowCount = grid.rowCount();
     input.options = options;
+    if (options.width != ReportOptions::Width::FitPage)
+        input.columnPixelTwips = grid.columnPixelTwips();
     return layout::plan(input, device);
 }
 

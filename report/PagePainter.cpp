@@ -45,13 +45,14 @@ PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
     const PageBands bands = plan_.page(page);
     if (bands.title)
         paintTitle(record);
+    const ColumnPage& columns = plan_.columnsOf(bands);
     if (bands.headerTop)
-        paintHeader(record, *bands.headerTop);
+        paintHeader(record, *bands.headerTop, columns);
     std::int32_t top = bands.firstRowTop;
     for (std::int32_t i = 0; i < bands.rowCount; ++i) {
         if (i > 0)
             top = checked::add32(top, plan_.rowHeight);
-        paintRow(record, bands.firstRow + i, top, cells);
+        paintRow(record, bands.firstRow + i, top, columns, cells);
     }
     paintFooter(record, page);
     return record;
@@ -63,11 +64,12 @@ void PagePainter::paintTitle(PageRecord& record) {
                 measure_.keepShaped(title.text, plan_.titleFont));
 }
 
-void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
+void PagePainter::paintHeader(PageRecord& record, std::int32_t top, const ColumnPage& columns) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const std::int32_t px = plan_.pixelX;
     const std::int32_t py = plan_.pixelY;
-    for (const PlannedColumn& c : plan_.columns) {
+    for (std::int32_t i = 0; i < columns.size(); ++i) {
+        const PlannedColumn& c = plan_.columns[columns.column(i)];
         const std::int32_t left = c.headerLeft;
         const std::int32_t right = c.headerRight;
         // A light line along the top and left, a shadow along the right and bottom, the face
@@ -87,11 +89,12 @@ void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
     }
 }
 
-void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const PageCells* cells) {
+void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const ColumnPage& columns,
+                           const PageCells* cells) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const bool styled = plan_.cellStyles == ReportOptions::CellStyles::Model;
-    for (std::size_t column = 0; column < plan_.columns.size(); ++column) {
-        const PlannedColumn& c = plan_.columns[column];
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan_.columns[columns.column(column)];
         const PageCells::Cell* read = cells ? &cells->at(row, column) : nullptr;
         const CellStyle style = read ? read->style : styled ? grid_.cellStyle(row, c.source) : CellStyle{};
         TextFont font = plan_.rowFont;

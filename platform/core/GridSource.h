@@ -24,6 +24,10 @@ public:
     virtual std::int32_t columnPosition(std::int32_t column) = 0; // display position from 0
     virtual std::int32_t columnWidth(std::int32_t column) = 0;    // screen pixels
     virtual HorizontalAlign columnHeaderAlign(std::int32_t column) = 0;
+    // Twips per pixel of columnWidth: the screen's whose pixels the widths are, a 96-dpi screen's
+    // unless the grid knows its own. A report that keeps the columns' own widths prints them so.
+    virtual double columnPixelTwips() { return DefaultPixelTwips; }
+    static constexpr double DefaultPixelTwips = 15.0;
 
     virtual CellValue cellValue(std::int32_t row, std::int32_t column) = 0;
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;

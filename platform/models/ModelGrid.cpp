@@ -6,9 +6,11 @@
 #include <QAbstractItemModel>
 #include <QBrush>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QModelRoleData>
+#include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -240,6 +242,16 @@ std::int32_t ModelGrid::columnWidth(std::int32_t column) {
     const QVariant hint = model().headerData(s, Qt::Horizontal, Qt::SizeHintRole);
     const int hinted = hint.toSize().width();
     return hinted > 0 ? hinted : DefaultColumnWidth;
+}
+
+double ModelGrid::columnPixelTwips() {
+    (void)model(); // a destroyed header fails as every read does
+    // Section sizes are the header's pixels; a model's size hints are meant for the screen's.
+    if (hasHeader_)
+        return 1440.0 / header_->logicalDpiX();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return 1440.0 / screen->logicalDotsPerInchX();
+    return DefaultPixelTwips;
 }
 
 HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {

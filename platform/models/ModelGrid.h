@@ -72,6 +72,7 @@ public:
     bool columnVisible(std::int32_t column) override;
     std::int32_t columnPosition(std::int32_t column) override;
     std::int32_t columnWidth(std::int32_t column) override;
+    double columnPixelTwips() override; // the header's screen; without one, the primary screen's
     HorizontalAlign columnHeaderAlign(std::int32_t column) override;
     CellValue cellValue(std::int32_t row, std::int32_t column) override;
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override;
