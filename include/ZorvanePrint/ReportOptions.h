@@ -58,8 +58,8 @@ namespace zp {
 //   at most pagesWide column pages wide; never to a row font below 6 points (a smaller font is
 //   not scaled): a table that needs more is split at 6 points as Natural splits it. The title
 //   keeps its 12 points.
-// - A repeatColumns below 0, and with FitPages a pagesWide below 1, fail with
-//   ErrorNumber::InvalidPropertyValue.
+// - With Natural or FitPages a repeatColumns below 0, and with FitPages a pagesWide below 1,
+//   fail with ErrorNumber::InvalidPropertyValue.
 struct ReportOptions {
     enum class HeaderBand {
         FirstPage, // below the title on page 1
