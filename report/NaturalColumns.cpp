@@ -71,7 +71,10 @@ NaturalColumns naturalColumns(const std::vector<ReportColumn>& columns, double p
             double too = 1.0;
             for (int step = 0; step < ScaleSearchSteps; ++step) {
                 const double mid = (scale + too) / 2;
-                (fitsAt(mid) ? scale : too) = mid;
+                if (fitsAt(mid))
+                    scale = mid;
+                else
+                    too = mid;
             }
         }
         // Text widths do not scale exactly with the font: measure at the scale found.
