@@ -43,7 +43,8 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // fit, and a "Page N" footer on every page; the columns are scaled to the page's width.
 //
 // The view's overload prints what the view shows: its model's columns as its horizontal header
-// shows them (visual order, hidden sections left out, section widths as proportions), the rows it
+// shows them (visual order, hidden sections left out, section widths as proportions, or as the
+// screen shows them with ReportOptions::Width::Natural and FitPages), the rows it
 // shows in its order (rows it hides left out), each cell's text as the view's delegate displays
 // it (QStyledItemDelegate::displayText in the locale the view gives its items: its own, without
 // group separators), captions aligned by the header's text-alignment role. The model's overload
