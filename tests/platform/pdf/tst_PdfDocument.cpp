@@ -149,7 +149,6 @@ private slots:
     void copiesShareTheirPages();
     void keptGlyphsDrawWhatWasMeasured_data();
     void keptGlyphsDrawWhatWasMeasured();
-    void imagesAndLinesAsQtWritesThem_data();
     void imagesAndLinesAsQtWritesThem();
 };
 
@@ -593,17 +592,11 @@ void tst_PdfDocument::keptGlyphsDrawWhatWasMeasured() {
     QCOMPARE(got, expected);
 }
 
-void tst_PdfDocument::imagesAndLinesAsQtWritesThem_data() {
-    QTest::addColumn<int>("threads");
-    QTest::newRow("one thread") << 1;
-    QTest::newRow("four threads") << 4;
-}
-
 // Icons on every row of three pages, opaque and translucent, and ticks: each image is one
 // object for the whole document (the same pixels from another record too), a translucent one
-// with its soft mask, and the pages look as Qt's writer draws them.
+// with its soft mask, and the pages look as Qt's writer draws them; the file is the same on
+// one thread and on four.
 void tst_PdfDocument::imagesAndLinesAsQtWritesThem() {
-    QFETCH(int, threads);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
@@ -629,7 +622,7 @@ void tst_PdfDocument::imagesAndLinesAsQtWritesThem() {
             pages[p].text(2000, top + 60, "Row " + std::to_string(row), TextFont{});
         }
     }
-    const auto write = [&](const QString& name, bool own) {
+    const auto write = [&](const QString& name, bool own, int threads = 1) {
         QFile out(dir.filePath(name));
         if (!out.open(QIODevice::WriteOnly))
             return QString();
@@ -640,7 +633,10 @@ void tst_PdfDocument::imagesAndLinesAsQtWritesThem() {
             zp::test::writeQtPdf(out, layout, pen, QStringLiteral("t"), pages);
         return out.fileName();
     };
-    const QString ownFile = write(QStringLiteral("own.pdf"), true);
+    const QString ownFile = write(QStringLiteral("own.pdf"), true, 4);
+    QFile one(write(QStringLiteral("one.pdf"), true, 1)), four(ownFile);
+    QVERIFY(one.open(QIODevice::ReadOnly) && four.open(QIODevice::ReadOnly));
+    QCOMPARE(four.readAll(), one.readAll());
     const QString qtFile = write(QStringLiteral("qt.pdf"), false);
     int exitCode = -1;
     const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
