@@ -16,7 +16,8 @@ namespace zp {
 // that outputs find the same image again by its content (a PDF writes each once).
 class PageImage final {
 public:
-    // InvalidArgument unless both sides are at least one pixel and pixels holds width * height.
+    // failures::invalidArgument (ArgumentNotOptional) unless both sides are at least one pixel
+    // and pixels holds width * height.
     static std::shared_ptr<const PageImage> make(std::int32_t width, std::int32_t height,
                                                  std::vector<std::uint32_t> pixels);
 

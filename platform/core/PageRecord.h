@@ -88,7 +88,7 @@ public:
     void line(float x1, float y1, float x2, float y2, float width, Colour colour) {
         items_.emplace_back(Line{x1, y1, x2, y2, width, colour});
     }
-    // InvalidArgument without pixels.
+    // failures::invalidArgument (ArgumentNotOptional) without pixels.
     void image(const PageBox& box, std::shared_ptr<const PageImage> pixels) {
         if (!pixels)
             throw failures::invalidArgument("an image without pixels");

@@ -122,8 +122,8 @@ void tst_RecordPainter::imagesAndLinesAreDrawn_data() {
     QTest::newRow("batched") << RecordPainter::Batching::PerPage;
 }
 
-// A page drawn offscreen, a pixel per ten twips: the image scaled into its box, a fill laid
-// over part of it hiding that part, a line as wide as it was given; each kept image is the same
+// A page drawn offscreen, a pixel per ten twips: the image scaled into its box, a line as wide
+// as it was given, fills laid over part of each hiding that part; each kept image is the same
 // QImage for the same pixels, so that a PDF writer finds it again.
 void tst_RecordPainter::imagesAndLinesAreDrawn() {
     QFETCH(RecordPainter::Batching, batching);
@@ -134,6 +134,7 @@ void tst_RecordPainter::imagesAndLinesAreDrawn() {
     page.image({100, 100, 590, 590}, quarters());
     page.fill({100, 100, 190, 190}, colour::rgb(0, 0, 0));
     page.line(1000, 1000, 1500, 1500, 60, colour::rgb(0, 0, 0));
+    page.fill({1350, 1350, 1590, 1590}, colour::rgb(255, 255, 255)); // over the line's end
     page.image({1000, 100, 1490, 590}, quarters());
     QImage canvas(200, 200, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -157,6 +158,7 @@ void tst_RecordPainter::imagesAndLinesAreDrawn() {
     QVERIFY(near(125, 125, qRgb(0, 0, 0)));       // on the line
     QVERIFY(near(125, 132, qRgb(255, 255, 255))); // beside it, past half its width
     QVERIFY(near(100, 100, qRgb(0, 0, 0)));       // its round start
+    QVERIFY(near(145, 145, qRgb(255, 255, 255))); // its end, under the fill
     QCOMPARE(pen.image(quarters()).cacheKey(), pen.image(quarters()).cacheKey());
 }
 
