@@ -159,7 +159,7 @@ void tst_PdfContent::boxesAreBatchedByColourAndKind() {
 }
 
 // Lines and images come after the outlines held before them, each in a graphics state of its
-// own; a fill over a held image waits for it. An image is numbered by its pixels: the same
+// own; a fill over a held image or line waits for it. An image is numbered by its pixels: the same
 // pixels again, shared or not, are the same image, whose pixels the first page to draw it makes.
 void tst_PdfContent::linesAndImagesLieOverOutlines() {
     PdfFonts fonts;
@@ -200,6 +200,12 @@ void tst_PdfContent::linesAndImagesLieOverOutlines() {
                                             "8 0 0 4 60 186 cm\n"
                                             "/Im0 Do\n"
                                             "Q\n"));
+    // A fill over a held line's end only.
+    PdfPage alone(fonts, pointPage());
+    alone.line(QLineF(70, 150, 80, 160), 2, Qt::black);
+    alone.fill(QRectF(79, 159, 4, 4), Qt::red);
+    QCOMPARE(streamOf(alone), QStringLiteral("q\n1 J 1 j\n0 0 0 RG\n2 w\n70 50 m\n80 40 l\nS\nQ\n"
+                                             "1 0 0 rg\n79 37 4 4 re\nf\n"));
     PdfPage::Content content;
     page.content(content);
     QCOMPARE(content.images.size(), std::size_t(2));
