@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -191,16 +192,16 @@ void PdfDocument::writeImage(const Done& done, std::size_t index) {
             .integer("BitsPerComponent", 8)
             .entries("/Interpolate true");
     };
-    PdfRef mask;
+    std::optional<PdfRef> mask;
     if (!image.alpha.isEmpty()) {
         mask = newObject();
-        writeStream(mask, image.alpha, [&](PdfDict& d) { entries(d, "DeviceGray"); });
+        writeStream(*mask, image.alpha, [&](PdfDict& d) { entries(d, "DeviceGray"); });
     }
     const PdfRef object = newObject();
     writeStream(object, image.rgb, [&](PdfDict& d) {
         entries(d, "DeviceRGB");
-        if (mask.number > 0)
-            d.ref("SMask", mask);
+        if (mask)
+            d.ref("SMask", *mask);
     });
     if (imageObjects_.size() <= std::size_t(image.number))
         imageObjects_.resize(std::size_t(image.number) + 1);
