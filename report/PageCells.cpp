@@ -18,6 +18,7 @@ PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
             if (styled)
                 cell.style = grid.cellStyle(row, c.source);
             cell.value = grid.cellValue(row, c.source);
+            cell.marks = grid.cellMarks(row, c.source);
             cell.align = grid.cellAlign(row, c.source);
             cells_.push_back(std::move(cell));
         }

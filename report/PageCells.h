@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CellMarks.h"
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/GridSource.h"
@@ -14,13 +15,14 @@ namespace zp {
 // The cells of one page (its rows, in its column page's columns), read from the grid on the grid's own thread
 // so that the page can be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as
 // the painter reads it when it paints from the grid, in the same order: its style (when the plan prints the
-// grid's styles), its value, its alignment. Failures of the grid pass through.
+// grid's styles), its value, its marks, its alignment. Failures of the grid pass through.
 class PageCells final {
 public:
     struct Cell {
         CellStyle style;
         CellValue value;
         HorizontalAlign align = align::Left;
+        CellMarks marks;
     };
 
     PageCells() = default;

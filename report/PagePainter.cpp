@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
+#include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextFitting.h"
 
@@ -106,17 +107,21 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
         if (style.background)
             record.fill(plan_.cellInterior(c, top), *style.background);
         std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
+        const CellMarks marks = read ? read->marks : grid_.cellMarks(row, c.source);
+        // The text's room: the cell less its marks.
+        const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, marks);
         FittedText shown;
         if (!fullText.empty()) {
             // One inset of five pixels in all, not one on each side.
-            const double limit = checked::sub32(c.cellRight - c.cellLeft, inset());
+            const double limit = checked::sub32(c.cellRight - room.textLeft, inset());
             shown = shortenToFit(std::move(fullText), limit, measure_, font);
         }
         record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
+        CellMarkPainter::record(record, plan_, room, marks);
         const float y = placeY(top, measure_.textHeight(shown.text, font));
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
-        const float x = placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text,
-                               shown.width, font);
+        const float x = placeX(alignment, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
+                               shown.text, shown.width, font);
         record.text(x, y, shown.text, font, measure_.keepShaped(shown.text, font));
     }
 }

@@ -13,9 +13,9 @@
 namespace zp {
 
 // Paints the pages of a plan, each page by itself, into its record: the title and the raised
-// header band where the page has them, its rows in its column page's columns (the cells' texts
-// read from the grid and shortened with "..." to fit, measured as the plan was), and its footer.
-// What it promises:
+// header band where the page has them, its rows in its column page's columns (the cells' marks,
+// CellMarkPainter, and their texts read from the grid and shortened with "..." to fit the room
+// after them, measured as the plan was), and its footer. What it promises:
 // - paint(n) records exactly page n of the plan, and nothing else; what becomes of the record
 //   (rendered on a device, shown, kept) is the caller's. Printing a report is "plan, then paint
 //   pages 1..N in order and render each"; a range of pages is the same loop over fewer.

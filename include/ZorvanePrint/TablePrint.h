@@ -40,7 +40,8 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // QPrinter (as QPrintDialog left it, or the one QPrintPreviewDialog's paintRequested hands over)
 // or a QPdfWriter. The report has the title (underlined, when not empty), a raised header band
 // with the column captions, one ruled band per row with texts shortened with "..." until they
-// fit, and a "Page N" footer on every page; the columns are scaled to the page's width.
+// fit (after the cell's check box and decoration icon, where the model has them, as the view
+// draws them), and a "Page N" footer on every page; the columns are scaled to the page's width.
 //
 // The view's overload prints what the view shows: its model's columns as its horizontal header
 // shows them (visual order, hidden sections left out, section widths as proportions, or as the

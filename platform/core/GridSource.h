@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CellMarks.h"
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/HorizontalAlign.h"
@@ -33,6 +34,9 @@ public:
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
     // The cell's font and colours where the grid has its own; a plain cell where it has none.
     virtual CellStyle cellStyle(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
+    // The check box and decoration shown before the cell's text where the grid has them; none
+    // where it has none.
+    virtual CellMarks cellMarks(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
 };
 
 } // namespace zp
