@@ -1,0 +1,51 @@
+#pragma once
+
+#include "table/ZipArchive.h"
+
+#include <QXmlStreamReader>
+#include <memory>
+#include <string>
+
+namespace zp::table {
+
+// One XML entry of a spreadsheet's archive, read as a stream of tokens (never a document in
+// memory), fed to Qt's reader a buffer at a time. A document type declaration, which no
+// spreadsheet has, is refused, so no entity is ever declared or fetched. Malformed XML and the
+// archive's own failures are InputError naming the file and the entry.
+class SheetXml final {
+public:
+    SheetXml(ZipArchive& archive, const std::string& entry);
+
+    // The next start element, end element or text; false at the document's end.
+    bool next();
+    bool isStart() const { return token_ == QXmlStreamReader::StartElement; }
+    bool isEnd() const { return token_ == QXmlStreamReader::EndElement; }
+    bool isText() const { return token_ == QXmlStreamReader::Characters; }
+    // Names without their namespace prefix: the transitional and strict namespaces read alike.
+    QStringView name() const { return reader_.name(); }
+    bool is(const char* local) const { return reader_.name() == QLatin1String(local); }
+    // An attribute by its local name (r:id is "id"); empty when absent.
+    QStringView attribute(const char* local) const;
+    QStringView text() const { return reader_.text(); }
+    // Skips what the current start element holds, up to its end.
+    void skipElement();
+    // How many elements are open: after a start element, its own counted.
+    int depth() const { return depth_; }
+    // The next start element inside the element open at level (its depth() after its start),
+    // whatever was left unread in between; false at that element's end.
+    bool nextStartIn(int level);
+
+    [[noreturn]] void fail(const std::string& reason) const;
+    const std::string& entry() const { return entry_; }
+
+private:
+    std::unique_ptr<ZipArchive::Entry> stream_;
+    std::string name_;
+    std::string entry_;
+    QXmlStreamReader reader_;
+    QXmlStreamReader::TokenType token_ = QXmlStreamReader::NoToken;
+    int depth_ = 0;
+    QByteArray buffer_;
+};
+
+} // namespace zp::table

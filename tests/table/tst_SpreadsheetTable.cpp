@@ -1,0 +1,295 @@
+#include "table/InputError.h"
+#include "table/SheetRows.h"
+#include "table/SpreadsheetTable.h"
+#include "table/ZipArchive.h"
+#include "tests/table/SpreadsheetFixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+using zp::table::InputError;
+using zp::table::SheetRows;
+using zp::table::SpreadsheetTable;
+using zp::table::ZipArchive;
+namespace sheets = zp::test::sheets;
+
+namespace {
+
+QByteArray zipBytes(const QString& path, const sheets::Entries& entries) {
+    if (!sheets::writeZip(path, entries))
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::uint16_t le16(const QByteArray& b, qsizetype at) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, b.constData() + at, 2);
+    return v;
+}
+
+// Where the entry's local header starts, or -1.
+qsizetype localHeader(const QByteArray& zip, const std::string& name) {
+    for (qsizetype at = 0; (at = zip.indexOf("PK\x03\x04", at)) >= 0; ++at)
+        if (zip.mid(at + 30, le16(zip, at + 26)).toStdString() == name)
+            return at;
+    return -1;
+}
+
+// The size the archive says the entry expands to, set in its local and central headers alike.
+void declareSize(QByteArray& zip, const std::string& name, std::uint32_t size) {
+    const qsizetype local = localHeader(zip, name);
+    if (local >= 0)
+        std::memcpy(zip.data() + local + 22, &size, 4);
+    for (qsizetype at = 0; (at = zip.indexOf("PK\x01\x02", at)) >= 0; ++at)
+        if (zip.mid(at + 46, le16(zip, at + 28)).toStdString() == name)
+            std::memcpy(zip.data() + at + 24, &size, 4);
+}
+
+QString joined(const std::vector<std::string>& cells) {
+    QStringList list;
+    for (const std::string& c : cells)
+        list << QString::fromStdString(c);
+    return list.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// One sheet of an .xlsx or .ods file as a table: what each cell shows, which columns are
+// numbers, and every way a file is refused.
+class tst_SpreadsheetTable : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void readsTheSheet_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("numeric"); // N for each numeric column
+        const QStringList sales{"Tokyo|1,234.50|2024-01-05|TRUE", "|||", "Sum|1,234.50|#DIV/0!|12.50%",
+                                "||merged|"};
+        QTest::newRow("xlsx: the first sheet") << "xlsx" << false << "" << true << "Sales"
+                                               << "Item|Price|When|Ok" << sales << "-N--";
+        QStringList from1904 = sales;
+        from1904[0] = "Tokyo|1,234.50|2028-01-06|TRUE";
+        QTest::newRow("xlsx: 1904 dates") << "xlsx" << true << "" << true << "Sales"
+                                          << "Item|Price|When|Ok" << from1904 << "-N--";
+        QTest::newRow("xlsx: by name, from B2") << "xlsx" << false << "Notes" << true << "Notes"
+                                                << "Note|" << QStringList{"R&D\nLab|7"} << "-N";
+        QTest::newRow("xlsx: by number") << "xlsx" << false << "2" << true << "Notes"
+                                         << "Note|" << QStringList{"R&D\nLab|7"} << "-N";
+        QTest::newRow("xlsx: no header") << "xlsx" << false << "Notes" << false << "Notes"
+                                         << "Column 1|Column 2" << QStringList{"Note|", "R&D\nLab|7"} << "-N";
+        QTest::newRow("ods: the first sheet")
+            << "ods" << false << "" << true << "Sales"
+            << "Item|Price|When|Ok" << QStringList{"Tokyo|1,234.50 \u20AC|01/05/24|TRUE",
+                                                   "|||",
+                                                   "|||",
+                                                   "merged||#DIV/0!|12.50%",
+                                                   "again|||3",
+                                                   "again|||3"}
+            << "-N--";
+        QTest::newRow("ods: by number, no header") << "ods" << false << "2" << false << "Notes"
+                                                   << "Column 1" << QStringList{"a   b\nline\t2"} << "-";
+    }
+    void readsTheSheet() {
+        QFETCH(QString, format);
+        QFETCH(bool, date1904);
+        QFETCH(QString, sheet);
+        QFETCH(bool, header);
+        QFETCH(QString, name);
+        QFETCH(QString, headers);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, numeric);
+        // A name that says nothing: the content tells what the file is.
+        const QString file = path(QStringLiteral("book-%1.data").arg(QTest::currentDataTag()));
+        QVERIFY(sheets::writeZip(file, format == "xlsx" ? sheets::xlsx(date1904) : sheets::ods()));
+        const auto kind = SpreadsheetTable::kindOf(file.toStdString());
+        QVERIFY(kind);
+        QCOMPARE(*kind, format == "xlsx" ? SpreadsheetTable::Kind::Xlsx : SpreadsheetTable::Kind::Ods);
+        SpreadsheetTable table(file.toStdString(), *kind,
+                               {sheet.toStdString(), header ? SpreadsheetTable::Header::FirstRow
+                                                            : SpreadsheetTable::Header::None});
+        QCOMPARE(QString::fromStdString(table.sheetName()), name);
+        std::vector<std::string> captions;
+        QString kinds;
+        for (std::int32_t c = 0; c < table.columnCount(); ++c) {
+            captions.push_back(table.header(c));
+            kinds += table.numeric(c) ? 'N' : '-';
+        }
+        QCOMPARE(joined(captions), headers);
+        QCOMPARE(kinds, numeric);
+        QStringList read;
+        for (std::int32_t r = 0; r < table.rowCount(); ++r)
+            read << joined(table.row(r));
+        QCOMPARE(read, rows);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("reason");
+        QVERIFY(dir_.isValid());
+        const QString scratch = path(QStringLiteral("scratch.zip"));
+        const QByteArray book = zipBytes(scratch, sheets::xlsx());
+        QVERIFY(!book.isEmpty());
+        QTest::newRow("truncated") << book.left(book.size() * 3 / 5) << ""
+                                   << "is damaged or truncated";
+        QByteArray flipped = book;
+        const qsizetype sheet = localHeader(flipped, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet >= 0);
+        for (qsizetype i = 0; i < 8; ++i)
+            flipped[sheet + 30 + le16(book, sheet + 26) + le16(book, sheet + 28) + 20 + i] ^= char(0x5A);
+        QTest::newRow("damaged data") << flipped << ""
+                                      << "is damaged";
+        QByteArray compound(512, '\0');
+        std::memcpy(compound.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        QTest::newRow("encrypted or .xls (Compound File)")
+            << compound << ""
+            << "password-protected (encrypted) workbook or an old Excel .xls";
+        QTest::newRow("a ZIP of other files") << zipBytes(scratch, {{"readme.txt", "hello"}}) << ""
+                                              << "is a ZIP archive but no spreadsheet";
+        QTest::newRow("an OpenDocument text")
+            << zipBytes(scratch,
+                        {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<a/>"}})
+            << ""
+            << "is an OpenDocument file but no spreadsheet";
+        QTest::newRow("ods with a password")
+            << zipBytes(scratch, sheets::ods(sheets::OdsTables,
+                                             "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\" "
+                                             "manifest:checksum=\"AAAA\"/>"))
+            << ""
+            << "is password-protected";
+        QByteArray bomb = book;
+        declareSize(bomb, "xl/worksheets/sheet1.xml", 0xF0000000u);
+        QTest::newRow("an entry that says it expands past the bound") << bomb << ""
+                                                                      << "expands to 3.7 GiB, past the";
+        sheets::Entries doctype = sheets::xlsx();
+        doctype[5].second =
+            "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaa\">"
+            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><worksheet><sheetData><row r=\"1\">"
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>";
+        QTest::newRow("a document type declaration") << zipBytes(scratch, doctype) << ""
+                                                     << "document type declaration";
+        sheets::Entries backwards = sheets::xlsx();
+        backwards[5].second = sheets::xlsxSheet("<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
+                                                "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
+        QTest::newRow("rows out of order") << zipBytes(scratch, backwards) << ""
+                                           << "row 2 comes after row 3";
+        sheets::Entries missing = sheets::xlsx();
+        missing[5].second = sheets::xlsxSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>");
+        QTest::newRow("a shared string not there")
+            << zipBytes(scratch, missing) << ""
+            << "a shared string that is not there (99 of 6) in cell A1";
+        sheets::Entries external = sheets::xlsx();
+        external[2].second = sheets::xlsxRelations("Target=\"file:///etc/passwd\" TargetMode=\"External\"");
+        QTest::newRow("a sheet outside the file")
+            << zipBytes(scratch, external) << "Notes"
+            << "sheet \"Notes\" lies outside the file (file:///etc/passwd)";
+        sheets::Entries empty = sheets::xlsx();
+        empty[6].second = sheets::xlsxSheet("<row r=\"1\"><c r=\"A1\" s=\"1\"/></row>");
+        QTest::newRow("an empty sheet") << zipBytes(scratch, empty) << "Notes"
+                                        << "sheet \"Notes\" has no cells";
+        const QString sheetList = "(the sheets: 1 \"Sales\", 2 \"Notes\")";
+        QTest::newRow("no such sheet (xlsx)") << book << "Nope"
+                                              << "no sheet \"Nope\" " + sheetList;
+        QTest::newRow("no such sheet number (xlsx)") << book << "3"
+                                                     << "no sheet \"3\" " + sheetList;
+        QTest::newRow("no such sheet (ods)") << zipBytes(scratch, sheets::ods()) << "Nope"
+                                             << "no sheet \"Nope\" " + sheetList;
+    }
+    void refused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sheet);
+        QFETCH(QString, reason);
+        const QString file = path(QStringLiteral("refused.xlsx"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString message;
+        try {
+            const auto kind = SpreadsheetTable::kindOf(file.toStdString());
+            QVERIFY(kind);
+            SpreadsheetTable table(file.toStdString(), *kind,
+                                   {sheet.toStdString(), SpreadsheetTable::Header::FirstRow});
+            QFAIL("the file was read");
+        } catch (const InputError& e) {
+            message = QString::fromStdString(e.what());
+        }
+        QVERIFY2(message.startsWith(file + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+
+    // An entry that says it is small but expands past the bound is stopped where it does.
+    void lyingEntryStopped() {
+        const QString file = path(QStringLiteral("lying.zip"));
+        QByteArray bytes = zipBytes(file, {{"big", std::string(std::size_t(1) << 20, '\0')}});
+        declareSize(bytes, "big", 1000);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ZipArchive zip(file.toStdString(), "lying.zip");
+        zip.setBoundForTesting(64 * 1024);
+        QString message;
+        try {
+            std::unique_ptr<ZipArchive::Entry> entry = zip.open("big");
+            char buffer[8192];
+            std::size_t total = 0;
+            for (std::size_t n; (n = entry->read(buffer, sizeof buffer)) > 0;)
+                total += n;
+            QFAIL(qPrintable(QStringLiteral("read %1 bytes").arg(total)));
+        } catch (const InputError& e) {
+            message = QString::fromStdString(e.what());
+        }
+        QVERIFY2(message.startsWith(QLatin1String("lying.zip: ")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("expands past")) ||
+                     message.contains(QLatin1String("damaged")),
+                 qPrintable(message));
+    }
+
+    // Cells that add up past the bound (one text a million cells share) are refused as they do.
+    void cellsPastTheBound() {
+        SheetRows rows("cells.xlsx", 64 * 1024, std::nullopt);
+        const std::string text(100, 'x');
+        QString message;
+        try {
+            for (std::int64_t r = 0; r < 10000; ++r)
+                rows.add(r, 0, text, SheetRows::Kind::Other);
+            rows.finish();
+            QFAIL("the cells were kept");
+        } catch (const InputError& e) {
+            message = QString::fromStdString(e.what());
+        }
+        QVERIFY2(message.startsWith(QLatin1String("cells.xlsx: expands past")), qPrintable(message));
+    }
+
+    void bound_data() {
+        QTest::addColumn<qulonglong>("archive");
+        QTest::addColumn<qulonglong>("free");
+        QTest::addColumn<qulonglong>("bound");
+        const qulonglong GiB = qulonglong(1) << 30;
+        QTest::newRow("small file: 1 GiB") << 1000ull << 100 * GiB << GiB;
+        QTest::newRow("large file: 64 times") << GiB / 16 * 2 << 100 * GiB << 8 * GiB;
+        QTest::newRow("little free space") << 1000ull << 5000ull << 5000ull;
+    }
+    void bound() {
+        QFETCH(qulonglong, archive);
+        QFETCH(qulonglong, free);
+        QFETCH(qulonglong, bound);
+        QCOMPARE(qulonglong(ZipArchive::expansionBound(archive, free)), bound);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SpreadsheetTable)
+#include "tst_SpreadsheetTable.moc"
