@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -66,7 +67,8 @@ Decimal roundedDecimal(double value, int decimals) {
         return d;
     }
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     std::string digits;
     const char* p = buffer;
     for (; *p && *p != 'e'; ++p)
@@ -125,8 +127,8 @@ std::string generalNumber(double value) {
     if (value == 0.0)
         return "0";
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    std::string text = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text(buffer, written.ptr);
     if (const std::size_t e = text.find('e'); e != std::string::npos)
         text[e] = 'E';
     return text;
@@ -376,7 +378,7 @@ std::string NumberFormat::format(double value, DateSystem system) const {
     }
     std::string text = number(*section, section == &sections_[0] ? value : std::fabs(value));
     if (ourSign && text.find_first_of("123456789") != std::string::npos)
-        text.insert(0, "-");
+        text = '-' + text; // not insert(0, ...): GCC 12 at -O3 warns of a false overlap
     return text;
 }
 
@@ -444,7 +446,7 @@ std::string NumberFormat::number(const Section& s, double value) {
         else if (at >= 0)
             text = std::string(1, d.whole[std::size_t(at)]);
         else
-            text = symbol == '0' ? "0" : symbol == '?' ? " " : "";
+            text = symbol == '#' ? std::string() : std::string(1, symbol == '0' ? '0' : ' ');
         for (const char ch : text)
             wholeDigitsShown += ch >= '0' && ch <= '9';
     }

@@ -18,6 +18,13 @@ SheetXml::SheetXml(ZipArchive& archive, const std::string& entry)
     reader_.setNamespaceProcessing(true);
 }
 
+SheetXml::SheetXml(const std::string& name, const std::string& entry, const QByteArray& whole)
+    : name_(name)
+    , entry_(entry)
+    , reader_(whole) {
+    reader_.setNamespaceProcessing(true);
+}
+
 bool SheetXml::next() {
     for (;;) {
         const QXmlStreamReader::TokenType token = reader_.readNext();
@@ -38,7 +45,7 @@ bool SheetXml::next() {
         case QXmlStreamReader::EndDocument:
             return false;
         case QXmlStreamReader::Invalid:
-            if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError && stream_) {
                 const std::size_t n = stream_->read(buffer_.data(), std::size_t(buffer_.size()));
                 if (n == 0)
                     fail("is damaged: an XML part ends early");
@@ -54,7 +61,9 @@ bool SheetXml::next() {
 }
 
 QStringView SheetXml::attribute(const char* local) const {
-    for (const QXmlStreamAttribute& a : reader_.attributes())
+    // Read through a const list: a loop over the temporary itself would copy every attribute.
+    const QXmlStreamAttributes attributes = reader_.attributes();
+    for (const QXmlStreamAttribute& a : attributes)
         if (a.name() == QLatin1String(local))
             return a.value();
     return {};

@@ -15,6 +15,8 @@ namespace zp::table {
 class SheetXml final {
 public:
     SheetXml(ZipArchive& archive, const std::string& entry);
+    // A piece of an entry already read, whole: name is the file's, for messages.
+    SheetXml(const std::string& name, const std::string& entry, const QByteArray& whole);
 
     // The next start element, end element or text; false at the document's end.
     bool next();

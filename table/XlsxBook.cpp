@@ -1,9 +1,13 @@
 #include "table/XlsxBook.h"
 
+#include "platform/core/OrderedJobs.h"
+#include "platform/core/Processors.h"
 #include "table/InputError.h"
 #include "table/SheetXml.h"
 
+#include <array>
 #include <charconv>
+#include <functional>
 #include <map>
 
 namespace zp::table {
@@ -237,33 +241,37 @@ bool XlsxBook::read(const std::string& choice, SheetRows& rows) {
     return true;
 }
 
-void XlsxBook::readSheet(const std::string& part, SheetRows& rows) {
-    SheetXml xml(archive_, part);
-    std::int64_t row = -1, column = -1;
-    auto failCell = [&](const std::string& what) {
-        xml.fail("is damaged: " + what + " in cell " + SheetRows::columnName(column) +
-                 std::to_string(row + 1));
+XlsxBook::RowRead XlsxBook::readRows(SheetXml& xml, const std::function<void(ReadRow&)>& sink) const {
+    ReadRow current;
+    bool open = false;
+    RowRead merges;
+    auto flush = [&] {
+        if (open)
+            sink(current);
+        open = false;
     };
+    std::int64_t column = -1;
     while (xml.next()) {
         if (!xml.isStart())
             continue;
         if (xml.is("row")) {
+            flush();
             const QStringView r = xml.attribute("r");
-            const std::int64_t at = r.isEmpty() ? row + 1 : r.toLongLong() - 1;
-            if (at < 0 || at >= MaxRows)
+            current.named = !r.isEmpty();
+            current.row = current.named ? r.toLongLong() - 1 : -1;
+            if (current.named && (current.row < 0 || current.row >= MaxRows))
                 xml.fail("is damaged: a row number past the sheet's " + std::to_string(MaxRows) + " rows");
-            row = at;
+            current.cells.clear();
+            open = true;
             column = -1;
         } else if (xml.is("c")) {
             const QStringView r = xml.attribute("r");
-            std::int64_t cellRow = row, cellColumn = column + 1;
-            if (!r.isEmpty() && !cellAt(r, cellRow, cellColumn))
+            ReadCell cell{-1, column + 1, {}, SheetRows::Kind::Other};
+            if (!r.isEmpty() && !cellAt(r, cell.row, cell.column))
                 xml.fail("is damaged: \"" + utf8(r) + "\" is no cell name");
-            if (cellColumn >= MaxColumns || cellRow < 0)
-                xml.fail("is damaged: a cell past the sheet's last column or before its first row");
-            if (cellRow != row)
-                xml.fail("is damaged: cell " + utf8(r) + " stands in row " + std::to_string(row + 1));
-            column = cellColumn;
+            if (cell.column >= MaxColumns)
+                xml.fail("is damaged: a cell past the sheet's last column");
+            column = cell.column;
             const std::string type = utf8(xml.attribute("t"));
             const QStringView style = xml.attribute("s");
             const std::size_t xf = style.isEmpty() ? 0 : style.toULong();
@@ -277,46 +285,236 @@ void XlsxBook::readSheet(const std::string& part, SheetRows& rows) {
                     xml.skipElement(); // a formula (never evaluated), extensions
                 }
             }
-            if (!hasValue)
+            if (!hasValue || !open)
                 continue;
             if (type == "s") {
                 std::size_t index = 0;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
                 if (error != std::errc() || end != value.data() + value.size() || index >= strings_.size())
-                    failCell("a shared string that is not there (" + value + " of " +
-                             std::to_string(strings_.size()) + ")");
-                rows.add(row, column, strings_[index], SheetRows::Kind::Other);
+                    xml.fail("is damaged: a shared string that is not there (" + value + " of " +
+                             std::to_string(strings_.size()) + ") in cell " + utf8(r));
+                cell.text = strings_[index];
             } else if (type == "b") {
-                rows.add(row, column, value == "1" || value == "true" ? "TRUE" : "FALSE",
-                         SheetRows::Kind::Other);
+                cell.text = value == "1" || value == "true" ? "TRUE" : "FALSE";
             } else if (type == "str" || type == "inlineStr" || type == "e" || type == "d") {
-                rows.add(row, column, value, SheetRows::Kind::Other);
+                cell.text = std::move(value);
             } else {
                 double number = 0;
                 const char* begin = value.data();
                 while (begin < value.data() + value.size() && *begin == ' ')
                     ++begin;
                 const auto [end, error] = std::from_chars(begin, value.data() + value.size(), number);
-                if (error != std::errc() || end != value.data() + value.size()) {
-                    rows.add(row, column, value, SheetRows::Kind::Other);
-                    continue;
-                }
                 const NumberFormat* format = xf < cellFormats_.size() ? cellFormats_[xf] : nullptr;
-                if (!format)
-                    rows.add(row, column, generalNumber(number), SheetRows::Kind::Number);
-                else
-                    rows.add(row, column, format->format(number, dates_),
-                             format->showsDate() ? SheetRows::Kind::Other : SheetRows::Kind::Number);
+                if (error != std::errc() || end != value.data() + value.size()) {
+                    cell.text = std::move(value);
+                } else if (!format) {
+                    cell.text = generalNumber(number);
+                    cell.kind = SheetRows::Kind::Number;
+                } else {
+                    cell.text = format->format(number, dates_);
+                    cell.kind = format->showsDate() ? SheetRows::Kind::Other : SheetRows::Kind::Number;
+                }
             }
+            current.cells.push_back(std::move(cell));
         } else if (xml.is("mergeCell")) {
             const QStringView ref = xml.attribute("ref");
             const qsizetype colon = ref.indexOf(u':');
-            std::int64_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-            if (colon > 0 && cellAt(ref.left(colon), r1, c1) && cellAt(ref.mid(colon + 1), r2, c2))
-                rows.merge(r1, c1, r2, c2);
+            std::array<std::int64_t, 4> range{};
+            if (colon > 0 && cellAt(ref.left(colon), range[0], range[1]) &&
+                cellAt(ref.mid(colon + 1), range[2], range[3]))
+                merges.push_back(range);
         } else if (xml.is("hyperlinks") || xml.is("drawing") || xml.is("legacyDrawing") || xml.is("extLst")) {
             xml.skipElement();
         }
+    }
+    flush();
+    return merges;
+}
+
+void XlsxBook::place(ReadRow& read, std::int64_t& row, SheetRows& rows) const {
+    row = read.named ? read.row : row + 1;
+    if (row >= MaxRows)
+        throw InputError(archive_.name(), 0,
+                         "is damaged: a row number past the sheet's " + std::to_string(MaxRows) + " rows");
+    for (ReadCell& cell : read.cells) {
+        if (cell.row >= 0 && cell.row != row)
+            throw InputError(archive_.name(), 0,
+                             "is damaged: cell " + SheetRows::columnName(cell.column) +
+                                 std::to_string(cell.row + 1) + " stands in row " + std::to_string(row + 1));
+        rows.add(row, cell.column, cell.text, cell.kind);
+    }
+}
+
+void XlsxBook::readSheet(const std::string& part, SheetRows& rows) {
+    if (readSheetInPieces(part, rows))
+        return;
+    SheetXml xml(archive_, part);
+    std::int64_t row = -1;
+    for (const auto& m : readRows(xml, [&](ReadRow& read) { place(read, row, rows); }))
+        rows.merge(m[0], m[1], m[2], m[3]);
+}
+
+namespace {
+
+// Where the markup at text[at] (a '<') ends, past its '>'; npos when text ends first. Comments,
+// CDATA sections and processing instructions end at their own closing marks, a tag at the first
+// '>' outside quotes.
+std::size_t markupEnd(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    auto past = [&](std::string_view close, std::size_t from) {
+        const std::size_t found = text.find(close, at + from);
+        return found == std::string_view::npos ? found : found + close.size();
+    };
+    if (rest.substr(0, 4) == "<!--")
+        return past("-->", 4);
+    if (rest.substr(0, 9) == "<![CDATA[")
+        return past("]]>", 9);
+    if (rest.substr(0, 2) == "<?")
+        return past("?>", 2);
+    char quote = 0;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the tag at text[at] is <name followed by a blank, '>' or '/'.
+bool isTag(std::string_view text, std::size_t at, std::string_view name) {
+    if (text.substr(at + 1, name.size()) != name || at + 1 + name.size() >= text.size())
+        return false;
+    const char next = text[at + 1 + name.size()];
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '>' || next == '/';
+}
+
+constexpr std::size_t PieceBytes = std::size_t(1) << 19;
+constexpr std::size_t ReadBytes = std::size_t(1) << 20;
+
+} // namespace
+
+// A sheet's rows are most of its bytes and each row stands alone: the rows are cut into pieces
+// at row tags and each piece read on a thread of its own inside a copy of the sheet's root tag
+// (which declares its namespaces), the pieces taken back in order. A sheet whose start does not
+// read plainly (no root or sheetData tag found, a document type declaration) is left to the
+// one reader, as is a machine with one processor.
+bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
+    const int processors = usableProcessors();
+    if (processors < 2)
+        return false;
+    std::unique_ptr<ZipArchive::Entry> entry = archive_.open(part);
+    std::string data;
+    bool ended = false;
+    auto more = [&] {
+        if (ended)
+            return false;
+        const std::size_t had = data.size();
+        data.resize(had + ReadBytes);
+        const std::size_t n = entry->read(data.data() + had, ReadBytes);
+        data.resize(had + n);
+        ended = n == 0;
+        return n > 0;
+    };
+    // The root tag and the sheetData tag.
+    std::size_t at = 0;
+    std::string root, rootName, prefix;
+    for (;;) {
+        const std::size_t lt = data.find('<', at);
+        const std::size_t end = lt == std::string::npos ? lt : markupEnd(data, lt);
+        if (end == std::string::npos) {
+            if (!more())
+                return false;
+            continue;
+        }
+        const std::string_view tag = std::string_view(data).substr(lt, end - lt);
+        at = end;
+        if (tag.substr(0, 2) == "<?" || tag.substr(0, 4) == "<!--")
+            continue;
+        if (tag.substr(0, 2) == "<!" || tag.substr(0, 2) == "</")
+            return false; // a declaration, or no root yet: the one reader tells it
+        if (root.empty()) {
+            if (tag.substr(tag.size() - 2) == "/>")
+                return false;
+            root = std::string(tag);
+            rootName = std::string(tag.substr(1, tag.find_first_of(" \t\r\n/>", 1) - 1));
+            const std::size_t colon = rootName.find(':');
+            prefix = colon == std::string::npos ? std::string() : rootName.substr(0, colon + 1);
+            continue;
+        }
+        if (isTag(tag, 0, prefix + "sheetData")) {
+            if (tag.substr(tag.size() - 2) == "/>")
+                return false;
+            break;
+        }
+    }
+    const std::string rowTag = prefix + "row";
+    const std::string bodyEnd = "</" + prefix + "sheetData>";
+    const std::string rootEnd = "</" + rootName + ">";
+    const QByteArray rootStart = QByteArray::fromStdString(root);
+
+    struct Piece {
+        QByteArray xml;
+        std::vector<ReadRow> rows;
+    };
+    const std::string name = archive_.name();
+    OrderedJobs<Piece> pieces(
+        std::min(processors, 8), JobThreads<Piece>::Start::AsJobsCome,
+        [this, name, part] {
+            return [this, name, part](Piece& piece) {
+                SheetXml xml(name, part, piece.xml);
+                readRows(xml, [&](ReadRow& read) { piece.rows.push_back(std::move(read)); });
+                piece.xml = QByteArray();
+            };
+        },
+        2);
+    std::int64_t row = -1;
+    auto take = [&](Piece& piece) {
+        for (ReadRow& read : piece.rows)
+            place(read, row, rows);
+    };
+    auto submit = [&](std::size_t from, std::size_t to) {
+        if (to > from)
+            pieces.submit({rootStart + QByteArray(data.data() + from, qsizetype(to - from)) +
+                               QByteArray::fromStdString(rootEnd),
+                           {}},
+                          take);
+    };
+    std::size_t pieceStart = at;
+    for (;;) {
+        const std::size_t lt = data.find('<', at);
+        const std::size_t end = lt == std::string::npos ? lt : markupEnd(data, lt);
+        if (end == std::string::npos) {
+            // Keep what is not yet in a piece, then read on.
+            data.erase(0, pieceStart);
+            at -= pieceStart;
+            pieceStart = 0;
+            if (!more()) {
+                SheetXml truncated(name, part, QByteArray::fromStdString(data));
+                truncated.fail("is damaged: an XML part ends early");
+            }
+            continue;
+        }
+        if (isTag(data, lt, rowTag) && lt - pieceStart >= PieceBytes) {
+            submit(pieceStart, lt);
+            pieceStart = lt;
+        } else if (std::string_view(data).substr(lt, bodyEnd.size()) == bodyEnd) {
+            submit(pieceStart, lt);
+            pieces.drain(take);
+            data.erase(0, lt);
+            while (more()) {
+            }
+            SheetXml tail(name, part,
+                          rootStart + "<" + QByteArray::fromStdString(prefix) + "sheetData>" +
+                              QByteArray::fromStdString(data));
+            for (const auto& m : readRows(tail, [](ReadRow&) {}))
+                rows.merge(m[0], m[1], m[2], m[3]);
+            return true;
+        }
+        at = end;
     }
 }
 

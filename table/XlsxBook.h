@@ -4,6 +4,8 @@
 #include "table/Workbook.h"
 #include "table/ZipArchive.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,24 @@ private:
     void readSharedStrings(const std::string& part);
     void readStyles(const std::string& part);
     void readSheet(const std::string& part, SheetRows& rows);
+    bool readSheetInPieces(const std::string& part, SheetRows& rows);
+    // A row as read, on any thread: its place as the sheet names it (-1 where it leaves it to
+    // follow the one before), its cells' texts.
+    struct ReadCell {
+        std::int64_t row; // as its name says; -1 for none
+        std::int64_t column;
+        std::string text;
+        SheetRows::Kind kind;
+    };
+    struct ReadRow {
+        bool named = false;
+        std::int64_t row = -1;
+        std::vector<ReadCell> cells;
+    };
+    using RowRead = std::vector<std::array<std::int64_t, 4>>; // the merged ranges met
+    RowRead readRows(class SheetXml& xml, const std::function<void(ReadRow&)>& sink) const;
+    // Puts a row read in its place after the row before, into rows.
+    void place(ReadRow& read, std::int64_t& row, SheetRows& rows) const;
     std::string resolved(const std::string& target) const;
 
     ZipArchive& archive_;

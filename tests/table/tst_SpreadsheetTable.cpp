@@ -1,3 +1,4 @@
+#include "platform/core/ThreadTestSeam.h"
 #include "table/InputError.h"
 #include "table/SheetRows.h"
 #include "table/SpreadsheetTable.h"
@@ -132,6 +133,58 @@ private slots:
         for (std::int32_t r = 0; r < table.rowCount(); ++r)
             read << joined(table.row(r));
         QCOMPARE(read, rows);
+    }
+
+    // A sheet of many rows is read in pieces on several processors: the same cells as on one,
+    // rows that leave their number to follow the one before included, and a comment holding a
+    // row tag never taken for one.
+    void largeSheetInPieces_data() {
+        QTest::addColumn<int>("processors");
+        QTest::newRow("one processor") << 1;
+        QTest::newRow("four processors") << 4;
+    }
+    void largeSheetInPieces() {
+        QFETCH(int, processors);
+        constexpr int Rows = 40000;
+        std::string data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>N</t></is></c>"
+                           "<c r=\"B1\" t=\"inlineStr\"><is><t>Text</t></is></c></row>";
+        for (int r = 2; r <= Rows; ++r) {
+            const std::string n = std::to_string(r);
+            data += r % 3 == 0 ? "<row>" : "<row r=\"" + n + "\">";
+            data += "<c><v>" + n + "</v></c><c t=\"inlineStr\"><is><t>row " + n + "</t></is></c></row>";
+            if (r == Rows / 2)
+                data += "<!-- <row r=\"1\"><c><v>0</v></c></row> -->";
+        }
+        sheets::Entries book = sheets::xlsx();
+        book[5].second =
+            "<?xml version=\"1.0\"?>\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\"><x:sheetData>" +
+            QString::fromStdString(data)
+                .replace("<row", "<x:row")
+                .replace("</row", "</x:row")
+                .replace("<c", "<x:c")
+                .replace("</c>", "</x:c>")
+                .replace("<v>", "<x:v>")
+                .replace("</v>", "</x:v>")
+                .replace("<is>", "<x:is>")
+                .replace("</is>", "</x:is>")
+                .replace("<t>", "<x:t>")
+                .replace("</t>", "</x:t>")
+                .toStdString() +
+            "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A5:B5\"/></x:mergeCells></x:worksheet>";
+        const QString file = path(QStringLiteral("large.xlsx"));
+        QVERIFY(sheets::writeZip(file, book));
+        zp::test_seam::setUsableProcessors(processors);
+        SpreadsheetTable table(file.toStdString(), SpreadsheetTable::Kind::Xlsx, {});
+        zp::test_seam::setUsableProcessors(0);
+        QCOMPARE(table.rowCount(), Rows - 1);
+        QVERIFY(table.numeric(0) && !table.numeric(1));
+        for (const std::int32_t r : {0, 1, 2, 3, Rows / 2 - 2, Rows / 2 - 1, Rows - 2}) {
+            const std::string n = std::to_string(r + 2);
+            const QString expected =
+                r == 3 ? QString::fromStdString(n + "|") : QString::fromStdString(n + "|row " + n);
+            QCOMPARE(joined(table.row(r)), expected);
+        }
     }
 
     void refused_data() {
