@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
             runs = args[i + 1].toInt();
     }
     QTemporaryDir dir;
-        dir.setAutoRemove(false), std::printf("%s\n", qPrintable(dir.path()));
     const Data d = make(rows);
     namespace sheets = zp::test::sheets;
     const QString csv = dir.filePath(QStringLiteral("data.csv")),

@@ -67,7 +67,8 @@ Decimal roundedDecimal(double value, int decimals) {
         return d;
     }
     char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
     *written.ptr = '\0';
     std::string digits;
     const char* p = buffer;

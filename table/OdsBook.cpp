@@ -1,10 +1,15 @@
 #include "table/OdsBook.h"
 
+#include "platform/core/OrderedJobs.h"
+#include "platform/core/Processors.h"
 #include "table/InputError.h"
 #include "table/NumberFormat.h"
 #include "table/SheetXml.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace zp::table {
 
@@ -12,6 +17,11 @@ namespace {
 
 constexpr std::int64_t MaxColumns = 16384;
 constexpr std::int64_t MaxRows = std::numeric_limits<std::int32_t>::max();
+constexpr std::size_t PieceBytes = std::size_t(1) << 19;
+constexpr std::size_t ReadBytes = std::size_t(1) << 20;
+// LibreOffice's extension namespace repeats value-type: the standard attribute is the one read.
+constexpr const char* CalcExtNamespace =
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
 std::string utf8(QStringView text) {
     const QByteArray bytes = text.toUtf8();
@@ -89,6 +99,8 @@ OdsBook::OdsBook(ZipArchive& archive)
 }
 
 bool OdsBook::read(const std::string& choice, SheetRows& rows) {
+    if (const std::optional<bool> found = readInPieces(choice, rows))
+        return *found;
     SheetXml xml(archive_, "content.xml");
     const long number = sheetNumber(choice);
     names_.clear();
@@ -101,7 +113,8 @@ bool OdsBook::read(const std::string& choice, SheetRows& rows) {
             xml.skipElement();
             continue;
         }
-        readTable(xml, rows);
+        std::int64_t row = 0;
+        readTable(xml, [&](ReadRow& read) { place(read, row, rows); });
         return true;
     }
     if (names_.empty())
@@ -109,14 +122,19 @@ bool OdsBook::read(const std::string& choice, SheetRows& rows) {
     return false;
 }
 
-void OdsBook::readTable(SheetXml& xml, SheetRows& rows) {
-    struct Cell {
-        std::int64_t column;
-        std::string text;
-        SheetRows::Kind kind;
-    };
-    std::vector<Cell> cells;
-    std::int64_t row = 0;
+void OdsBook::place(ReadRow& read, std::int64_t& row, SheetRows& rows) const {
+    if (!read.cells.empty()) {
+        if (row + read.repeats > MaxRows)
+            throw InputError(archive_.name(), 0, "has more rows than a report can hold (content.xml)");
+        for (std::int64_t k = 0; k < read.repeats; ++k)
+            for (const ReadCell& cell : read.cells)
+                rows.add(row + k, cell.column, cell.text, cell.kind);
+    }
+    row = std::min(row + read.repeats, MaxRows + 1);
+}
+
+void OdsBook::readTable(SheetXml& xml, const std::function<void(ReadRow&)>& sink) const {
+    ReadRow read;
     const int level = xml.depth();
     while (xml.nextStartIn(level)) {
         if (xml.is("table-header-rows") || xml.is("table-row-group") || xml.is("table-rows"))
@@ -125,8 +143,8 @@ void OdsBook::readTable(SheetXml& xml, SheetRows& rows) {
             xml.skipElement(); // columns, shapes, named ranges, forms
             continue;
         }
-        const std::int64_t rowRepeats = repeats(xml, "number-rows-repeated");
-        cells.clear();
+        read.repeats = repeats(xml, "number-rows-repeated");
+        read.cells.clear();
         std::int64_t column = 0;
         const int rowLevel = xml.depth();
         while (xml.nextStartIn(rowLevel)) {
@@ -136,12 +154,20 @@ void OdsBook::readTable(SheetXml& xml, SheetRows& rows) {
                 continue;
             }
             const std::int64_t cellRepeats = repeats(xml, "number-columns-repeated");
-            const QString type = xml.attribute("value-type").toString();
-            const QString value = xml.attribute("value").toString();
-            const QString date = xml.attribute("date-value").toString();
-            const QString time = xml.attribute("time-value").toString();
-            const QString boolean = xml.attribute("boolean-value").toString();
-            const QString stringValue = xml.attribute("string-value").toString();
+            QString type, value, date, time, boolean, stringValue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            for (const QXmlStreamAttribute& a : attributes) {
+                const QStringView name = a.name();
+                QString* to = name == QLatin1String("value-type")      ? &type
+                              : name == QLatin1String("value")         ? &value
+                              : name == QLatin1String("date-value")    ? &date
+                              : name == QLatin1String("time-value")    ? &time
+                              : name == QLatin1String("boolean-value") ? &boolean
+                              : name == QLatin1String("string-value")  ? &stringValue
+                                                                       : nullptr;
+                if (to && a.namespaceUri() != QLatin1String(CalcExtNamespace))
+                    *to = a.value().toString();
+            }
             std::string text = shownText(xml);
             SheetRows::Kind kind = SheetRows::Kind::Other;
             if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
@@ -162,19 +188,165 @@ void OdsBook::readTable(SheetXml& xml, SheetRows& rows) {
                 if (column + cellRepeats > MaxColumns)
                     xml.fail("has a row of more than " + std::to_string(MaxColumns) + " columns");
                 for (std::int64_t k = 0; k < cellRepeats; ++k)
-                    cells.push_back({column + k, text, kind});
+                    read.cells.push_back({column + k, text, kind});
             }
             column += cellRepeats;
         }
-        if (!cells.empty()) {
-            if (row + rowRepeats > MaxRows)
-                xml.fail("has more rows than a report can hold");
-            for (std::int64_t k = 0; k < rowRepeats; ++k)
-                for (const Cell& cell : cells)
-                    rows.add(row + k, cell.column, cell.text, cell.kind);
-        }
-        row = std::min(row + rowRepeats, MaxRows + 1);
+        sink(read);
     }
+}
+
+// As an .xlsx sheet's (XlsxBook): the content part is gone through tag by tag without parsing
+// it, up to the sheet chosen, whose rows are cut into pieces at row tags where the nesting is
+// that of the table's own rows (a row group stays in one piece), each piece parsed on a thread
+// of its own inside copies of the root and table tags and taken back in order. Empty when the
+// part does not read plainly or the machine has one processor: the one reader does it all.
+std::optional<bool> OdsBook::readInPieces(const std::string& choice, SheetRows& rows) {
+    const int processors = usableProcessors();
+    if (processors < 2)
+        return std::nullopt;
+    const std::string part = "content.xml";
+    const std::string name = archive_.name();
+    std::unique_ptr<ZipArchive::Entry> entry = archive_.open(part);
+    std::string data;
+    bool ended = false;
+    auto more = [&] {
+        if (ended)
+            return false;
+        const std::size_t had = data.size();
+        data.resize(had + ReadBytes);
+        const std::size_t n = entry->read(data.data() + had, ReadBytes);
+        data.resize(had + n);
+        ended = n == 0;
+        return n > 0;
+    };
+    const long number = sheetNumber(choice);
+    names_.clear();
+    std::string root, rootName, tablePrefix;
+    QByteArray tableStart;
+    std::size_t at = 0;
+    int depth = 0;
+    int tableDepth = -1; // inside the chosen table
+    int skipBelow = -1;  // inside a table not chosen: its depth
+    struct Piece {
+        QByteArray xml;
+        std::vector<ReadRow> rows;
+    };
+    std::optional<OrderedJobs<Piece>> pieces;
+    std::int64_t row = 0;
+    auto take = [&](Piece& piece) {
+        for (ReadRow& read : piece.rows)
+            place(read, row, rows);
+    };
+    std::size_t pieceStart = 0;
+    auto submit = [&](std::size_t to) {
+        if (to > pieceStart)
+            pieces->submit({QByteArray::fromStdString(root) + tableStart +
+                                QByteArray(data.data() + pieceStart, qsizetype(to - pieceStart)) + "</" +
+                                QByteArray::fromStdString(tablePrefix) + "table></" +
+                                QByteArray::fromStdString(rootName) + ">",
+                            {}},
+                           take);
+        pieceStart = to;
+    };
+    const std::string rowTag = "table-row";
+    for (;;) {
+        const std::size_t lt = data.find('<', at);
+        const std::size_t end = lt == std::string::npos ? lt : SheetXml::markupEnd(data, lt);
+        if (end == std::string::npos) {
+            const std::size_t from = tableDepth >= 0 ? pieceStart : at;
+            data.erase(0, from);
+            at -= from;
+            pieceStart -= tableDepth >= 0 ? from : 0;
+            if (!more()) {
+                if (tableDepth >= 0 || root.empty())
+                    SheetXml(name, part, QByteArray()).fail("is damaged: an XML part ends early");
+                break;
+            }
+            continue;
+        }
+        const std::string_view tag = std::string_view(data).substr(lt, end - lt);
+        at = end;
+        if (tag.substr(0, 2) == "<?" || tag.substr(0, 4) == "<!--")
+            continue;
+        if (tag.substr(0, 2) == "<!")
+            return std::nullopt; // a declaration or CDATA: the one reader tells or reads it
+        const bool closing = tag[1] == '/';
+        const bool empty = tag.substr(tag.size() - 2) == "/>";
+        if (root.empty()) {
+            if (closing || empty)
+                return std::nullopt;
+            root = std::string(tag);
+            rootName = std::string(tag.substr(1, tag.find_first_of(" \t\r\n/>", 1) - 1));
+            // The prefix the table namespace has, from the root's declarations.
+            const std::string uri = "\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"";
+            const std::size_t declared = root.find("=" + uri);
+            const std::size_t xmlns =
+                declared == std::string::npos ? declared : root.rfind("xmlns:", declared);
+            if (xmlns == std::string::npos)
+                return std::nullopt;
+            tablePrefix = root.substr(xmlns + 6, declared - xmlns - 6) + ":";
+            ++depth;
+            continue;
+        }
+        if (closing) {
+            --depth;
+            if (tableDepth >= 0 && depth < tableDepth) {
+                submit(lt);
+                pieces->drain(take);
+                return true;
+            }
+            if (skipBelow >= 0 && depth < skipBelow)
+                skipBelow = -1;
+            continue;
+        }
+        // A piece starts and ends among the table's own rows, so all it opens it closes.
+        if (tableDepth >= 0 && depth == tableDepth && lt - pieceStart >= PieceBytes &&
+            SheetXml::isTag(tag, 0, tablePrefix + rowTag))
+            submit(lt);
+        if (tableDepth < 0 && skipBelow < 0 && SheetXml::isTag(tag, 0, tablePrefix + "table")) {
+            // The table's name, read as XML (it may hold entities).
+            SheetXml start(name, part,
+                           QByteArray::fromStdString(root) + QByteArray(tag.data(), qsizetype(tag.size())) +
+                               (empty ? "" : "</" + QByteArray::fromStdString(tablePrefix) + "table>") +
+                               "</" + QByteArray::fromStdString(rootName) + ">");
+            while (start.next() && !(start.isStart() && start.is("table"))) {
+            }
+            names_.push_back(utf8(start.attribute("name")));
+            const bool chosen = choice.empty() || names_.back() == choice || long(names_.size()) == number;
+            if (empty) {
+                if (chosen)
+                    return true; // nothing in it
+                continue;
+            }
+            ++depth;
+            if (chosen) {
+                tableDepth = depth;
+                tableStart = QByteArray(tag.data(), qsizetype(tag.size()));
+                pieceStart = at;
+                pieces.emplace(
+                    std::min(processors, 8), JobThreads<Piece>::Start::AsJobsCome,
+                    [this, name, part] {
+                        return [this, name, part](Piece& piece) {
+                            SheetXml xml(name, part, piece.xml);
+                            while (xml.next() && !(xml.isStart() && xml.is("table"))) {
+                            }
+                            readTable(xml, [&](ReadRow& read) { piece.rows.push_back(read); });
+                            piece.xml = QByteArray();
+                        };
+                    },
+                    2);
+            } else {
+                skipBelow = depth;
+            }
+            continue;
+        }
+        if (!empty)
+            ++depth;
+    }
+    if (names_.empty())
+        throw InputError(name, 0, "is damaged: the spreadsheet holds no sheet (content.xml)");
+    return false;
 }
 
 } // namespace zp::table

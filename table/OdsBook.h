@@ -3,6 +3,8 @@
 #include "table/Workbook.h"
 #include "table/ZipArchive.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,19 @@ public:
     const std::vector<std::string>& sheetNames() const override { return names_; }
 
 private:
-    void readTable(class SheetXml& xml, SheetRows& rows);
+    struct ReadCell {
+        std::int64_t column;
+        std::string text;
+        SheetRows::Kind kind;
+    };
+    // A row as read, on any thread: how many times it stands, its cells.
+    struct ReadRow {
+        std::int64_t repeats = 1;
+        std::vector<ReadCell> cells;
+    };
+    void readTable(class SheetXml& xml, const std::function<void(ReadRow&)>& sink) const;
+    void place(ReadRow& read, std::int64_t& row, SheetRows& rows) const;
+    std::optional<bool> readInPieces(const std::string& choice, SheetRows& rows);
     ZipArchive& archive_;
     std::vector<std::string> names_;
 };

@@ -90,4 +90,36 @@ void SheetXml::fail(const std::string& reason) const {
     throw InputError(name_, 0, reason + " (" + entry_ + ")");
 }
 
+std::size_t SheetXml::markupEnd(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    auto past = [&](std::string_view close, std::size_t from) {
+        const std::size_t found = text.find(close, at + from);
+        return found == std::string_view::npos ? found : found + close.size();
+    };
+    if (rest.substr(0, 4) == "<!--")
+        return past("-->", 4);
+    if (rest.substr(0, 9) == "<![CDATA[")
+        return past("]]>", 9);
+    if (rest.substr(0, 2) == "<?")
+        return past("?>", 2);
+    char quote = 0;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool SheetXml::isTag(std::string_view text, std::size_t at, std::string_view name) {
+    if (text.substr(at + 1, name.size()) != name || at + 1 + name.size() >= text.size())
+        return false;
+    const char next = text[at + 1 + name.size()];
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '>' || next == '/';
+}
+
 } // namespace zp::table

@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zp::table {
 
@@ -29,6 +30,7 @@ public:
     // An attribute by its local name (r:id is "id"); empty when absent.
     QStringView attribute(const char* local) const;
     QStringView text() const { return reader_.text(); }
+    QXmlStreamAttributes attributes() const { return reader_.attributes(); }
     // Skips what the current start element holds, up to its end.
     void skipElement();
     // How many elements are open: after a start element, its own counted.
@@ -38,6 +40,13 @@ public:
     bool nextStartIn(int level);
 
     [[noreturn]] void fail(const std::string& reason) const;
+
+    // Byte-level reading, where a sheet's rows are cut into pieces before they are parsed:
+    // where the markup at text[at] (a '<') ends, past its '>' (comments, CDATA sections and
+    // processing instructions at their own closing marks, a tag at the first '>' outside
+    // quotes), npos when text ends first; and whether it is the start tag <name.
+    static std::size_t markupEnd(std::string_view text, std::size_t at);
+    static bool isTag(std::string_view text, std::size_t at, std::string_view name);
     const std::string& entry() const { return entry_; }
 
 private:

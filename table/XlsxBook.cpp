@@ -356,42 +356,6 @@ void XlsxBook::readSheet(const std::string& part, SheetRows& rows) {
 
 namespace {
 
-// Where the markup at text[at] (a '<') ends, past its '>'; npos when text ends first. Comments,
-// CDATA sections and processing instructions end at their own closing marks, a tag at the first
-// '>' outside quotes.
-std::size_t markupEnd(std::string_view text, std::size_t at) {
-    const std::string_view rest = text.substr(at);
-    auto past = [&](std::string_view close, std::size_t from) {
-        const std::size_t found = text.find(close, at + from);
-        return found == std::string_view::npos ? found : found + close.size();
-    };
-    if (rest.substr(0, 4) == "<!--")
-        return past("-->", 4);
-    if (rest.substr(0, 9) == "<![CDATA[")
-        return past("]]>", 9);
-    if (rest.substr(0, 2) == "<?")
-        return past("?>", 2);
-    char quote = 0;
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return i + 1;
-    }
-    return std::string_view::npos;
-}
-
-// Whether the tag at text[at] is <name followed by a blank, '>' or '/'.
-bool isTag(std::string_view text, std::size_t at, std::string_view name) {
-    if (text.substr(at + 1, name.size()) != name || at + 1 + name.size() >= text.size())
-        return false;
-    const char next = text[at + 1 + name.size()];
-    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '>' || next == '/';
-}
-
 constexpr std::size_t PieceBytes = std::size_t(1) << 19;
 constexpr std::size_t ReadBytes = std::size_t(1) << 20;
 
@@ -424,7 +388,7 @@ bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
     std::string root, rootName, prefix;
     for (;;) {
         const std::size_t lt = data.find('<', at);
-        const std::size_t end = lt == std::string::npos ? lt : markupEnd(data, lt);
+        const std::size_t end = lt == std::string::npos ? lt : SheetXml::markupEnd(data, lt);
         if (end == std::string::npos) {
             if (!more())
                 return false;
@@ -445,7 +409,7 @@ bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
             prefix = colon == std::string::npos ? std::string() : rootName.substr(0, colon + 1);
             continue;
         }
-        if (isTag(tag, 0, prefix + "sheetData")) {
+        if (SheetXml::isTag(tag, 0, prefix + "sheetData")) {
             if (tag.substr(tag.size() - 2) == "/>")
                 return false;
             break;
@@ -486,7 +450,7 @@ bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
     std::size_t pieceStart = at;
     for (;;) {
         const std::size_t lt = data.find('<', at);
-        const std::size_t end = lt == std::string::npos ? lt : markupEnd(data, lt);
+        const std::size_t end = lt == std::string::npos ? lt : SheetXml::markupEnd(data, lt);
         if (end == std::string::npos) {
             // Keep what is not yet in a piece, then read on.
             data.erase(0, pieceStart);
@@ -498,7 +462,7 @@ bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
             }
             continue;
         }
-        if (isTag(data, lt, rowTag) && lt - pieceStart >= PieceBytes) {
+        if (SheetXml::isTag(data, lt, rowTag) && lt - pieceStart >= PieceBytes) {
             submit(pieceStart, lt);
             pieceStart = lt;
         } else if (std::string_view(data).substr(lt, bodyEnd.size()) == bodyEnd) {

@@ -139,51 +139,72 @@ private slots:
     // rows that leave their number to follow the one before included, and a comment holding a
     // row tag never taken for one.
     void largeSheetInPieces_data() {
+        QTest::addColumn<QString>("format");
         QTest::addColumn<int>("processors");
-        QTest::newRow("one processor") << 1;
-        QTest::newRow("four processors") << 4;
+        QTest::newRow("xlsx, one processor") << "xlsx" << 1;
+        QTest::newRow("xlsx, four processors") << "xlsx" << 4;
+        QTest::newRow("ods, one processor") << "ods" << 1;
+        QTest::newRow("ods, four processors") << "ods" << 4;
     }
     void largeSheetInPieces() {
+        QFETCH(QString, format);
         QFETCH(int, processors);
         constexpr int Rows = 40000;
-        std::string data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>N</t></is></c>"
-                           "<c r=\"B1\" t=\"inlineStr\"><is><t>Text</t></is></c></row>";
-        for (int r = 2; r <= Rows; ++r) {
-            const std::string n = std::to_string(r);
-            data += r % 3 == 0 ? "<row>" : "<row r=\"" + n + "\">";
-            data += "<c><v>" + n + "</v></c><c t=\"inlineStr\"><is><t>row " + n + "</t></is></c></row>";
-            if (r == Rows / 2)
-                data += "<!-- <row r=\"1\"><c><v>0</v></c></row> -->";
+        sheets::Entries book;
+        if (format == "xlsx") {
+            // A prefixed namespace, as some writers have it.
+            std::string data = "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>N</x:t></x:is></x:c>"
+                               "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Text</x:t></x:is></x:c></x:row>";
+            for (int r = 2; r <= Rows; ++r) {
+                const std::string n = std::to_string(r);
+                data += r % 3 == 0 ? "<x:row>" : "<x:row r=\"" + n + "\">";
+                data += "<x:c><x:v>" + n + "</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>row " + n +
+                        "</x:t></x:is></x:c></x:row>";
+                if (r == Rows / 2)
+                    data += "<!-- <x:row r=\"1\"><x:c><x:v>0</x:v></x:c></x:row> -->";
+            }
+            book = sheets::xlsx();
+            book[5].second =
+                "<?xml version=\"1.0\"?>\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+                "spreadsheetml/2006/main\"><x:sheetData>" +
+                data +
+                "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A5:B5\"/></x:mergeCells></x:worksheet>";
+        } else {
+            // A row group over many rows stays whole in one piece.
+            std::string data =
+                "<table:table table:name=\"Big\"><table:table-row><table:table-cell><text:p>N</text:p>"
+                "</table:table-cell><table:table-cell><text:p>Text</text:p></table:table-cell>"
+                "</table:table-row>";
+            for (int r = 2; r <= Rows; ++r) {
+                const std::string n = std::to_string(r);
+                if (r == 5000)
+                    data += "<table:table-row-group>";
+                data += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + n +
+                        "\"><text:p>" + n +
+                        "</text:p></table:table-cell><table:table-cell table:number-columns-spanned=\"" +
+                        (r == 5 ? "2" : "1") + "\"><text:p>row " + n + "</text:p></table:table-cell>" +
+                        (r == 4 ? "<table:covered-table-cell/>" : "") + "</table:table-row>";
+                if (r == 15000)
+                    data += "</table:table-row-group>";
+                if (r == Rows / 2)
+                    data += "<!-- <table:table-row><table:table-cell><text:p>0</text:p></table:table-cell>"
+                            "</table:table-row> -->";
+            }
+            book = sheets::ods(data + "</table:table>");
         }
-        sheets::Entries book = sheets::xlsx();
-        book[5].second =
-            "<?xml version=\"1.0\"?>\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
-            "spreadsheetml/2006/main\"><x:sheetData>" +
-            QString::fromStdString(data)
-                .replace("<row", "<x:row")
-                .replace("</row", "</x:row")
-                .replace("<c", "<x:c")
-                .replace("</c>", "</x:c>")
-                .replace("<v>", "<x:v>")
-                .replace("</v>", "</x:v>")
-                .replace("<is>", "<x:is>")
-                .replace("</is>", "</x:is>")
-                .replace("<t>", "<x:t>")
-                .replace("</t>", "</x:t>")
-                .toStdString() +
-            "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A5:B5\"/></x:mergeCells></x:worksheet>";
-        const QString file = path(QStringLiteral("large.xlsx"));
+        const QString file = path(QStringLiteral("large.%1").arg(format));
         QVERIFY(sheets::writeZip(file, book));
         zp::test_seam::setUsableProcessors(processors);
-        SpreadsheetTable table(file.toStdString(), SpreadsheetTable::Kind::Xlsx, {});
+        SpreadsheetTable table(file.toStdString(),
+                               format == "xlsx" ? SpreadsheetTable::Kind::Xlsx : SpreadsheetTable::Kind::Ods,
+                               {});
         zp::test_seam::setUsableProcessors(0);
         QCOMPARE(table.rowCount(), Rows - 1);
         QVERIFY(table.numeric(0) && !table.numeric(1));
-        for (const std::int32_t r : {0, 1, 2, 3, Rows / 2 - 2, Rows / 2 - 1, Rows - 2}) {
+        for (const std::int32_t r : {0, 1, 2, 3, 4998, Rows / 2 - 2, Rows / 2 - 1, Rows - 2}) {
             const std::string n = std::to_string(r + 2);
-            const QString expected =
-                r == 3 ? QString::fromStdString(n + "|") : QString::fromStdString(n + "|row " + n);
-            QCOMPARE(joined(table.row(r)), expected);
+            const bool mergedAway = format == "xlsx" && r == 3; // B5 of the merged A5:B5
+            QCOMPARE(joined(table.row(r)), QString::fromStdString(n + (mergedAway ? "|" : "|row " + n)));
         }
     }
 
