@@ -72,7 +72,7 @@ std::string ZipArchive::pastTheBound(std::uint64_t bound) {
 ZipArchive::ZipArchive(const std::string& path, const std::string& name)
     : name_(name) {
     int error = 0;
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (!zip_)
         throw InputError(name_, 0, reasonOf(error));
     struct stat st {};

@@ -16,8 +16,8 @@ namespace zp::test::sheets {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Writes a ZIP of the entries in order, each deflated but a first "mimetype", which ODF wants
-// stored. False on failure.
-inline bool writeZip(const QString& path, const Entries& entries) {
+// stored, and each encrypted with the password when one is given (AES-256). False on failure.
+inline bool writeZip(const QString& path, const Entries& entries, const char* password = nullptr) {
     QFile::remove(path);
     int error = 0;
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -33,6 +33,10 @@ inline bool writeZip(const QString& path, const Entries& entries) {
         }
         zip_set_file_compression(zip, zip_uint64_t(index), name == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  0);
+        if (password && zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_AES_256, password) != 0) {
+            zip_discard(zip);
+            return false;
+        }
     }
     return zip_close(zip) == 0;
 }
@@ -112,7 +116,7 @@ inline Entries xlsx(bool date1904 = false) {
     return xlsxBook(xlsxWorkbook(date1904), xlsxRelations(),
                     xlsxSheet(SalesRows, "<mergeCells count=\"1\"><mergeCell ref=\"C5:D5\"/></mergeCells>"),
                     xlsxSheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>Note</t></is></c></row>"
-                              "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>5</v></c><c r=\"C3\"><v>7</v></c></row>"));
+                              "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>5</v></c><c r=\"D3\"><v>7</v></c></row>"));
 }
 
 inline const std::string OdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";

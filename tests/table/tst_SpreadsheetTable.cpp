@@ -84,12 +84,14 @@ private slots:
         from1904[0] = "Tokyo|1,234.50|2028-01-06|TRUE";
         QTest::newRow("xlsx: 1904 dates") << "xlsx" << true << "" << true << "Sales"
                                           << "Item|Price|When|Ok" << from1904 << "-N--";
+        // From B2 to D3, the empty column C kept.
         QTest::newRow("xlsx: by name, from B2") << "xlsx" << false << "Notes" << true << "Notes"
-                                                << "Note|" << QStringList{"R&D\nLab|7"} << "-N";
+                                                << "Note||" << QStringList{"R&D\nLab||7"} << "--N";
         QTest::newRow("xlsx: by number") << "xlsx" << false << "2" << true << "Notes"
-                                         << "Note|" << QStringList{"R&D\nLab|7"} << "-N";
-        QTest::newRow("xlsx: no header") << "xlsx" << false << "Notes" << false << "Notes"
-                                         << "Column 1|Column 2" << QStringList{"Note|", "R&D\nLab|7"} << "-N";
+                                         << "Note||" << QStringList{"R&D\nLab||7"} << "--N";
+        QTest::newRow("xlsx: no header")
+            << "xlsx" << false << "Notes" << false << "Notes"
+            << "Column 1|Column 2|Column 3" << QStringList{"Note||", "R&D\nLab||7"} << "--N";
         QTest::newRow("ods: the first sheet")
             << "ods" << false << "" << true << "Sales"
             << "Item|Price|When|Ok" << QStringList{"Tokyo|1,234.50 \u20AC|01/05/24|TRUE",
@@ -243,6 +245,15 @@ private slots:
                                              "manifest:checksum=\"AAAA\"/>"))
             << ""
             << "is password-protected";
+        QByteArray encrypted;
+        if (sheets::writeZip(scratch, sheets::xlsx(), "secret")) {
+            QFile f(scratch);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            encrypted = f.readAll();
+        }
+        if (!encrypted.isEmpty()) // libzip built without AES cannot make one
+            QTest::newRow("entries encrypted in the ZIP") << encrypted << ""
+                                                          << "is password-protected";
         QByteArray bomb = book;
         declareSize(bomb, "xl/worksheets/sheet1.xml", 0xF0000000u);
         QTest::newRow("an entry that says it expands past the bound") << bomb << ""
