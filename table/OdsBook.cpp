@@ -267,10 +267,12 @@ std::optional<bool> OdsBook::readInPieces(const std::string& choice, SheetRows& 
         }
         const std::string_view tag = std::string_view(data).substr(lt, end - lt);
         at = end;
-        if (tag.substr(0, 2) == "<?" || tag.substr(0, 4) == "<!--")
-            continue;
+        if (tag.substr(0, 2) == "<?" || tag.substr(0, 4) == "<!--" || tag.substr(0, 9) == "<![CDATA[")
+            continue; // text, where it may stand, is the parser's
+        if (tag.substr(0, 2) == "<!" && tableDepth < 0)
+            return std::nullopt; // a declaration: the one reader tells it
         if (tag.substr(0, 2) == "<!")
-            return std::nullopt; // a declaration or CDATA: the one reader tells or reads it
+            SheetXml(name, part, QByteArray()).fail("is damaged: a declaration inside a sheet");
         const bool closing = tag[1] == '/';
         const bool empty = tag.substr(tag.size() - 2) == "/>";
         if (root.empty()) {

@@ -172,7 +172,7 @@ private slots:
                 data +
                 "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A5:B5\"/></x:mergeCells></x:worksheet>";
         } else {
-            // A row group over many rows stays whole in one piece.
+            // A row group over many rows stays whole in one piece; a CDATA section is text.
             std::string data =
                 "<table:table table:name=\"Big\"><table:table-row><table:table-cell><text:p>N</text:p>"
                 "</table:table-cell><table:table-cell><text:p>Text</text:p></table:table-cell>"
@@ -182,7 +182,7 @@ private slots:
                 if (r == 5000)
                     data += "<table:table-row-group>";
                 data += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + n +
-                        "\"><text:p>" + n +
+                        "\"><text:p>" + n + (r == 30000 ? "<![CDATA[]]>" : "") +
                         "</text:p></table:table-cell><table:table-cell table:number-columns-spanned=\"" +
                         (r == 5 ? "2" : "1") + "\"><text:p>row " + n + "</text:p></table:table-cell>" +
                         (r == 4 ? "<table:covered-table-cell/>" : "") + "</table:table-row>";
@@ -203,7 +203,7 @@ private slots:
         zp::test_seam::setUsableProcessors(0);
         QCOMPARE(table.rowCount(), Rows - 1);
         QVERIFY(table.numeric(0) && !table.numeric(1));
-        for (const std::int32_t r : {0, 1, 2, 3, 4998, Rows / 2 - 2, Rows / 2 - 1, Rows - 2}) {
+        for (const std::int32_t r : {0, 1, 2, 3, 4998, Rows / 2 - 2, Rows / 2 - 1, 29998, Rows - 2}) {
             const std::string n = std::to_string(r + 2);
             const bool mergedAway = format == "xlsx" && r == 3; // B5 of the merged A5:B5
             QCOMPARE(joined(table.row(r)), QString::fromStdString(n + (mergedAway ? "|" : "|row " + n)));
