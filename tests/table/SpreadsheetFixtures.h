@@ -50,7 +50,7 @@ inline std::string xlsxWorkbook(bool date1904 = false) {
            "<sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>";
 }
 
-inline std::string xlsxRelations(const std::string& second = "Target=\"worksheets/sheet2.xml\"") {
+inline std::string xlsxRelations(const std::string& second = "Target=\"../xl/worksheets/sheet2.xml\"") {
     const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     return "<?xml version=\"1.0\"?><Relationships "
            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -96,7 +96,7 @@ inline Entries xlsxBook(const std::string& workbook, const std::string& relation
          "  <si><r><t>Tok</t></r><r><rPr><i/></rPr><t>yo</t></r><rPh sb=\"0\" "
          "eb=\"2\"><t>TOUKYOU</t></rPh></si>\n"
          "  <si><t>Ok</t></si>\n  <si><t>merged</t></si>\n  <si><t "
-         "xml:space=\"preserve\">R&amp;D_x000A_Lab</t></si>\n"
+         "xml:space=\"preserve\">R&amp;D_x000a_Lab_x002E_</t></si>\n"
          "</sst>"},
         {"xl/styles.xml",
          "<?xml version=\"1.0\"?><styleSheet "

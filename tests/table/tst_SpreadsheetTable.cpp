@@ -86,12 +86,12 @@ private slots:
                                           << "Item|Price|When|Ok" << from1904 << "-N--";
         // From B2 to D3, the empty column C kept.
         QTest::newRow("xlsx: by name, from B2") << "xlsx" << false << "Notes" << true << "Notes"
-                                                << "Note||" << QStringList{"R&D\nLab||7"} << "--N";
+                                                << "Note||" << QStringList{"R&D\nLab.||7"} << "--N";
         QTest::newRow("xlsx: by number") << "xlsx" << false << "2" << true << "Notes"
-                                         << "Note||" << QStringList{"R&D\nLab||7"} << "--N";
+                                         << "Note||" << QStringList{"R&D\nLab.||7"} << "--N";
         QTest::newRow("xlsx: no header")
             << "xlsx" << false << "Notes" << false << "Notes"
-            << "Column 1|Column 2|Column 3" << QStringList{"Note||", "R&D\nLab||7"} << "--N";
+            << "Column 1|Column 2|Column 3" << QStringList{"Note||", "R&D\nLab.||7"} << "--N";
         QTest::newRow("ods: the first sheet")
             << "ods" << false << "" << true << "Sales"
             << "Item|Price|When|Ok" << QStringList{"Tokyo|1,234.50 \u20AC|01/05/24|TRUE",
@@ -268,6 +268,11 @@ private slots:
         sheets::Entries backwards = sheets::xlsx();
         backwards[5].second = sheets::xlsxSheet("<row r=\"3\"><c r=\"A3\"><v>1</v></c></row>"
                                                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
+        sheets::Entries cutShort = sheets::xlsx();
+        cutShort[5].second = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                             "spreadsheetml/2006/main\"><dimension ref=\"A1\"/>";
+        QTest::newRow("a sheet's XML cut short") << zipBytes(scratch, cutShort) << ""
+                                                 << "is damaged: an XML part ends early";
         QTest::newRow("rows out of order") << zipBytes(scratch, backwards) << ""
                                            << "row 2 comes after row 3";
         sheets::Entries missing = sheets::xlsx();

@@ -53,10 +53,10 @@ private slots:
             << QStringList{"book.xlsx"}
             << "Item Price When Ok Tokyo 1,234.50 2024-01-05 TRUE Sum 1,234.50 #DIV/0! 12.50% merged";
         QTest::newRow("xlsx, a sheet by name")
-            << QStringList{"--sheet", "Notes", "book.xlsx"} << "Note R&D Lab 7";
+            << QStringList{"--sheet", "Notes", "book.xlsx"} << "Note R&D Lab. 7";
         QTest::newRow("xlsx, a sheet by number, no header")
             << QStringList{"--sheet", "2", "--no-header", "book.xlsx"}
-            << "Column 1 Column 2 Column 3 Note R&D Lab 7";
+            << "Column 1 Column 2 Column 3 Note R&D Lab. 7";
         QTest::newRow("ods named .csv") << QStringList{"book.csv", "--columns", "Price,Item"}
                                         << "Price Item 1,234.50 \u20AC Tokyo merged again again";
     }
