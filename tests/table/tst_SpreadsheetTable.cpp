@@ -3,11 +3,14 @@
 #include "table/SheetRows.h"
 #include "table/SpreadsheetTable.h"
 #include "table/ZipArchive.h"
+#include "tests/support/Watchdog.h"
 #include "tests/table/SpreadsheetFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 using zp::table::InputError;
 using zp::table::SheetRows;
@@ -63,10 +66,20 @@ class tst_SpreadsheetTable : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    // A reader that loops for ever on some input ends the test in seconds, naming the check.
+    std::optional<zp::test::Watchdog> watchdog_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
+    void init() {
+        watchdog_.emplace(std::chrono::seconds(30),
+                          zp::test::Watchdog::endingTheTest(
+                              std::string(QTest::currentTestFunction()) + " (" +
+                              (QTest::currentDataTag() ? QTest::currentDataTag() : "") + ")"));
+    }
+    void cleanup() { watchdog_.reset(); }
+
     void readsTheSheet_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("date1904");

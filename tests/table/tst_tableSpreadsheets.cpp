@@ -24,10 +24,11 @@ class tst_tableSpreadsheets : public QObject {
         QProcess p;
         p.start(QStringLiteral(ZP_TABLE_BINARY), arguments);
         Run r;
-        if (!p.waitForFinished(60000)) {
+        // A reader that loops for ever fails its check in seconds, naming what was run.
+        if (!p.waitForFinished(30000)) {
             p.kill();
             p.waitForFinished();
-            r.error = QStringLiteral("timed out");
+            r.error = QStringLiteral("timed out after 30 s: ") + arguments.join(QLatin1Char(' '));
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -125,7 +126,7 @@ private slots:
                          ? dir_.filePath(a)
                          : a);
         const Run r = run(args);
-        QCOMPARE(r.status, 2);
+        QVERIFY2(r.status == 2, qPrintable(r.error));
         QVERIFY2(r.error.startsWith(QLatin1String("zorvaneprint-table: ")) && r.error.contains(message),
                  qPrintable(r.error));
         QVERIFY2(!QFile::exists(pdf), "nothing is printed");
