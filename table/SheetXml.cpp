@@ -2,6 +2,8 @@
 
 #include "table/InputError.h"
 
+#include <cstring>
+
 namespace zp::table {
 
 namespace {
@@ -102,17 +104,25 @@ std::size_t SheetXml::markupEnd(std::string_view text, std::size_t at) {
         return past("]]>", 9);
     if (rest.substr(0, 2) == "<?")
         return past("?>", 2);
-    char quote = 0;
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return i + 1;
+    // A tag ends at the first '>' outside quotes: each hop found with memchr, as every byte of a
+    // sheet's rows goes through here.
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    for (const char* p = base + at + 1;;) {
+        const char* gt = static_cast<const char*>(std::memchr(p, '>', std::size_t(end - p)));
+        if (!gt)
+            return std::string_view::npos;
+        const char* dq = static_cast<const char*>(std::memchr(p, '"', std::size_t(gt - p)));
+        const char* sq = static_cast<const char*>(std::memchr(p, '\'', std::size_t((dq ? dq : gt) - p)));
+        const char* quote = sq ? sq : dq;
+        if (!quote)
+            return std::size_t(gt - base) + 1;
+        const char* close =
+            static_cast<const char*>(std::memchr(quote + 1, *quote, std::size_t(end - quote - 1)));
+        if (!close)
+            return std::string_view::npos;
+        p = close + 1;
     }
-    return std::string_view::npos;
 }
 
 bool SheetXml::isTag(std::string_view text, std::size_t at, std::string_view name) {

@@ -172,7 +172,9 @@ private slots:
                                "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Text</x:t></x:is></x:c></x:row>";
             for (int r = 2; r <= Rows; ++r) {
                 const std::string n = std::to_string(r);
-                data += r % 3 == 0 ? "<x:row>" : "<x:row r=\"" + n + "\">";
+                // A '>' inside a quoted attribute ends no tag.
+                data +=
+                    r % 3 == 0 ? "<x:row note='a>b' spans=\"1:2\">" : "<x:row r=\"" + n + "\" note=\"x>y\">";
                 data += "<x:c><x:v>" + n + "</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>row " + n +
                         "</x:t></x:is></x:c></x:row>";
                 if (r == Rows / 2)
