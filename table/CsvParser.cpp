@@ -12,10 +12,13 @@ bool isLineEnd(char c) {
 
 } // namespace
 
-CsvParser::CsvParser(char separator, Quotes quotes, Handler& handler, std::uint64_t startOffset)
+CsvParser::CsvParser(char separator, Quotes quotes, Handler& handler, std::uint64_t startOffset,
+                     const SkippedLines& skipped)
     : separator_(separator)
     , quotes_(quotes)
+    , skipped_(skipped)
     , handler_(handler)
+    , state_(skipped.leadingLines > 0 ? State::LeadingLine : State::RowStart)
     , offset_(startOffset) {}
 
 bool CsvParser::fail(Error error, std::int64_t line) {
@@ -78,9 +81,25 @@ bool CsvParser::feed(std::string_view bytes) {
                 ++line_;
         };
         switch (state_) {
+        case State::LeadingLine:
+        case State::Comment:
+            if (!isLineEnd(c)) { // the rest of the line at once
+                const std::size_t end = bytes.find_first_of("\r\n", i);
+                i = (end == std::string_view::npos ? n : end) - 1;
+                afterCr_ = false;
+                break;
+            }
+            countLine();
+            if (state_ == State::Comment || line_ > skipped_.leadingLines)
+                state_ = State::RowStart;
+            break;
         case State::RowStart:
             if (isLineEnd(c)) {
                 countLine(); // a blank line, or the LF of a CRLF that ended a row
+                break;
+            }
+            if (skipped_.comment && c == *skipped_.comment) {
+                state_ = State::Comment;
                 break;
             }
             rowStart_ = offset_ + i;
@@ -160,6 +179,8 @@ bool CsvParser::finish() {
     if (error_ != Error::None)
         return false;
     switch (state_) {
+    case State::LeadingLine:
+    case State::Comment:
     case State::RowStart:
         break;
     case State::Quoted:

@@ -2,10 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zp::table {
+
+// The lines of a CSV text that hold no row (see CsvParser).
+struct SkippedLines {
+    std::int64_t leadingLines = 0;
+    std::optional<char> comment;
+};
 
 // Reads CSV text (RFC 4180) fed to it piece by piece, in any split: fields separated by one
 // character, rows ended by LF, CR or CRLF, a field in double quotes holding separators, line
@@ -16,6 +23,10 @@ namespace zp::table {
 // programs do: one inside an unquoted field (12" pipe), and one that would close a quoted field
 // but is followed by more text ("a"b reads a"b, going on unquoted). Each such line is told to
 // the handler. Quotes::Strict refuses both. Both refuse a quoted field that is never closed.
+//
+// Lines that hold no row: SkippedLines::leadingLines lines at the start of the text, whatever they
+// hold, and each line that starts with SkippedLines::comment where a row could start, so that a
+// comment character at the start of a line inside a quoted field is text. Both count as lines.
 class CsvParser final {
 public:
     enum class Quotes { Lenient, Strict };
@@ -32,7 +43,8 @@ public:
         ~Handler() = default;
     };
 
-    CsvParser(char separator, Quotes quotes, Handler& handler, std::uint64_t startOffset = 0);
+    CsvParser(char separator, Quotes quotes, Handler& handler, std::uint64_t startOffset = 0,
+              const SkippedLines& skipped = {});
 
     // False once the text is malformed; error() and errorLine() then say how and where, and the
     // parser takes nothing more.
@@ -45,7 +57,7 @@ public:
     std::int64_t line() const { return line_; }
 
 private:
-    enum class State { RowStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
+    enum class State { LeadingLine, Comment, RowStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
     enum class SeparatorEnds { Yes, No }; // inside quotes a separator is text
     bool takePlainRun(std::string_view bytes, std::size_t& i, SeparatorEnds separatorEnds);
@@ -55,6 +67,7 @@ private:
 
     char separator_;
     Quotes quotes_;
+    SkippedLines skipped_;
     Handler& handler_;
     State state_ = State::RowStart;
     std::string field_;

@@ -51,9 +51,9 @@ QString errorName(CsvParser::Error error) {
 // The text fed in the given pieces, then finished. Every call is made even after a failure: a
 // parser that failed must take nothing more and keep saying so.
 QStringList parse(const std::vector<std::string_view>& pieces, char separator, CsvParser::Quotes quotes,
-                  std::uint64_t startOffset) {
+                  std::uint64_t startOffset, const zp::table::SkippedLines& skipped) {
     Transcript transcript;
-    CsvParser parser(separator, quotes, transcript, startOffset);
+    CsvParser parser(separator, quotes, transcript, startOffset, skipped);
     bool ok = true;
     for (std::string_view piece : pieces)
         ok = parser.feed(piece) && ok;
@@ -82,10 +82,18 @@ private slots:
         QTest::addColumn<CsvParser::Quotes>("quotes");
         QTest::addColumn<quint64>("startOffset");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("leadingLines");
+        QTest::addColumn<QByteArray>("comment"); // empty: none
         using Q = CsvParser::Quotes;
         const auto row = [](const char* name, QByteArray input, QStringList expected, Q quotes = Q::Lenient,
-                            char separator = ',', quint64 startOffset = 0) {
-            QTest::newRow(name) << input << separator << quotes << startOffset << expected;
+                            char separator = ',', quint64 startOffset = 0, int leadingLines = 0,
+                            QByteArray comment = {}) {
+            QTest::newRow(name) << input << separator << quotes << startOffset << expected << leadingLines
+                                << comment;
+        };
+        const auto skipping = [&](const char* name, QByteArray input, int leadingLines, QByteArray comment,
+                                  QStringList expected) {
+            row(name, input, expected, Q::Lenient, ',', 0, leadingLines, comment);
         };
         row("empty text", "", {"end L1"});
         row("blank lines only", "\n\r\n\r", {"end L4"});
@@ -131,6 +139,24 @@ private slots:
         row("strict: text after a closing quote", "\"a\nb\"c\n", {"error StrayQuote L2"}, Q::Strict);
         row("unclosed quote", "x\n\"abc\ndef", {"L1@0 x", "error UnclosedQuote L2"});
         row("unclosed quote after a doubled one", "\"a\"\"", {"error UnclosedQuote L1"}, Q::Strict);
+
+        // Lines that hold no row still count: rows and errors name their lines in the file.
+        skipping("leading lines skipped whatever they hold", "title \"x\nnotes,a,b\nh\n1\n", 2, {},
+                 {"L3@19 h", "L4@21 1", "end L5"});
+        skipping("leading lines ended by CRLF and CR", "a\r\nb\rc,d\r\ne\n", 2, {},
+                 {"L3@5 c|d", "L4@10 e", "end L5"});
+        skipping("more leading lines than the text has", "a\nb", 5, {}, {"end L2"});
+        skipping("comment lines", "#one\nh,i\n# two, with \"\n1,2\n#\n", 0, "#",
+                 {"L2@5 h|i", "L4@23 1|2", "end L6"});
+        skipping("comment lines ended by CRLF", "#a\r\nx\r\n#b\r\ny", 0, "#",
+                 {"L2@4 x", "L4@11 y", "end L4"});
+        skipping("a comment character inside a row is text", "a#b,#\n", 0, "#", {"L1@0 a#b|#", "end L2"});
+        skipping("a quoted field's line that starts with the comment character",
+                 "a,\"one\n# two\"\n#three\nb\n", 0, "#", {"L1@0 a|one\\n# two", "L4@21 b", "end L5"});
+        skipping("a quoted first field is no comment", "\"#a\",b\n", 0, "#", {"L1@0 #a|b", "end L2"});
+        skipping("leading lines, then comments", "x\n#y\n# z\nh\n", 1, "#", {"L4@9 h", "end L5"});
+        skipping("an error after comments names its line", "#c\n\"open\n", 0, "#",
+                 {"error UnclosedQuote L2"});
     }
 
     void fields() {
@@ -139,12 +165,18 @@ private slots:
         QFETCH(CsvParser::Quotes, quotes);
         QFETCH(quint64, startOffset);
         QFETCH(QStringList, expected);
+        QFETCH(int, leadingLines);
+        QFETCH(QByteArray, comment);
         const std::string_view text(input.constData(), static_cast<std::size_t>(input.size()));
+        zp::table::SkippedLines skipped;
+        skipped.leadingLines = leadingLines;
+        if (!comment.isEmpty())
+            skipped.comment = comment[0];
 
-        QCOMPARE(parse({text}, separator, quotes, startOffset), expected);
+        QCOMPARE(parse({text}, separator, quotes, startOffset, skipped), expected);
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
             const QStringList read =
-                parse({text.substr(0, cut), text.substr(cut)}, separator, quotes, startOffset);
+                parse({text.substr(0, cut), text.substr(cut)}, separator, quotes, startOffset, skipped);
             if (read != expected)
                 QFAIL(qPrintable(
                     QStringLiteral("cut after byte %1:\n%2").arg(cut).arg(read.join(QLatin1Char('\n')))));
@@ -152,7 +184,7 @@ private slots:
         std::vector<std::string_view> bytes;
         for (std::size_t i = 0; i < text.size(); ++i)
             bytes.push_back(text.substr(i, 1));
-        QCOMPARE(parse(bytes, separator, quotes, startOffset), expected);
+        QCOMPARE(parse(bytes, separator, quotes, startOffset, skipped), expected);
     }
 };
 
