@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -79,6 +81,76 @@ void writeAll(int fd, const char* data, std::size_t length, const std::string& f
 
 } // namespace
 
+// The temporary file an input goes into: its bytes as they come, or expanded once its first
+// bytes say it is compressed.
+class InputFile::Copy final {
+public:
+    // knownSize: the input's size when it is a file, else 0.
+    Copy(const std::string& name, std::uint64_t knownSize)
+        : folder_(temporaryFolder())
+        , fd_(unnamedTemporaryFile(folder_))
+        , name_(name)
+        , knownSize_(knownSize) {
+        if (fd_.get() < 0)
+            throw failures::fileNotWritable(folder_, "no temporary file for the input: " + reasonOf(errno));
+    }
+
+    void write(const char* data, std::size_t length) {
+        if (decided_)
+            return pass(data, length);
+        head_.append(data, length);
+        if (head_.size() >= Decompression::SignatureBytes)
+            decide();
+    }
+    // The input's end.
+    void end() {
+        if (!decided_)
+            decide();
+        if (expansion_)
+            expansion_->finish();
+    }
+    Compression compression() const { return compression_; }
+    std::size_t size() const { return std::size_t(written_); }
+    int release() { return fd_.release(); }
+
+private:
+    void decide() {
+        decided_ = true;
+        compression_ = Decompression::of(head_);
+        if (compression_ != Compression::None) {
+            struct statvfs fs {};
+            const std::uint64_t free = ::fstatvfs(fd_.get(), &fs) == 0
+                                           ? std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize)
+                                           : UINT64_MAX;
+            expansion_ = std::make_unique<Decompression>(
+                compression_, name_, knownSize_, free,
+                [this](const char* data, std::size_t length) { store(data, length); });
+        }
+        const std::string head = std::move(head_);
+        pass(head.data(), head.size());
+    }
+    void pass(const char* data, std::size_t length) {
+        if (expansion_)
+            expansion_->feed(std::string_view(data, length));
+        else
+            store(data, length);
+    }
+    void store(const char* data, std::size_t length) {
+        writeAll(fd_.get(), data, length, folder_);
+        written_ += length;
+    }
+
+    std::string folder_;
+    Descriptor fd_;
+    std::string name_;
+    std::uint64_t knownSize_;
+    std::string head_; // the first bytes, until they say what the input is
+    bool decided_ = false;
+    Compression compression_ = Compression::None;
+    std::unique_ptr<Decompression> expansion_;
+    std::uint64_t written_ = 0;
+};
+
 InputFile::InputFile(const std::string& path)
     : name_(path == "-" ? StandardInputName : path) {
     const bool standardInput = path == "-";
@@ -92,6 +164,15 @@ InputFile::InputFile(const std::string& path)
     if (S_ISREG(st.st_mode)) {
         if (!standardInput)
             ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        char first[Decompression::SignatureBytes];
+        const ssize_t n = ::pread(fd.get(), first, sizeof first, 0);
+        if (n < 0)
+            throw InputError(name_, 0, reasonOf(errno));
+        if (const Compression compression = Decompression::of(std::string_view(first, std::size_t(n)));
+            compression != Compression::None) {
+            expandToTemporaryFile(fd.get(), compression, std::uint64_t(st.st_size));
+            return;
+        }
         fd_ = fd.release();
         size_ = static_cast<std::size_t>(st.st_size);
         modified_ = st.st_mtim;
@@ -124,15 +205,11 @@ InputFile::~InputFile() {
 // until a writer has shown up (data, or a read that would wait) an end is only believed when the
 // pipe says it was hung up, else the pipe is watched for a writer for a few seconds.
 void InputFile::copyToTemporaryFile(int from) {
-    const std::string folder = temporaryFolder();
-    Descriptor copy(unnamedTemporaryFile(folder));
-    if (copy.get() < 0)
-        throw failures::fileNotWritable(folder, "no temporary file for the input: " + reasonOf(errno));
+    Copy copy(name_, 0);
     const bool nonBlocking = (::fcntl(from, F_GETFL) & O_NONBLOCK) != 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WriterWaitSeconds);
     bool writerSeen = !nonBlocking; // a blocking read waits for its writer by itself
     std::vector<char> buffer(CopyBytes);
-    std::size_t total = 0;
     for (;;) {
         if (Interruption::caught() != 0)
             throw InputError(name_, 0, "interrupted");
@@ -147,8 +224,7 @@ void InputFile::copyToTemporaryFile(int from) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n > 0) {
             writerSeen = true;
-            writeAll(copy.get(), buffer.data(), std::size_t(n), folder);
-            total += std::size_t(n);
+            copy.write(buffer.data(), std::size_t(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -177,8 +253,37 @@ void InputFile::copyToTemporaryFile(int from) {
         if (ready > 0 && (p[0].revents & POLLHUP) && !(p[0].revents & POLLIN))
             break; // a writer came and went without a word
     }
+    copy.end();
+    keep(copy);
+}
+
+// A compressed file, read from its start to its end.
+void InputFile::expandToTemporaryFile(int from, Compression compression, std::uint64_t size) {
+    Copy copy(name_, size);
+    std::vector<char> buffer(CopyBytes);
+    for (std::uint64_t offset = 0;;) {
+        if (Interruption::caught() != 0) // a large file takes seconds
+            throw InputError(name_, 0, "interrupted");
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw InputError(name_, 0, reasonOf(errno));
+        if (n == 0)
+            break;
+        copy.write(buffer.data(), std::size_t(n));
+        offset += std::uint64_t(n);
+    }
+    copy.end();
+    if (copy.compression() != compression) // the file changed between its first look and its reading
+        throw failures::gridChanged(name_);
+    keep(copy);
+}
+
+void InputFile::keep(Copy& copy) {
+    compression_ = copy.compression();
+    size_ = copy.size();
     fd_ = copy.release();
-    size_ = total;
     struct stat st {};
     if (::fstat(fd_, &st) == 0) {
         modified_ = st.st_mtim;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "table/Decompression.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -13,6 +15,10 @@ namespace zp::table {
 // Opening never blocks: a named pipe that no program opens for writing within a few seconds is
 // refused. Folders, devices and terminals are refused with the reason. Failures are InputError
 // naming the input; a file that changes after opening is told by unchanged().
+//
+// A compressed input (gzip, bzip2, xz, zstd: told by its first bytes, see Decompression), from
+// a file or a pipe, is expanded into such a temporary file as it is read, within the bounds
+// Decompression sets, among them the temporary folder's free space.
 class InputFile final {
 public:
     // The name messages use for standard input.
@@ -26,7 +32,9 @@ public:
 
     // The name for messages: the path, or StandardInputName.
     const std::string& name() const { return name_; }
+    // The size of the text: expanded, for a compressed input.
     std::size_t size() const { return size_; }
+    Compression compression() const { return compression_; }
 
     // Fills to with length bytes from offset; false when the file ends before.
     bool read(char* to, std::size_t length, std::uint64_t offset) const;
@@ -41,11 +49,15 @@ public:
     static constexpr int WriterWaitSeconds = 5;
 
 private:
+    class Copy;
     void copyToTemporaryFile(int from);
+    void expandToTemporaryFile(int from, Compression compression, std::uint64_t size);
+    void keep(Copy& copy);
 
     std::string name_;
     int fd_ = -1;
     std::size_t size_ = 0;
+    Compression compression_ = Compression::None;
     timespec modified_{};
     timespec statusChanged_{};
 };
