@@ -28,10 +28,12 @@ struct RowReader final : CsvParser::Handler {
 
 } // namespace
 
-CsvRowIndex::CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes)
+CsvRowIndex::CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes,
+                         std::optional<char> comment)
     : file_(file)
     , separator_(separator)
-    , quotes_(quotes) {}
+    , quotes_(quotes)
+    , comments_{0, comment} {}
 
 const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
     if (r < 0 || r >= std::int32_t(starts_.size()))
@@ -45,7 +47,7 @@ const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
     const std::string_view bytes = std::string_view(block_).substr(std::size_t(start - blockStart_),
                                                                    std::size_t(rowStart(r + 1) - start));
     RowReader reader(cells_);
-    CsvParser parser(separator_, quotes_, reader);
+    CsvParser parser(separator_, quotes_, reader, 0, comments_);
     // The index pass found one row of at most as many fields as there are cells in these bytes;
     // anything else is a file rewritten since.
     if (!parser.feed(bytes) || !parser.finish() || reader.rows != 1 || reader.count > cells_.size())

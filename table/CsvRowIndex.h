@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class InputFile;
 // since its rows were indexed fails with failures::gridChanged. Rows count from 0.
 class CsvRowIndex final {
 public:
-    CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes);
+    // comment: the comment character, whose lines between rows a row's bytes may hold.
+    CsvRowIndex(const InputFile& file, char separator, CsvParser::Quotes quotes, std::optional<char> comment);
 
     void add(std::uint64_t start) { starts_.push_back(start); }
     std::size_t size() const { return starts_.size(); }
@@ -34,6 +36,7 @@ private:
     const InputFile& file_;
     char separator_;
     CsvParser::Quotes quotes_;
+    SkippedLines comments_;
     std::vector<std::uint64_t> starts_;
     std::int32_t cachedRow_ = -1; // none
     std::vector<std::string> cells_;

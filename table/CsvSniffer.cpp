@@ -20,7 +20,7 @@ constexpr std::int64_t SampleRows = 100;
 // Whether text, the start of an input, reads as a table with this separator: at least two
 // fields a row, every row as many as the first, every quote where it belongs. A row cut off
 // by the end of the sample does not count.
-bool readsCleanly(std::string_view text, char separator, bool cut) {
+bool readsCleanly(std::string_view text, char separator, bool cut, const SkippedLines& skipped) {
     struct Counter final : CsvParser::Handler {
         std::size_t fields = 0, first = 0;
         std::int64_t rows = 0;
@@ -39,15 +39,37 @@ bool readsCleanly(std::string_view text, char separator, bool cut) {
         const std::size_t end = text.find_last_of("\r\n");
         text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
     }
-    CsvParser parser(separator, CsvParser::Quotes::Strict, counter);
+    CsvParser parser(separator, CsvParser::Quotes::Strict, counter, 0, skipped);
     const bool fine = parser.feed(text) && (parser.finish() || cut);
     return fine && counter.rows > 0 && counter.first >= 2 && counter.even;
+}
+
+// Where the first line that may hold a row starts: after the leading lines skipped, comment
+// lines and blank lines. No quote can have opened before it.
+std::size_t firstRowLine(std::string_view text, const SkippedLines& skipped) {
+    std::size_t at = 0;
+    const auto nextLine = [&] {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            return false;
+        at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+        return true;
+    };
+    for (std::int64_t line = 0; line < skipped.leadingLines; ++line)
+        if (!nextLine())
+            return text.size();
+    while (at < text.size() &&
+           (text[at] == '\r' || text[at] == '\n' || (skipped.comment && text[at] == *skipped.comment)))
+        if (!nextLine())
+            return text.size();
+    return at;
 }
 
 } // namespace
 
 CsvSniffer::CsvSniffer(const std::string& name, const std::string& path, std::string_view first, Input input,
-                       std::optional<char> separator) {
+                       std::optional<char> separator, const SkippedLines& skipped)
+    : skipped_(skipped) {
     // UTF-32LE's mark begins with UTF-16LE's: the longer one is looked for first.
     using namespace std::string_view_literals;
     if (first.substr(0, 4) == "\xFF\xFE\0\0"sv || first.substr(0, 4) == "\0\0\xFE\xFF"sv)
@@ -61,14 +83,14 @@ CsvSniffer::CsvSniffer(const std::string& name, const std::string& path, std::st
     sample_ = std::string(text.substr(0, SampleBytes));
     sampleCut_ = text.size() > SampleBytes || input == Input::MoreFollows;
     detected_ = !separator;
-    separator_ = separator ? *separator : detectSeparator(path, text);
+    separator_ = separator ? *separator : detectSeparator(path, text.substr(firstRowLine(text, skipped)));
 }
 
 std::string CsvSniffer::separatorNote(std::int64_t line, Told told) const {
     std::string better;
-    if (!readsCleanly(sample_, separator_, sampleCut_))
+    if (!readsCleanly(sample_, separator_, sampleCut_, skipped_))
         for (const char other : CommonSeparators)
-            if (other != separator_ && readsCleanly(sample_, other, sampleCut_)) {
+            if (other != separator_ && readsCleanly(sample_, other, sampleCut_, skipped_)) {
                 better = "the first lines read cleanly with --separator " + separatorName(other);
                 break;
             }

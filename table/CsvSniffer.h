@@ -1,5 +1,7 @@
 #pragma once
 
+#include "table/CsvParser.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,13 +13,14 @@ namespace zp::table {
 // What the first bytes of a CSV input say about the rest: where the text starts (after a UTF-8
 // byte-order mark), which separator it uses, and, once a line failed, whether another common
 // separator would have read the first lines cleanly. UTF-16 and UTF-32 fail with InputError.
+// Skipped lines (leading ones and comments) are not looked at for the separator.
 class CsvSniffer final {
 public:
     enum class Input { Whole, MoreFollows };
     // name: the input as messages name it; path: the name given, whose suffix may say tab.
     // first: the input's first bytes, input: whether they are all of it.
     CsvSniffer(const std::string& name, const std::string& path, std::string_view first, Input input,
-               std::optional<char> separator);
+               std::optional<char> separator, const SkippedLines& skipped = {});
 
     // The offset of the text's first byte.
     std::size_t textStart() const { return textStart_; }
@@ -38,6 +41,7 @@ public:
 
 private:
     std::size_t textStart_ = 0;
+    SkippedLines skipped_;
     std::string sample_; // the text's first bytes
     bool sampleCut_ = false;
     bool detected_ = false;

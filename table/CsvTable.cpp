@@ -7,6 +7,7 @@
 #include "table/CsvColumnKinds.h"
 #include "table/CsvRowIndex.h"
 #include "table/CsvSniffer.h"
+#include "table/Decompression.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
 #include "table/RepairWarning.h"
@@ -36,6 +37,8 @@ struct CsvTable::Impl final : CsvParser::Handler {
     const std::string& path; // the name messages use
     Header headerMode = Header::FirstRow;
     CsvParser::Quotes quotes = CsvParser::Quotes::Lenient;
+    SkippedLines skipped;
+    Ragged ragged = Ragged::Refuse;
     std::vector<char> chunk; // the input's first bytes, then each chunk of the index pass
     CsvSniffer sniffer;
     std::vector<std::string> headers;
@@ -49,6 +52,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
     bool chunkValid = true;
     std::int64_t rowsEnded = 0; // the header row included
     std::size_t fieldIndex = 0; // fields so far in the current row
+    std::size_t widest = 0;     // the most fields of a row
     bool invalidUtf8 = false;
     std::int64_t tooLong = 0, tooLongFirstLine = 0;
     std::size_t tooLongFields = 0;
@@ -65,11 +69,14 @@ struct CsvTable::Impl final : CsvParser::Handler {
         , path(file.name())
         , headerMode(options.header)
         , quotes(options.quotes)
+        , skipped(options.skipped)
+        , ragged(options.ragged)
         , chunk(firstChunk())
-        , sniffer(path, p, std::string_view(chunk.data(), chunk.size()),
+        , sniffer(path, file.compression() == Compression::None ? p : Decompression::withoutSuffix(p),
+                  std::string_view(chunk.data(), chunk.size()),
                   file.size() > chunk.size() ? CsvSniffer::Input::MoreFollows : CsvSniffer::Input::Whole,
-                  options.separator)
-        , index(file, sniffer.separator(), quotes)
+                  options.separator, skipped)
+        , index(file, sniffer.separator(), quotes, skipped.comment)
         , kinds(options.decimalMark) {
         readThrough(sniffer.textStart());
         std::vector<char>().swap(chunk);
@@ -97,8 +104,11 @@ struct CsvTable::Impl final : CsvParser::Handler {
         return std::size_t(column);
     }
 
+    // The columns a field may fall in: any in the first row, or when padding, else the first
+    // row's (the longer rows refuse the file).
     std::size_t columnsKnown() const {
-        return rowsEnded == 0 ? std::numeric_limits<std::size_t>::max() : headers.size();
+        return rowsEnded == 0 || ragged == Ragged::Pad ? std::numeric_limits<std::size_t>::max()
+                                                       : headers.size();
     }
 
     // CsvParser::Handler, for the index pass.
@@ -124,7 +134,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
             for (std::size_t c = 0; c < firstRow.size(); ++c)
                 headers.push_back(headerMode == Header::FirstRow ? utf8::repaired(firstRow[c])
                                                                  : "Column " + std::to_string(c + 1));
-        } else if (fieldIndex > headers.size()) {
+        } else if (fieldIndex > headers.size() && ragged == Ragged::Refuse) {
             if (tooLong++ == 0) {
                 tooLongFirstLine = line;
                 tooLongFields = fieldIndex;
@@ -133,6 +143,7 @@ struct CsvTable::Impl final : CsvParser::Handler {
         if (invalidUtf8)
             repaired.note(line);
         invalidUtf8 = false;
+        widest = std::max(widest, fieldIndex);
         fieldIndex = 0;
         if (rowsEnded++ == 0 && headerMode == Header::FirstRow)
             return;
@@ -174,9 +185,16 @@ struct CsvTable::Impl final : CsvParser::Handler {
                              separatorNote(line));
     }
 
+    // A first row that starts with '#' is most likely a comment, unless comments are skipped.
+    std::string commentNote() const {
+        if (skipped.comment || firstRow.empty() || firstRow.front().substr(0, 1) != "#")
+            return {};
+        return " (the first row starts with '#': --comment '#' skips such comment lines)";
+    }
+
     // chunk holds the file's first bytes; the rest is read into it as the parse goes on.
     void readThrough(std::size_t begin) {
-        CsvParser parser(sniffer.separator(), quotes, *this, begin);
+        CsvParser parser(sniffer.separator(), quotes, *this, begin, skipped);
         indexParser = &parser;
         std::uint64_t chunkAt = 0; // where in the file chunk starts
         std::size_t chunkLength = chunk.size();
@@ -208,14 +226,22 @@ struct CsvTable::Impl final : CsvParser::Handler {
         indexParser = nullptr;
 
         if (rowsEnded == 0)
-            throw InputError(path, 0, "no rows to print (the file is empty)");
+            throw InputError(path, 0,
+                             parser.line() > 1 && (skipped.leadingLines > 0 || skipped.comment)
+                                 ? "no rows to print (every line is skipped or a comment)"
+                                 : "no rows to print (the file is empty)");
         if (tooLong > 0)
             throw InputError(path, tooLongFirstLine,
                              "row has " + plural(std::int64_t(tooLongFields), "field", "fields") +
                                  ", the first row " +
                                  plural(std::int64_t(headers.size()), "field", "fields") + " (" +
-                                 plural(tooLong, "row", "rows") + " with too many fields, the first here)" +
-                                 separatorNote(tooLongFirstLine));
+                                 plural(tooLong, "row", "rows") +
+                                 " with too many fields, the first here; --ragged pad gives every row "
+                                 "as many columns as the widest)" +
+                                 separatorNote(tooLongFirstLine) + commentNote());
+        // Padded: the columns past the first row's are named by their numbers.
+        for (std::size_t c = headers.size(); c < widest; ++c)
+            headers.push_back("Column " + std::to_string(c + 1));
         if (!strayQuotes.empty())
             warnings.push_back(strayQuotes.text(path, RepairWarning::Unit::Line,
                                                 "a stray quote is taken as text (--strict refuses it)") +

@@ -5,6 +5,7 @@
 #include "table/InputError.h"
 #include "table/NumberText.h"
 #include "table/TableGrid.h"
+#include "tests/table/CompressedFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,12 +17,14 @@
 using zp::table::CsvTable;
 using zp::table::DecimalMark;
 using zp::table::InputError;
+using zp::test::Packing;
 
 // A read of the table or of the grid over it.
 using TableRead = std::function<void(CsvTable&, zp::table::TableGrid&)>;
 
 Q_DECLARE_METATYPE(zp::table::DecimalMark)
 Q_DECLARE_METATYPE(TableRead)
+Q_DECLARE_METATYPE(zp::test::Packing)
 
 namespace {
 
@@ -112,6 +115,136 @@ private slots:
         QCOMPARE(table.separator(), separator);
     }
 
+    // Lines that hold no row: leading lines and lines starting with the comment character, never
+    // a line of a quoted field, also when a row is read back after them; the separator is told
+    // from the first row after them. Ragged rows padded to the widest row, the columns past the
+    // first row's named by their numbers, their numbers seen.
+    void skippedLinesAndRaggedRows_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<bool>("comments"); // '#'
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<bool>("noHeader");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("numeric"); // per column, 1 when numeric
+        QTest::newRow("commented TSV")
+            << QByteArray("# tz data\n#codes\tname\ncode\tname\n# inside\nAD\tAndorra\n#\n") << 0 << true
+            << false << false << "[code|name] [AD|Andorra]"
+            << "00";
+        QTest::newRow("a quoted field's line that starts with #")
+            << QByteArray("a,b\n1,\"x\n# not a comment\"\n#real\n2,y\n") << 0 << true << false << false
+            << "[a|b] [1|x\\n# not a comment] [2|y]"
+            << "10";
+        QTest::newRow("leading lines, whatever they hold")
+            << QByteArray("Report; 2026; \"draft\nh1,h2\n1,2\n") << 1 << false << false << false
+            << "[h1|h2] [1|2]"
+            << "11";
+        QTest::newRow("separator told after comments")
+            << QByteArray("# a;b;c;d\nname,v\nx,1\n") << 0 << true << false << false << "[name|v] [x|1]"
+            << "01";
+        QTest::newRow("ragged rows padded") << QByteArray("a,b\n1,2,3\n4\n5,6,x,8\n") << 0 << false << true
+                                            << false << "[a|b|Column 3|Column 4] [1|2|3|] [4|||] [5|6|x|8]"
+                                            << "1101";
+        QTest::newRow("ragged rows padded, no header")
+            << QByteArray("1\n2,3\n") << 0 << false << true << true << "[Column 1|Column 2] [1|] [2|3]"
+            << "11";
+        QTest::newRow("comments, leading lines and padding")
+            << QByteArray("x\n#c\ncode\tname\nAD\tAndorra\tnote\n") << 1 << true << true << false
+            << "[code|name|Column 3] [AD|Andorra|note]"
+            << "000";
+    }
+    void skippedLinesAndRaggedRows() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, skip);
+        QFETCH(bool, comments);
+        QFETCH(bool, pad);
+        QFETCH(bool, noHeader);
+        QFETCH(QString, expected);
+        QFETCH(QString, numeric);
+        CsvTable::Options options;
+        options.skipped.leadingLines = skip;
+        if (comments)
+            options.skipped.comment = '#';
+        options.ragged = pad ? CsvTable::Ragged::Pad : CsvTable::Ragged::Refuse;
+        options.header = noHeader ? CsvTable::Header::None : CsvTable::Header::FirstRow;
+        CsvTable table(write(QStringLiteral("lines.csv"), bytes), options);
+        QCOMPARE(show(contents(table)), expected);
+        QString kinds;
+        for (int c = 0; c < table.columnCount(); ++c)
+            kinds += table.numeric(c) ? u'1' : u'0';
+        QCOMPARE(kinds, numeric);
+    }
+
+    // A compressed input reads as its text, whatever its name (a .tsv.gz is tab-separated), all
+    // of its members or frames one after the other; damaged and cut-short data are refused
+    // naming the input and what is wrong. Text that merely starts like bzip2's signature is text.
+    void compressed_data() {
+        QTest::addColumn<Packing>("packing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("damage");   // "", "twice" (two members), "cut", "flipped"
+        QTest::addColumn<QString>("expected"); // the cells, or the message after the name
+        const QString cells = QStringLiteral("[name|n] [apple|1] [pear|2]");
+        for (const Packing packing : {Packing::Gzip, Packing::Bzip2, Packing::Xz, Packing::Zstd}) {
+            const QString format = zp::test::packingName(packing);
+            const auto row = [&](const char* what) {
+                return qPrintable(format + QLatin1String(", ") + what);
+            };
+            QTest::newRow(row("named .csv")) << packing << "plain.csv"
+                                             << "" << cells;
+            QTest::newRow(row("named .tsv with its suffix")) << packing << "t.tsv.x"
+                                                             << "" << cells;
+            QTest::newRow(row("two members"))
+                << packing << "twice.csv"
+                << "twice" << cells + QStringLiteral(" [name|n] [apple|1] [pear|2]");
+            QTest::newRow(row("cut short"))
+                << packing << "cut.csv"
+                << "cut"
+                << ": the " + format + " data is cut short: the file ends inside it";
+            QTest::newRow(row("damaged")) << packing << "flipped.csv"
+                                          << "flipped"
+                                          << ": the " + format + " data is damaged: ";
+        }
+    }
+    void compressed() {
+        QFETCH(Packing, packing);
+        QFETCH(QString, name);
+        QFETCH(QString, damage);
+        QFETCH(QString, expected);
+        const bool tabs = name.startsWith(QLatin1String("t.tsv"));
+        QByteArray text = "name,n\napple,1\npear,2\n";
+        if (tabs)
+            text.replace(',', '\t');
+        QByteArray bytes = zp::test::packed(packing, text);
+        if (damage == QLatin1String("twice"))
+            bytes += bytes;
+        if (damage == QLatin1String("cut"))
+            bytes.chop(5);
+        if (damage == QLatin1String("flipped"))
+            for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4; ++i)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+        if (tabs) // the name as a user has it: people.tsv.gz, .bz2, .xz, .zst
+            name = QStringLiteral("t.tsv.") + QStringList{"gz", "bz2", "xz", "zst"}[int(packing)];
+        const std::string path = write(name, bytes);
+        if (!damage.isEmpty() && damage != QLatin1String("twice")) {
+            try {
+                CsvTable table(path, {});
+                QFAIL("accepted");
+            } catch (const InputError& e) {
+                QVERIFY2(QString::fromStdString(e.what()).startsWith(QString::fromStdString(path) + expected),
+                         e.what());
+            }
+            return;
+        }
+        CsvTable table(path, {});
+        QCOMPARE(show(contents(table)), expected);
+        QCOMPARE(table.separator(), tabs ? '\t' : ',');
+    }
+
+    void textLikeABzip2Signature() {
+        CsvTable table(write(QStringLiteral("bz.csv"), "BZh9,x\n1,2\n"), {});
+        QCOMPARE(show(contents(table)), QStringLiteral("[BZh9|x] [1|2]"));
+    }
+
     void givenSeparatorAndNoHeader() {
         CsvTable table(write("b.csv", "1|2\n3|4\n"), {'|', CsvTable::Header::None});
         QCOMPARE(show(contents(table)), QStringLiteral("[Column 1|Column 2] [1|2] [3|4]"));
@@ -122,7 +255,8 @@ private slots:
     // error on the first lines names the detected separator, and another that reads them cleanly.
     void malformed_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("mode"); // 0 as detected, 1 --strict, 2 --separator ,
+        QTest::addColumn<int>(
+            "mode"); // 0 as detected, 1 --strict, 2 --separator ,, 3 --comment #, 4 --skip 2
         QTest::addColumn<QString>("message");
         QTest::newRow("unterminated quote") << QByteArray("a,b\n1,2\n\"open,3\n4,5\n") << 0
                                             << ":3: unterminated quoted field: its closing quote is missing "
@@ -134,12 +268,27 @@ private slots:
             << QByteArray("a\n\"x\"y\n") << 1 << ":2: malformed quotes";
         QTest::newRow("too many fields, counted") << QByteArray("a,b\n1,2\n1,2,3\n\"x\ny\",2\n1,2,3,4\n") << 0
                                                   << ":3: row has 3 fields, the first row 2 fields (2 rows "
-                                                     "with too many fields, the first here) (the "
+                                                     "with too many fields, the first here; --ragged pad "
+                                                     "gives every row as many columns as the widest) (the "
                                                      "separator is ',', detected from the first line)";
-        QTest::newRow("another separator reads cleanly") << QByteArray("name;note\nx;a,b\ny;c\n") << 2
-                                                         << ":2: row has 2 fields, the first row 1 field (1 "
-                                                            "row with too many fields, the first here) (the "
-                                                            "first lines read cleanly with --separator ';')";
+        QTest::newRow("another separator reads cleanly")
+            << QByteArray("name;note\nx;a,b\ny;c\n") << 2
+            << ":2: row has 2 fields, the first row 1 field (1 "
+               "row with too many fields, the first here; --ragged "
+               "pad gives every row as many columns as the widest) "
+               "(the first lines read cleanly with --separator ';')";
+        QTest::newRow("comment lines count in line numbers")
+            << QByteArray("# one\n#two\na,b\n#\n1,2,3\n") << 3
+            << ":5: row has 3 fields, the first row 2 fields";
+        QTest::newRow("skipped lines count in line numbers")
+            << QByteArray("title\nnotes \"x\na,b\n\"open\n") << 4 << ":4: unterminated quoted field";
+        QTest::newRow("a first row that starts with # is pointed at --comment")
+            << QByteArray("# exported data\na,b\n1,2\n") << 0
+            << ":2: row has 2 fields, the first row 1 field (2 rows with too many fields, the first here; "
+               "--ragged pad gives every row as many columns as the widest) (the separator is ',', detected "
+               "from the first line) (the first row starts with '#': --comment '#' skips such comment lines)";
+        QTest::newRow("every line a comment")
+            << QByteArray("#a\n#b\n") << 3 << ": no rows to print (every line is skipped or a comment)";
         QTest::newRow("empty file") << QByteArray() << 0 << ": no rows to print";
         QTest::newRow("blank lines only") << QByteArray("\n\r\n\n") << 0 << ": no rows to print";
         QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
@@ -169,6 +318,10 @@ private slots:
                 options.quotes = zp::table::CsvParser::Quotes::Strict;
             if (mode == 2)
                 options.separator = ',';
+            if (mode == 3)
+                options.skipped.comment = '#';
+            if (mode == 4)
+                options.skipped.leadingLines = 2;
             CsvTable table(path, options);
             QFAIL("accepted");
         } catch (const InputError& e) {
