@@ -51,7 +51,8 @@ QString OptionSpelling::nearest(const QString& name, const QStringList& known) {
     int bestDistance = std::max<int>(2, int(name.size()) / 3) + 1;
     for (const QString& candidate : known) {
         const int d = editDistance(name, candidate);
-        if (d < bestDistance) {
+        // A name all of whose letters differ ("z" for "a") is no slip.
+        if (d < bestDistance && d < std::max(name.size(), candidate.size())) {
             best = candidate;
             bestDistance = d;
         }

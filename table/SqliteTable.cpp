@@ -360,6 +360,36 @@ SqliteTable::SqliteTable(const std::string& path, Source source, const std::stri
 
 SqliteTable::~SqliteTable() = default;
 
+std::string SqliteTable::contents(const std::string& path) {
+    Impl impl;
+    impl.path = path;
+    impl.openReadOnly();
+    sqlite3_busy_timeout(impl.db, BusyMilliseconds);
+    const char* sql =
+        "SELECT type, name FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE "
+        "'sqlite\\_%' ESCAPE '\\' ORDER BY type, name";
+    if (sqlite3_prepare_v2(impl.db, sql, -1, &impl.stmt, nullptr) != SQLITE_OK)
+        impl.fail("cannot read the database");
+    std::string tables, views;
+    int rc;
+    while ((rc = sqlite3_step(impl.stmt)) == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(impl.stmt, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(impl.stmt, 1));
+        std::string& list = type && std::strcmp(type, "view") == 0 ? views : tables;
+        list += (list.empty() ? "" : ", ") + utf8::repaired(name ? name : "");
+    }
+    if (rc != SQLITE_DONE)
+        impl.fail("cannot read the database");
+    if (tables.empty() && views.empty())
+        return "the database holds no table or view";
+    std::string text;
+    if (!tables.empty())
+        text = "tables: " + tables;
+    if (!views.empty())
+        text += (text.empty() ? "views: " : "; views: ") + views;
+    return text;
+}
+
 std::string SqliteTable::quotedIdentifier(const std::string& name) {
     std::string quoted = "\"";
     for (const char c : name) {

@@ -31,6 +31,10 @@ public:
     SqliteTable(const SqliteTable&) = delete;
     SqliteTable& operator=(const SqliteTable&) = delete;
 
+    // What the database at path holds, for a user to choose from: "tables: a, b; views: v", or
+    // that it holds no table or view. SQLite's own tables are left out. Opened as above.
+    static std::string contents(const std::string& path);
+
     // Name as an SQL identifier: in double quotes, each double quote inside doubled.
     static std::string quotedIdentifier(const std::string& name);
 

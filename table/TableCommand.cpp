@@ -10,8 +10,11 @@
 #include "platform/files/ScratchFolder.h"
 #include "platform/text/FontCoverage.h"
 #include "report/GridReport.h"
+#include "table/ColumnChoice.h"
 #include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
+#include "table/Decompression.h"
+#include "table/InputArguments.h"
 #include "table/InputError.h"
 #include "table/InputFile.h"
 #include "table/OptionSpelling.h"
@@ -37,7 +40,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace zp::table {
 
@@ -206,9 +208,11 @@ struct Settings {
         {QStringLiteral("t"), QStringLiteral("title")},
         QStringLiteral("Report title (default: the file or table name; empty for none)."),
         QStringLiteral("text")};
-    QCommandLineOption columns{{QStringLiteral("c"), QStringLiteral("columns")},
-                               QStringLiteral("Print these columns, by header name, in this order."),
-                               QStringLiteral("a,b,c")};
+    QCommandLineOption columns{
+        {QStringLiteral("c"), QStringLiteral("columns")},
+        QStringLiteral("Print these columns, by header name or number from 1 (1,3-5), in "
+                       "this order."),
+        QStringLiteral("a,b,c")};
     QCommandLineOption widths{{QStringLiteral("w"), QStringLiteral("widths")},
                               QStringLiteral("Relative widths of the printed columns (default: measured)."),
                               QStringLiteral("n,n,n")};
@@ -253,6 +257,7 @@ struct Settings {
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no warnings; errors only.")};
 
+    InputArguments input;   // how a CSV file's lines are read
     ReportArguments report; // how the report is shaped
 
     QList<QCommandLineOption> options() const {
@@ -260,7 +265,7 @@ struct Settings {
                                          sheet,     sqlite,   table,     query,        title,
                                          columns,   widths,   aligns,    decimals,     printer,
                                          output,    force,    landscape, copies,       quiet} +
-               report.options();
+               input.options() + report.options();
     }
 
     // Every option the command line takes, for OptionSpelling.
@@ -308,9 +313,9 @@ std::unique_ptr<TableSource> openSpreadsheet(Settings& s, const QString& file, s
         return nullptr;
     }
     if (s.parser.isSet(s.separator) || s.parser.isSet(s.strict) || s.parser.isSet(s.decimalComma) ||
-        s.parser.isSet(s.decimalPoint))
-        throw UsageError("--separator, --strict, --decimal-comma and --decimal-point are for CSV files, not "
-                         "spreadsheets");
+        s.parser.isSet(s.decimalPoint) || s.input.anySet(s.parser))
+        throw UsageError("--separator, --strict, --decimal-comma, --decimal-point, --comment, --skip and "
+                         "--ragged are for CSV files, not spreadsheets");
     SpreadsheetTable::Options options;
     options.sheet = utf8(s.parser.value(s.sheet));
     options.header =
@@ -324,16 +329,18 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
     if (s.parser.isSet(s.sqlite)) {
         if (!files.isEmpty())
             throw UsageError("give either a CSV file or --sqlite, not both");
-        if (s.parser.isSet(s.table) == s.parser.isSet(s.query))
-            throw UsageError("--sqlite needs exactly one of --table and --query");
         if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict) ||
-            s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint) || s.parser.isSet(s.sheet))
-            throw UsageError(
-                "--separator, --no-header, --strict, --decimal-comma, --decimal-point and --sheet are for "
-                "files");
+            s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint) || s.parser.isSet(s.sheet) ||
+            s.input.anySet(s.parser))
+            throw UsageError("--separator, --no-header, --strict, --decimal-comma, --decimal-point, --sheet, "
+                             "--comment, --skip and --ragged are for files");
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
             throw InputError(path, 0, "no such file");
+        if (s.parser.isSet(s.table) && s.parser.isSet(s.query))
+            throw UsageError("--sqlite needs exactly one of --table and --query");
+        if (!s.parser.isSet(s.table) && !s.parser.isSet(s.query))
+            throw UsageError("--sqlite needs --table or --query; " + SqliteTable::contents(path));
         std::unique_ptr<SqliteTable> db;
         if (s.parser.isSet(s.table)) {
             title = utf8(s.parser.value(s.table));
@@ -367,9 +374,18 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
         options.decimalMark = DecimalMark::Comma;
     if (s.parser.isSet(s.decimalPoint))
         options.decimalMark = DecimalMark::Point;
+    try {
+        s.input.read(s.parser, options);
+    } catch (const InputArguments::BadValue& e) {
+        throw UsageError(e.what());
+    }
     auto csv = std::make_unique<CsvTable>(utf8(file), options);
     warnings = csv->warnings();
-    title = file == QLatin1String("-") ? std::string() : utf8(QFileInfo(file).completeBaseName());
+    // people.csv.gz is titled "people", as people.csv is.
+    title = file == QLatin1String("-") ? std::string()
+                                       : utf8(QFileInfo(QString::fromStdString(Decompression::withoutSuffix(
+                                                            utf8(QFileInfo(file).fileName()))))
+                                                  .completeBaseName());
     return csv;
 }
 
@@ -380,32 +396,11 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
             chosen.push_back(c);
         return chosen;
     }
-    // Each name looked up in one index of the headers (the first column of a name wins): a table
-    // may have 100,000 columns, and as many names may be listed.
-    std::unordered_map<std::string, std::int32_t> byName;
-    for (std::int32_t c = source.columnCount() - 1; c >= 0; --c)
-        byName[source.header(c)] = c;
-    std::vector<bool> listed(std::size_t(source.columnCount()), false);
-    for (const std::string& name : splitList(s.parser.value(s.columns))) {
-        const auto named = byName.find(name);
-        if (named == byName.end()) {
-            for (std::int32_t c = 0; c < source.columnCount(); ++c)
-                if (QString::fromStdString(source.header(c))
-                        .compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-                    throw UsageError("--columns: no column \"" + name + "\", but \"" + source.header(c) +
-                                     "\" (names differ in case)");
-            std::string known;
-            for (std::int32_t c = 0; c < source.columnCount(); ++c)
-                known += (c > 0 ? ", " : "") + source.header(c);
-            throw UsageError("--columns: no column \"" + name + "\" (the columns: " + known + ")");
-        }
-        const std::int32_t found = named->second;
-        if (listed[std::size_t(found)])
-            throw UsageError("--columns: \"" + name + "\" is listed twice");
-        listed[std::size_t(found)] = true;
-        chosen.push_back(found);
+    try {
+        return ColumnChoice::chosen(s.parser.value(s.columns), source);
+    } catch (const ColumnChoice::BadList& e) {
+        throw UsageError(e.what());
     }
-    return chosen;
 }
 
 // The printed columns, in order: the grid numbers them as the source does.
@@ -561,6 +556,14 @@ int failed(const Failure& failure) {
         else
             say(std::string("interrupted by ") + Interruption::name(signal) + "; nothing was printed");
         return Interruption::exitStatus(signal);
+    }
+    if (failure.number() == static_cast<std::int32_t>(ErrorNumber::NothingToPrint)) {
+        // What was asked for holds nothing (--pages past the end): a usage error, in its form.
+        std::string text = failure.description();
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+            text[0] = char(text[0] - 'A' + 'a');
+        say(text + " (see --help)");
+        return TableCommand::BadUsage;
     }
     say(failure.messageText());
     if (failure.number() == static_cast<std::int32_t>(ErrorNumber::GridChanged))

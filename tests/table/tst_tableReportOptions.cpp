@@ -297,7 +297,7 @@ private slots:
                  qPrintable(PdfFile(third).text(1)));
         QCOMPARE(run({QStringLiteral("--pages"), QStringLiteral("%1-").arg(pages + 1)},
                      dir_.filePath(QStringLiteral("none.pdf"))),
-                 1);
+                 2); // nothing to print: a usage error
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.pdf"))));
         QCOMPARE(
             run({QStringLiteral("--pages"), QStringLiteral("3-2")}, dir_.filePath(QStringLiteral("bad.pdf"))),

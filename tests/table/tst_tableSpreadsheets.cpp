@@ -107,6 +107,8 @@ private slots:
             << QStringList{"--sheet", "2", "plain.csv"} << "--sheet is for spreadsheet files";
         QTest::newRow("--separator for a spreadsheet")
             << QStringList{"--separator", ";", "book.xlsx"} << "are for CSV files, not spreadsheets";
+        QTest::newRow("--skip for a spreadsheet")
+            << QStringList{"--skip", "1", "book.xlsx"} << "are for CSV files, not spreadsheets";
         QTest::newRow("truncated") << QStringList{"truncated.xlsx"}
                                    << "truncated.xlsx: is damaged or truncated";
     }

@@ -1,5 +1,6 @@
 #include "tests/support/PdfFile.h"
 #include "tests/support/PrintServer.h"
+#include "tests/table/CompressedFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,8 +26,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using zp::test::Packing;
 using zp::test::PdfFile;
 using zp::test::PrintServer;
+
+Q_DECLARE_METATYPE(zp::test::Packing)
 
 namespace {
 
@@ -143,6 +147,18 @@ class tst_zorvaneprintTable : public QObject {
         });
     }
 
+    // A 64-KiB tmpfs mounted at folder, in a mount namespace of this test's own: false where
+    // none can be made (it needs root, as CI runs).
+    static bool mountedSmallFolder(const QString& folder) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !QDir().mkpath(folder) ||
+            ::mount("zp-small", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k,mode=0777") != 0)
+            qFatal("cannot mount a small tmpfs in the test's own namespace");
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -208,7 +224,51 @@ private slots:
         QTest::newRow("ragged: too many fields")
             << "bad.csv" << QByteArray("a,b\n1,2,3\n4,5\n6,7,8,9\n") << none << 2
             << "bad.csv:2: row has 3 fields, the first row 2 fields (2 rows with too many fields, the first "
-               "here) (the separator is ',', detected from the first line)";
+               "here; --ragged pad gives every row as many columns as the widest) (the separator is ',', "
+               "detected from the first line)";
+        QTest::newRow("ragged: padded")
+            << "pad.csv" << QByteArray("a,b\n1,2,3\n4,5\n") << QStringList{"--ragged", "pad"} << 0
+            << "pad a b Column 3 1 2 3 4 5 Page 1";
+        QTest::newRow("comments and ragged rows, as tzdata's zone1970.tab")
+            << "zone.tab"
+            << QByteArray("# tzdb timezone descriptions\n#codes\tcoordinates\tTZ\tcomments\n"
+                          "AD\t+4230+00131\tEurope/Andorra\nAE,OM\t+2518+05518\tAsia/Dubai\tCrozet\n")
+            << QStringList{"--comment", "#", "--no-header", "--ragged", "pad"} << 0
+            << "Column 1 Column 2 Column 3 Column 4 AD +4230+00131 Europe/Andorra AE,OM +2518+05518 "
+               "Asia/Dubai "
+               "Crozet";
+        QTest::newRow("leading lines skipped")
+            << "sk.csv" << QByteArray("Exported 2026-01-04; \"draft\n\nname,n\nx,1\n")
+            << QStringList{"--skip", "2"} << 0 << "sk name n x 1";
+        QTest::newRow("skipped lines counted in the line numbers")
+            << "skl.csv" << QByteArray("title\na\n\"open\n") << QStringList{"--skip", "1"} << 2
+            << "skl.csv:3: unterminated quoted field: its closing quote is missing (the separator is ',', "
+               "detected from the first line)";
+        QTest::newRow("every line a comment")
+            << "allc.csv" << QByteArray("#a\n#b\n") << QStringList{"--comment", "#"} << 2
+            << "allc.csv: no rows to print (every line is skipped or a comment)";
+        QTest::newRow("columns by number and range")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "4,1-2"} << 0
+            << "num d a b 4 1 2 Page 1";
+        QTest::newRow("columns from a number to the last")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "3-"} << 0
+            << "num c d 3 4 Page 1";
+        QTest::newRow("a header named as a number is that column")
+            << "years.csv" << QByteArray("2025,1,x\n7,8,9\n") << QStringList{"--columns", "1"} << 0
+            << "years 1 8 Page 1";
+        QTest::newRow("a column number past the last")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "2-5"} << 2
+            << "--columns 2-5: the table has 4 columns, numbered from 1 (see --help)";
+        QTest::newRow("a range backwards")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "3-1"} << 2
+            << "--columns 3-1: the last column comes before the first (see --help)";
+        QTest::newRow("a column by name and by number")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "b,1-2"} << 2
+            << "--columns: \"1-2\" is listed twice (column 2) (see --help)";
+        QTest::newRow("a misspelled column")
+            << "farm.csv" << QByteArray("nonfarm,farm,total\n1,2,3\n")
+            << QStringList{"--columns", "total,nonfarms"} << 2
+            << "--columns: no column \"nonfarms\"; did you mean \"nonfarm\"? (see --help)";
         QTest::newRow("unterminated quote")
             << "u.csv" << QByteArray("a\n1\n\"open\n2\n") << none << 2
             << "u.csv:3: unterminated quoted field: its closing quote is missing (the separator is ',', "
@@ -221,7 +281,7 @@ private slots:
         QTest::newRow("wrong separator, with the one that reads")
             << "ws.csv" << QByteArray("name;note\nx;a,b\n") << QStringList{"--separator", ","} << 2
             << "ws.csv:2: row has 2 fields, the first row 1 field (1 row with too many fields, the first "
-               "here) "
+               "here; --ragged pad gives every row as many columns as the widest) "
                "(the first lines read cleanly with --separator ';')";
         QTest::newRow("quote is no separator")
             << "k.csv" << QByteArray("a,b\n1,2\n") << QStringList{"--separator", "\""} << 2
@@ -456,6 +516,9 @@ private slots:
         QTest::newRow("bad SQL") << QStringList{"--query", "SELEKT 1"} << 2 << ": the query cannot be run: ";
         QTest::newRow("no columns") << QStringList{"--query", "ATTACH ':memory:' AS m"} << 2
                                     << ": the statement returns no columns; give a SELECT";
+        QTest::newRow("neither table nor query: what the database holds")
+            << QStringList{} << 2
+            << "--sqlite needs --table or --query; tables: items, odd \"name\" (see --help)";
         QTest::newRow("both table and query")
             << QStringList{"--table", "items", "--query", "SELECT 1"} << 2
             << "--sqlite needs exactly one of --table and --query (see --help)";
@@ -848,7 +911,7 @@ private slots:
             << "unknown option --outupt; did you mean --output? (see --help)";
         QTest::newRow("ambiguous prefix")
             << QStringList{"--co", "2", "x.csv"}
-            << "option --co is ambiguous: it could be --columns or --copies (see --help)";
+            << "option --co is ambiguous: it could be --columns or --copies or --comment (see --help)";
         QTest::newRow("unknown letter") << QStringList{"-lz", "x.csv"} << "unknown option -z (see --help)";
         QTest::newRow("missing value")
             << QStringList{"x.csv", "--title"} << "option --title needs a value (see --help)";
@@ -880,6 +943,23 @@ private slots:
             << "give either --decimal-comma or --decimal-point, not both (see --help)";
         QTest::newRow("missing file")
             << QStringList{"missing.csv"} << "missing.csv: no such file or directory";
+        QTest::newRow("pages past the end") << QStringList{"x.csv", "--pages", "500", "-o", "past.pdf"}
+                                            << "nothing to print: the report has 1 page, and the pages asked "
+                                               "for start at page 500 (see --help)";
+        QTest::newRow("--comment of two characters")
+            << QStringList{"x.csv", "--comment", "//"}
+            << "--comment takes one character other than a quote or a line break (see --help)";
+        QTest::newRow("--comment the separator")
+            << QStringList{"x.csv", "--comment", ";", "--separator", ";"}
+            << "--comment and --separator take different characters (see --help)";
+        QTest::newRow("--skip negative") << QStringList{"x.csv", "--skip", "-1"}
+                                         << "--skip takes a number of lines, 0 or more (see --help)";
+        QTest::newRow("--ragged neither") << QStringList{"x.csv", "--ragged", "trim"}
+                                          << "--ragged takes pad or refuse, not \"trim\" (see --help)";
+        QTest::newRow("CSV options with --sqlite")
+            << QStringList{"--sqlite", "shop.db", "--table", "items", "--comment", "#"}
+            << "--separator, --no-header, --strict, --decimal-comma, --decimal-point, --sheet, --comment, "
+               "--skip and --ragged are for files (see --help)";
     }
     void usage() {
         QFETCH(QStringList, args);
@@ -889,6 +969,97 @@ private slots:
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, QStringLiteral("zorvaneprint-table: ") + message + QLatin1Char('\n'));
         QCOMPARE(r.out, QString());
+        QVERIFY(!QFile::exists(path(QStringLiteral("past.pdf"))));
+    }
+
+    // A compressed file prints as its text, whatever its name, titled without its suffixes, from
+    // a file or a pipe; damaged data, and a small file that would expand past its bound (here
+    // lowered to 64 KiB), are bad input: nothing printed.
+    void compressedInput_data() {
+        QTest::addColumn<Packing>("packing");
+        QTest::addColumn<QString>("name"); // empty: piped in
+        QTest::addColumn<QString>("kind"); // "text", "damaged", "bomb"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected"); // the texts printed, or the message after the name
+        QTest::newRow("gzip") << Packing::Gzip << "digits.csv.gz"
+                              << "text" << 0 << "digits n sq 1 1 2 4 Page 1";
+        QTest::newRow("bzip2") << Packing::Bzip2 << "digits.csv.bz2"
+                               << "text" << 0 << "digits n sq 1 1 2 4";
+        QTest::newRow("xz, named as plain text") << Packing::Xz << "digits.csv"
+                                                 << "text" << 0 << "digits n sq 1 1";
+        QTest::newRow("zstd") << Packing::Zstd << "digits.csv.zst"
+                              << "text" << 0 << "digits n sq 1 1 2 4";
+        QTest::newRow("gzip, piped") << Packing::Gzip << ""
+                                     << "text" << 0 << "n sq 1 1 2 4 Page 1";
+        QTest::newRow("zstd, damaged") << Packing::Zstd << "bad.csv.zst"
+                                       << "damaged" << 2 << ": the zstd data is damaged: ";
+        QTest::newRow("gzip, cut short")
+            << Packing::Gzip << "cut.csv.gz"
+            << "cut" << 2 << ": the gzip data is cut short: the file ends inside it";
+        QTest::newRow("gzip bomb") << Packing::Gzip << "bomb.csv.gz"
+                                   << "bomb" << 2 << ": refused: its gzip data expands past ";
+        QTest::newRow("zstd bomb, piped")
+            << Packing::Zstd << ""
+            << "bomb" << 2 << "standard input: refused: its zstd data expands past ";
+    }
+    void compressedInput() {
+        QFETCH(Packing, packing);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        const bool bomb = kind == QLatin1String("bomb");
+        QByteArray bytes = zp::test::packed(packing, bomb ? QByteArray(16 << 20, '\n') : "n,sq\n1,1\n2,4\n");
+        if (kind == QLatin1String("damaged"))
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+        if (kind == QLatin1String("cut"))
+            bytes.chop(4);
+        env_.insert(QStringLiteral("ZORVANEPRINT_EXPANSION_FLOOR"), QStringLiteral("65536"));
+        const auto restore =
+            qScopeGuard([this] { env_.remove(QStringLiteral("ZORVANEPRINT_EXPANSION_FLOOR")); });
+        const QString pdf = path(QStringLiteral("compressed.pdf"));
+        QFile::remove(pdf);
+        const QString file = name.isEmpty() ? QString() : write(name, bytes);
+        const Run r = name.isEmpty() ? finish(*start({QStringLiteral("-o"), pdf}, &bytes), 60000)
+                                     : finish(*start({file, QStringLiteral("-o"), pdf}), 60000);
+        QVERIFY2(!r.timedOut, "the program did not end within 60 s");
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QCOMPARE(r.err, QString());
+            QVERIFY2(allText(pdf).startsWith(squeezed(expected)), qPrintable(allText(pdf)));
+        } else {
+            QVERIFY2(r.err.startsWith(QStringLiteral("zorvaneprint-table: ") + file + expected),
+                     qPrintable(r.err));
+            QVERIFY(!QFile::exists(pdf));
+        }
+    }
+
+    // A small compressed file that expands past the free space of the temporary folder (a
+    // 64-KiB tmpfs in a mount namespace of this test's own, root only as CI runs) is refused
+    // before it fills it, and leaves nothing there.
+    void expansionPastTheFreeSpace() {
+        const QString small = path(QStringLiteral("small"));
+        if (!mountedSmallFolder(small))
+            QSKIP("a private mount namespace needs root");
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+        const auto restore = withTemporaryFolder(small);
+        QByteArray rows("n,text\n");
+        for (int r = 1; r <= 20000; ++r)
+            rows += QByteArray::number(r) + ",some text of row " + QByteArray::number(r) + "\n";
+        const QString gz = write(QStringLiteral("roomy.csv.gz"), zp::test::packed(Packing::Gzip, rows));
+        const Run r = finish(*start({gz, QStringLiteral("-o"), path(QStringLiteral("roomy.pdf"))}), 60000);
+        QVERIFY2(!r.timedOut, "the program did not end within 60 s on a small temporary folder");
+        QCOMPARE(r.status, 2);
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("zorvaneprint-table: %1: refused: its gzip data expands past the ").arg(gz)),
+            qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QLatin1String(" free in the temporary folder (TMPDIR chooses another)\n")),
+                 qPrintable(r.err));
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFile::exists(path(QStringLiteral("roomy.pdf"))));
     }
 
     // The help states every exit status (a signal's too) and what --force replaces; a prefix of --help is
@@ -967,14 +1138,9 @@ private slots:
     void fullTemporaryFolder() {
         QFETCH(bool, piped);
         QFETCH(QString, message);
-        if (::unshare(CLONE_NEWNS) != 0)
-            QSKIP("a private mount namespace needs root");
-        QCOMPARE(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         const QString full = path(QStringLiteral("full"));
-        QVERIFY(QDir().mkpath(full));
-        QCOMPARE(::mount("zp-full", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                         "size=64k,mode=0777"),
-                 0);
+        if (!mountedSmallFolder(full))
+            QSKIP("a private mount namespace needs root");
         const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(full).constData(), MNT_DETACH); });
         const auto restore = withTemporaryFolder(full);
         QByteArray rows("n,text\n");
