@@ -4,7 +4,8 @@
 // a large CSV file with zorvaneprint-table itself and takes its peak memory, from the file and
 // through a pipe; times the column keys of 200,000 empty and 100,000 distinct headers, and one
 // column picked of 100,000 and all of them printed with the program; prints a table of 30
-// columns at their own widths across pages against one of 6, per printed cell; and, where
+// columns at their own widths across pages against one of 6, per printed cell; prints the large
+// file gzip-compressed against the file itself, taking turns; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
 
 #include "app/SampleGrid.h"
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -50,6 +52,7 @@ constexpr int WideColumns = 30;
 // A pipe is copied into a temporary file and read from there: the same peak as the file, give
 // or take the copy's buffer.
 constexpr double PipeOverFileMiB = 8;
+constexpr double GzipTarget = 1.3; // a .gz against its plain file, through the program
 const std::string Title = "Zorvane Print Demo";
 
 struct Measured {
@@ -337,6 +340,37 @@ int main(int argc, char** argv) {
                           bigRows, double(QFileInfo(QString::fromStdString(big)).size()) / 1048576.0, m.wall,
                           m.peakMiB, MemoryTargetMiB);
             verdict(m.status == 0 && m.peakMiB <= MemoryTargetMiB, line);
+
+            // The same file gzip-compressed (as gzip -6 makes it), expanded into the temporary
+            // copy before it is read: paired runs, taking turns.
+            const std::string gz = big + ".gz";
+            {
+                std::ifstream in(big, std::ios::binary);
+                gzFile out = gzopen(gz.c_str(), "wb6");
+                std::vector<char> buffer(1 << 20);
+                while (out && in.read(buffer.data(), std::streamsize(buffer.size())), in.gcount() > 0)
+                    gzwrite(out, buffer.data(), unsigned(in.gcount()));
+                if (!out || gzclose(out) != Z_OK)
+                    throw std::runtime_error("cannot write " + gz);
+            }
+            std::vector<double> plainWall, gzWall, gzPairs;
+            for (int run = 0; run < runs; ++run) {
+                const Measured plain = measure({program, big, "--output", pdf, "--quiet", "--force"});
+                const Measured packed = measure({program, gz, "--output", pdf, "--quiet", "--force"});
+                if (plain.status != 0 || packed.status != 0)
+                    throw std::runtime_error("a gzip run failed");
+                plainWall.push_back(plain.wall);
+                gzWall.push_back(packed.wall);
+                gzPairs.push_back(packed.wall / plain.wall);
+            }
+            std::snprintf(
+                line, sizeof line,
+                "gzip: %d rows (%.1f MiB as .gz) print in %.2fx the plain file's time (%.2f s against "
+                "%.2f s, median of %d pairs; target <= %.1fx)",
+                bigRows, double(QFileInfo(QString::fromStdString(gz)).size()) / 1048576.0, medianOf(gzPairs),
+                medianOf(gzWall), medianOf(plainWall), runs, GzipTarget);
+            verdict(medianOf(gzPairs) <= GzipTarget, line);
+            QFile::remove(QString::fromStdString(gz));
             QFile::remove(QString::fromStdString(big));
             QFile::remove(QString::fromStdString(pdf));
         }

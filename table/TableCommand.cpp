@@ -284,7 +284,10 @@ struct Settings {
             "Exit status: 0 printed; 1 the print failed and nothing of it will print; 2 bad usage or\n"
             "bad input; 3 the print failed after the print server took the job, which may still print\n"
             "(check the queue before printing again); 128+n stopped by signal n (SIGINT 130, SIGTERM\n"
-            "143, SIGHUP 129), a job being sent cancelled on the print server."));
+            "143, SIGHUP 129), a job being sent cancelled on the print server.\n\n"
+            "A gzip, bzip2, xz or zstd file is read expanded. Example, tzdata's zones (comment lines, rows\n"
+            "of 3 or 4 fields): zorvaneprint-table --comment '#' --no-header --ragged pad -o zones.pdf\n"
+            "/usr/share/zoneinfo/zone1970.tab"));
         parser.addOption(help);
         parser.addOption(version);
         parser.addOptions(options());

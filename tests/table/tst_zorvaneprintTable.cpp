@@ -1081,6 +1081,8 @@ private slots:
                                                  "SIGHUP 129)"))),
                      qPrintable(r.out));
             QVERIFY(!r.out.contains(QStringLiteral("help-all")));
+            for (const char* option : {"--comment <char>", "--skip <n>", "--ragged <pad|refuse>"})
+                QVERIFY2(r.out.contains(QLatin1String(option)), option);
         }
         r = run({QStringLiteral("--version")});
         QCOMPARE(r.status, 0);
