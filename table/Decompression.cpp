@@ -231,6 +231,11 @@ public:
             if (ZSTD_isError(rc)) {
                 if (ZSTD_getErrorCode(rc) == ZSTD_error_memory_allocation)
                     throw std::bad_alloc();
+                if (ZSTD_getErrorCode(rc) == ZSTD_error_frameParameter_windowTooLarge)
+                    throw InputError(
+                        name_, 0,
+                        "the zstd data needs a window of more than 128 MiB to expand (zstd --long "
+                        "makes such files); expand it with zstd -d --memory=2048MB first");
                 std::string why = ZSTD_getErrorName(rc);
                 if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z')
                     why[0] = char(why[0] - 'A' + 'a');

@@ -137,6 +137,35 @@ private slots:
             QVERIFY2(refused.startsWith(QStringLiteral("in.csv: ") + refusal), qPrintable(refused));
         }
     }
+
+    // A zstd frame that asks for a window past what the library gives by default (zstd --long,
+    // its size unknown when written) is told as such, with the way out, not as damage.
+    void zstdWindowTooLarge() {
+        ZSTD_CCtx* c = ZSTD_createCCtx();
+        const auto freeContext = qScopeGuard([c] { ZSTD_freeCCtx(c); });
+        ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, 30);
+        ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
+        const QByteArray text("a,b\n1,2\n");
+        QByteArray bytes(4096, '\0');
+        ZSTD_inBuffer in{text.constData(), std::size_t(text.size()), 0};
+        ZSTD_outBuffer out{bytes.data(), std::size_t(bytes.size()), 0};
+        // Fed, then ended: the size is not known when the frame's header is written.
+        QVERIFY(!ZSTD_isError(ZSTD_compressStream2(c, &out, &in, ZSTD_e_continue)));
+        ZSTD_inBuffer none{nullptr, 0, 0};
+        QCOMPARE(ZSTD_compressStream2(c, &out, &none, ZSTD_e_end), std::size_t(0));
+        bytes.resize(qsizetype(out.pos));
+        Decompression expansion(Compression::Zstd, "long.zst", std::uint64_t(bytes.size()), GiB,
+                                [](const char*, std::size_t) {});
+        try {
+            expansion.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            expansion.finish();
+            QFAIL("accepted");
+        } catch (const InputError& e) {
+            QVERIFY2(QString::fromStdString(e.what()).startsWith(
+                         QStringLiteral("long.zst: the zstd data needs a window of more than 128 MiB")),
+                     e.what());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Decompression)
