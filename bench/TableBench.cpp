@@ -52,7 +52,8 @@ constexpr int WideColumns = 30;
 // A pipe is copied into a temporary file and read from there: the same peak as the file, give
 // or take the copy's buffer.
 constexpr double PipeOverFileMiB = 8;
-constexpr double GzipTarget = 1.3; // a .gz against its plain file, through the program
+constexpr double GzipTarget = 1.3;   // a .gz against its plain file, through the program
+constexpr double RaggedTarget = 1.0; // seconds: a padded table with one row of 100,000 fields
 const std::string Title = "Zorvane Print Demo";
 
 struct Measured {
@@ -494,6 +495,34 @@ int main(int argc, char** argv) {
             }
             QFile::remove(QString::fromStdString(narrow));
             QFile::remove(QString::fromStdString(wide));
+        }
+
+        // Padding makes every row as wide as the widest: one row of 100,000 fields among 300,000
+        // of two must not cost 100,000 cells a row read.
+        {
+            const std::string ragged = folder + "/ragged.csv";
+            {
+                std::ofstream out(ragged, std::ios::binary);
+                out << "a,b\n";
+                for (int row = 0; row < 300000; ++row) {
+                    out << row << ",x" << row << '\n';
+                    if (row == 5) {
+                        for (int c = 0; c < 100000; ++c)
+                            out << (c > 0 ? "," : "") << c;
+                        out << '\n';
+                    }
+                }
+            }
+            const std::string pdf = folder + "/ragged.pdf";
+            const Measured m =
+                measure({program, ragged, "--ragged", "pad", "--columns", "1,2", "--output", pdf, "--quiet"});
+            std::snprintf(line, sizeof line,
+                          "ragged: 300000 rows padded to one of 100000 fields, 2 columns printed in %.3f s "
+                          "(target <= %.1f s)",
+                          m.wall, RaggedTarget);
+            verdict(m.status == 0 && m.wall <= RaggedTarget, line);
+            QFile::remove(QString::fromStdString(ragged));
+            QFile::remove(QString::fromStdString(pdf));
         }
 
         const std::string office = findOffice();

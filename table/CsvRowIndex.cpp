@@ -48,16 +48,21 @@ const std::vector<std::string>& CsvRowIndex::read(std::int32_t r) {
                                                                    std::size_t(rowStart(r + 1) - start));
     RowReader reader(cells_);
     CsvParser parser(separator_, quotes_, reader, 0, comments_);
+    const std::size_t filledBefore = filled_;
+    filled_ = cells_.size(); // until this row is read whole
     // The index pass found one row of at most as many fields as there are cells in these bytes;
     // anything else is a file rewritten since.
     if (!parser.feed(bytes) || !parser.finish() || reader.rows != 1 || reader.count > cells_.size())
         throw failures::gridChanged(file_.name());
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-        if (c >= reader.count)
-            cells_[c].clear();
-        else if (!blockValid_ && !utf8::isValid(cells_[c]))
-            cells_[c] = utf8::repaired(cells_[c]);
-    }
+    // Only the cells the row before held are emptied: a padded table may be as wide as one row
+    // of 100,000 fields among a million short ones.
+    for (std::size_t c = reader.count; c < filledBefore; ++c)
+        cells_[c].clear();
+    if (!blockValid_)
+        for (std::size_t c = 0; c < reader.count; ++c)
+            if (!utf8::isValid(cells_[c]))
+                cells_[c] = utf8::repaired(cells_[c]);
+    filled_ = reader.count;
     cachedRow_ = r;
     return cells_;
 }

@@ -24,7 +24,10 @@ public:
     void add(std::uint64_t start) { starts_.push_back(start); }
     std::size_t size() const { return starts_.size(); }
     // Rows read back hold columns cells, the missing ones empty.
-    void setColumns(std::size_t columns) { cells_.resize(columns); }
+    void setColumns(std::size_t columns) {
+        cells_.resize(columns);
+        filled_ = columns;
+    }
 
     // Row r's cells, invalid UTF-8 repaired; valid until the next call.
     const std::vector<std::string>& read(std::int32_t r);
@@ -40,6 +43,7 @@ private:
     std::vector<std::uint64_t> starts_;
     std::int32_t cachedRow_ = -1; // none
     std::vector<std::string> cells_;
+    std::size_t filled_ = 0; // cells_[0..filled_) may hold text; the rest are empty
     std::string block_;
     std::int32_t blockFirst_ = 0, blockEnd_ = 0; // rows blockFirst_..blockEnd_ - 1
     std::uint64_t blockStart_ = 0;               // the file offset of block_[0]

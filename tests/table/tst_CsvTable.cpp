@@ -186,23 +186,21 @@ private slots:
         const QString cells = QStringLiteral("[name|n] [apple|1] [pear|2]");
         for (const Packing packing : {Packing::Gzip, Packing::Bzip2, Packing::Xz, Packing::Zstd}) {
             const QString format = zp::test::packingName(packing);
-            const auto row = [&](const char* what) {
-                return qPrintable(format + QLatin1String(", ") + what);
-            };
-            QTest::newRow(row("named .csv")) << packing << "plain.csv"
-                                             << "" << cells;
-            QTest::newRow(row("named .tsv with its suffix")) << packing << "t.tsv.x"
-                                                             << "" << cells;
-            QTest::newRow(row("two members"))
+            const auto row = [&](const char* what) { return (format + QLatin1String(", ") + what).toUtf8(); };
+            QTest::newRow(row("named .csv").constData()) << packing << "plain.csv"
+                                                         << "" << cells;
+            QTest::newRow(row("named .tsv with its suffix").constData()) << packing << "t.tsv.x"
+                                                                         << "" << cells;
+            QTest::newRow(row("two members").constData())
                 << packing << "twice.csv"
                 << "twice" << cells + QStringLiteral(" [name|n] [apple|1] [pear|2]");
-            QTest::newRow(row("cut short"))
+            QTest::newRow(row("cut short").constData())
                 << packing << "cut.csv"
                 << "cut"
                 << ": the " + format + " data is cut short: the file ends inside it";
-            QTest::newRow(row("damaged")) << packing << "flipped.csv"
-                                          << "flipped"
-                                          << ": the " + format + " data is damaged: ";
+            QTest::newRow(row("damaged").constData()) << packing << "flipped.csv"
+                                                      << "flipped"
+                                                      << ": the " + format + " data is damaged: ";
         }
     }
     void compressed() {

@@ -83,22 +83,23 @@ private slots:
         const QByteArray past = noise(16 * qsizetype(KiB)) + QByteArray(2 * qsizetype(MiB), '\0');
         for (const Packing packing : {Packing::Gzip, Packing::Bzip2, Packing::Xz, Packing::Zstd}) {
             const QString format = zp::test::packingName(packing);
-            const auto row = [&](const char* what) {
-                return qPrintable(format + QLatin1String(", ") + what);
-            };
-            QTest::newRow(row("8 MiB of zeros")) << packing << zeros << false << quint64(GiB)
-                                                 << "refused: its " + format + " data expands past";
-            QTest::newRow(row("8 MiB of zeros, piped")) << packing << zeros << true << quint64(GiB)
-                                                        << "refused: its " + format + " data expands past";
-            QTest::newRow(row("within 64 times its size"))
+            const auto row = [&](const char* what) { return (format + QLatin1String(", ") + what).toUtf8(); };
+            QTest::newRow(row("8 MiB of zeros").constData())
+                << packing << zeros << false << quint64(GiB)
+                << "refused: its " + format + " data expands past";
+            QTest::newRow(row("8 MiB of zeros, piped").constData())
+                << packing << zeros << true << quint64(GiB)
+                << "refused: its " + format + " data expands past";
+            QTest::newRow(row("within 64 times its size").constData())
                 << packing << within << false << quint64(GiB) << "";
-            QTest::newRow(row("past 64 times its size")) << packing << past << false << quint64(GiB)
-                                                         << "refused: its " + format + " data expands past 1";
-            QTest::newRow(row("past the free space"))
+            QTest::newRow(row("past 64 times its size").constData())
+                << packing << past << false << quint64(GiB)
+                << "refused: its " + format + " data expands past 1";
+            QTest::newRow(row("past the free space").constData())
                 << packing << QByteArray(3000, 'x') << false << quint64(2048)
                 << "refused: its " + format +
                        " data expands past the 2 KiB free in the temporary folder (TMPDIR chooses another)";
-            QTest::newRow(row("just fits the free space"))
+            QTest::newRow(row("just fits the free space").constData())
                 << packing << QByteArray(3000, 'x') << false << quint64(3000) << "";
         }
     }
