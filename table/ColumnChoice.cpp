@@ -54,6 +54,8 @@ std::vector<std::int32_t> ColumnChoice::chosen(const QString& list, const TableS
             take(named->second, name);
             continue;
         }
+        if (item.isEmpty())
+            throw BadList("--columns: an empty item names no column (a comma too many?)");
         if (const auto range = numbersOf(item, columns)) {
             const auto [first, last] = *range;
             if (first < 0 || first >= columns || last >= columns)

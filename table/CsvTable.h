@@ -21,13 +21,14 @@ namespace zp::table {
 //
 // A quote that breaks the quoting rules is taken as text, with one warning naming its first
 // line, unless Quotes::Strict (see CsvParser); a quoted field never closed and a row with more
-// fields than the first row fail with InputError naming the line (Ragged::Pad reads them: every
-// row then has as many cells as the widest, the columns past the first row's named "Column N"). Such an error
-// about the first lines names the separator that was detected, and says so when another common separator
-// reads those lines cleanly. Rows with fewer fields are filled with empty cells; invalid UTF-8 is repaired
-// and warned about; UTF-16 and UTF-32 are refused. An input with no row at all fails. Blank lines are
-// skipped, as are the lines SkippedLines names (leading lines, comments); every line counts in the messages'
-// line numbers. A compressed input is read expanded (see InputFile).
+// fields than the first row fail with InputError naming the line (Ragged::Pad reads such rows:
+// every row then has as many cells as the widest, the columns past the first row's named
+// "Column N"). Such an error about the first lines names the separator that was detected, and
+// says so when another common separator reads those lines cleanly. Rows with fewer fields are
+// filled with empty cells; invalid UTF-8 is repaired and warned about; UTF-16 and UTF-32 are
+// refused. An input with no row at all fails. Blank lines are skipped, as are the lines
+// SkippedLines names (leading lines, comments); every line counts in the messages' line
+// numbers. A compressed input is read expanded (see InputFile).
 class CsvTable final : public TableSource {
 public:
     enum class Header { FirstRow, None };

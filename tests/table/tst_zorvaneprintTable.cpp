@@ -265,6 +265,9 @@ private slots:
         QTest::newRow("a column by name and by number")
             << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "b,1-2"} << 2
             << "--columns: \"1-2\" is listed twice (column 2) (see --help)";
+        QTest::newRow("an empty item")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "a,,b"} << 2
+            << "--columns: an empty item names no column (a comma too many?) (see --help)";
         QTest::newRow("a misspelled column")
             << "farm.csv" << QByteArray("nonfarm,farm,total\n1,2,3\n")
             << QStringList{"--columns", "total,nonfarms"} << 2
