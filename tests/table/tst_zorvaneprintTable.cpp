@@ -259,6 +259,12 @@ private slots:
         QTest::newRow("a column number past the last")
             << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "2-5"} << 2
             << "--columns 2-5: the table has 4 columns, numbered from 1 (see --help)";
+        QTest::newRow("column 0: numbers count from 1")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "0-2"} << 2
+            << "--columns 0-2: the table has 4 columns, numbered from 1 (see --help)";
+        QTest::newRow("a range to the last from past it")
+            << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "5-"} << 2
+            << "--columns 5-: the table has 4 columns, numbered from 1 (see --help)";
         QTest::newRow("a range backwards")
             << "num.csv" << QByteArray("a,b,c,d\n1,2,3,4\n") << QStringList{"--columns", "3-1"} << 2
             << "--columns 3-1: the last column comes before the first (see --help)";
