@@ -181,9 +181,17 @@ private slots:
     void compressed_data() {
         QTest::addColumn<Packing>("packing");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("damage");   // "", "twice" (two members), "cut", "flipped"
+        QTest::addColumn<QString>(
+            "damage"); // "", "twice" (two members), "cut", "flipped", "header", "trailing"
         QTest::addColumn<QString>("expected"); // the cells, or the message after the name
         const QString cells = QStringLiteral("[name|n] [apple|1] [pear|2]");
+        QTest::newRow("gzip, a damaged header") << Packing::Gzip << "header.csv"
+                                                << "header"
+                                                << ": the gzip data is damaged: unknown header flags set";
+        QTest::newRow("gzip, other bytes after its end")
+            << Packing::Gzip << "trailing.csv"
+            << "trailing"
+            << ": the gzip data is damaged: what follows its end is no gzip member";
         for (const Packing packing : {Packing::Gzip, Packing::Bzip2, Packing::Xz, Packing::Zstd}) {
             const QString format = zp::test::packingName(packing);
             const auto row = [&](const char* what) { return (format + QLatin1String(", ") + what).toUtf8(); };
@@ -217,6 +225,10 @@ private slots:
             bytes += bytes;
         if (damage == QLatin1String("cut"))
             bytes.chop(5);
+        if (damage == QLatin1String("header"))
+            bytes[3] = char(0xe0); // flags no gzip member may set
+        if (damage == QLatin1String("trailing"))
+            bytes += "x,y\n";
         if (damage == QLatin1String("flipped"))
             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4; ++i)
                 bytes[i] = char(bytes[i] ^ 0x5a);
@@ -230,6 +242,8 @@ private slots:
             } catch (const InputError& e) {
                 QVERIFY2(QString::fromStdString(e.what()).startsWith(QString::fromStdString(path) + expected),
                          e.what());
+                if (damage == QLatin1String("flipped")) // damage inside the one member is no trailing data
+                    QVERIFY2(!QString::fromStdString(e.what()).contains(QLatin1String("follows")), e.what());
             }
             return;
         }

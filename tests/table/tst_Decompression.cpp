@@ -78,8 +78,9 @@ private slots:
         QTest::addColumn<quint64>("freeBytes");
         QTest::addColumn<QString>("refusal"); // empty: accepted
         const QByteArray zeros(8 * qsizetype(MiB), '\0');
-        // 16 KiB that stay 16 KiB: a bound of about 1 MiB, past the floor.
-        const QByteArray within = noise(16 * qsizetype(KiB)) + QByteArray(800 * qsizetype(KiB), '\0');
+        // 48 KiB that stay 48 KiB: a bound of about 3 MiB, past the floor, and more than one
+        // output buffer from a piece fed.
+        const QByteArray within = noise(48 * qsizetype(KiB)) + QByteArray(2560 * qsizetype(KiB), '\0');
         const QByteArray past = noise(16 * qsizetype(KiB)) + QByteArray(2 * qsizetype(MiB), '\0');
         for (const Packing packing : {Packing::Gzip, Packing::Bzip2, Packing::Xz, Packing::Zstd}) {
             const QString format = zp::test::packingName(packing);
