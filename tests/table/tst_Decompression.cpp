@@ -96,6 +96,8 @@ private slots:
             QTest::newRow(row("past 64 times its size").constData())
                 << packing << past << false << quint64(GiB)
                 << "refused: its " + format + " data expands past 1";
+            QTest::newRow(row("just fits the bound: the floor").constData())
+                << packing << QByteArray(64 * qsizetype(KiB), 'x') << false << quint64(GiB) << "";
             QTest::newRow(row("past the free space").constData())
                 << packing << QByteArray(3000, 'x') << false << quint64(2048)
                 << "refused: its " + format +
