@@ -1,11 +1,10 @@
 #include "table/Decompression.h"
 
+#include "table/ExpansionBound.h"
 #include "table/InputError.h"
 
 #include <algorithm>
 #include <bzlib.h>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <lzma.h>
 #include <new>
@@ -19,37 +18,9 @@ namespace zp::table {
 namespace {
 
 constexpr std::size_t OutputBytes = std::size_t(1) << 20;
-constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
-constexpr std::uint64_t Ratio = 64;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// A size as people read it: "64 KiB", "1 GiB", "37.5 MiB".
-std::string sizeText(std::uint64_t bytes) {
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    double value = double(bytes);
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0 || value == double(std::uint64_t(value)))
-        std::snprintf(text, sizeof text, "%.0f %s", value, units[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
-}
-
-std::uint64_t floorBytes() {
-    const char* text = std::getenv("ZORVANEPRINT_EXPANSION_FLOOR");
-    if (!text || !*text)
-        return GiB;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    return *end == '\0' && value < GiB ? std::uint64_t(value) : GiB;
 }
 
 } // namespace
@@ -272,17 +243,19 @@ struct Decompression::Impl {
         if (length == 0)
             return;
         const std::uint64_t size = std::max(knownSize, fed);
-        const std::uint64_t most = bound(size);
+        const std::uint64_t most = ExpansionBound::of(size);
         const char* format = nameOf(compression);
         if (expanded + length > most)
             throw InputError(name, 0,
-                             std::string("refused: its ") + format + " data expands past " + sizeText(most) +
-                                 ", the most a compressed input of " + sizeText(size) +
-                                 " may expand to (64 times its size, at least " + sizeText(bound(0)) + ")");
+                             std::string("refused: its ") + format + " data expands past " +
+                                 ExpansionBound::sizeText(most) + ", the most a compressed input of " +
+                                 ExpansionBound::sizeText(size) +
+                                 " may expand to (64 times its size, at least " +
+                                 ExpansionBound::sizeText(ExpansionBound::of(0)) + ")");
         if (expanded + length > freeBytes)
             throw InputError(name, 0,
                              std::string("refused: its ") + format + " data expands past the " +
-                                 sizeText(freeBytes) +
+                                 ExpansionBound::sizeText(freeBytes) +
                                  " free in the temporary folder (TMPDIR chooses another)");
         expanded += length;
         output(data, length);
@@ -332,11 +305,6 @@ void Decompression::finish() {
 
 std::uint64_t Decompression::expandedBytes() const {
     return impl_->expanded;
-}
-
-std::uint64_t Decompression::bound(std::uint64_t compressedSize) {
-    const std::uint64_t floor = floorBytes();
-    return compressedSize > UINT64_MAX / Ratio ? UINT64_MAX : std::max(compressedSize * Ratio, floor);
 }
 
 Compression Decompression::of(std::string_view first) {

@@ -18,9 +18,9 @@ enum class Compression { None, Gzip, Bzip2, Xz, Zstd };
 // other are one text. Damaged data, and data that ends inside a member or frame, fail with
 // InputError naming the input and what is wrong.
 //
-// An input may expand to at most bound(size) bytes, and to no more than the free space given:
-// what would pass either fails with InputError before it is handed on, so a small file made to
-// expand without end never fills the disk.
+// An input may expand to at most ExpansionBound::of(its size) bytes, and to no more than the
+// free space given: what would pass either fails with InputError before it is handed on, so a
+// small file made to expand without end never fills the disk.
 class Decompression final {
 public:
     // The bytes an input needs for its form to be told.
@@ -29,13 +29,9 @@ public:
     static Compression of(std::string_view first);
     // "gzip", "bzip2", "xz", "zstd".
     static const char* nameOf(Compression compression);
-    // name less a suffix that says it is compressed (.gz, .tgz's .gz, .bz2, .xz, .zst), so that
+    // name less a suffix that says it is compressed (.gz, .bz2, .xz, .zst), so that
     // "people.tsv.gz" reads as "people.tsv".
     static std::string withoutSuffix(const std::string& name);
-
-    // The most an input of compressedSize bytes may expand to: 64 times its size, at least
-    // 1 GiB. ZORVANEPRINT_EXPANSION_FLOOR (bytes) may lower that least bound, never raise it.
-    static std::uint64_t bound(std::uint64_t compressedSize);
 
     using Output = std::function<void(const char* data, std::size_t length)>;
     // name: the input as messages name it. knownSize: its size when known (a file), else 0, and

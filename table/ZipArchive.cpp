@@ -1,5 +1,6 @@
 #include "table/ZipArchive.h"
 
+#include "table/ExpansionBound.h"
 #include "table/InputError.h"
 
 #include <QDir>
@@ -11,9 +12,6 @@
 namespace zp::table {
 
 namespace {
-
-constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
-constexpr std::uint64_t Ratio = 64;
 
 // What went wrong with the archive or an entry, as a reason a user can act on.
 std::string reasonOf(int code) {
@@ -49,22 +47,14 @@ std::string reasonOf(int code) {
     }
 }
 
-std::string sizeText(std::uint64_t bytes) {
-    for (const auto& [unit, name] : {std::pair{GiB, " GiB"}, {GiB >> 10, " MiB"}, {GiB >> 20, " KiB"}})
-        if (bytes >= unit)
-            return std::to_string(bytes / unit) + "." + std::to_string(bytes % unit * 10 / unit) + name;
-    return std::to_string(bytes) + " bytes";
-}
-
 } // namespace
 
 std::uint64_t ZipArchive::expansionBound(std::uint64_t archiveBytes, std::uint64_t freeBytes) {
-    const std::uint64_t ratio = archiveBytes > UINT64_MAX / Ratio ? UINT64_MAX : archiveBytes * Ratio;
-    return std::min(std::max(ratio, GiB), freeBytes);
+    return std::min(ExpansionBound::of(archiveBytes), freeBytes);
 }
 
 std::string ZipArchive::pastTheBound(std::uint64_t bound) {
-    return "past the " + sizeText(bound) +
+    return "past the " + ExpansionBound::sizeText(bound) +
            " this file may expand to (64 times its size, at least 1 GiB, within the temporary folder's free "
            "space)";
 }
@@ -113,7 +103,8 @@ ZipArchive::Entry::Entry(ZipArchive& archive, const std::string& path)
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         archive.fail(path, reasonOf(ZIP_ER_NOPASSWD));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > archive.bound_)
-        archive.fail(path, "expands to " + sizeText(st.size) + ", " + pastTheBound(archive.bound_));
+        archive.fail(path,
+                     "expands to " + ExpansionBound::sizeText(st.size) + ", " + pastTheBound(archive.bound_));
     file_ = zip_fopen_index(zip, zip_uint64_t(index), 0);
     if (!file_)
         archive.fail(path, reasonOf(zip_error_code_zip(zip_get_error(zip))));

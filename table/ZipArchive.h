@@ -8,7 +8,7 @@
 namespace zp::table {
 
 // A ZIP archive (a spreadsheet's container), read-only through libzip, its entries read as a
-// stream. No entry may expand past a bound: the larger of 64 times the archive's size and 1 GiB,
+// stream. No entry may expand past a bound: ExpansionBound's (64 times the archive's size, at least 1 GiB),
 // and no more than the temporary folder's free space (what the table made of it must fit
 // there). An entry whose size says it is past the bound is refused before a byte of it is
 // expanded, and one that says less but expands past it is stopped where it does. Failures are

@@ -1,4 +1,5 @@
 #include "table/Decompression.h"
+#include "table/ExpansionBound.h"
 #include "table/InputError.h"
 #include "tests/table/CompressedFixtures.h"
 
@@ -9,6 +10,7 @@
 
 using zp::table::Compression;
 using zp::table::Decompression;
+using zp::table::ExpansionBound;
 using zp::table::InputError;
 using zp::test::Packing;
 
@@ -65,7 +67,7 @@ private slots:
         QFETCH(quint64, size);
         QFETCH(quint64, expected);
         const auto restore = floorSetTo(floor);
-        QCOMPARE(quint64(Decompression::bound(size)), expected);
+        QCOMPARE(quint64(ExpansionBound::of(size)), expected);
     }
 
     // An input that would expand past its bound or past the free space is refused before what
@@ -101,7 +103,7 @@ private slots:
             QTest::newRow(row("past the free space").constData())
                 << packing << QByteArray(3000, 'x') << false << quint64(2048)
                 << "refused: its " + format +
-                       " data expands past the 2 KiB free in the temporary folder (TMPDIR chooses another)";
+                       " data expands past the 2.0 KiB free in the temporary folder (TMPDIR chooses another)";
             QTest::newRow(row("just fits the free space").constData())
                 << packing << QByteArray(3000, 'x') << false << quint64(3000) << "";
         }
@@ -115,7 +117,7 @@ private slots:
         const auto restore = floorSetTo("65536");
         const QByteArray bytes = zp::test::packed(packing, text);
         const std::uint64_t most =
-            std::min<std::uint64_t>(Decompression::bound(std::uint64_t(bytes.size())), freeBytes);
+            std::min<std::uint64_t>(ExpansionBound::of(std::uint64_t(bytes.size())), freeBytes);
         const QByteArray first = bytes.left(qsizetype(Decompression::SignatureBytes));
         QVERIFY(Decompression::of(std::string_view(first.constData(), std::size_t(first.size()))) !=
                 Compression::None);
