@@ -4,6 +4,7 @@
 #include "report/PagePainter.h"
 #include "report/ParallelPainter.h"
 #include "report/ReportLayout.h"
+#include "report/WrappedRow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +19,10 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
     input.title = title;
     input.rowCount = grid.rowCount();
     input.options = options;
-    return layout::plan(input, device);
+    PagePlan plan = layout::plan(input, device);
+    if (plan.wraps() && plan.rowCount > 0)
+        plan.takeRows(wrappedRowPages(plan, grid, device));
+    return plan;
 }
 
 void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,

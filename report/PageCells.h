@@ -4,6 +4,7 @@
 #include "platform/core/CellValue.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/HorizontalAlign.h"
+#include "platform/core/VerticalAlign.h"
 #include "report/PagePlan.h"
 
 #include <cstdint>
@@ -21,10 +22,13 @@ public:
         CellStyle style;
         CellValue value;
         HorizontalAlign align = align::Left;
+        VerticalAlign vertical = VerticalAlign::Top; // read only where the plan wraps
     };
 
     PageCells() = default;
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page);
+    // The cells of rows firstRow.. (rowCount of them), for no page (page() is 0).
+    PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount);
 
     std::int32_t page() const { return page_; }
     // The cell of the page's row (the grid's numbering) in the plan's column at columnIndex.
@@ -33,6 +37,8 @@ public:
     }
 
 private:
+    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount);
+
     std::int32_t page_ = 0;
     std::int32_t firstRow_ = 0;
     std::size_t columns_ = 0;

@@ -1,0 +1,75 @@
+#include "report/WrappedRow.h"
+
+#include "platform/core/CheckedMath.h"
+#include "report/ReportLayout.h"
+#include "report/TextWrapping.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zp {
+
+TextFont cellFont(const PagePlan& plan, const CellStyle& style) {
+    TextFont font = plan.rowFont;
+    font.bold = font.bold || style.bold;
+    font.italic = style.italic;
+    if (style.foreground)
+        font.colour = *style.foreground;
+    font.underline = font.underline || style.underline;
+    return font;
+}
+
+WrappedRow wrapRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, int maxLines,
+                   TextMeasure& measure) {
+    WrappedRow wrapped;
+    wrapped.cells.reserve(plan.columns.size());
+    const std::int32_t inset = checked::mul16(layout::InsetPixels, plan.pixelX);
+    for (std::size_t column = 0; column < plan.columns.size(); ++column) {
+        const PlannedColumn& c = plan.columns[column];
+        const PageCells::Cell& cell = cells.at(row, column);
+        const double limit = checked::sub32(c.cellRight - c.cellLeft, inset);
+        std::vector<FittedText> lines =
+            wrapToFit(cell.value.toText(), limit, maxLines, measure, cellFont(plan, cell.style));
+        wrapped.lines = std::max(wrapped.lines, static_cast<std::int32_t>(lines.size()));
+        wrapped.cells.push_back(std::move(lines));
+    }
+    wrapped.height = plan.wrappedHeight(wrapped.lines);
+    return wrapped;
+}
+
+WrappedRow shownRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, std::int32_t top,
+                    TextMeasure& measure) {
+    WrappedRow wrapped = wrapRow(plan, cells, row, plan.maxLines, measure);
+    const std::int64_t bottom = plan.rows.room().bottom;
+    if (static_cast<std::int64_t>(top) + wrapped.height < bottom || wrapped.lines <= 1)
+        return wrapped;
+    // Lines whose band, with its insets, still ends before the bottom.
+    const std::int64_t inset = static_cast<std::int64_t>(layout::InsetPixels) * plan.pixelY;
+    const std::int64_t room = bottom - top - inset - inset - 1;
+    const std::int64_t fitting = plan.lineHeight > 0 ? room / plan.lineHeight : 1;
+    const int lines = static_cast<int>(std::clamp<std::int64_t>(fitting, 1, wrapped.lines - 1));
+    return wrapRow(plan, cells, row, lines, measure);
+}
+
+std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
+                                         std::int32_t rowCount, TextMeasure& measure) {
+    std::vector<std::int32_t> heights;
+    heights.reserve(std::size_t(std::max(rowCount, 0)));
+    for (std::int32_t i = 0; i < rowCount; ++i)
+        heights.push_back(wrapRow(plan, cells, firstRow + i, plan.maxLines, measure).height);
+    return heights;
+}
+
+RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& measure) {
+    constexpr std::int32_t Block = 256;
+    RowPaging paging(plan.rows.room());
+    for (std::int32_t first = 0; first < plan.rowCount; first += Block) {
+        const std::int32_t count = std::min(Block, plan.rowCount - first);
+        const PageCells cells(plan, grid, first, count);
+        for (const std::int32_t height : wrappedHeights(plan, cells, first, count, measure))
+            paging.add(height);
+    }
+    return paging.pages();
+}
+
+} // namespace zp
