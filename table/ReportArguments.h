@@ -14,7 +14,9 @@ namespace zp::table {
 // --page-of, --pages FIRST-LAST (also N and N-), --footer-left TEXT and --footer-right TEXT, in
 // whose texts %d is the date and %t the time of printing in the user's locale's short form, %f
 // the source's name (the CSV file's name, the SQLite table's, or the database file's for a query)
-// and %% a percent sign; any other % stays as it is. Without them the report is the default one.
+// and %% a percent sign; any other % stays as it is. --wrap wraps the cells' texts and captions
+// (TextOverflow::Wrap) and --max-lines N (N >= 1, only with --wrap) shows at most N lines a cell.
+// Without them the report is the default one.
 class ReportArguments final {
 public:
     // A value an option does not take; the text says which option and what it takes.
@@ -49,6 +51,16 @@ private:
     QCommandLineOption footerRight_{
         QStringLiteral("footer-right"),
         QStringLiteral("Text at the right of every footer, with the same % codes."), QStringLiteral("text")};
+    // Wrapped cells.
+    QCommandLineOption wrap_{
+        QStringLiteral("wrap"),
+        QStringLiteral("Wrap long texts onto more lines, each row as tall as its tallest "
+                       "cell, instead of shortening them with \"...\".")};
+    QCommandLineOption maxLines_{
+        QStringLiteral("max-lines"),
+        QStringLiteral(
+            "With --wrap: at most N lines a cell, the last ending in \"...\" where the text goes on."),
+        QStringLiteral("N")};
 };
 
 } // namespace zp::table
