@@ -11,8 +11,12 @@
 
 namespace zp {
 
-PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                        const ReportOptions& options) {
+namespace {
+
+enum class RowMeasuring { ReportThread, DeviceWorkers };
+
+PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device, const ReportOptions& options,
+                 RowMeasuring measuring) {
     ReportLayoutInput input;
     input.page = device.pageGeometry();
     input.columns = layout::printedColumns(grid);
@@ -20,15 +24,28 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
     input.rowCount = grid.rowCount();
     input.options = options;
     PagePlan plan = layout::plan(input, device);
-    if (plan.wraps() && plan.rowCount > 0)
-        plan.takeRows(wrappedRowPages(plan, grid, device));
+    if (plan.wraps() && plan.rowCount > 0) {
+        // Wrapped rows are measured one by one: on the device's workers where it has them (as
+        // many threads as the pages of plain rows would take) and the report prints anyway.
+        ParallelPages* parallel = measuring == RowMeasuring::DeviceWorkers ? device.parallelPages() : nullptr;
+        const int threads = parallel ? parallel->threads(plan.pageCount()) : 1;
+        plan.takeRows(threads > 1 ? wrappedRowPages(plan, grid, *parallel, threads)
+                                  : wrappedRowPages(plan, grid, device));
+    }
     return plan;
+}
+
+} // namespace
+
+PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                        const ReportOptions& options) {
+    return planned(grid, title, device, options, RowMeasuring::ReportThread);
 }
 
 void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                      const ReportOptions& options, const ReportProgress& progress) {
     try {
-        const PagePlan plan = planGridReport(grid, title, device, options);
+        const PagePlan plan = planned(grid, title, device, options, RowMeasuring::DeviceWorkers);
         if (progress.planned)
             progress.planned(plan);
         const auto [first, last] = layout::printedPages(plan, options);
