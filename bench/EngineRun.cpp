@@ -23,19 +23,19 @@ EngineRun::EngineRun(const QString& folder)
 
 EngineRun::~EngineRun() = default;
 
-QString EngineRun::print(GridSource& grid, const std::string& title) {
+QString EngineRun::print(GridSource& grid, const std::string& title, const ReportOptions& options) {
     parts_->device.setJobName(title);
     try {
-        printGridReport(grid, title, parts_->device.printer());
+        printGridReport(grid, title, parts_->device.printer(), options);
     } catch (const Failure& failure) {
         throw std::runtime_error("the report failed: " + failure.messageText());
     }
     return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
 }
 
-QString EngineRun::print(GridComponent& grid, const std::string& title) {
+QString EngineRun::print(GridComponent& grid, const std::string& title, const ReportOptions& options) {
     GridComponentSource source(grid);
-    return print(source, title);
+    return print(source, title, options);
 }
 
 } // namespace zp::bench

@@ -4,6 +4,7 @@
 #include "platform/core/GridSource.h"
 
 #include <QString>
+#include <ZorvanePrint/ReportOptions.h>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,8 @@ public:
 
     // Prints the grid and returns the PDF written; throws std::runtime_error with the report's
     // message when the report failed.
-    QString print(GridSource& grid, const std::string& title);
-    QString print(GridComponent& grid, const std::string& title);
+    QString print(GridSource& grid, const std::string& title, const ReportOptions& options = {});
+    QString print(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
 
 private:
     struct Parts;

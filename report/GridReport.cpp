@@ -13,7 +13,7 @@ namespace zp {
 
 namespace {
 
-enum class RowMeasuring { ReportThread, DeviceWorkers };
+enum class RowMeasuring { None, ReportThread, DeviceWorkers };
 
 PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device, const ReportOptions& options,
                  RowMeasuring measuring) {
@@ -24,7 +24,7 @@ PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device,
     input.rowCount = grid.rowCount();
     input.options = options;
     PagePlan plan = layout::plan(input, device);
-    if (plan.wraps() && plan.rowCount > 0) {
+    if (plan.wraps() && plan.rowCount > 0 && measuring != RowMeasuring::None) {
         // Wrapped rows are measured one by one: on the device's workers where it has them (as
         // many threads as the pages of plain rows would take) and the report prints anyway.
         ParallelPages* parallel = measuring == RowMeasuring::DeviceWorkers ? device.parallelPages() : nullptr;
@@ -40,6 +40,11 @@ PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device,
 PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                         const ReportOptions& options) {
     return planned(grid, title, device, options, RowMeasuring::ReportThread);
+}
+
+PagePlan planGridReportColumns(GridSource& grid, const std::string& title, PageDevice& device,
+                               const ReportOptions& options) {
+    return planned(grid, title, device, options, RowMeasuring::None);
 }
 
 void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,

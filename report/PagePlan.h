@@ -108,7 +108,8 @@ struct PagePlan {
     std::int32_t firstPageRows = 0;
     std::int32_t laterPageRows = 1;
     std::int32_t pages = 1;
-    RowPages rows; // which rows each page takes; pages is its count
+    RowPages rows;            // which rows each page takes; pages is its count
+    bool pagesCounted = true; // false while a preview lays out from the top: pages is so far
     // With Wrap: lines of lineHeight each, one inset of five device pixels above and below.
     ReportOptions::TextOverflow textOverflow = ReportOptions::TextOverflow::Shorten; // Shorten or Wrap
     int maxLines = 0;              // with Wrap: lines a cell shows at most; 0: all
@@ -132,7 +133,8 @@ struct PagePlan {
     PageBands page(std::int32_t number) const;
     // The page a row (from 0) goes on.
     std::int32_t pageOfRow(std::int32_t row) const;
-    // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM.
+    // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM once
+    // the pages are counted.
     std::string footerText(std::int32_t number) const;
     // The fill of a cell of the column whose band starts at top: its interior, one device pixel
     // inside its outline on every side (boxes reach to the far edge of their second corner's

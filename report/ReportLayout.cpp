@@ -300,7 +300,7 @@ void PagePlan::takeRows(RowPages pages_) {
 
 std::string PagePlan::footerText(std::int32_t number) const {
     std::string text = "Page " + std::to_string(number);
-    if (pageNumbers == ReportOptions::PageNumbers::PageNOfM)
+    if (pageNumbers == ReportOptions::PageNumbers::PageNOfM && pagesCounted)
         text += " of " + std::to_string(pages);
     return text;
 }

@@ -87,6 +87,14 @@ std::vector<FittedText> wrapToFit(const std::string& text, double limit, int max
     std::vector<FittedText> lines;
     if (text.empty())
         return lines;
+    // Most texts are one paragraph that fits its cell whole: one measurement, no segmenting.
+    if (text.find('\n') == std::string::npos) {
+        const float width = measure.textWidth(text, font);
+        if (width < limit) {
+            lines.push_back(FittedText{text, width});
+            return lines;
+        }
+    }
     Wrapper wrapper(limit, measure, font);
     const QStringList paragraphs = QString::fromStdString(text).split(QLatin1Char('\n'));
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
@@ -118,7 +126,7 @@ std::vector<FittedText> wrapToFit(const std::string& text, double limit, int max
                 lines.push_back(std::move(shortened));
                 return lines;
             }
-            if (start == 0) {
+            if (start == 0 && paragraphs.size() > 1) { // a single paragraph was measured above
                 // Most texts fit their cell whole: one measurement.
                 if (const std::optional<float> width = wrapper.fits(para)) {
                     lines.push_back(FittedText{para.toStdString(), width});
