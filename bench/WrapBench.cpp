@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace {
 using namespace zp;
 
 constexpr double TargetRatio = 1.5;
+
+double cpuSeconds();
 
 int child(const std::string& mode, int rows, const QString& folder) {
     MemoryGrid grid;
@@ -38,11 +41,19 @@ int child(const std::string& mode, int rows, const QString& folder) {
         options.textOverflow = ReportOptions::TextOverflow::Wrap;
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuSeconds();
     const QString pdf = run.print(grid, "Wrapped", options);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%.4f %lld\n", seconds, static_cast<long long>(QFile(pdf).size()));
+    std::printf("%.4f %.4f %lld\n", seconds, cpuSeconds() - cpuBefore,
+                static_cast<long long>(QFile(pdf).size()));
     QFile::remove(pdf);
     return 0;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> values) {
@@ -51,16 +62,22 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One child's time, or a negative number when it failed.
-double timed(const QString& self, const std::string& mode, int rows, const QString& folder) {
+struct Times {
+    double wall = -1;
+    double cpu = -1;
+};
+
+// One child's wall and CPU time; negative when it failed.
+Times timed(const QString& self, const std::string& mode, int rows, const QString& folder) {
     QProcess p;
     p.start(self, {QStringLiteral("--child"), QString::fromStdString(mode), QStringLiteral("--rows"),
                    QString::number(rows), QStringLiteral("--dir"), folder});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s: %s\n", mode.c_str(), p.readAllStandardError().constData());
-        return -1;
+        return {};
     }
-    return QString::fromUtf8(p.readAllStandardOutput()).split(' ').value(0).toDouble();
+    const QStringList fields = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+    return {fields.value(0).toDouble(), fields.value(1).toDouble()};
 }
 
 } // namespace
@@ -87,25 +104,27 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
-    std::vector<double> shorten, wrap, ratios;
+    std::vector<double> shorten, wrap, ratios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         const bool wrapFirst = round % 2 == 1;
-        double s = 0, w = 0;
+        Times s, w;
         if (wrapFirst)
             w = timed(self, "wrap", rows, dir.path());
         s = timed(self, "shorten", rows, dir.path());
         if (!wrapFirst)
             w = timed(self, "wrap", rows, dir.path());
-        if (s <= 0 || w <= 0)
+        if (s.wall <= 0 || w.wall <= 0)
             return 2;
-        shorten.push_back(s);
-        wrap.push_back(w);
-        ratios.push_back(w / s);
-        std::printf("round %d: shorten %.3f s, wrap %.3f s, %.3fx\n", round + 1, s, w, w / s);
+        shorten.push_back(s.wall);
+        wrap.push_back(w.wall);
+        ratios.push_back(w.wall / s.wall);
+        cpuRatios.push_back(w.cpu / s.cpu);
+        std::printf("round %d: shorten %.3f s (cpu %.3f s), wrap %.3f s (cpu %.3f s), %.3fx (cpu %.3fx)\n",
+                    round + 1, s.wall, s.cpu, w.wall, w.cpu, w.wall / s.wall, w.cpu / s.cpu);
     }
     const double ratio = median(ratios);
-    std::printf("%d sample rows, %d rounds (medians): shorten %.3f s, wrap %.3f s\n", rows, rounds,
-                median(shorten), median(wrap));
+    std::printf("%d sample rows, %d rounds (medians): shorten %.3f s, wrap %.3f s; cpu %.3fx\n", rows, rounds,
+                median(shorten), median(wrap), median(cpuRatios));
     const bool met = ratio <= TargetRatio;
     std::printf("%s  wrap: %d rows print in %.3fx the time with Shorten (target <= %.1fx)\n",
                 met ? "PASS" : "FAIL", rows, ratio, TargetRatio);
