@@ -18,7 +18,8 @@ namespace zp {
 //   its rows follow the band as on page 1. A later page then holds the rows page 1 holds below
 //   its band, at least one.
 // - PageNumbers::PageNOfM: "Page N of M", M the number of pages of the whole report, centred
-//   where "Page N" is.
+//   where "Page N" is. A preview of a wrapped report (TextOverflow::Wrap) lays its pages out
+//   from the top as they are shown, and shows "Page N" until M is known, then "Page N of M".
 // - footerLeft starts one inset inside the content area's left edge, footerRight ends one inset
 //   inside its right edge, both on the line of the centred footer, in its font. Each ends at
 //   least one inset before the centred text (or starts one after it); a text too long for its
