@@ -114,7 +114,7 @@ private:
         const std::int32_t first = paging_->rowsAdded();
         const std::int32_t count = std::min(RowsPerBlock, plan_.rowCount - first);
         MeasureOnly measure(printer_);
-        const PageCells cells(plan_, source_, first, count);
+        const PageCells cells(plan_, source_, first, count, PageCells::Purpose::Heights);
         for (const std::int32_t height : wrappedHeights(plan_, cells, first, count, measure))
             paging_->add(height);
         if (paging_->rowsAdded() == plan_.rowCount)

@@ -7,16 +7,17 @@ PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
     , columns_(plan.columns.size()) {
     const PageBands bands = plan.page(page);
     firstRow_ = bands.firstRow;
-    read(plan, grid, bands.rowCount);
+    read(plan, grid, bands.rowCount, Purpose::Painting);
 }
 
-PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount)
+PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
+                     Purpose purpose)
     : firstRow_(firstRow)
     , columns_(plan.columns.size()) {
-    read(plan, grid, rowCount);
+    read(plan, grid, rowCount, purpose);
 }
 
-void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount) {
+void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, Purpose purpose) {
     const bool styled = plan.cellStyles == ReportOptions::CellStyles::Model;
     cells_.reserve(std::size_t(rowCount) * columns_);
     for (std::int32_t i = 0; i < rowCount; ++i) {
@@ -26,6 +27,10 @@ void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCou
             if (styled)
                 cell.style = grid.cellStyle(row, c.source);
             cell.value = grid.cellValue(row, c.source);
+            if (purpose == Purpose::Heights) {
+                cells_.push_back(std::move(cell));
+                continue;
+            }
             cell.align = grid.cellAlign(row, c.source);
             if (plan.wraps())
                 cell.vertical = grid.cellVerticalAlign(row, c.source);

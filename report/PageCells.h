@@ -27,8 +27,12 @@ public:
 
     PageCells() = default;
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page);
+    // What a block of rows is read for: painting (all of the above), or only measuring their
+    // heights (style and value: a cell's alignment is left as the default, not read).
+    enum class Purpose { Painting, Heights };
     // The cells of rows firstRow.. (rowCount of them), for no page (page() is 0).
-    PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount);
+    PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
+              Purpose purpose = Purpose::Painting);
 
     std::int32_t page() const { return page_; }
     // The cell of the page's row (the grid's numbering) in the plan's column at columnIndex.
@@ -37,7 +41,7 @@ public:
     }
 
 private:
-    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount);
+    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, Purpose purpose);
 
     std::int32_t page_ = 0;
     std::int32_t firstRow_ = 0;

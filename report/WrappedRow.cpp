@@ -80,7 +80,7 @@ template <typename Each> void forEachBlock(const PagePlan& plan, Each&& each) {
 RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& measure) {
     RowPaging paging(plan.rows.room());
     forEachBlock(plan, [&](std::int32_t first, std::int32_t count) {
-        const PageCells cells(plan, grid, first, count);
+        const PageCells cells(plan, grid, first, count, PageCells::Purpose::Heights);
         for (const std::int32_t height : wrappedHeights(plan, cells, first, count, measure))
             paging.add(height);
     });
@@ -111,7 +111,8 @@ RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, ParallelPages& 
             paging.add(height);
     };
     forEachBlock(plan, [&](std::int32_t first, std::int32_t count) {
-        measuring.submit(Block{PageCells(plan, grid, first, count), first, count, {}}, sum);
+        measuring.submit(
+            Block{PageCells(plan, grid, first, count, PageCells::Purpose::Heights), first, count, {}}, sum);
     });
     measuring.drain(sum);
     return paging.pages();
