@@ -137,6 +137,10 @@ private slots:
         QTest::newRow("wrapped rows, styled") << 700 << 4 << wrapped << Styled::Yes << -1;
         QTest::newRow("wrapped rows, two lines at most") << 700 << 3 << twoLines << Styled::No << -1;
         QTest::newRow("wrapped rows, none start") << 700 << 4 << wrapped << Styled::No << 0;
+        ReportOptions wrappedPage = wrapped;
+        wrappedPage.fromPage = wrappedPage.toPage = 4;
+        QTest::newRow("wrapped rows measured on workers, one page rendered on the device")
+            << 700 << 4 << wrappedPage << Styled::No << -1;
     }
     void sameDocumentAsOnOneThread() {
         QFETCH(int, rows);
