@@ -23,14 +23,19 @@ EngineRun::EngineRun(const QString& folder)
 
 EngineRun::~EngineRun() = default;
 
-QString EngineRun::print(GridSource& grid, const std::string& title, const ReportOptions& options) {
+QString EngineRun::print(GridSource& grid, const std::string& title, const ReportOptions& options,
+                         const ReportProgress& progress) {
     parts_->device.setJobName(title);
     try {
-        printGridReport(grid, title, parts_->device.printer(), options);
+        printGridReport(grid, title, parts_->device.printer(), options, progress);
     } catch (const Failure& failure) {
         throw std::runtime_error("the report failed: " + failure.messageText());
     }
     return test::QtPrinterProbe::lastSavedFile(parts_->device.printer());
+}
+
+TextMeasure& EngineRun::measure() {
+    return parts_->device.printer();
 }
 
 QString EngineRun::print(GridComponent& grid, const std::string& title, const ReportOptions& options) {

@@ -2,6 +2,8 @@
 
 #include "platform/core/GridComponent.h"
 #include "platform/core/GridSource.h"
+#include "platform/core/TextMeasure.h"
+#include "report/GridReport.h"
 
 #include <QString>
 #include <ZorvanePrint/ReportOptions.h>
@@ -19,8 +21,11 @@ public:
 
     // Prints the grid and returns the PDF written; throws std::runtime_error with the report's
     // message when the report failed.
-    QString print(GridSource& grid, const std::string& title, const ReportOptions& options = {});
+    QString print(GridSource& grid, const std::string& title, const ReportOptions& options = {},
+                  const ReportProgress& progress = {});
     QString print(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
+    // What the printer measures texts with, as a program lays its columns out before printing.
+    TextMeasure& measure();
 
 private:
     struct Parts;

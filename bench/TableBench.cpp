@@ -3,12 +3,15 @@
 // same columns, widths and alignments, alternately, each run a fresh child process; then prints
 // a large CSV file with zorvaneprint-table itself and takes its peak memory, from the file and
 // through a pipe; times the column keys of 200,000 empty and 100,000 distinct headers, and one
-// column picked of 100,000 and all of them printed with the program; and, where
+// column picked of 100,000 and all of them printed with the program; prints a table of 30
+// columns at their own widths across pages against one of 6, per printed cell; and, where
 // LibreOffice is installed, times its headless conversion of the same CSV to PDF against ours.
 
 #include "app/SampleGrid.h"
 #include "bench/EngineRun.h"
+#include "platform/core/GridComponentSource.h"
 #include "platform/testing/MemoryGrid.h"
+#include "table/ColumnWidths.h"
 #include "table/CsvTable.h"
 #include "table/TableGrid.h"
 
@@ -41,6 +44,9 @@ constexpr double OfficeTarget = 0.33;    // ours / LibreOffice's conversion
 constexpr double HeaderTarget = 1.0;     // seconds: a table of 200,000 header fields opened
 constexpr double ColumnsOneTarget = 0.5; // seconds: one column picked of 100,000
 constexpr double ColumnsAllTarget = 3.0; // seconds: all 100,000 printed
+constexpr double WideTarget = 1.1;       // per printed cell: 30 columns across pages / 6 on one
+constexpr int NarrowColumns = 6;
+constexpr int WideColumns = 30;
 // A pipe is copied into a temporary file and read from there: the same peak as the file, give
 // or take the copy's buffer.
 constexpr double PipeOverFileMiB = 8;
@@ -50,6 +56,7 @@ struct Measured {
     int status = -1;
     double wall = 0;   // seconds, the whole process
     double timed = -1; // seconds, what the child timed itself ("timed=<s>" on its output)
+    double cells = -1; // the cells it printed, where it says ("cells=<n>")
     double peakMiB = 0;
 };
 
@@ -91,6 +98,8 @@ Measured measure(const std::vector<std::string>& argv) {
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (const auto at = out.find("timed="); at != std::string::npos)
         m.timed = std::stod(out.substr(at + 6));
+    if (const auto at = out.find("cells="); at != std::string::npos)
+        m.cells = std::stod(out.substr(at + 6));
     return m;
 }
 
@@ -121,10 +130,81 @@ void writeSampleCsv(const std::string& path, std::int32_t rows) {
         throw std::runtime_error("cannot write " + path);
 }
 
+// A key column and numbers of four to eight digits with two decimals, the same mix in every
+// column, as a table of measurements has them.
+void writeNumbersCsv(const std::string& path, std::int32_t rows, int columns) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Key";
+    for (int c = 1; c < columns; ++c)
+        out << ",Measure " << c;
+    out << '\n';
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        out << 'K' << r;
+        for (int c = 1; c < columns; ++c) {
+            const std::uint64_t h = (std::uint64_t(r) * 2654435761u + std::uint64_t(c) * 40503u) % 100000000u;
+            out << ',' << (h >> (c % 4 * 4)) << '.' << h % 100 / 10 << h % 10;
+        }
+        out << '\n';
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The table program's way with a CSV file at its columns' own widths, the first on every page
+// across: opened, its widths measured, printed, timed from opening the file; or, from memory,
+// the same cells copied into an in-memory grid first and timed from printing it. Says the cells
+// printed (repeated ones counted on every page).
+enum class WideSource { File, Memory };
+int wideChild(bench::EngineRun& engine, const std::string& csvPath, WideSource from) {
+    auto t0 = std::chrono::steady_clock::now();
+    table::CsvTable csv(csvPath, {});
+    table::TableGrid grid(csv);
+    std::vector<std::int32_t> columns;
+    for (std::int32_t c = 0; c < grid.columnCount(); ++c)
+        columns.push_back(c);
+    grid.showColumns(columns);
+    const std::vector<std::int32_t> widths = table::measureColumnWidths(grid, columns, engine.measure());
+    for (const std::int32_t c : columns) {
+        grid.setColumnWidth(c, widths[std::size_t(c)]);
+        grid.setCellAlign(c, csv.numeric(c) ? align::Right : align::Left);
+    }
+    MemoryGrid memory;
+    if (from == WideSource::Memory) {
+        for (const std::int32_t c : columns)
+            memory.addColumn(std::to_string(c), grid.columnHeader(c), std::int16_t(widths[std::size_t(c)]),
+                             grid.columnHeaderAlign(c));
+        memory.setRowCount(grid.rowCount());
+        for (std::int32_t r = 0; r < grid.rowCount(); ++r)
+            for (const std::int32_t c : columns)
+                memory.setCellValue(r, c, grid.cellValue(r, c));
+        t0 = std::chrono::steady_clock::now();
+    }
+    ReportOptions options;
+    options.width = ReportOptions::Width::Natural;
+    options.repeatColumns = 1;
+    double cells = 0;
+    ReportProgress progress;
+    progress.planned = [&](const PagePlan& plan) {
+        for (const ColumnPage& page : plan.columnPages)
+            cells += double(page.size()) * plan.rowCount;
+    };
+    if (from == WideSource::Memory) {
+        GridComponentSource source(memory);
+        engine.print(source, Title, options, progress);
+    } else {
+        engine.print(grid, Title, options, progress);
+    }
+    std::printf("timed=%.6f\ncells=%.0f\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cells);
+    return 0;
+}
+
 // One report in this process: from the filled grid, or from opening the CSV file, to the saved
 // PDF.
 int child(const std::string& mode, const std::string& arg, const std::string& folder) {
     bench::EngineRun engine(QString::fromStdString(folder));
+    if (mode == "wide" || mode == "wide-memory")
+        return wideChild(engine, arg, mode == "wide" ? WideSource::File : WideSource::Memory);
     MemoryGrid memory;
     const auto timed = [](auto&& work) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -169,7 +249,7 @@ int main(int argc, char** argv) {
             QGuiApplication app(argc, argv);
             return child(args[1], args[2], args[3]);
         }
-        std::int32_t rows = 100000, bigRows = 1000000, pipeRows = 2000000;
+        std::int32_t rows = 100000, bigRows = 1000000, pipeRows = 2000000, wideRows = 100000;
         int runs = 3;
         for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
             if (args[i] == "--rows")
@@ -178,6 +258,8 @@ int main(int argc, char** argv) {
                 bigRows = std::int32_t(std::stol(args[i + 1]));
             else if (args[i] == "--pipe-rows")
                 pipeRows = std::int32_t(std::stol(args[i + 1]));
+            else if (args[i] == "--wide-rows")
+                wideRows = std::int32_t(std::stol(args[i + 1]));
             else if (args[i] == "--runs")
                 runs = std::stoi(args[i + 1]);
             else
@@ -338,6 +420,46 @@ int main(int argc, char** argv) {
             }
             QFile::remove(QString::fromStdString(wide));
             QFile::remove(QString::fromStdString(pdf));
+        }
+
+        // Columns at their own widths across pages cost what columns on one page cost, per cell
+        // printed: 30 columns (on several pages across, the key column on each) against 6, from
+        // the file and, for what the engine alone costs, from memory.
+        if (wideRows > 0) {
+            const std::string narrow = folder + "/narrow.csv", wide = folder + "/wide.csv";
+            writeNumbersCsv(narrow, wideRows, NarrowColumns);
+            writeNumbersCsv(wide, wideRows, WideColumns);
+            for (const std::string mode : {"wide", "wide-memory"}) {
+                std::vector<double> narrowCost, wideCost, ratios;
+                double wideCells = 0;
+                for (int run = 0; run < runs; ++run) {
+                    Measured n, w;
+                    for (int k = 0; k < 2; ++k) { // taking turns at going first
+                        if ((k == 0) == (run % 2 == 0))
+                            n = measure({self, "--child", mode, narrow, folder});
+                        else
+                            w = measure({self, "--child", mode, wide, folder});
+                    }
+                    if (n.status != 0 || w.status != 0 || n.timed <= 0 || w.timed <= 0 || n.cells <= 0 ||
+                        w.cells <= 0)
+                        throw std::runtime_error("a wide table run failed");
+                    narrowCost.push_back(n.timed / n.cells * 1e9);
+                    wideCost.push_back(w.timed / w.cells * 1e9);
+                    ratios.push_back(wideCost.back() / narrowCost.back());
+                    wideCells = w.cells;
+                }
+                std::snprintf(
+                    line, sizeof line,
+                    "wide (%s): %d rows of %d columns at their widths (%.0f cells printed, the key on "
+                    "every page across) cost %.1f ns a printed cell, %d columns on one page %.1f ns: "
+                    "%.3fx (median of %d pairs; target <= %.2fx)",
+                    mode == "wide" ? "from the file" : "from memory", wideRows, WideColumns, wideCells,
+                    medianOf(wideCost), NarrowColumns, medianOf(narrowCost), medianOf(ratios), runs,
+                    WideTarget);
+                verdict(medianOf(ratios) <= WideTarget, line);
+            }
+            QFile::remove(QString::fromStdString(narrow));
+            QFile::remove(QString::fromStdString(wide));
         }
 
         const std::string office = findOffice();

@@ -23,6 +23,8 @@ PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device,
     input.title = title;
     input.rowCount = grid.rowCount();
     input.options = options;
+    if (options.width != ReportOptions::Width::FitPage)
+        input.columnPixelTwips = grid.columnPixelTwips();
     PagePlan plan = layout::plan(input, device);
     if (plan.wraps() && plan.rowCount > 0 && measuring != RowMeasuring::None) {
         // Wrapped rows are measured one by one: on the device's workers where it has them (as

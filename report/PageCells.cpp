@@ -3,30 +3,34 @@
 namespace zp {
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
-    : page_(page)
-    , columns_(plan.columns.size()) {
+    : page_(page) {
     const PageBands bands = plan.page(page);
+    const ColumnPage& printed = plan.columnsOf(bands);
+    columns_ = std::size_t(printed.size());
     firstRow_ = bands.firstRow;
-    read(plan, grid, bands.rowCount, Purpose::Painting);
+    read(plan, grid, bands.rowCount, printed, Purpose::Painting);
 }
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
                      Purpose purpose)
     : firstRow_(firstRow)
     , columns_(plan.columns.size()) {
-    read(plan, grid, rowCount, purpose);
+    read(plan, grid, rowCount, allColumns(plan), purpose);
 }
 
-void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, Purpose purpose) {
+void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,
+                     Purpose purpose) {
     const bool styled = plan.cellStyles == ReportOptions::CellStyles::Model;
     cells_.reserve(std::size_t(rowCount) * columns_);
     for (std::int32_t i = 0; i < rowCount; ++i) {
         const std::int32_t row = firstRow_ + i;
-        for (const PlannedColumn& c : plan.columns) {
+        for (std::int32_t k = 0; k < printed.size(); ++k) {
+            const PlannedColumn& c = plan.columns[printed.column(k)];
             Cell cell;
             if (styled)
                 cell.style = grid.cellStyle(row, c.source);
             cell.value = grid.cellValue(row, c.source);
+            cell.marks = grid.cellMarks(row, c.source); // they narrow the text's room
             if (purpose == Purpose::Heights) {
                 cells_.push_back(std::move(cell));
                 continue;

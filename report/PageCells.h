@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CellMarks.h"
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/GridSource.h"
@@ -12,10 +13,15 @@
 
 namespace zp {
 
-// The cells of one page's rows, read from the grid on the grid's own thread so that the page can
-// be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as the
-// painter reads it when it paints from the grid, in the same order: its style (when the plan
-// prints the grid's styles), its value, its alignment. Failures of the grid pass through.
+// The cells of one page (its rows, in its column page's columns), read from the grid on the grid's own thread
+// so that the page can be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as
+// the painter reads it when it paints from the grid, in the same order: its style (when the plan prints the
+// grid's styles), its value, its marks, its alignment. Failures of the grid pass through.
+// Every column of a plan, as one column page.
+inline ColumnPage allColumns(const PagePlan& plan) {
+    return ColumnPage{0, 0, static_cast<std::int32_t>(plan.columns.size())};
+}
+
 class PageCells final {
 public:
     struct Cell {
@@ -23,25 +29,29 @@ public:
         CellValue value;
         HorizontalAlign align = align::Left;
         VerticalAlign vertical = VerticalAlign::Top; // read only where the plan wraps
+        CellMarks marks;
     };
 
     PageCells() = default;
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page);
     // What a block of rows is read for: painting (all of the above), or only measuring their
-    // heights (style and value: a cell's alignment is left as the default, not read).
+    // heights (style, value and marks: a cell's alignments are left as the default, not read).
     enum class Purpose { Painting, Heights };
-    // The cells of rows firstRow.. (rowCount of them), for no page (page() is 0).
+    // The cells of rows firstRow.. (rowCount of them) in every column of the plan (allColumns),
+    // for no page (page() is 0).
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
               Purpose purpose = Purpose::Painting);
 
     std::int32_t page() const { return page_; }
-    // The cell of the page's row (the grid's numbering) in the plan's column at columnIndex.
+    // The cell of the page's row (the grid's numbering) in the page's column at columnIndex (from
+    // the left of the page, as ColumnPage::column counts).
     const Cell& at(std::int32_t row, std::size_t columnIndex) const {
         return cells_[std::size_t(row - firstRow_) * columns_ + columnIndex];
     }
 
 private:
-    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, Purpose purpose);
+    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,
+              Purpose purpose);
 
     std::int32_t page_ = 0;
     std::int32_t firstRow_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
+#include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextFitting.h"
 #include "report/WrappedRow.h"
@@ -50,17 +51,18 @@ PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
         cells = &read.emplace(plan_, grid_, page);
     if (bands.title)
         paintTitle(record);
+    const ColumnPage& columns = plan_.columnsOf(bands);
     if (bands.headerTop)
-        paintHeader(record, *bands.headerTop);
+        paintHeader(record, *bands.headerTop, columns);
     std::int32_t top = bands.firstRowTop;
     for (std::int32_t i = 0; i < bands.rowCount; ++i) {
         if (plan_.wraps()) {
-            top = checked::add32(top, paintWrappedRow(record, bands.firstRow + i, top, *cells));
+            top = checked::add32(top, paintWrappedRow(record, bands.firstRow + i, top, columns, *cells));
             continue;
         }
         if (i > 0)
             top = checked::add32(top, plan_.rowHeight);
-        paintRow(record, bands.firstRow + i, top, cells);
+        paintRow(record, bands.firstRow + i, top, columns, cells);
     }
     paintFooter(record, page);
     return record;
@@ -72,11 +74,12 @@ void PagePainter::paintTitle(PageRecord& record) {
                 measure_.keepShaped(title.text, plan_.titleFont));
 }
 
-void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
+void PagePainter::paintHeader(PageRecord& record, std::int32_t top, const ColumnPage& columns) {
     const std::int32_t bottom = checked::add32(top, plan_.headerHeight);
     const std::int32_t px = plan_.pixelX;
     const std::int32_t py = plan_.pixelY;
-    for (const PlannedColumn& c : plan_.columns) {
+    for (std::int32_t i = 0; i < columns.size(); ++i) {
+        const PlannedColumn& c = plan_.columns[columns.column(i)];
         const std::int32_t left = c.headerLeft;
         const std::int32_t right = c.headerRight;
         // A light line along the top and left, a shadow along the right and bottom, the face
@@ -107,47 +110,54 @@ void PagePainter::paintHeader(PageRecord& record, std::int32_t top) {
     }
 }
 
-void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const PageCells* cells) {
+void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const ColumnPage& columns,
+                           const PageCells* cells) {
     const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
     const bool styled = plan_.cellStyles == ReportOptions::CellStyles::Model;
-    for (std::size_t column = 0; column < plan_.columns.size(); ++column) {
-        const PlannedColumn& c = plan_.columns[column];
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan_.columns[columns.column(column)];
         const PageCells::Cell* read = cells ? &cells->at(row, column) : nullptr;
         const CellStyle style = read ? read->style : styled ? grid_.cellStyle(row, c.source) : CellStyle{};
         const TextFont font = cellFont(plan_, style);
         if (style.background)
             record.fill(plan_.cellInterior(c, top), *style.background);
         std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
+        const CellMarks marks = read ? read->marks : grid_.cellMarks(row, c.source);
+        // The text's room: the cell less its marks.
+        const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, marks);
         FittedText shown;
         if (!fullText.empty()) {
             // One inset of five pixels in all, not one on each side.
-            const double limit = checked::sub32(c.cellRight - c.cellLeft, inset());
+            const double limit = checked::sub32(c.cellRight - room.textLeft, inset());
             shown = shortenToFit(std::move(fullText), limit, measure_, font);
         }
         record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
+        CellMarkPainter::record(record, plan_, room, marks);
         const float y = placeY(top, measure_.textHeight(shown.text, font));
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
-        const float x = placeX(alignment, c.cellLeft, c.width, static_cast<float>(c.cellRight), shown.text,
-                               shown.width, font);
+        const float x = placeX(alignment, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
+                               shown.text, shown.width, font);
         record.text(x, y, shown.text, font, measure_.keepShaped(shown.text, font));
     }
 }
 
 std::int32_t PagePainter::paintWrappedRow(PageRecord& record, std::int32_t row, std::int32_t top,
-                                          const PageCells& cells) {
-    const WrappedRow shown = shownRow(plan_, cells, row, top, measure_);
+                                          const ColumnPage& columns, const PageCells& cells) {
+    const WrappedRow shown = shownRow(plan_, columns, cells, row, top, measure_);
     const std::int32_t bottom = checked::add32(top, shown.height);
-    for (std::size_t column = 0; column < plan_.columns.size(); ++column) {
-        const PlannedColumn& c = plan_.columns[column];
-        const PageCells::Cell& cell = cells.at(row, column);
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan_.columns[columns.column(column)];
+        const PageCells::Cell& cell = cells.at(row, std::size_t(column));
         const TextFont font = cellFont(plan_, cell.style);
         if (cell.style.background)
             record.fill(plan_.cellInterior(c, top, shown.height), *cell.style.background);
+        const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, cell.marks);
         record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
-        const std::vector<FittedText>& lines = shown.cells[column];
+        CellMarkPainter::record(record, plan_, room, cell.marks);
+        const std::vector<FittedText>& lines = shown.cells[std::size_t(column)];
         paintLines(top, shown.height, cell.vertical, lines.size(), [&](std::size_t k, float y) {
             const FittedText& line = lines[k];
-            const float x = placeX(cell.align, c.cellLeft, c.width, static_cast<float>(c.cellRight),
+            const float x = placeX(cell.align, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
                                    line.text, line.width, font);
             record.text(x, y, line.text, font, measure_.keepShaped(line.text, font));
         });

@@ -15,12 +15,14 @@
 namespace zp {
 
 // Paints the pages of a plan, each page by itself, into its record: the title and the raised
-// header band where the page has them, its rows (the cells' texts read from the grid and
-// shortened with "..." to fit, measured as the plan was), and its footer. What it promises:
+// header band where the page has them, its rows in its column page's columns (the cells' marks,
+// CellMarkPainter, and their texts read from the grid and shortened with "..." to fit the room
+// after them, measured as the plan was), and its footer. What it promises:
 // - paint(n) records exactly page n of the plan, and nothing else; what becomes of the record
 //   (rendered on a device, shown, kept) is the caller's. Printing a report is "plan, then paint
 //   pages 1..N in order and render each"; a range of pages is the same loop over fewer.
-// - Only the rows of page n are read from the grid, each cell once; paint(cells) reads none
+// - Only the cells of page n (its rows, its columns) are read from the grid, each once; paint(cells) reads
+// none
 //   and records the same page from the cells read for it, so it may run on another thread than
 //   the grid's.
 // - Failures (of the grid, the measuring, or a 16- or 32-bit value leaving its range) pass
@@ -35,12 +37,13 @@ public:
 
 private:
     void paintTitle(PageRecord& record);
-    void paintHeader(PageRecord& record, std::int32_t top);
+    void paintHeader(PageRecord& record, std::int32_t top, const ColumnPage& columns);
     PageRecord paintPage(std::int32_t page, const PageCells* cells);
-    void paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const PageCells* cells);
+    void paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const ColumnPage& columns,
+                  const PageCells* cells);
     // A wrapped row, as tall as it is shown; returns that height.
     std::int32_t paintWrappedRow(PageRecord& record, std::int32_t row, std::int32_t top,
-                                 const PageCells& cells);
+                                 const ColumnPage& columns, const PageCells& cells);
     // Calls line(k, y) with each of count lines' tops in a band (wrapped rows and captions).
     void paintLines(std::int32_t top, std::int32_t height, VerticalAlign vertical, std::size_t count,
                     const std::function<void(std::size_t, float)>& line);

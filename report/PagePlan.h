@@ -3,6 +3,7 @@
 #include "platform/core/HorizontalAlign.h"
 #include "platform/core/PageDevice.h"
 #include "platform/core/TextFont.h"
+#include "report/ColumnPages.h"
 #include "report/PageMetrics.h"
 #include "report/RowPages.h"
 
@@ -36,13 +37,20 @@ namespace zp {
 // - With the header band on every page (ReportOptions::HeaderBand::EveryPage) every page has it
 //   at headerTop, and a later page's rows follow it as page 1's do: it takes the rows page 1
 //   takes below the band, at least one.
+// - Column pages: where the columns keep their own widths (ReportOptions::Width) and the table
+//   is wider than the content, each printed page is a page of rows (the pages above) on one of
+//   several column pages (columnPages, see ColumnPages.h), numbered in the options' page order.
+//   A column's edges are those of the column page it prints on (the repeated columns' the same on
+//   every one): a later column page's own columns start where its repeated ones end. Every
+//   column page's first page of rows is laid out as page 1 above, title included.
 // - Positions are twips in the device's drawing coordinates (origin at the printable area's
 //   top-left), exactly as the report hands them to the device.
 struct PlannedColumn {
     std::int32_t source = 0; // the grid source's column, from 0
     std::string caption;
     HorizontalAlign captionAlign = align::Left;
-    double width = 0; // grid pixels times widthScale, not rounded: where texts are placed
+    double width =
+        0; // grid pixels times widthScale, not rounded (whole twips at own widths): where texts are placed
     std::int32_t headerLeft = 0;
     std::int32_t headerRight = 0;
     std::int32_t cellLeft = 0; // row cells; 0 when the report has no rows
@@ -72,6 +80,7 @@ struct PageBands {
     std::int32_t rowCount = 0;             // rows on the page, from firstRow on
     std::int32_t firstRowTop = 0;          // top of the first row band
     std::int32_t footerTop = 0;
+    std::int32_t columnPage = 0; // the columns it prints: PagePlan::columnPages' index, from 0
 
     friend bool operator==(const PageBands&, const PageBands&) = default;
 };
@@ -97,7 +106,7 @@ struct PagePlan {
     TextFont rowFont;    // also the footer's
     std::optional<PlannedTitle> title;
     std::vector<PlannedColumn> columns;
-    double widthScale = 0; // twips per grid pixel
+    double widthScale = 0; // twips per grid pixel (at their own widths: before their least width)
     std::int32_t headerTop = 0;
     std::int16_t rowHeight = 0;
     std::int16_t pixelX = 0; // one device pixel, whole twips
@@ -107,9 +116,13 @@ struct PagePlan {
     // Rows that page 1 and each later page take at most (their capacity; bounded by rowCount).
     std::int32_t firstPageRows = 0;
     std::int32_t laterPageRows = 1;
-    std::int32_t pages = 1;
-    RowPages rows;            // which rows each page takes; pages is its count
+    std::int32_t pages = 1;   // pages of rows: the report's pages down one column page
+    RowPages rows;            // which rows each page of rows takes; pages is its count
     bool pagesCounted = true; // false while a preview lays out from the top: pages is so far
+    // The columns each column page prints (one of them all unless the columns keep their widths),
+    // and the order their pages are printed in (see ReportOptions).
+    std::vector<ColumnPage> columnPages{ColumnPage{}};
+    ReportOptions::PageOrder pageOrder = ReportOptions::PageOrder::DownThenAcross;
     // With Wrap: lines of lineHeight each, one inset of five device pixels above and below.
     ReportOptions::TextOverflow textOverflow = ReportOptions::TextOverflow::Shorten; // Shorten or Wrap
     int maxLines = 0;              // with Wrap: lines a cell shows at most; 0: all
@@ -123,7 +136,9 @@ struct PagePlan {
     ReportOptions::Centring centring = ReportOptions::Centring::Content; // of the title and the footer
     std::string footerRight;
 
-    std::int32_t pageCount() const { return pages; }
+    // Every page of the report: its pages of rows on each column page.
+    std::int32_t pageCount() const { return pages * columnPageCount(); }
+    std::int32_t columnPageCount() const { return static_cast<std::int32_t>(columnPages.size()); }
     bool wraps() const { return textOverflow == ReportOptions::TextOverflow::Wrap; }
     // The height of a row band whose tallest cell has that many lines (with Wrap).
     std::int32_t wrappedHeight(std::int32_t lines) const;
@@ -131,8 +146,15 @@ struct PagePlan {
     void takeRows(RowPages pages);
     // The bands of page number (1 to pageCount()); another number fails with IndexOutOfRange.
     PageBands page(std::int32_t number) const;
-    // The page a row (from 0) goes on.
+    // The bands of a page of rows (1 to pages), on the first column page, numbered as that page.
+    PageBands rowPage(std::int32_t number) const;
+    // The first page a row (from 0) goes on (on the first column page), and its page of rows.
     std::int32_t pageOfRow(std::int32_t row) const;
+    std::int32_t rowPageOfRow(std::int32_t row) const;
+    // The columns page number's page prints (see page()).
+    const ColumnPage& columnsOf(const PageBands& bands) const {
+        return columnPages[std::size_t(bands.columnPage)];
+    }
     // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM once
     // the pages are counted.
     std::string footerText(std::int32_t number) const;

@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "report/NaturalColumns.h"
 #include "report/TextFitting.h"
 #include "report/TextWrapping.h"
 
@@ -111,9 +112,24 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         totalWidth = checked::add32(totalWidth, c.width);
     p.widthScale = checked::divide(m.contentWidth, totalWidth);
 
-    const TextFont& base = input.baseFont;
+    TextFont base = input.baseFont;
     // The title's underline is switched off after it; without a title the base font is as given.
     const bool underline = input.title.empty() && base.underline;
+    // Columns at their own widths may take a smaller font (FitPages), and pages of their own.
+    std::optional<NaturalColumns> natural;
+    if (input.options.width != ReportOptions::Width::FitPage) {
+        const double insets = 2.0 * InsetPixels * checked::toInt16(input.page.pixelX);
+        natural = layout::naturalColumns(
+            input.columns, input.columnPixelTwips, TextFont{base.size, true, underline},
+            TextFont{base.size, false, underline}, input.options, m.contentWidth, insets, measure);
+        base.size = natural->fontSize;
+        p.widthScale = input.columnPixelTwips * natural->fontSize / input.baseFont.size;
+    }
+    p.columnPages =
+        natural ? natural->pages
+                : std::vector<ColumnPage>{ColumnPage{0, 0, checked::toInt32(double(input.columns.size()))}};
+    p.pageOrder = input.options.pageOrder;
+    const std::int32_t repeated = p.columnPages.front().repeated;
     if (!input.title.empty()) {
         const TextFont titleMeasured{TitlePoints, base.bold, base.underline};
         p.titleFont = TextFont{TitlePoints, base.bold, true};
@@ -155,11 +171,15 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     std::int32_t cellLeft = m.contentLeft;
     p.columns.reserve(input.columns.size());
     for (const ReportColumn& c : input.columns) {
+        const std::size_t i = p.columns.size();
+        // A later column page's own columns start where its repeated ones end.
+        if (layout::startsLaterColumnPage(p.columnPages, i))
+            headerLeft = repeated > 0 ? p.columns[std::size_t(repeated - 1)].headerRight : m.contentLeft;
         PlannedColumn planned;
         planned.source = c.source;
         planned.caption = c.caption;
         planned.captionAlign = c.captionAlign;
-        planned.width = c.width * p.widthScale;
+        planned.width = natural ? natural->widths[i] : c.width * p.widthScale;
         planned.headerLeft = headerLeft;
         planned.headerRight = checked::toInt32(planned.width + headerLeft);
         planned.captionHeight = measure.textHeight(c.caption, p.headerFont);
@@ -189,7 +209,10 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         p.rows = RowPages::uniform(RowRoom{headerBottom, headerBottom, 0, false}, 0, 0, 1);
         return p;
     }
-    for (PlannedColumn& c : p.columns) {
+    for (std::size_t i = 0; i < p.columns.size(); ++i) {
+        PlannedColumn& c = p.columns[i];
+        if (layout::startsLaterColumnPage(p.columnPages, i))
+            cellLeft = repeated > 0 ? p.columns[std::size_t(repeated - 1)].cellRight : m.contentLeft;
         c.cellLeft = cellLeft;
         c.cellRight = checked::add32(cellLeft, checked::toInt32(c.width));
         cellLeft = c.cellRight;
@@ -215,6 +238,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     room.bottom = checked::add32(limit, p.rowHeight);
     room.firstPageTakesRows = headerBottom < limit;
     p.rows = RowPages::uniform(room, p.rowCount, p.firstPageRows, p.laterPageRows);
+    (void)checked::mul32(p.pages, checked::toInt32(double(p.columnPages.size()))); // pageCount() in range
     return p;
 }
 
@@ -268,6 +292,17 @@ std::pair<std::int32_t, std::int32_t> printedPages(const PagePlan& plan, const R
 } // namespace layout
 
 PageBands PagePlan::page(std::int32_t number) const {
+    const std::int32_t count = pageCount();
+    if (number < 1 || number > count)
+        throw failures::pageOutOfRange(number, count);
+    const PagePlace place = layout::pagePlace(number, pages, columnPageCount(), pageOrder);
+    PageBands b = rowPage(place.rowPage);
+    b.number = number;
+    b.columnPage = place.columnPage;
+    return b;
+}
+
+PageBands PagePlan::rowPage(std::int32_t number) const {
     if (number < 1 || number > pages)
         throw failures::pageOutOfRange(number, pages);
     PageBands b;
@@ -284,6 +319,10 @@ PageBands PagePlan::page(std::int32_t number) const {
 }
 
 std::int32_t PagePlan::pageOfRow(std::int32_t row) const {
+    return layout::pageNumber(PagePlace{rowPageOfRow(row), 0}, pages, columnPageCount(), pageOrder);
+}
+
+std::int32_t PagePlan::rowPageOfRow(std::int32_t row) const {
     return rows.pageOfRow(row);
 }
 
@@ -301,7 +340,7 @@ void PagePlan::takeRows(RowPages pages_) {
 std::string PagePlan::footerText(std::int32_t number) const {
     std::string text = "Page " + std::to_string(number);
     if (pageNumbers == ReportOptions::PageNumbers::PageNOfM && pagesCounted)
-        text += " of " + std::to_string(pages);
+        text += " of " + std::to_string(pageCount());
     return text;
 }
 

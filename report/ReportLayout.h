@@ -34,6 +34,8 @@ struct ReportLayoutInput {
     std::int32_t rowCount = 0;
     TextFont baseFont; // rows, captions (bold) and footers; the title is 12 points of it
     ReportOptions options;
+    // Twips per pixel of the columns' widths, where the columns keep them (ReportOptions::Width).
+    double columnPixelTwips = GridSource::DefaultPixelTwips;
 };
 
 // The report's layout rules, and the one statement of its page geometry that every program

@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/OrderedJobs.h"
+#include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextWrapping.h"
 
@@ -21,15 +22,17 @@ TextFont cellFont(const PagePlan& plan, const CellStyle& style) {
     return font;
 }
 
-WrappedRow wrapRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, int maxLines,
-                   TextMeasure& measure) {
+WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                   int maxLines, TextMeasure& measure) {
     WrappedRow wrapped;
-    wrapped.cells.reserve(plan.columns.size());
+    wrapped.cells.reserve(std::size_t(columns.size()));
     const std::int32_t inset = checked::mul16(layout::InsetPixels, plan.pixelX);
-    for (std::size_t column = 0; column < plan.columns.size(); ++column) {
-        const PlannedColumn& c = plan.columns[column];
-        const PageCells::Cell& cell = cells.at(row, column);
-        const double limit = checked::sub32(c.cellRight - c.cellLeft, inset);
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan.columns[columns.column(column)];
+        const PageCells::Cell& cell = cells.at(row, std::size_t(column));
+        // The text's room: the cell less its marks, as a shortened cell's.
+        const std::int32_t textLeft = CellMarkPainter::place(plan, c, 0, cell.marks).textLeft;
+        const double limit = checked::sub32(c.cellRight - textLeft, inset);
         std::vector<FittedText> lines =
             wrapToFit(cell.value.toText(), limit, maxLines, measure, cellFont(plan, cell.style));
         wrapped.lines = std::max(wrapped.lines, static_cast<std::int32_t>(lines.size()));
@@ -39,9 +42,9 @@ WrappedRow wrapRow(const PagePlan& plan, const PageCells& cells, std::int32_t ro
     return wrapped;
 }
 
-WrappedRow shownRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, std::int32_t top,
-                    TextMeasure& measure) {
-    WrappedRow wrapped = wrapRow(plan, cells, row, plan.maxLines, measure);
+WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                    std::int32_t top, TextMeasure& measure) {
+    WrappedRow wrapped = wrapRow(plan, columns, cells, row, plan.maxLines, measure);
     const std::int64_t bottom = plan.rows.room().bottom;
     if (static_cast<std::int64_t>(top) + wrapped.height < bottom || wrapped.lines <= 1)
         return wrapped;
@@ -50,15 +53,16 @@ WrappedRow shownRow(const PagePlan& plan, const PageCells& cells, std::int32_t r
     const std::int64_t room = bottom - top - inset - inset - 1;
     const std::int64_t fitting = plan.lineHeight > 0 ? room / plan.lineHeight : 1;
     const int lines = static_cast<int>(std::clamp<std::int64_t>(fitting, 1, wrapped.lines - 1));
-    return wrapRow(plan, cells, row, lines, measure);
+    return wrapRow(plan, columns, cells, row, lines, measure);
 }
 
 std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
                                          std::int32_t rowCount, TextMeasure& measure) {
+    const ColumnPage all = allColumns(plan);
     std::vector<std::int32_t> heights;
     heights.reserve(std::size_t(std::max(rowCount, 0)));
     for (std::int32_t i = 0; i < rowCount; ++i)
-        heights.push_back(wrapRow(plan, cells, firstRow + i, plan.maxLines, measure).height);
+        heights.push_back(wrapRow(plan, all, cells, firstRow + i, plan.maxLines, measure).height);
     return heights;
 }
 

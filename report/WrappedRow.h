@@ -18,27 +18,28 @@ namespace zp {
 // plan prints styles, PageCells read them).
 TextFont cellFont(const PagePlan& plan, const CellStyle& style);
 
-// One row of a wrapped report (PagePlan::wraps), its cells' texts broken into lines
-// (wrapToFit, in each cell's room less one inset, at most maxLines each when > 0), and the row's
-// height (PagePlan::wrappedHeight of its tallest cell's lines). Failures of the measuring pass
-// through.
+// One row of a wrapped report (PagePlan::wraps) in the given columns (those cells holds), its
+// cells' texts broken into lines (wrapToFit, in each cell's room after its marks less one inset,
+// at most maxLines each when > 0), and the row's height (PagePlan::wrappedHeight of its tallest
+// cell's lines). Failures of the measuring pass through.
 struct WrappedRow {
-    std::vector<std::vector<FittedText>> cells; // in the plan's column order
+    std::vector<std::vector<FittedText>> cells; // in the columns' order
     std::int32_t lines = 0;
     std::int32_t height = 0;
 };
 
-WrappedRow wrapRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, int maxLines,
-                   TextMeasure& measure);
+WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                   int maxLines, TextMeasure& measure);
 
 // The row as it is shown with its band's top at top: whole where its band ends before the rows'
 // bottom on the page (RowRoom::bottom); otherwise (a row taller than the room left, which the
 // page takes as its first) cut to the lines that fit there, one at least, the last shown line of
 // a cut cell ending in "...".
-WrappedRow shownRow(const PagePlan& plan, const PageCells& cells, std::int32_t row, std::int32_t top,
-                    TextMeasure& measure);
+WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                    std::int32_t top, TextMeasure& measure);
 
-// The heights of rows firstRow.. of cells (rowCount of them), as wrapRow measures them.
+// The heights of rows firstRow.. of cells (rowCount of them, read in every column: allColumns),
+// as wrapRow measures them.
 std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
                                          std::int32_t rowCount, TextMeasure& measure);
 

@@ -8,7 +8,6 @@ namespace zp::table {
 
 namespace {
 
-constexpr double TwipsPerPixel = 15.0; // a 96-dpi screen
 constexpr std::int32_t MarginPixels = 8;
 constexpr std::int32_t MinPixels = 24;
 constexpr std::int32_t MaxPixels = 320;
@@ -37,9 +36,11 @@ std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector
     for (std::int32_t r = 0; r < rows; ++r)
         for (std::size_t i = 0; i < columns.size(); ++i)
             twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText(), cell));
+    // Pixels of the size the grid gives the report, which prints them so where they keep their widths.
+    const double pixelTwips = grid.columnPixelTwips();
     std::vector<std::int32_t> pixels;
     for (const double w : twips)
-        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / TwipsPerPixel)) + MarginPixels,
+        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / pixelTwips)) + MarginPixels,
                                     MinPixels, MaxPixels));
     return pixels;
 }

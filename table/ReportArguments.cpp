@@ -6,20 +6,25 @@ namespace zp::table {
 
 namespace {
 
-// A page number from 1, or 0 for an open end (an empty text where that is allowed).
-int pageNumber(const QString& text) {
+// A whole number from least on, as the option takes it.
+int wholeNumber(const QString& text, int least, const std::string& refusal) {
     bool ok = false;
     const int n = text.toInt(&ok);
-    if (!ok || n < 1 || text.startsWith(QLatin1Char('+')))
-        throw ReportArguments::BadValue("--pages takes FIRST-LAST, N or N- with page numbers from 1, not \"" +
-                                        text.toStdString() + "\"");
+    if (!ok || n < least || text.startsWith(QLatin1Char('+')))
+        throw ReportArguments::BadValue(refusal + ", not \"" + text.toStdString() + "\"");
     return n;
+}
+
+// A page number from 1.
+int pageNumber(const QString& text) {
+    return wholeNumber(text, 1, "--pages takes FIRST-LAST, N or N- with page numbers from 1");
 }
 
 } // namespace
 
 QList<QCommandLineOption> ReportArguments::options() const {
-    return {headerEveryPage_, pageOf_, pages_, footerLeft_, footerRight_, wrap_, maxLines_};
+    return {headerEveryPage_, pageOf_,    pages_, footerLeft_, footerRight_, fit_,
+            repeatColumns_,   pageOrder_, wrap_,  maxLines_};
 }
 
 ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QString& sourceName,
@@ -46,6 +51,7 @@ ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QStr
         options.footerLeft = expanded(parser.value(footerLeft_), sourceName, now);
     if (parser.isSet(footerRight_))
         options.footerRight = expanded(parser.value(footerRight_), sourceName, now);
+    readWidth(parser, options);
     if (parser.isSet(wrap_))
         options.textOverflow = ReportOptions::TextOverflow::Wrap;
     if (parser.isSet(maxLines_)) {
@@ -59,6 +65,38 @@ ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QStr
         options.maxLines = n;
     }
     return options;
+}
+
+void ReportArguments::readWidth(const QCommandLineParser& parser, ReportOptions& options) const {
+    if (parser.isSet(fit_)) {
+        const QString fit = parser.value(fit_).trimmed();
+        if (fit == QLatin1String("page")) {
+            options.width = ReportOptions::Width::FitPage;
+        } else if (fit == QLatin1String("natural")) {
+            options.width = ReportOptions::Width::Natural;
+        } else {
+            options.width = ReportOptions::Width::FitPages;
+            options.pagesWide = wholeNumber(fit, 1, "--fit takes page, natural or a number of pages from 1");
+        }
+    }
+    const bool across = options.width != ReportOptions::Width::FitPage;
+    if (parser.isSet(repeatColumns_)) {
+        if (!across)
+            throw BadValue("--repeat-columns is for --fit natural or --fit N");
+        options.repeatColumns =
+            wholeNumber(parser.value(repeatColumns_).trimmed(), 0, "--repeat-columns takes a number from 0");
+    }
+    if (parser.isSet(pageOrder_)) {
+        if (!across)
+            throw BadValue("--page-order is for --fit natural or --fit N");
+        const QString order = parser.value(pageOrder_).trimmed();
+        if (order == QLatin1String("down"))
+            options.pageOrder = ReportOptions::PageOrder::DownThenAcross;
+        else if (order == QLatin1String("across"))
+            options.pageOrder = ReportOptions::PageOrder::AcrossThenDown;
+        else
+            throw BadValue("--page-order takes down or across, not \"" + order.toStdString() + "\"");
+    }
 }
 
 QString ReportArguments::expanded(const QString& text, const QString& sourceName, const QDateTime& now) {

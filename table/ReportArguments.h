@@ -14,9 +14,11 @@ namespace zp::table {
 // --page-of, --pages FIRST-LAST (also N and N-), --footer-left TEXT and --footer-right TEXT, in
 // whose texts %d is the date and %t the time of printing in the user's locale's short form, %f
 // the source's name (the CSV file's name, the SQLite table's, or the database file's for a query)
-// and %% a percent sign; any other % stays as it is. --wrap wraps the cells' texts and captions
-// (TextOverflow::Wrap) and --max-lines N (N >= 1, only with --wrap) shows at most N lines a cell.
-// Without them the report is the default one.
+// and %% a percent sign; any other % stays as it is; --fit page|natural|N (the columns scaled to
+// the page, at their measured widths on as many pages across as they take, or scaled to at most N
+// pages across), with --repeat-columns K and --page-order down|across for the two others. --wrap
+// wraps the cells' texts and captions (TextOverflow::Wrap) and --max-lines N (N >= 1, only with
+// --wrap) shows at most N lines a cell. Without them the report is the default one.
 class ReportArguments final {
 public:
     // A value an option does not take; the text says which option and what it takes.
@@ -33,6 +35,9 @@ public:
     static QString expanded(const QString& text, const QString& sourceName, const QDateTime& now);
 
 private:
+    // --fit, --repeat-columns and --page-order.
+    void readWidth(const QCommandLineParser& parser, ReportOptions& options) const;
+
     QCommandLineOption headerEveryPage_{
         QStringLiteral("header-every-page"),
         QStringLiteral("Repeat the header band with the column captions on every page.")};
@@ -51,6 +56,24 @@ private:
     QCommandLineOption footerRight_{
         QStringLiteral("footer-right"),
         QStringLiteral("Text at the right of every footer, with the same % codes."), QStringLiteral("text")};
+    // A table wider than a page.
+    QCommandLineOption fit_{
+        QStringLiteral("fit"),
+        QStringLiteral("page: scale the columns to the page's width (the default); natural: keep their "
+                       "measured widths and continue the columns that do not fit on further pages; N: scale "
+                       "the table, font too (not below 6 points), to at most N pages across."),
+        QStringLiteral("how")};
+    QCommandLineOption repeatColumns_{
+        QStringLiteral("repeat-columns"),
+        QStringLiteral("With --fit natural or N: print the first K columns at the left of every page "
+                       "across (as many of them as take half a page at most)."),
+        QStringLiteral("K")};
+    QCommandLineOption pageOrder_{
+        QStringLiteral("page-order"),
+        QStringLiteral("With --fit natural or N: down (every row of the first columns, then the next "
+                       "columns; the default) or across (every page across of the first rows, then the "
+                       "next rows)."),
+        QStringLiteral("order")};
     // Wrapped cells.
     QCommandLineOption wrap_{
         QStringLiteral("wrap"),

@@ -140,6 +140,12 @@ public:
         if (drawn_)
             std::fputs("\r\033[K", stderr);
     }
+    // Where every row is read once for each page across, before the next page across (columns at
+    // their own widths, down then across), the share done counts the passes before this one.
+    void setPass(std::int32_t pass, std::int32_t passes) {
+        pass_ = pass;
+        passes_ = passes;
+    }
     void update(std::int32_t row, std::int32_t pages) {
         if (!shown_ || (row % 256 != 0 && row != rows_))
             return;
@@ -147,7 +153,9 @@ public:
         if (now - start_ < delay_ || now - last_ < std::chrono::milliseconds(200))
             return;
         last_ = now;
-        const int percent = rows_ > 0 ? int(std::lround(100.0 * row / rows_)) : 100;
+        const int percent =
+            rows_ > 0 ? int(std::lround(100.0 * (double(pass_) * rows_ + row) / (double(passes_) * rows_)))
+                      : 100;
         std::fprintf(stderr, "\r\033[Krows %d of %d, page %d, %d%%", row, rows_, pages, percent);
         std::fflush(stderr);
         drawn_ = true;
@@ -164,6 +172,8 @@ private:
     std::int32_t rows_;
     std::chrono::milliseconds delay_;
     bool drawn_ = false;
+    std::int32_t pass_ = 0;
+    std::int32_t passes_ = 1;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last_{};
 };
@@ -592,7 +602,13 @@ int TableCommand::run(const QStringList& arguments) {
             progress.update(row + 1, pages);
         });
         ReportProgress reportProgress;
-        reportProgress.pageStarted = [&](std::int32_t page) { pages = page; };
+        const PagePlan* plan = nullptr; // while the report runs
+        reportProgress.planned = [&](const PagePlan& planned) { plan = &planned; };
+        reportProgress.pageStarted = [&](std::int32_t page) {
+            pages = page;
+            if (plan->pageOrder == ReportOptions::PageOrder::DownThenAcross)
+                progress.setPass(plan->page(page).columnPage, plan->columnPageCount());
+        };
         stopIfInterrupted(); // a report of no rows reads none
         try {
             printGridReport(grid, title, printer, shape, reportProgress);

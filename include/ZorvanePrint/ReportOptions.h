@@ -40,6 +40,27 @@ namespace zp {
 //   face lies inside its edges), so that the ruling stays whole. A translucent colour is laid on
 //   white paper. The text is shortened to fit in its own font. Grids other than a model's have
 //   no styles.
+// - Width::FitPage (the default): every column on every page, the widths scaled together to the
+//   content area's width; repeatColumns and pageOrder are not used.
+// - Width::Natural: each column at its own width (a view's section widths as the screen shows
+//   them, the table program's measured widths), but never narrower than its caption in the
+//   header's font or one "W" in the rows' font, whichever is wider, with an inset on each side.
+//   A table wider than the content area continues on further pages, column pages, none wider
+//   than the content area: the first repeatColumns columns (the key columns) at the left of
+//   every one (as many of them as take half the content's width at most, so that each page has
+//   room for others), then as many of the following columns as fit, at least one. A column wider
+//   than a whole page less the repeated columns is narrowed to that room, its texts shortened as
+//   any cell's. Each column page's first page of rows has the title, and the header band as
+//   headerBand says (there, or on every page); every page has its footer.
+// - Pages of a table wider than a page are numbered over all its column pages in pageOrder: the
+//   footers' "Page 5 of 12" counts every page, and fromPage and toPage count in that numbering.
+// - Width::FitPages: as Natural, but the report's font (rows, captions and footers, and so the
+//   row height) and every column's width scaled by one factor, at most 1, that makes the table
+//   at most pagesWide column pages wide; never to a row font below 6 points (a smaller font is
+//   not scaled): a table that needs more is split at 6 points as Natural splits it. The title
+//   keeps its 12 points.
+// - With Natural or FitPages a repeatColumns below 0, and with FitPages a pagesWide below 1,
+//   fail with ErrorNumber::InvalidPropertyValue.
 struct ReportOptions {
     enum class HeaderBand {
         FirstPage, // below the title on page 1
@@ -76,10 +97,10 @@ struct ReportOptions {
         Wrap,
         AsView,
     };
-    // How the columns share the page's width: scaled together to the content area's width
-    // (FitPage), at their own widths with the columns that do not fit continued on further pages
-    // (Natural), or scaled so that the table is at most pagesWide pages wide, never below a 6-pt
-    // row font (FitPages).
+    // How the columns share the page's width (see above): scaled together to the content area's
+    // width (FitPage), at their own widths with the columns that do not fit continued on further
+    // pages (Natural), or scaled with the font so that the table is at most pagesWide pages wide,
+    // never below a 6-pt row font (FitPages).
     enum class Width {
         FitPage,
         Natural,
@@ -105,8 +126,8 @@ struct ReportOptions {
     int maxLines = 0; // with Wrap: lines a cell shows at most, the last ending in "..." where the
                       // text goes on (the rest shortened as Shorten does); 0 or less: all
     Width width = Width::FitPage;
-    int pagesWide = 1;     // with Width::FitPages
-    int repeatColumns = 0; // with a table wider than a page: its first columns on every page
+    int pagesWide = 1;     // with Width::FitPages: column pages at most, from 1
+    int repeatColumns = 0; // with Natural or FitPages: the first columns, on every column page
     PageOrder pageOrder = PageOrder::DownThenAcross;
 };
 

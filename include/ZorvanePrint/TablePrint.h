@@ -40,10 +40,12 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // QPrinter (as QPrintDialog left it, or the one QPrintPreviewDialog's paintRequested hands over)
 // or a QPdfWriter. The report has the title (underlined, when not empty), a raised header band
 // with the column captions, one ruled band per row with texts shortened with "..." until they
-// fit, and a "Page N" footer on every page; the columns are scaled to the page's width.
+// fit (after the cell's check box and decoration icon, where the model has them, as the view
+// draws them), and a "Page N" footer on every page; the columns are scaled to the page's width.
 //
 // The view's overload prints what the view shows: its model's columns as its horizontal header
-// shows them (visual order, hidden sections left out, section widths as proportions), the rows it
+// shows them (visual order, hidden sections left out, section widths as proportions, or as the
+// screen shows them with ReportOptions::Width::Natural and FitPages), the rows it
 // shows in its order (rows it hides left out), each cell's text as the view's delegate displays
 // it (QStyledItemDelegate::displayText in the locale the view gives its items: its own, without
 // group separators), captions aligned by the header's text-alignment role. The model's overload

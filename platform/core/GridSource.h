@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CellMarks.h"
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/HorizontalAlign.h"
@@ -25,6 +26,10 @@ public:
     virtual std::int32_t columnPosition(std::int32_t column) = 0; // display position from 0
     virtual std::int32_t columnWidth(std::int32_t column) = 0;    // screen pixels
     virtual HorizontalAlign columnHeaderAlign(std::int32_t column) = 0;
+    // Twips per pixel of columnWidth: the screen's whose pixels the widths are, a 96-dpi screen's
+    // unless the grid knows its own. A report that keeps the columns' own widths prints them so.
+    virtual double columnPixelTwips() { return DefaultPixelTwips; }
+    static constexpr double DefaultPixelTwips = 15.0;
 
     virtual CellValue cellValue(std::int32_t row, std::int32_t column) = 0;
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
@@ -35,6 +40,9 @@ public:
     virtual VerticalAlign cellVerticalAlign(std::int32_t /*row*/, std::int32_t /*column*/) {
         return VerticalAlign::Top;
     }
+    // The check box and decoration shown before the cell's text where the grid has them; none
+    // where it has none.
+    virtual CellMarks cellMarks(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
 };
 
 } // namespace zp

@@ -2,10 +2,12 @@
 
 #include "platform/core/Colour.h"
 #include "platform/core/ErrorNumbers.h"
+#include "platform/core/PageImage.h"
 #include "platform/core/TextFont.h"
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +36,10 @@ struct PageBox {
 // - Text: one line of text with the top-left of its line at (x, y), in its font and colour; the
 //   output shapes it with the faces it measured it with, or draws the glyphs the measuring
 //   device kept of it (TextMeasure::keepShaped) when the output is that device's.
+// - Line: a straight stroke from (x1, y1) to (x2, y2), width twips wide, with round ends (a
+//   check box's tick).
+// - Image: the image's pixels scaled into the box, which reaches as a Fill's does; its pixels
+//   are shared, never copied, by every record that holds it.
 // A new primitive is a new item here; each output's render then has to say how it draws it (a
 // visit that misses one does not compile).
 class PageRecord final {
@@ -61,10 +67,33 @@ public:
             return a.x == b.x && a.y == b.y && a.from == b.from && a.length == b.length && a.font == b.font;
         }
     };
-    using Item = std::variant<Fill, Outline, Text>;
+    struct Line {
+        float x1, y1, x2, y2;
+        float width;
+        Colour colour;
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+    struct Image {
+        PageBox box;
+        std::shared_ptr<const PageImage> pixels; // never null
+        // The same box and the same pixels, shared or not.
+        friend bool operator==(const Image& a, const Image& b) {
+            return a.box == b.box && (a.pixels == b.pixels || *a.pixels == *b.pixels);
+        }
+    };
+    using Item = std::variant<Fill, Outline, Text, Line, Image>;
 
     void fill(const PageBox& box, Colour colour) { items_.emplace_back(Fill{box, colour}); }
     void outline(const PageBox& box, Colour colour) { items_.emplace_back(Outline{box, colour}); }
+    void line(float x1, float y1, float x2, float y2, float width, Colour colour) {
+        items_.emplace_back(Line{x1, y1, x2, y2, width, colour});
+    }
+    // failures::invalidArgument (ArgumentNotOptional) without pixels.
+    void image(const PageBox& box, std::shared_ptr<const PageImage> pixels) {
+        if (!pixels)
+            throw failures::invalidArgument("an image without pixels");
+        items_.emplace_back(Image{box, std::move(pixels)});
+    }
     // Fails with Overflow past 4 GiB of text on one page.
     void text(float x, float y, std::string_view text, const TextFont& font, std::uint64_t shaped = 0);
 

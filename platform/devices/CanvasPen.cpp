@@ -159,6 +159,20 @@ QRectF CanvasPen::rect(const PageBox& box) const {
     return {QPointF(left, top), QPointF(right + pixel.width(), bottom + pixel.height())};
 }
 
+QImage CanvasPen::image(const std::shared_ptr<const PageImage>& pixels) {
+    constexpr std::size_t KeptImages = 64;
+    for (auto it = images_.rbegin(); it != images_.rend(); ++it)
+        if (it->first == pixels || *it->first == *pixels)
+            return it->second;
+    if (images_.size() >= KeptImages)
+        images_.erase(images_.begin());
+    // The pen keeps the pixels as long as it keeps the image that reads them.
+    const QImage wrapped(reinterpret_cast<const uchar*>(pixels->pixels().data()), pixels->width(),
+                         pixels->height(), qsizetype(pixels->width()) * 4, QImage::Format_ARGB32);
+    images_.emplace_back(pixels, wrapped);
+    return wrapped;
+}
+
 QColor CanvasPen::colour(Colour colour) {
     return PrintPalette::colour(colour);
 }

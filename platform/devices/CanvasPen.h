@@ -7,6 +7,7 @@
 #include "platform/text/TextShaper.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPageLayout>
 #include <QPointF>
 #include <QRawFont>
@@ -14,6 +15,7 @@
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,11 @@ public:
     std::optional<KeptRun> kept(const PageRecord::Text& text) const;
     void releaseKept();
 
+    // A record's image as Qt draws it, wrapping its pixels without a copy: the same QImage, so
+    // the same cache key, for the same pixels as long as the pen keeps it (the last few dozen
+    // images), so that Qt's PDF writer writes an icon drawn on many rows and pages once.
+    QImage image(const std::shared_ptr<const PageImage>& pixels);
+
     // A colour as printed (PrintPalette).
     static QColor colour(Colour colour);
     // Every font of the record checked as drawing it checks them: what a printer asks before a
@@ -101,6 +108,7 @@ private:
     std::vector<quint32> keptGlyphs_;
     std::vector<QPointF> keptPositions_;
     std::uint64_t keptGeneration_;
+    std::vector<std::pair<std::shared_ptr<const PageImage>, QImage>> images_; // newest last
 };
 
 } // namespace zp

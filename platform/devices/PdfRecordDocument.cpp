@@ -76,6 +76,10 @@ void PdfRecordDocument::Pages::draw(PdfPage& page, const PageRecord& record) {
                     if (!shaped.underline.isEmpty())
                         page.fill(shaped.underline.translated(at), colour);
                 },
+                [&](const PageRecord::Line& l) {
+                    page.line(QLineF(l.x1, l.y1, l.x2, l.y2), l.width, CanvasPen::colour(l.colour));
+                },
+                [&](const PageRecord::Image& i) { page.image(pen_.rect(i.box), i.pixels); },
             },
             item);
     }

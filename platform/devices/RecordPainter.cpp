@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QGlyphRun>
+#include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QPainterPath>
 #include <QRawFont>
@@ -9,6 +11,7 @@
 #include <QSizeF>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zp {
@@ -29,6 +32,9 @@ public:
     void fill(const QRectF& box, const QColor& colour);
     void outline(const QRectF& box, const QColor& colour); // one device pixel inside the box's edges
     void glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, const QColor& colour);
+    void line(const QLineF& line, qreal width, const QColor& colour); // round ends
+    // The image scaled into the box; pixels keeps what the image reads alive until it is drawn.
+    void image(const QRectF& box, const QImage& image, std::shared_ptr<const PageImage> pixels);
     void flush(); // draws what PerPage holds
 
 private:
@@ -41,6 +47,15 @@ private:
         QList<QPointF> positions;
         QGlyphRun decorated;
         QPointF origin;
+    };
+    // A line or an image, held in order: drawn over the outlines, under the text.
+    struct Mark {
+        QLineF line;
+        qreal width = 0;
+        QColor colour;
+        QRectF box;
+        QImage image;
+        std::shared_ptr<const PageImage> pixels;
     };
     // Rectangles of one colour: stroked, or filled.
     struct Boxes {
@@ -57,6 +72,8 @@ private:
     void flushFills();
     void flushOutlines();
     void flushTexts();
+    void flushMarks();
+    void drawMark(const Mark& mark);
 
     QPainter& painter_;
     QSizeF pixel_;
@@ -66,6 +83,8 @@ private:
     Boxes outlines_;
     std::vector<TextRun> texts_;
     QRectF textBounds_;
+    std::vector<Mark> marks_;
+    QRectF markBounds_;
 };
 
 PageBatch::PageBatch(QPainter& painter, QSizeF devicePixel, Batching batching)
@@ -90,8 +109,8 @@ void PageBatch::fill(const QRectF& box, const QColor& colour) {
         painter_.fillRect(box, colour);
         return;
     }
-    // Held outlines and text came first: a fill over them must cover them.
-    if (box.intersects(outlines_.bounds) || box.intersects(textBounds_))
+    // Held outlines, marks and text came first: a fill over them must cover them.
+    if (box.intersects(outlines_.bounds) || box.intersects(markBounds_) || box.intersects(textBounds_))
         flush();
     else if (!fills_.empty() && fills_.colour != colour)
         flushFills();
@@ -187,6 +206,50 @@ void PageBatch::glyphs(const QPointF& topLeft, const QList<QGlyphRun>& runs, con
     }
 }
 
+void PageBatch::line(const QLineF& line, qreal width, const QColor& colour) {
+    Mark mark{line, width, colour, QRectF(), QImage(), nullptr};
+    if (batching_ == Batching::PerItem) {
+        drawMark(mark);
+        return;
+    }
+    const qreal half = width / 2;
+    markBounds_ =
+        markBounds_.united(QRectF(line.p1(), line.p2()).normalized().adjusted(-half, -half, half, half));
+    marks_.push_back(std::move(mark));
+}
+
+void PageBatch::image(const QRectF& box, const QImage& image, std::shared_ptr<const PageImage> pixels) {
+    Mark mark{QLineF(), 0, QColor(), box, image, std::move(pixels)};
+    if (batching_ == Batching::PerItem) {
+        drawMark(mark);
+        return;
+    }
+    markBounds_ = markBounds_.united(box);
+    marks_.push_back(std::move(mark));
+}
+
+void PageBatch::drawMark(const Mark& mark) {
+    if (!mark.image.isNull()) {
+        painter_.save();
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter_.drawImage(mark.box, mark.image);
+        painter_.restore();
+        return;
+    }
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setPen(QPen(mark.colour, mark.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter_.drawLine(mark.line);
+    painter_.restore();
+}
+
+void PageBatch::flushMarks() {
+    for (const Mark& mark : marks_)
+        drawMark(mark);
+    marks_.clear();
+    markBounds_ = QRectF();
+}
+
 void PageBatch::fillRects(const Boxes& boxes) {
     // Filled rectangles overlap where neighbouring boxes share an edge; each is filled whole.
     const QPen pen = painter_.pen();
@@ -238,6 +301,7 @@ void PageBatch::flushTexts() {
 void PageBatch::flush() {
     flushFills();
     flushOutlines();
+    flushMarks();
     flushTexts();
 }
 
@@ -266,6 +330,12 @@ void RecordPainter::paint(QPainter& painter, const PageRecord& page, CanvasPen& 
                     canvas.glyphs(at, shaped.runs, colour);
                     if (!shaped.underline.isEmpty())
                         canvas.fill(shaped.underline.translated(at), colour);
+                },
+                [&](const PageRecord::Line& l) {
+                    canvas.line(QLineF(l.x1, l.y1, l.x2, l.y2), l.width, CanvasPen::colour(l.colour));
+                },
+                [&](const PageRecord::Image& i) {
+                    canvas.image(pen.rect(i.box), pen.image(i.pixels), i.pixels);
                 },
             },
             item);

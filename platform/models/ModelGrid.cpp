@@ -4,11 +4,18 @@
 #include "platform/core/ErrorNumbers.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QModelRoleData>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -56,6 +63,25 @@ QLocale itemLocale(const QTableView* view) {
     return locale;
 }
 
+// The size a view shows its items' icons at: its own (the style's small icon size unless it
+// set one); without a view the style's, where there is a widget application.
+QSize iconSizeOf(const QTableView* view) {
+    constexpr int SmallIcon = 16;
+    if (view) {
+        struct ItemOptions : QTableView {
+            using QTableView::initViewItemOption;
+        };
+        QStyleOptionViewItem option;
+        (view->*(&ItemOptions::initViewItemOption))(&option);
+        if (option.decorationSize.isValid())
+            return option.decorationSize;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize); side > 0)
+            return {side, side};
+    return {SmallIcon, SmallIcon};
+}
+
 // A colour as it lands on white paper.
 Colour onPaper(const QColor& colour) {
     const QColor rgb = colour.toRgb();
@@ -91,7 +117,8 @@ ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFe
     , hasHeader_(header != nullptr)
     , locale_(itemLocale(nullptr))
     , standardDelegate_(std::make_unique<QStyledItemDelegate>())
-    , watch_(std::make_unique<QObject>()) {
+    , watch_(std::make_unique<QObject>())
+    , iconSize_(iconSizeOf(nullptr)) {
     if (header && header->model() != &model)
         throw failures::invalidArgument("the header view shows another model than the one to print");
     if (header && header->orientation() != Qt::Horizontal)
@@ -142,6 +169,7 @@ ModelGrid::ModelGrid(const QTableView& view, Rows rows, RowFetch fetch)
     view_ = &view;
     hasView_ = true;
     locale_ = itemLocale(&view);
+    iconSize_ = iconSizeOf(&view);
     QObject::connect(&view, &QObject::destroyed, watch_.get(), [this] {
         if (!change_)
             change_ = "the table view was destroyed";
@@ -242,6 +270,16 @@ std::int32_t ModelGrid::columnWidth(std::int32_t column) {
     return hinted > 0 ? hinted : DefaultColumnWidth;
 }
 
+double ModelGrid::columnPixelTwips() {
+    (void)model(); // a destroyed header fails as every read does
+    // Section sizes are the header's pixels; a model's size hints are meant for the screen's.
+    if (hasHeader_)
+        return 1440.0 / header_->logicalDpiX();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return 1440.0 / screen->logicalDotsPerInchX();
+    return DefaultPixelTwips;
+}
+
 HorizontalAlign ModelGrid::columnHeaderAlign(std::int32_t column) {
     const int s = section(column);
     if (const auto own = alignmentOf(model().headerData(s, Qt::Horizontal, Qt::TextAlignmentRole)))
@@ -253,14 +291,18 @@ struct ModelGrid::CellRoles {
     std::int32_t row = 0;
     std::int32_t column = 0;
     QModelIndex index;
-    std::array<QModelRoleData, 5> data{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::TextAlignmentRole),
-                                       QModelRoleData(Qt::FontRole), QModelRoleData(Qt::ForegroundRole),
-                                       QModelRoleData(Qt::BackgroundRole)};
+    std::array<QModelRoleData, 7> data{
+        QModelRoleData(Qt::DisplayRole),    QModelRoleData(Qt::TextAlignmentRole),
+        QModelRoleData(Qt::FontRole),       QModelRoleData(Qt::ForegroundRole),
+        QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::CheckStateRole),
+        QModelRoleData(Qt::DecorationRole)};
     const QVariant& display() const { return data[0].data(); }
     const QVariant& alignment() const { return data[1].data(); }
     const QVariant& font() const { return data[2].data(); }
     const QVariant& foreground() const { return data[3].data(); }
     const QVariant& background() const { return data[4].data(); }
+    const QVariant& checkState() const { return data[5].data(); }
+    const QVariant& decoration() const { return data[6].data(); }
 };
 
 const ModelGrid::CellRoles& ModelGrid::roles(std::int32_t row, std::int32_t column) {
@@ -315,6 +357,88 @@ CellStyle ModelGrid::cellStyle(std::int32_t row, std::int32_t column) {
     style.foreground = brushColour(cellRoles.foreground());
     style.background = brushColour(cellRoles.background());
     return style;
+}
+
+} // namespace zp
+
+namespace zp {
+
+namespace {
+
+std::shared_ptr<const PageImage> pixelsOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const int width = argb.width(), height = argb.height();
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::copy(line, line + width, pixels.begin() + std::ptrdiff_t(y) * width);
+    }
+    return PageImage::make(width, height, std::move(pixels));
+}
+
+std::optional<CheckMark> checkMarkOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (Qt::CheckState(value.toInt())) {
+    case Qt::Unchecked:
+        return CheckMark::Unchecked;
+    case Qt::PartiallyChecked:
+        return CheckMark::PartlyChecked;
+    case Qt::Checked:
+        return CheckMark::Checked;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CellMarks ModelGrid::cellMarks(std::int32_t row, std::int32_t column) {
+    const CellRoles& cellRoles = roles(row, column);
+    CellMarks marks;
+    marks.check = checkMarkOf(cellRoles.checkState());
+    const QVariant& decoration = cellRoles.decoration();
+    QImage picture;
+    qint64 key = 0;
+    switch (decoration.userType()) {
+    case QMetaType::QIcon: {
+        const QPixmap pixmap = qvariant_cast<QIcon>(decoration).pixmap(iconSize_);
+        key = pixmap.cacheKey();
+        if (!pixmap.isNull())
+            picture = pixmap.toImage();
+        break;
+    }
+    case QMetaType::QPixmap: {
+        const QPixmap pixmap = qvariant_cast<QPixmap>(decoration);
+        key = pixmap.cacheKey();
+        if (!pixmap.isNull())
+            picture = pixmap.toImage();
+        break;
+    }
+    case QMetaType::QImage:
+        picture = qvariant_cast<QImage>(decoration);
+        key = picture.cacheKey();
+        break;
+    case QMetaType::QColor:
+        marks.swatch = onPaper(qvariant_cast<QColor>(decoration));
+        break;
+    default:
+        break;
+    }
+    if (picture.isNull())
+        return marks;
+    // Pixmaps and images number their cache keys apart: the type tells them apart.
+    const std::pair<int, qint64> id(decoration.userType(), key);
+    for (const auto& [known, pixels] : images_)
+        if (known == id) {
+            marks.image = pixels;
+            return marks;
+        }
+    constexpr std::size_t KeptImages = 64;
+    if (images_.size() >= KeptImages)
+        images_.erase(images_.begin());
+    marks.image = pixelsOf(picture);
+    images_.emplace_back(id, marks.image);
+    return marks;
 }
 
 } // namespace zp

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,7 +36,12 @@ namespace zp {
 // delegate's text in that form of the view's (else the default) locale. An empty or null value
 // is "". Line breaks stay line breaks. cellStyle() gives the font role's bold, italic and
 // underline and the foreground and background roles' colours (a brush's colour, unless it is
-// no brush, a gradient or a texture), as a view's standard delegate reads them.
+// no brush, a gradient or a texture), as a view's standard delegate reads them. cellMarks() gives
+// the check state role's check box, where the role holds a value, and the decoration role's
+// image or colour as the standard delegate draws them: a QIcon at the view's icon size (the
+// style's small icon size without a view, or without a widget application), a QPixmap or QImage
+// as it is, a QColor (or brush colour) as a swatch; the same picture again gives the same shared
+// pixels.
 //
 // Over a QTableView, the rows are the ones it shows, in its vertical header's order: rows it
 // hides are left out; with Rows::Selected only those of them that hold a selected cell. They are
@@ -72,12 +78,14 @@ public:
     bool columnVisible(std::int32_t column) override;
     std::int32_t columnPosition(std::int32_t column) override;
     std::int32_t columnWidth(std::int32_t column) override;
+    double columnPixelTwips() override; // the header's screen; without one, the primary screen's
     HorizontalAlign columnHeaderAlign(std::int32_t column) override;
     CellValue cellValue(std::int32_t row, std::int32_t column) override;
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override;
     // Centred where the text-alignment role asks for Qt::AlignVCenter, the top otherwise.
     VerticalAlign cellVerticalAlign(std::int32_t row, std::int32_t column) override;
     CellStyle cellStyle(std::int32_t row, std::int32_t column) override;
+    CellMarks cellMarks(std::int32_t row, std::int32_t column) override;
 
 private:
     QAbstractItemModel& model();
@@ -100,6 +108,9 @@ private:
     std::optional<std::string> change_; // what changed the shape, once it did
     std::unique_ptr<QObject> watch_;    // context of the change signals
     std::unique_ptr<CellRoles> roles_;  // of the last cell read; dropped when the model's data change
+    QSize iconSize_;                    // of the decorations' icons
+    // The pixels of the pictures met, by their type and Qt cache key: an icon on every row is one image.
+    std::vector<std::pair<std::pair<int, qint64>, std::shared_ptr<const PageImage>>> images_;
 };
 
 } // namespace zp

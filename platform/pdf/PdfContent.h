@@ -28,6 +28,21 @@ public:
     void rect(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
         numbers({x, y, width, height}, "re");
     }
+    void moveTo(std::int64_t x, std::int64_t y) { numbers({x, y}, "m"); }
+    void lineTo(std::int64_t x, std::int64_t y) { numbers({x, y}, "l"); }
+    void roundEnds() { out_.append("1 J 1 j\n", 8); } // round caps and joins
+    void save() { out_.append("q\n", 2); }
+    void restore() { out_.append("Q\n", 2); }
+    // cm of a scale to width by height and a move to (x, y): the unit square onto a box.
+    void placeUnitSquare(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
+        numbers({width, 0, 0, height, x, y}, "cm");
+    }
+    // Do of the XObject resource /Im<number>.
+    void image(int number) {
+        out_.append("/Im", 3);
+        PdfSyntax::appendInt(out_, number);
+        out_.append(" Do\n", 4);
+    }
     void fill() { out_.append("f\n", 2); }
     void fillEvenOdd() { out_.append("f*\n", 3); }
     void stroke() { out_.append("S\n", 2); }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ struct PdfDocument::Done {
     PdfPage page;
     QByteArray stream; // compressed
     std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs;
+    // The images this page is the first to draw, their streams compressed (alpha empty: opaque).
+    struct Image {
+        int number;
+        std::int32_t width, height;
+        QByteArray rgb, alpha;
+    };
+    std::vector<Image> images;
 };
 
 namespace {
@@ -46,6 +54,10 @@ PdfDocument::Workers::Threads::Runner pageMaker() {
         done.page.releaseDrawing();
         done.stream = space->deflate.compress(space->content.stream);
         done.glyphs = std::move(space->content.glyphs);
+        for (const PdfPage::NewImage& image : space->content.images)
+            done.images.push_back(
+                {image.number, image.width, image.height, space->deflate.compress(image.rgb),
+                 image.alpha.empty() ? QByteArray() : space->deflate.compress(image.alpha)});
     };
 }
 
@@ -145,7 +157,8 @@ void PdfDocument::addPage(PdfPage page) {
     if (finished_)
         return;
     page.numberFaces();
-    workers_->submit(Done{std::move(page), {}, {}}, [this](Done& done) { writeDone(done); });
+    page.numberImages(images_);
+    workers_->submit(Done{std::move(page), {}, {}, {}}, [this](Done& done) { writeDone(done); });
 }
 
 void PdfDocument::writeDone(Done& done) {
@@ -158,11 +171,41 @@ void PdfDocument::writeDone(Done& done) {
         for (std::uint32_t g : ids)
             used[g] = true;
     }
+    for (std::size_t i = 0; i < done.images.size(); ++i)
+        writeImage(done, i);
     const PdfRef contents = newObject();
     writeStream(contents, done.stream);
     done.stream = QByteArray();
     contents_.push_back({contents, done.page.geometry().paper});
     writePageObject(contents, done.page.geometry().paper);
+}
+
+// An image XObject of 8-bit RGB, with a soft mask of its alpha unless it is opaque.
+void PdfDocument::writeImage(const Done& done, std::size_t index) {
+    const Done::Image& image = done.images[index];
+    const auto entries = [&](PdfDict& d, std::string_view space) {
+        d.name("Type", "XObject")
+            .name("Subtype", "Image")
+            .integer("Width", image.width)
+            .integer("Height", image.height)
+            .name("ColorSpace", space)
+            .integer("BitsPerComponent", 8)
+            .entries("/Interpolate true");
+    };
+    std::optional<PdfRef> mask;
+    if (!image.alpha.isEmpty()) {
+        mask = newObject();
+        writeStream(*mask, image.alpha, [&](PdfDict& d) { entries(d, "DeviceGray"); });
+    }
+    const PdfRef object = newObject();
+    writeStream(object, image.rgb, [&](PdfDict& d) {
+        entries(d, "DeviceRGB");
+        if (mask)
+            d.ref("SMask", *mask);
+    });
+    if (imageObjects_.size() <= std::size_t(image.number))
+        imageObjects_.resize(std::size_t(image.number) + 1);
+    imageObjects_[std::size_t(image.number)] = object;
 }
 
 void PdfDocument::writePageObject(PdfRef contents, QSizeF paper) {
@@ -269,7 +312,20 @@ void PdfDocument::writeFonts() {
                 font.ref(std::string_view(key.constData(), std::size_t(key.size())), fonts[f]);
             }
         });
-        d.array("ProcSet", [](PdfArray& a) { a.name("PDF").name("Text"); });
+        if (!imageObjects_.empty()) {
+            d.dict("XObject", [&](PdfDict& images) {
+                for (std::size_t i = 0; i < imageObjects_.size(); ++i) {
+                    QByteArray key("Im");
+                    PdfSyntax::appendInt(key, std::int64_t(i));
+                    images.ref(std::string_view(key.constData(), std::size_t(key.size())), imageObjects_[i]);
+                }
+            });
+        }
+        d.array("ProcSet", [&](PdfArray& a) {
+            a.name("PDF").name("Text");
+            if (!imageObjects_.empty())
+                a.name("ImageC");
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/OrderedJobs.h"
 #include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfImages.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfRef.h"
 
@@ -27,9 +28,10 @@ class PdfDict;
 // page tree and the document information come at finish(), with any further copies of the
 // pages: each copy's page objects point at the content streams of the first, and are written
 // compressed, many to an object stream, found through a cross-reference stream (PDF 1.5), so a
-// copy costs a few bytes a page. A document of one copy has a cross-reference table. The file is the same,
-// byte for byte, for the same pages and information whatever the number of threads: nothing in it depends on
-// time, place or the order in which workers finish.
+// copy costs a few bytes a page. Each image (by its pixels) is written once, before the first
+// page that draws it, and every page names it. A document of one copy has a cross-reference table. The file
+// is the same, byte for byte, for the same pages and information whatever the number of threads: nothing in
+// it depends on time, place or the order in which workers finish.
 //
 // A failed write (a full disk) stops all further writing: it is kept as the Failure it is
 // (ErrorNumber::FileNotWritable, with the device's reason), every later write does nothing, and
@@ -66,6 +68,7 @@ public:
 
 private:
     void writeDone(Done& done);
+    void writeImage(const Done& done, std::size_t index);
     void writePageObject(PdfRef contents, QSizeF paper);
     static void pageEntries(PdfDict& d, PdfRef parent, PdfRef resources, PdfRef contents, QSizeF paper);
     void writeCopies(int copies); // the further copies' page objects, in object streams
@@ -91,6 +94,8 @@ private:
     QIODevice& out_;
     Info info_;
     PdfFonts fonts_;
+    PdfImages images_;                 // numbered as pages are added
+    std::vector<PdfRef> imageObjects_; // by number, once written
     int threads_;
     std::unique_ptr<Workers> workers_;
     QByteArray buffer_;

@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfContent.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfImages.h"
 #include "platform/pdf/PdfSyntax.h"
 
 #include <algorithm>
@@ -63,6 +64,36 @@ void PdfPage::outline(const QRectF& box, const QColor& colour, QSizeF lineWidth)
         op.y2 = pdfY(inner.bottom());
         op.w2 = pdfX(inner.right()) - op.x2;
         op.h2 = pdfY(inner.top()) - op.y2;
+    }
+}
+
+void PdfPage::line(const QLineF& line, double width, const QColor& colour) {
+    Op op{};
+    op.kind = Kind::Line;
+    op.colour = colour.rgb();
+    op.x = pdfX(line.x1());
+    op.y = pdfY(line.y1());
+    op.x2 = pdfX(line.x2());
+    op.y2 = pdfY(line.y2());
+    op.w2 = PdfSyntax::toMilli(width * geometry_.pointsPerUnit);
+    ops_.push_back(op);
+}
+
+void PdfPage::image(const QRectF& box, std::shared_ptr<const PageImage> pixels) {
+    auto use = std::find_if(images_.begin(), images_.end(), [&](const PageImageUse& u) {
+        return u.pixels == pixels || *u.pixels == *pixels;
+    });
+    if (use == images_.end())
+        use = images_.insert(images_.end(), PageImageUse{std::move(pixels)});
+    addBox(Kind::Image, box, QColor(Qt::black));
+    ops_.back().font = int(use - images_.begin());
+}
+
+void PdfPage::numberImages(PdfImages& images) {
+    for (PageImageUse& use : images_) {
+        const PdfImages::Numbered numbered = images.number(use.pixels);
+        use.number = numbered.number;
+        use.first = numbered.first;
     }
 }
 
@@ -286,6 +317,10 @@ PdfPage::Bounds PdfPage::boundsOf(const Op& op) const {
         const std::int64_t reach = InkReachEm * op.size;
         for (std::uint32_t i = op.first; i < op.first + op.count; ++i)
             b.add(glyphs_[i].x - reach, glyphs_[i].y - reach, glyphs_[i].x + reach, glyphs_[i].y + reach);
+    } else if (op.kind == Kind::Line) {
+        const std::int64_t half = op.w2 / 2 + 1;
+        b.add(std::min(op.x, op.x2) - half, std::min(op.y, op.y2) - half, std::max(op.x, op.x2) + half,
+              std::max(op.y, op.y2) + half);
     } else {
         const std::int64_t half = op.kind == Kind::Stroke ? op.w2 / 2 + 1 : 0;
         b.add(op.x - half, op.y - half, op.x + op.w + half, op.y + op.h + half);
@@ -301,8 +336,8 @@ PdfPage::Bounds PdfPage::boundsOf(const Op& op) const {
 std::vector<std::uint32_t> PdfPage::order() const {
     std::vector<std::uint32_t> order;
     order.reserve(ops_.size());
-    std::vector<std::uint32_t> fills, outlines, texts;
-    Bounds outlineBounds, textBounds;
+    std::vector<std::uint32_t> fills, outlines, marks, texts;
+    Bounds outlineBounds, markBounds, textBounds;
     const auto flushFills = [&] {
         order.insert(order.end(), fills.begin(), fills.end());
         fills.clear();
@@ -310,17 +345,19 @@ std::vector<std::uint32_t> PdfPage::order() const {
     const auto flushAll = [&] {
         flushFills();
         order.insert(order.end(), outlines.begin(), outlines.end());
+        order.insert(order.end(), marks.begin(), marks.end());
         order.insert(order.end(), texts.begin(), texts.end());
         outlines.clear();
+        marks.clear();
         texts.clear();
-        outlineBounds = textBounds = Bounds();
+        outlineBounds = markBounds = textBounds = Bounds();
     };
     for (std::uint32_t i = 0; i < ops_.size(); ++i) {
         const Op& op = ops_[i];
         const Bounds bounds = boundsOf(op);
         switch (op.kind) {
         case Kind::Fill:
-            if (bounds.overlaps(outlineBounds) || bounds.overlaps(textBounds))
+            if (bounds.overlaps(outlineBounds) || bounds.overlaps(markBounds) || bounds.overlaps(textBounds))
                 flushAll();
             else if (!fills.empty() && ops_[fills.back()].colour != op.colour)
                 flushFills();
@@ -340,6 +377,11 @@ std::vector<std::uint32_t> PdfPage::order() const {
             outlines.push_back(i);
             outlineBounds.add(bounds.left, bounds.bottom, bounds.right, bounds.top);
             break;
+        case Kind::Line:
+        case Kind::Image:
+            marks.push_back(i);
+            markBounds.add(bounds.left, bounds.bottom, bounds.right, bounds.top);
+            break;
         case Kind::Text:
             texts.push_back(i);
             textBounds.add(bounds.left, bounds.bottom, bounds.right, bounds.top);
@@ -356,6 +398,7 @@ void PdfPage::releaseDrawing() {
     std::vector<Span>().swap(spans_);
     std::u16string().swap(spanText_);
     std::vector<PageFont>().swap(pageFonts_);
+    std::vector<PageImageUse>().swap(images_);
 }
 
 // Writes a page's content stream: the operations in order(), each by what it is, with the
@@ -380,6 +423,12 @@ public:
                 break;
             case Kind::Text:
                 text(op);
+                break;
+            case Kind::Line:
+                line(op);
+                break;
+            case Kind::Image:
+                image(op);
                 break;
             }
         }
@@ -422,6 +471,29 @@ private:
         } else {
             content_.fill();
         }
+    }
+
+    // Its own graphics state, so the colours and width the page carries stay as they were.
+    void line(const Op& op) {
+        endText();
+        endPath();
+        content_.save();
+        content_.roundEnds();
+        content_.strokeRgb(op.colour);
+        content_.lineWidth(op.w2);
+        content_.moveTo(op.x, op.y);
+        content_.lineTo(op.x2, op.y2);
+        content_.stroke();
+        content_.restore();
+    }
+
+    void image(const Op& op) {
+        endText();
+        endPath();
+        content_.save();
+        content_.placeUnitSquare(op.x, op.y, op.w, op.h);
+        content_.image(page_.images_[std::size_t(op.font)].number);
+        content_.restore();
     }
 
     void text(const Op& op) {
@@ -566,6 +638,29 @@ void PdfPage::content(Content& out) const {
     out.stream.reserve(ops_.size() * 40 + glyphs_.size() * 5 + 64);
     Writer(*this, out.stream).write();
     usedGlyphs(out);
+    newImages(out);
+}
+
+void PdfPage::newImages(Content& out) const {
+    out.images.clear();
+    for (const PageImageUse& use : images_) {
+        if (!use.first)
+            continue;
+        const PageImage& image = *use.pixels;
+        NewImage made{use.number, image.width(), image.height(), {}, {}};
+        made.rgb.reserve(image.pixels().size() * 3);
+        for (const std::uint32_t p : image.pixels()) {
+            made.rgb += char((p >> 16) & 0xFFu);
+            made.rgb += char((p >> 8) & 0xFFu);
+            made.rgb += char(p & 0xFFu);
+        }
+        if (!image.opaque()) {
+            made.alpha.reserve(image.pixels().size());
+            for (const std::uint32_t p : image.pixels())
+                made.alpha += char(p >> 24);
+        }
+        out.images.push_back(std::move(made));
+    }
 }
 
 // The glyphs each face drew, by marking them: a page has thousands of glyphs of a few dozen

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "platform/core/GlyphClusters.h"
+#include "platform/core/PageImage.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QGlyphRun>
+#include <QLineF>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace zp {
 
 class PdfFont;
 class PdfFonts;
+class PdfImages;
 
 // One page of a PDF as it is drawn: boxes filled or outlined and shaped text, in canvas units
 // with the origin at the top-left of the drawing area and y downwards, as the report measures.
@@ -29,11 +33,12 @@ class PdfFonts;
 // Text keeps the places its shaping gave each glyph: one TJ per run of glyphs on one baseline,
 // whose adjustments are the differences between those places and the face's own advances
 // (kerning, and whatever the shaping moved). A page is written with as few operations as show
-// it: held fills first, then outlines, then text in one text object, each in call order, which
-// shows what the calls show as long as a fill covers no earlier outline or text (what is held is
-// written before such a fill) and an outline crosses no text (a rule through a glyph lies under
-// it); fills or outlines of one colour are one path. Qt's painter batches the printers' pages
-// by the same rule.
+// it: held fills first, then outlines, then lines and images, then text in one text object,
+// each in call order, which shows what the calls show as long as a fill covers no earlier
+// outline, line, image or text (what is held is written before such a fill) and an outline
+// crosses no line, image or text (a rule through a glyph lies under it); fills or outlines of
+// one colour are one path. Qt's painter batches the printers' pages by the same rule. An image
+// is an image XObject of the document, written once however many pages draw the same pixels.
 //
 // A reader gets a glyph's text from its face's ToUnicode map, one character per glyph. Where a
 // text's clusters say otherwise (a ligature, a syllable's reordered or stacked glyphs, a joining
@@ -66,6 +71,10 @@ public:
     // Fails with ErrorNumber::FontNotAvailable when a face's tables cannot be read.
     void text(const QPointF& topLeft, const QList<QGlyphRun>& runs, const GlyphClusters& clusters,
               const QColor& colour);
+    // A straight stroke of the given width (canvas units) with round ends.
+    void line(const QLineF& line, double width, const QColor& colour);
+    // The image scaled into the box.
+    void image(const QRectF& box, std::shared_ptr<const PageImage> pixels);
     // One run of count glyphs in one face, each its face's character, as text() draws a run.
     void run(const QPointF& topLeft, const QRawFont& face, const quint32* glyphs, const QPointF* positions,
              std::uint32_t count, const QColor& colour);
@@ -73,12 +82,24 @@ public:
     // Gives the faces the page used their document numbers, in the order the page first used
     // them; content() needs them.
     void numberFaces();
+    // Gives the images the page draws their document numbers; content() needs them, and makes
+    // the pixels of those the document meets first on this page.
+    void numberImages(PdfImages& images);
 
     // What the writer needs after the content: the faces used (by document number) and the
     // glyphs of each.
+    // An image no earlier page drew: its colours (8-bit RGB) and, unless it is opaque, its
+    // alpha (8-bit gray), uncompressed.
+    struct NewImage {
+        int number;
+        std::int32_t width, height;
+        std::string rgb;
+        std::string alpha;
+    };
     struct Content {
         std::string stream;                                             // uncompressed
         std::vector<std::pair<int, std::vector<std::uint32_t>>> glyphs; // sorted, without repeats
+        std::vector<NewImage> images;
     };
     // Into out, whose stream's room is used again: a worker makes page after page in one.
     void content(Content& out) const;
@@ -87,13 +108,13 @@ public:
     void releaseDrawing();
 
 private:
-    enum class Kind : std::uint8_t { Fill, Stroke, Frame, Text };
+    enum class Kind : std::uint8_t { Fill, Stroke, Frame, Text, Line, Image };
     struct Op {
         Kind kind;
         QRgb colour;
         std::int64_t x, y, w, h;     // PDF user space, thousandths of a point (a frame's line: w, h)
-        std::int64_t x2, y2, w2, h2; // a frame's inner box
-        int font;                    // index into fonts_
+        std::int64_t x2, y2, w2, h2; // a frame's inner box; a line: from (x, y) to (x2, y2), w2 wide
+        int font;                    // index into fonts_; an image: into images_
         std::int64_t size;           // text: the font size, thousandths of a point
         std::uint32_t first, count;  // text: glyphs_[first, first + count)
     };
@@ -107,6 +128,11 @@ private:
         std::uint32_t first, count;
         std::uint32_t text, length;
     };
+    struct PageImageUse {
+        std::shared_ptr<const PageImage> pixels;
+        int number = -1; // the document's, -1 until numbered
+        bool first = false;
+    };
     struct PageFont {
         int index; // the document's number, -1 until numbered
         const PdfFont* font;
@@ -116,6 +142,7 @@ private:
     Bounds boundsOf(const Op& op) const;
     std::vector<std::uint32_t> order() const;
     void usedGlyphs(Content& out) const;
+    void newImages(Content& out) const;
     std::int64_t pdfX(double x) const;
     std::int64_t pdfY(double y) const;
     int pageFont(const PdfFont* font);
@@ -132,6 +159,7 @@ private:
     std::vector<Span> spans_; // in glyph order
     std::u16string spanText_;
     std::vector<PageFont> pageFonts_;
+    std::vector<PageImageUse> images_;
     // The faces met, by QRawFont identity: a page asks for the same few faces at every text, and
     // comparing QRawFonts costs far less than reading their headers.
     std::vector<std::pair<QRawFont, const PdfFont*>> faces_;

@@ -98,6 +98,17 @@ std::string itemLine(const PageRecord& page, const PageRecord::Item& item) {
                 return "Text " + quoted(page.text(t)) + " @" + number(t.x) + "," + number(t.y) +
                        fontSuffix(t.font);
             },
+            [](const PageRecord::Line& l) {
+                return "Line " + corners(PageBox{l.x1, l.y1, l.x2, l.y2}) + " " + number(l.width) + " " +
+                       hex(l.colour);
+            },
+            [](const PageRecord::Image& i) {
+                char hash[24];
+                std::snprintf(hash, sizeof hash, "%016llx",
+                              static_cast<unsigned long long>(i.pixels->hash()));
+                return "Image " + corners(i.box) + " " + std::to_string(i.pixels->width()) + "x" +
+                       std::to_string(i.pixels->height()) + " " + hash;
+            },
         },
         item);
 }

@@ -17,7 +17,9 @@ std::string number(double value);
 std::string quoted(std::string_view text);
 // `TextWidth "abc" 12 bold`: a measurement (operation "TextWidth" or "TextHeight").
 std::string measureLine(std::string_view operation, std::string_view text, const TextFont& font);
-// `Fill x1,y1 x2,y2 #colour`, `Outline ...`, `Text "text" @x,y font`: one item of a record.
+// `Fill x1,y1 x2,y2 #colour`, `Outline ...`, `Text "text" @x,y font`, `Line x1,y1 x2,y2 width
+// #colour`, `Image x1,y1 x2,y2 WxH hash` (the pixels' size and their hash, 16 hex digits): one
+// item of a record.
 std::string itemLine(const PageRecord& page, const PageRecord::Item& item);
 
 // Each reader gives nothing for a line of another operation and throws std::invalid_argument for

@@ -22,6 +22,7 @@ namespace zp {
 // record printed as text, a line per item:
 //   Geometry | TextWidth "abc" | TextHeight "W" 12 | Text "abc" @10,20 bold
 //   Fill 10,20 30,40 #80000010 | Outline 10,20 30,40 #1 | NewPage | Finish | Abandon
+//   Line 10,20 30,40 2 #000000 | Image 10,20 30,40 16x16 0123456789abcdef
 //   SetPrinter "name" | Orientation 2 | Copies 3 | Printers | DeviceName | Pointer 11
 //   ScreenTppX | ScreenTppY
 // A failed operation is logged with a "!" in front and has no effect. widthShrinkBound is a

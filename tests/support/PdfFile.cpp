@@ -1,5 +1,8 @@
 #include "tests/support/PdfFile.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,6 +35,41 @@ QString PdfFile::tool(const QString& name, const QStringList& args) const {
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray PdfFile::contentStream(int page) const {
+    const QString json = tool(QStringLiteral("qpdf"),
+                              {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"),
+                               QStringLiteral("--json-key=qpdf"), QStringLiteral("--json-stream-data=inline"),
+                               QStringLiteral("--decode-level=generalized"), path_});
+    const QJsonObject root = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonArray pages = root[QStringLiteral("pages")].toArray();
+    if (page < 1 || page > pages.size())
+        return {};
+    const QJsonObject objects = root[QStringLiteral("qpdf")].toArray().at(1).toObject();
+    QByteArray joined;
+    for (const QJsonValue ref : pages.at(page - 1).toObject()[QStringLiteral("contents")].toArray()) {
+        const QJsonObject stream =
+            objects[QStringLiteral("obj:") + ref.toString()].toObject()[QStringLiteral("stream")].toObject();
+        joined += QByteArray::fromBase64(stream[QStringLiteral("data")].toString().toLatin1());
+        joined += '\n';
+    }
+    return joined;
+}
+
+QList<PdfFile::Image> PdfFile::images(int page) const {
+    const QString n = QString::number(page);
+    const QString listed = tool(QStringLiteral("pdfimages"), {QStringLiteral("-f"), n, QStringLiteral("-l"),
+                                                              n, QStringLiteral("-list"), path_});
+    QList<Image> found;
+    // page num type width height color comp bpc enc interp object ID ...
+    for (const QString& line : listed.split(u'\n').mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() < 11)
+            continue;
+        found << Image{f[2], f[3].toInt(), f[4].toInt(), f[10].toInt()};
+    }
+    return found;
 }
 
 QString PdfFile::info(int page) const {

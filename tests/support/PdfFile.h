@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -35,6 +36,17 @@ public:
     // The part of a page inside box (points), rendered by pdftoppm at dotsPerInch without
     // anti-aliasing, so that every pixel has a colour the document drew; null on failure.
     QImage render(int page, const QRectF& box, int dotsPerInch) const;
+    // The page's content streams, decoded and joined in their order (qpdf); empty on failure.
+    QByteArray contentStream(int page) const;
+    // The images the page draws, as pdfimages lists them: soft masks among them, each with the
+    // number of the object that holds it (the same number wherever the same object is drawn).
+    struct Image {
+        QString type; // "image" or "smask"
+        int width = 0;
+        int height = 0;
+        int object = 0;
+    };
+    QList<Image> images(int page) const;
     QString lastError() const { return error_; }
     // The number of dark pixels in either image with no dark pixel of the other at most one
     // pixel away, or -1 when the images cannot be compared.

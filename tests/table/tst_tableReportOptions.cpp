@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +40,21 @@ Read read(const QStringList& arguments) {
     return r;
 }
 
+// The table program run on a CSV file into a PDF file: its exit status, -1 when it did not end.
+int runTable(const QStringList& args, const QString& pdf, const QString& csv, QString* err = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral(ZP_TABLE_BINARY), args + QStringList{QStringLiteral("-o"), pdf, csv});
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ReportOptions::Width)
+Q_DECLARE_METATYPE(ReportOptions::PageOrder)
 
 // The table program's options that shape the report: what each gives, and the report it prints.
 class tst_tableReportOptions : public QObject {
@@ -139,6 +154,141 @@ private slots:
         QCOMPARE(r.options.footerRight, expanded);
     }
 
+    // --fit, --repeat-columns and --page-order: what each gives, and the values refused.
+    void widthOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<ReportOptions::Width>("width");
+        QTest::addColumn<int>("pagesWide");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<ReportOptions::PageOrder>("order");
+        QTest::addColumn<QString>("refused"); // the start of the message; empty: taken
+        const auto down = ReportOptions::PageOrder::DownThenAcross;
+        const auto across = ReportOptions::PageOrder::AcrossThenDown;
+        const auto natural = ReportOptions::Width::Natural;
+        QTest::newRow("none: the page's width")
+            << QStringList{} << ReportOptions::Width::FitPage << 1 << 0 << down << "";
+        QTest::newRow("page") << QStringList{"--fit", "page"} << ReportOptions::Width::FitPage << 1 << 0
+                              << down << "";
+        QTest::newRow("natural, a key column, across")
+            << QStringList{"--fit", "natural", "--repeat-columns", "1", "--page-order", "across"} << natural
+            << 1 << 1 << across << "";
+        QTest::newRow("three pages wide, down") << QStringList{"--fit", "3", "--page-order", "down"}
+                                                << ReportOptions::Width::FitPages << 3 << 0 << down << "";
+        QTest::newRow("no keys asked for")
+            << QStringList{"--fit", "natural", "--repeat-columns", "0"} << natural << 1 << 0 << down << "";
+        QTest::newRow("0 pages wide")
+            << QStringList{"--fit", "0"} << natural << 1 << 0 << down << "--fit takes";
+        QTest::newRow("a word unknown")
+            << QStringList{"--fit", "wide"} << natural << 1 << 0 << down << "--fit takes";
+        QTest::newRow("a sign") << QStringList{"--fit", "+2"} << natural << 1 << 0 << down << "--fit takes";
+        QTest::newRow("negative keys") << QStringList{"--fit", "natural", "--repeat-columns", "-1"} << natural
+                                       << 1 << 0 << down << "--repeat-columns takes";
+        QTest::newRow("keys not a number") << QStringList{"--fit", "2", "--repeat-columns", "one"} << natural
+                                           << 1 << 0 << down << "--repeat-columns takes";
+        QTest::newRow("keys on the page's width")
+            << QStringList{"--repeat-columns", "1"} << natural << 1 << 0 << down << "--repeat-columns is for";
+        QTest::newRow("an order unknown") << QStringList{"--fit", "natural", "--page-order", "sideways"}
+                                          << natural << 1 << 0 << down << "--page-order takes";
+        QTest::newRow("an order on the page's width")
+            << QStringList{"--fit", "page", "--page-order", "across"} << natural << 1 << 0 << down
+            << "--page-order is for";
+    }
+    void widthOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(ReportOptions::Width, width);
+        QFETCH(int, pagesWide);
+        QFETCH(int, repeat);
+        QFETCH(ReportOptions::PageOrder, order);
+        QFETCH(QString, refused);
+        const Read r = read(arguments);
+        if (!refused.isEmpty()) {
+            QVERIFY2(r.refused.startsWith(refused), qPrintable(r.refused));
+            return;
+        }
+        QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
+        QCOMPARE(r.options.width, width);
+        QCOMPARE(r.options.pagesWide, pagesWide);
+        QCOMPARE(r.options.repeatColumns, repeat);
+        QCOMPARE(r.options.pageOrder, order);
+    }
+
+    // A table of 24 columns of numbers, printed at the columns' own widths with the key column on
+    // every page across: every number reads back whole from some page, none shortened, each
+    // page's rows named by their key; the pages across follow the first's rows (down, then
+    // across) and "Page N of M" counts them all. A bad value is a usage mistake.
+    void printsWideTablesAcross() {
+        QVERIFY(dir_.isValid());
+        const QString csv = dir_.filePath(QStringLiteral("wide.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        constexpr int Rows = 60;
+        constexpr int Numbers = 23;
+        QStringList header{QStringLiteral("Key")};
+        for (int c = 1; c <= Numbers; ++c)
+            header << QStringLiteral("Measure %1").arg(c);
+        f.write(header.join(QLatin1Char(',')).toUtf8() + '\n');
+        QMultiHash<QString, QString> numbersOf; // the key of each number's row
+        for (int r = 1; r <= Rows; ++r) {
+            QStringList row{QStringLiteral("K%1").arg(r)};
+            for (int c = 1; c <= Numbers; ++c) {
+                row << QStringLiteral("%1.%2")
+                           .arg(r * 10007 + c * 131)
+                           .arg(r * c % 1000000, 6, 10, QLatin1Char('0'));
+                numbersOf.insert(row.front(), row.back());
+            }
+            f.write(row.join(QLatin1Char(',')).toUtf8() + '\n');
+        }
+        f.close();
+        const QString pdf = dir_.filePath(QStringLiteral("wide.pdf"));
+        QCOMPARE(
+            runTable({QStringLiteral("--fit"), QStringLiteral("natural"), QStringLiteral("--repeat-columns"),
+                      QStringLiteral("1"), QStringLiteral("--page-of")},
+                     pdf, csv),
+            0);
+        const PdfFile file(pdf);
+        const int pages = file.pageCount();
+        QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+        QSet<QString> numbers;
+        QStringList keys; // of each page, the caption first where the page has the band
+        for (int n = 1; n <= pages; ++n) {
+            QStringList onPage;
+            for (const PdfFile::Word& w : file.words(n)) {
+                QVERIFY2(!w.text.endsWith(QLatin1String("...")), qPrintable(w.text));
+                if (w.text.startsWith(QLatin1Char('K')))
+                    onPage << w.text;
+                else if (w.text.contains(QLatin1Char('.')))
+                    numbers.insert(w.text);
+            }
+            const QString text = file.text(n).simplified();
+            QVERIFY2(text.endsWith(QStringLiteral("Page %1 of %2").arg(n).arg(pages)), qPrintable(text));
+            keys << onPage.join(QLatin1Char(' '));
+        }
+        QCOMPARE(numbers, QSet<QString>(numbersOf.cbegin(), numbersOf.cend()));
+        // Down, then across: each column page starts with the band and repeats the first one's
+        // pages of rows, key for key.
+        qsizetype rowPages = 1;
+        while (rowPages < keys.size() && !keys[rowPages].startsWith(QLatin1String("Key ")))
+            ++rowPages;
+        QVERIFY2(rowPages < pages && pages % rowPages == 0 &&
+                     keys.front().startsWith(QLatin1String("Key K1 K2 ")),
+                 qPrintable(keys.join(QLatin1Char('|'))));
+        for (int n = 0; n < pages; ++n)
+            QCOMPARE(keys[n], keys[n % rowPages]);
+        QCOMPARE(keys.mid(0, rowPages).join(QLatin1Char(' ')).count(QLatin1Char('K')), Rows + 1);
+
+        QString err;
+        QCOMPARE(runTable({QStringLiteral("--fit"), QStringLiteral("sideways")}, dir_.filePath("bad.pdf"),
+                          csv, &err),
+                 2);
+        QVERIFY2(err.contains(QLatin1String("--fit takes page, natural or a number of pages from 1")) &&
+                     err.contains(QLatin1String("(see --help)")),
+                 qPrintable(err));
+        QCOMPARE(runTable({QStringLiteral("--repeat-columns"), QStringLiteral("1")}, dir_.filePath("bad.pdf"),
+                          csv),
+                 2);
+        QVERIFY(!QFile::exists(dir_.filePath("bad.pdf")));
+    }
+
     // As a user runs it: pages 2 to 3 of a longer report, each with the captions and
     // "Page N of M", the file's name at the footer's left; page 3 alone; a range past the end fails.
     void printsTheShapedReport() {
@@ -150,13 +300,7 @@ private slots:
         for (int i = 1; i <= 150; ++i)
             f.write(QStringLiteral("Person %1,Town %1\n").arg(i).toUtf8());
         f.close();
-        auto run = [&](const QStringList& args, const QString& pdf) {
-            QProcess p;
-            p.start(QStringLiteral(ZP_TABLE_BINARY), args + QStringList{QStringLiteral("-o"), pdf, csv});
-            if (!p.waitForFinished(120000))
-                return -1;
-            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        };
+        auto run = [&](const QStringList& args, const QString& pdf) { return runTable(args, pdf, csv); };
         const QString whole = dir_.filePath(QStringLiteral("whole.pdf"));
         QCOMPARE(run({QStringLiteral("--page-of")}, whole), 0);
         const int pages = PdfFile(whole).pageCount();

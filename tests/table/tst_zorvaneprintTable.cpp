@@ -1073,13 +1073,18 @@ private slots:
 
     // On a terminal a job longer than a second shows its progress, and clears the line at the
     // end; --quiet shows none. (On a pipe nothing shows: every other test reads stderr empty.)
+    // Its share never goes back, also where the rows are read again for each page across.
     void progressOnTerminal_data() {
         QTest::addColumn<bool>("quiet");
-        QTest::newRow("shown") << false;
-        QTest::newRow("quiet") << true;
+        QTest::addColumn<QStringList>("shape");
+        QTest::newRow("shown") << false << QStringList{};
+        QTest::newRow("quiet") << true << QStringList{};
+        QTest::newRow("two pages across")
+            << false << QStringList{"--fit", "natural", "--widths", "100,100,100,100,100,100,100,100"};
     }
     void progressOnTerminal() {
         QFETCH(bool, quiet);
+        QFETCH(QStringList, shape);
         // The progress shows from the start here, however fast the machine prints.
         env_.insert(QStringLiteral("ZORVANEPRINT_PROGRESS_DELAY_MS"), QStringLiteral("0"));
         const auto restore =
@@ -1093,7 +1098,7 @@ private slots:
         int master = -1, slave = -1;
         QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         ::fcntl(master, F_SETFL, O_NONBLOCK);
-        QStringList args{csv, QStringLiteral("-o"), pdf};
+        QStringList args = QStringList{csv, QStringLiteral("-o"), pdf} + shape;
         if (quiet)
             args << QStringLiteral("--quiet");
         const Run r = run(args, slave);
@@ -1113,6 +1118,12 @@ private slots:
                      .hasMatch(),
                  terminal.constData());
         QVERIFY(terminal.endsWith("\r\033[K"));
+        int share = 0;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral(", (\\d+)%")).globalMatch(QString::fromUtf8(terminal))) {
+            QVERIFY2(m.captured(1).toInt() >= share, terminal.constData());
+            share = m.captured(1).toInt();
+        }
     }
 
     // A print server that is not there is told as not running, with its address: a socket

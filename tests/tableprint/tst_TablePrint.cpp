@@ -11,14 +11,18 @@
 
 #include <QBuffer>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -210,6 +214,85 @@ private slots:
                  qPrintable(first));
         QVERIFY(!first.contains(QLatin1String("0171")));
         QVERIFY(pdf.text(3).contains(QLatin1String("Page 3")));
+    }
+
+    // A checkable column and an icon on every row print as the view shows them, on an
+    // application's QPdfWriter (Qt's writer) and on the built-in PDF printer (the report's own):
+    // each checked box's tick two strokes, the icon one image of the view's icon size however
+    // many rows and pages draw it, and every text still read back whole.
+    void checkBoxesAndIconsAsTheViewShowsThem_data() {
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("printTable on a QPdfWriter") << false;
+        QTest::newRow("the built-in PDF printer") << true;
+    }
+    void checkBoxesAndIconsAsTheViewShowsThem() {
+        QFETCH(bool, builtIn);
+        constexpr int Rows = 90;
+        QStandardItemModel model(Rows, 3);
+        model.setHorizontalHeaderLabels({"Done", "Name", "Note"});
+        QPixmap picture(48, 48);
+        picture.fill(QColor(30, 90, 160));
+        const QIcon icon(picture);
+        const Qt::CheckState states[] = {Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked};
+        for (int r = 0; r < Rows; ++r) {
+            auto* done = new QStandardItem(QStringLiteral("Item %1").arg(r + 1));
+            done->setCheckable(true);
+            done->setCheckState(states[r % 3]);
+            model.setItem(r, 0, done);
+            model.setItem(r, 1, new QStandardItem(icon, QStringLiteral("Name %1").arg(r + 1)));
+            model.setItem(r, 2, new QStandardItem(QStringLiteral("Note %1").arg(r + 1)));
+        }
+        QTableView view;
+        view.setModel(&model);
+        view.setIconSize(QSize(20, 20));
+        QString path;
+        if (builtIn) {
+            QtPrinterCatalog printers(dir_.path());
+            printers.setPrinter({QtPrinterCatalog::PdfPrinterName});
+            printers.setJobName("Marks");
+            RecordingMessageBox messages;
+            test::ScriptedDialogs dialogs;
+            PrintCommand module(printers, messages, dialogs);
+            ModelGrid grid(view);
+            QVERIFY(module.printReport(grid, "Marks"));
+            path = test::QtPrinterProbe::lastSavedFile(printers.printer());
+        } else {
+            path = dir_.filePath(QStringLiteral("marks.pdf"));
+            QPdfWriter writer(path);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            const PrintResult result = printTable(view, QStringLiteral("Marks"), writer);
+            QVERIFY2(result.succeeded(), result.messageText().c_str());
+        }
+        const PdfFile pdf(path);
+        QVERIFY(pdf.pageCount() >= 2);
+        QSet<int> objects;
+        QString text;
+        for (int page = 1; page <= pdf.pageCount(); ++page) {
+            const QString words = pdf.text(page).simplified();
+            text += words + u' ';
+            int shown = 0;
+            for (int r = 1; r <= Rows; ++r)
+                shown += words.contains(QStringLiteral("Item %1 Name %1 Note %1 ").arg(r)) ? 1 : 0;
+            const QList<PdfFile::Image> images = pdf.images(page);
+            QVERIFY2(images.size() >= shown && shown > 0, qPrintable(words));
+            for (const PdfFile::Image& image : images) {
+                QCOMPARE(QSize(image.width, image.height), QSize(20, 20));
+                objects.insert(image.object);
+            }
+            // Two strokes for each checked row's tick, no other strokes from a line's start.
+            const QByteArray content = pdf.contentStream(page);
+            static const QRegularExpression stroke(
+                QStringLiteral("\\bm\\s+[-\\d.]+\\s+[-\\d.]+\\s+l\\s+S\\b"));
+            int strokes = 0;
+            for (auto m = stroke.globalMatch(QString::fromLatin1(content)); m.hasNext(); m.next())
+                ++strokes;
+            QVERIFY2(strokes >= 2 * (shown / 3),
+                     qPrintable(QStringLiteral("%1 strokes, %2 rows").arg(strokes).arg(shown)));
+        }
+        QCOMPARE(objects.size(), 1);
+        for (int r = 1; r <= Rows; ++r)
+            QVERIFY2(text.contains(QStringLiteral("Item %1 Name %1 Note %1 ").arg(r)), qPrintable(text));
     }
 
     // However fine the device, rules are at least the 0.24 pt and text insets the 1.25 pt that

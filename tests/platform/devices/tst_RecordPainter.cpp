@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string_view>
 
 using namespace zp;
 using zp::test::PdfFile;
+
+Q_DECLARE_METATYPE(RecordPainter::Batching)
 
 namespace {
 
@@ -26,6 +29,8 @@ class tst_RecordPainter final : public QObject {
 private slots:
     void batchedPagesShowWhatEachCallShows_data();
     void batchedPagesShowWhatEachCallShows();
+    void imagesAndLinesAreDrawn_data();
+    void imagesAndLinesAreDrawn();
 };
 
 void tst_RecordPainter::batchedPagesShowWhatEachCallShows_data() {
@@ -109,6 +114,52 @@ void tst_RecordPainter::batchedPagesShowWhatEachCallShows() {
         underlineRows += run == int(2600 * toPx) - int(2000 * toPx) ? 1 : 0;
     }
     QVERIFY(underlineRows >= 1);
+}
+
+void tst_RecordPainter::imagesAndLinesAreDrawn_data() {
+    QTest::addColumn<RecordPainter::Batching>("batching");
+    QTest::newRow("item by item") << RecordPainter::Batching::PerItem;
+    QTest::newRow("batched") << RecordPainter::Batching::PerPage;
+}
+
+// A page drawn offscreen, a pixel per ten twips: the image scaled into its box, a line as wide
+// as it was given, fills laid over part of each hiding that part; each kept image is the same
+// QImage for the same pixels, so that a PDF writer finds it again.
+void tst_RecordPainter::imagesAndLinesAreDrawn() {
+    QFETCH(RecordPainter::Batching, batching);
+    const auto quarters = [] {
+        return PageImage::make(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    };
+    PageRecord page;
+    page.image({100, 100, 590, 590}, quarters());
+    page.fill({100, 100, 190, 190}, colour::rgb(0, 0, 0));
+    page.line(1000, 1000, 1500, 1500, 60, colour::rgb(0, 0, 0));
+    page.fill({1350, 1350, 1590, 1590}, colour::rgb(255, 255, 255)); // over the line's end
+    page.image({1000, 100, 1490, 590}, quarters());
+    QImage canvas(200, 200, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    CanvasPen pen = zp::test::penAt(144, 144);
+    {
+        QPainter painter(&canvas);
+        painter.scale(0.1, 0.1);
+        RecordPainter::prepare(painter);
+        RecordPainter::paint(painter, page, pen, batching);
+    }
+    const auto near = [&](int x, int y, QRgb want) {
+        const QRgb got = canvas.pixel(x, y);
+        return std::abs(qRed(got) - qRed(want)) < 40 && std::abs(qGreen(got) - qGreen(want)) < 40 &&
+               std::abs(qBlue(got) - qBlue(want)) < 40;
+    };
+    QVERIFY(near(14, 14, qRgb(0, 0, 0)));         // the fill over the image's red quarter
+    QVERIFY(near(22, 22, qRgb(255, 0, 0)));       // the rest of that quarter
+    QVERIFY(near(48, 22, qRgb(0, 255, 0)));       // top right
+    QVERIFY(near(22, 48, qRgb(0, 0, 255)));       // bottom left
+    QVERIFY(near(112, 22, qRgb(255, 0, 0)));      // the second image's red quarter
+    QVERIFY(near(125, 125, qRgb(0, 0, 0)));       // on the line
+    QVERIFY(near(125, 132, qRgb(255, 255, 255))); // beside it, past half its width
+    QVERIFY(near(100, 100, qRgb(0, 0, 0)));       // its round start
+    QVERIFY(near(145, 145, qRgb(255, 255, 255))); // its end, under the fill
+    QCOMPARE(pen.image(quarters()).cacheKey(), pen.image(quarters()).cacheKey());
 }
 
 int main(int argc, char** argv) {

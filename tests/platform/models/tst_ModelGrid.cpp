@@ -7,15 +7,19 @@
 #include "platform/testing/RecordingPrinterCatalog.h"
 #include "tests/support/FailureNumber.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemDelegate>
 #include <QItemSelectionModel>
+#include <QPixmap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -25,6 +29,8 @@
 
 using namespace zp;
 using zp::test::failureNumber;
+
+Q_DECLARE_METATYPE(std::optional<zp::Colour>)
 
 namespace {
 
@@ -355,6 +361,85 @@ private slots:
         QVERIFY(grid.cellStyle(0, 2).isPlain()); // a gradient has no one colour
         QCOMPARE(grid.cellStyle(0, 3).foreground, std::optional<Colour>(colour::rgb(0, 255, 0)));
         QVERIFY(grid.cellStyle(0, 4).isPlain());
+    }
+
+    // The check state role where it holds a value, as the view's check box shows it.
+    void checkStatesAreTheViewsCheckBoxes_data() {
+        QTest::addColumn<QVariant>("role");
+        QTest::addColumn<int>("mark"); // -1: none
+        QTest::newRow("no role: no check box") << QVariant() << -1;
+        QTest::newRow("unchecked") << QVariant(int(Qt::Unchecked)) << int(CheckMark::Unchecked);
+        QTest::newRow("partly checked")
+            << QVariant(int(Qt::PartiallyChecked)) << int(CheckMark::PartlyChecked);
+        QTest::newRow("checked") << QVariant(int(Qt::Checked)) << int(CheckMark::Checked);
+    }
+
+    void checkStatesAreTheViewsCheckBoxes() {
+        QFETCH(QVariant, role);
+        QFETCH(int, mark);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QStringLiteral("text"));
+        if (role.isValid())
+            model.setData(model.index(0, 0), role, Qt::CheckStateRole);
+        ModelGrid grid(model);
+        const CellMarks marks = grid.cellMarks(0, 0);
+        QCOMPARE(marks.check ? int(*marks.check) : -1, mark);
+        QVERIFY(!marks.image && !marks.swatch);
+    }
+
+    // The decoration role as the standard delegate draws it: an icon at the view's icon size
+    // (the style's small one without a view), a pixmap or an image as it is, a colour as a
+    // swatch on paper.
+    void decorationsAreTheViewsPictures_data() {
+        QTest::addColumn<QVariant>("decoration");
+        QTest::addColumn<bool>("inView");
+        QTest::addColumn<QSize>("imageSize"); // empty: no image
+        QTest::addColumn<std::optional<Colour>>("swatch");
+        QPixmap big(64, 64);
+        big.fill(Qt::darkGreen);
+        const int small = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+        QPixmap pixmap(10, 6);
+        pixmap.fill(Qt::red);
+        QImage image(7, 3, QImage::Format_ARGB32);
+        image.fill(QColor(255, 0, 0, 128));
+        QTest::newRow("an icon at the view's icon size")
+            << QVariant(QIcon(big)) << true << QSize(24, 24) << std::optional<Colour>();
+        QTest::newRow("an icon without a view at the style's small size")
+            << QVariant(QIcon(big)) << false << QSize(small, small) << std::optional<Colour>();
+        QTest::newRow("a pixmap as it is")
+            << QVariant(pixmap) << true << QSize(10, 6) << std::optional<Colour>();
+        QTest::newRow("an image as it is, translucent")
+            << QVariant(image) << false << QSize(7, 3) << std::optional<Colour>();
+        QTest::newRow("a colour is a swatch on paper") << QVariant(QColor(0, 0, 255, 51)) << false << QSize()
+                                                       << std::optional<Colour>(colour::rgb(204, 204, 255));
+        QTest::newRow("a text decoration is none")
+            << QVariant(QStringLiteral("x")) << true << QSize() << std::optional<Colour>();
+    }
+
+    void decorationsAreTheViewsPictures() {
+        QFETCH(QVariant, decoration);
+        QFETCH(bool, inView);
+        QFETCH(QSize, imageSize);
+        QFETCH(std::optional<Colour>, swatch);
+        QStandardItemModel model(2, 1);
+        for (int r = 0; r < 2; ++r)
+            model.setData(model.index(r, 0), decoration, Qt::DecorationRole);
+        QTableView view;
+        view.setIconSize(QSize(24, 24));
+        view.setModel(&model);
+        std::unique_ptr<ModelGrid> grid =
+            inView ? std::make_unique<ModelGrid>(view) : std::make_unique<ModelGrid>(model);
+        const CellMarks marks = grid->cellMarks(0, 0);
+        QVERIFY(!marks.check);
+        QCOMPARE(marks.swatch, swatch);
+        QCOMPARE(marks.image ? QSize(marks.image->width(), marks.image->height()) : QSize(), imageSize);
+        if (!marks.image)
+            return;
+        // A translucent pixel keeps its colour apart from its alpha.
+        if (decoration.userType() == QMetaType::QImage)
+            QCOMPARE(marks.image->pixels().front(), 0x80FF0000u);
+        // The same picture on the next row is the same pixels, not a copy.
+        QCOMPARE(grid->cellMarks(1, 0).image, marks.image);
     }
 
     // A cell's roles are read together and kept for its next reads; data changed meanwhile are

@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFont.h"
 #include "platform/pdf/PdfFonts.h"
+#include "platform/pdf/PdfImages.h"
 #include "platform/pdf/PdfPage.h"
 #include "tests/support/PrivateFonts.h"
 
@@ -52,6 +53,7 @@ private slots:
     void operatorsAreSpeltOneEach_data();
     void operatorsAreSpeltOneEach();
     void boxesAreBatchedByColourAndKind();
+    void linesAndImagesLieOverOutlines();
     void textIsPositionedAndMarked();
     void tailNamesEveryObjectWhereItIs();
     void fontDictionariesNameTheirParts();
@@ -73,6 +75,18 @@ void tst_PdfContent::operatorsAreSpeltOneEach_data() {
         c.fillEvenOdd();
         c.stroke();
     }) << QByteArray("10 -2.5 0.3 0 re\nf\nf*\nS\n");
+    QTest::newRow("a stroked line with round ends, in a state of its own") << Write([](PdfContent& c) {
+        c.save();
+        c.roundEnds();
+        c.moveTo(1500, 2000);
+        c.lineTo(3000, -250);
+        c.stroke();
+        c.restore();
+    }) << QByteArray("q\n1 J 1 j\n1.5 2 m\n3 -0.25 l\nS\nQ\n");
+    QTest::newRow("an image drawn on its box") << Write([](PdfContent& c) {
+        c.placeUnitSquare(10000, 20500, 16000, 8000);
+        c.image(12);
+    }) << QByteArray("16 0 0 8 10 20.5 cm\n/Im12 Do\n");
     QTest::newRow("text object, font, move") << Write([](PdfContent& c) {
         c.beginText();
         c.font(3, 10500);
@@ -142,6 +156,70 @@ void tst_PdfContent::boxesAreBatchedByColourAndKind() {
                                             "70 80 20 20 re\n"
                                             "71 83 18 14 re\n"
                                             "f*\n"));
+}
+
+// Lines and images come after the outlines held before them, each in a graphics state of its
+// own; a fill over a held image or line waits for it. An image is numbered by its pixels: the same
+// pixels again, shared or not, are the same image, whose pixels the first page to draw it makes.
+void tst_PdfContent::linesAndImagesLieOverOutlines() {
+    PdfFonts fonts;
+    PdfImages images;
+    const auto pixels = [](std::uint32_t argb) { return PageImage::make(2, 1, {argb, 0xFF000000u}); };
+    PdfPage page(fonts, pointPage());
+    page.outline(QRectF(10, 100, 20, 20), Qt::blue, QSizeF(1, 1));
+    page.image(QRectF(12, 102, 8, 4), pixels(0x80FF0000u));
+    page.line(QLineF(20, 110, 25, 115), 2, Qt::black);
+    page.fill(QRectF(11, 101, 4, 4), Qt::red); // over the image
+    page.image(QRectF(50, 10, 8, 4), pixels(0xFF00FF00u));
+    page.image(QRectF(60, 10, 8, 4), pixels(0x80FF0000u)); // the first one's pixels again
+    page.numberImages(images);
+    QCOMPARE(streamOf(page), QStringLiteral("0 0 1 RG\n"
+                                            "1 w\n"
+                                            "10.5 80.5 19 19 re\n"
+                                            "S\n"
+                                            "q\n"
+                                            "8 0 0 4 12 94 cm\n"
+                                            "/Im0 Do\n"
+                                            "Q\n"
+                                            "q\n"
+                                            "1 J 1 j\n"
+                                            "0 0 0 RG\n"
+                                            "2 w\n"
+                                            "20 90 m\n"
+                                            "25 85 l\n"
+                                            "S\n"
+                                            "Q\n"
+                                            "1 0 0 rg\n"
+                                            "11 95 4 4 re\n"
+                                            "f\n"
+                                            "q\n"
+                                            "8 0 0 4 50 186 cm\n"
+                                            "/Im1 Do\n"
+                                            "Q\n"
+                                            "q\n"
+                                            "8 0 0 4 60 186 cm\n"
+                                            "/Im0 Do\n"
+                                            "Q\n"));
+    // A fill over a held line's end only.
+    PdfPage alone(fonts, pointPage());
+    alone.line(QLineF(70, 150, 80, 160), 2, Qt::black);
+    alone.fill(QRectF(79, 159, 4, 4), Qt::red);
+    QCOMPARE(streamOf(alone), QStringLiteral("q\n1 J 1 j\n0 0 0 RG\n2 w\n70 50 m\n80 40 l\nS\nQ\n"
+                                             "1 0 0 rg\n79 37 4 4 re\nf\n"));
+    PdfPage::Content content;
+    page.content(content);
+    QCOMPARE(content.images.size(), std::size_t(2));
+    QCOMPARE(content.images[0].number, 0);
+    QCOMPARE(QByteArray::fromStdString(content.images[0].rgb), QByteArray("\xFF\0\0\0\0\0", 6));
+    QCOMPARE(QByteArray::fromStdString(content.images[0].alpha), QByteArray("\x80\xFF", 2));
+    QVERIFY(content.images[1].alpha.empty()); // opaque: no mask
+    // A later page drawing the same pixels names the same image and makes none.
+    PdfPage next = page.successor();
+    next.image(QRectF(50, 10, 8, 4), pixels(0xFF00FF00u));
+    next.numberImages(images);
+    next.content(content);
+    QVERIFY(content.images.empty());
+    QVERIFY(content.stream.find("/Im1 Do") != std::string::npos);
 }
 
 // Runs on one baseline move from the line before; a cluster the face's map cannot tell (one

@@ -149,6 +149,7 @@ private slots:
     void copiesShareTheirPages();
     void keptGlyphsDrawWhatWasMeasured_data();
     void keptGlyphsDrawWhatWasMeasured();
+    void imagesAndLinesAsQtWritesThem();
 };
 
 void tst_PdfDocument::pagesReadMeasureAndLookAsQtWrites_data() {
@@ -589,6 +590,80 @@ void tst_PdfDocument::keptGlyphsDrawWhatWasMeasured() {
     // Latin texts are kept; the Georgian one, from a fallback face, is shaped again.
     QVERIFY(std::count(tokens.begin(), tokens.end(), 0u) < std::ptrdiff_t(tokens.size()) / 2);
     QCOMPARE(got, expected);
+}
+
+// Icons on every row of three pages, opaque and translucent, and ticks: each image is one
+// object for the whole document (the same pixels from another record too), a translucent one
+// with its soft mask, and the pages look as Qt's writer draws them; the file is the same on
+// one thread and on four.
+void tst_PdfDocument::imagesAndLinesAsQtWritesThem() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    // A 12 by 8 picture: a dark frame round a light face; the translucent one half see-through.
+    const auto picture = [](std::uint32_t alpha) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                pixels.push_back(alpha << 24 |
+                                 (x == 0 || y == 0 || x == 11 || y == 7 ? 0x102060u : 0xE0F0FFu));
+        return PageImage::make(12, 8, std::move(pixels));
+    };
+    std::vector<PageRecord> pages(3);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto opaque = picture(0xFF), translucent = picture(0x80); // new pixels every page
+        for (int row = 0; row < 10; ++row) {
+            const float top = float(1000 + row * 400);
+            pages[p].outline({700, top, 6000, top + 400}, colour::rgb(1, 0, 0));
+            pages[p].image({800, top + 50, 1100, top + 250}, opaque);
+            pages[p].image({1200, top + 50, 1500, top + 250}, translucent);
+            pages[p].line(1600, top + 200, 1700, top + 300, 40, colour::rgb(0, 0, 0));
+            pages[p].line(1700, top + 300, 1900, top + 60, 40, colour::rgb(0, 0, 0));
+            pages[p].text(2000, top + 60, "Row " + std::to_string(row), TextFont{});
+        }
+    }
+    const auto write = [&](const QString& name, bool own, int threads = 1) {
+        QFile out(dir.filePath(name));
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        CanvasPen pen = zp::test::penAt(300, 300);
+        if (own)
+            zp::test::writeOwnPdf(out, layout, pen, QStringLiteral("t"), pages, threads);
+        else
+            zp::test::writeQtPdf(out, layout, pen, QStringLiteral("t"), pages);
+        return out.fileName();
+    };
+    const QString ownFile = write(QStringLiteral("own.pdf"), true, 4);
+    QFile one(write(QStringLiteral("one.pdf"), true, 1)), four(ownFile);
+    QVERIFY(one.open(QIODevice::ReadOnly) && four.open(QIODevice::ReadOnly));
+    QCOMPARE(four.readAll(), one.readAll());
+    const QString qtFile = write(QStringLiteral("qt.pdf"), false);
+    int exitCode = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), ownFile}, &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(check));
+    const PdfFile own(ownFile), qt(qtFile);
+    QSet<int> objects;
+    for (int page = 1; page <= 3; ++page) {
+        const QList<PdfFile::Image> images = own.images(page);
+        QCOMPARE(images.size(), 30); // ten rows of an image, an image and its mask
+        for (const PdfFile::Image& image : images) {
+            QCOMPARE(image.width, 12);
+            QCOMPARE(image.height, 8);
+            objects.insert(image.object);
+        }
+        QCOMPARE(std::count_if(images.begin(), images.end(),
+                               [](const PdfFile::Image& i) { return i.type == QLatin1String("smask"); }),
+                 10);
+        // The ticks are strokes of their own width with round ends.
+        const QByteArray content = own.contentStream(page);
+        QCOMPARE(content.count(" l\nS\n"), 20);
+        QVERIFY(content.contains("1 J 1 j\n"));
+        QVERIFY2(own.text(page).contains(QStringLiteral("Row 9")), qPrintable(own.text(page)));
+        const QRectF all(QPointF(0, 0), layout.fullRect(QPageLayout::Point).size());
+        QCOMPARE(PdfFile::darkPixelsApart(own.render(page, all, RenderDpi), qt.render(page, all, RenderDpi)),
+                 0L);
+    }
+    QCOMPARE(objects.size(), 2); // the opaque image and the translucent one (its mask listed with it)
 }
 
 int main(int argc, char** argv) {
