@@ -52,6 +52,22 @@ struct TextGrid final : zp::GridSource {
     zp::VerticalAlign cellVerticalAlign(std::int32_t, std::int32_t) override { return vertical; }
 };
 
+// Two columns of 20 pixels (300 twips at their own widths): one column page each.
+struct TwoColumns final : zp::GridSource {
+    std::vector<std::string> left, right;
+    std::int32_t columnCount() override { return 2; }
+    std::int32_t rowCount() override { return std::int32_t(left.size()); }
+    std::string columnHeader(std::int32_t column) override { return column ? "R" : "L"; }
+    bool columnVisible(std::int32_t) override { return true; }
+    std::int32_t columnPosition(std::int32_t column) override { return column; }
+    std::int32_t columnWidth(std::int32_t) override { return 20; }
+    zp::HorizontalAlign columnHeaderAlign(std::int32_t) override { return zp::align::Left; }
+    zp::CellValue cellValue(std::int32_t row, std::int32_t column) override {
+        return zp::CellValue::takeText(std::string((column ? right : left).at(std::size_t(row))));
+    }
+    zp::HorizontalAlign cellAlign(std::int32_t, std::int32_t) override { return zp::align::Left; }
+};
+
 // A text of that many lines, by hard breaks.
 std::string linesOf(int lines) {
     std::string text = "x";
@@ -73,7 +89,7 @@ QList<int> repeated(int count, int lines) {
 }
 
 // Content from (100, 0), 370 wide and 900 high, two twips a pixel: the rows' bottom is 780.
-ReportLayoutInput input(TextGrid& grid, ReportOptions options, std::string title = "T") {
+ReportLayoutInput input(zp::GridSource& grid, ReportOptions options, std::string title = "T") {
     ReportLayoutInput in;
     in.page = zp::PageGeometry{100 + 370 + 720 + 620, 900 + 504, 620, 360, 2.0f, 2.0f};
     in.columns = zp::layout::printedColumns(grid);
@@ -225,6 +241,36 @@ private slots:
             QCOMPARE(d.ys.at(at), 110.0f); // one inset below the band's top
             QCOMPARE(d.ys.at(at + 1), 150.0f);
         }
+    }
+
+    // Columns at their own widths on two column pages: the rows' pages come from every column's
+    // lines (a row is as tall as its tallest cell on either page), each column page prints them
+    // all, and a cell's lines are those of its own column.
+    void columnPages() {
+        TwoColumns grid;
+        for (int r = 0; r < 12; ++r) {
+            grid.left.push_back("x");
+            grid.right.push_back(linesOf(r == 0 ? 9 : 3));
+        }
+        ByteMeasure measure;
+        ReportOptions options;
+        options.width = ReportOptions::Width::Natural;
+        const ReportLayoutInput in = input(grid, options);
+        PagePlan plan = zp::layout::plan(in, measure);
+        plan.takeRows(zp::wrappedRowPages(plan, grid, measure));
+        QCOMPARE(plan.columnPageCount(), 2);
+        // Row 1 of 9 lines (380) from 160, then rows of 3 lines (140) while they end before 780:
+        // page 1 takes rows 1 and 2; later pages from 100 take four.
+        QCOMPARE(plan.pages, 4);
+        QCOMPARE(plan.pageCount(), 8);
+        QStringList rowsDown;
+        for (std::int32_t n = 1; n <= plan.pages; ++n)
+            rowsDown << rowsOf(plan.page(n));
+        QCOMPARE(rowsDown, (QStringList{"1-2@160", "3-6@100", "7-10@100", "11-12@100"}));
+        // Page 5 is the first of the second column page: the right column's nine lines.
+        const Drawn d = drawn(zp::PagePainter(plan, grid, measure).paint(5));
+        QCOMPARE(d.texts.count(QStringLiteral("x")), 9 + 3);
+        QCOMPARE(plan.page(5).firstRow, 0);
     }
 
     // A row taller than its page's room shows the lines that fit, the last ending in "...";
