@@ -16,6 +16,7 @@
 #include "table/InputFile.h"
 #include "table/OptionSpelling.h"
 #include "table/ReportArguments.h"
+#include "table/SpreadsheetTable.h"
 #include "table/SqliteTable.h"
 #include "table/TableGrid.h"
 
@@ -187,6 +188,11 @@ struct Settings {
     QCommandLineOption noHeader{
         QStringLiteral("no-header"),
         QStringLiteral("The first row is data; columns are named Column 1, Column 2, ...")};
+    QCommandLineOption sheet{
+        QStringLiteral("sheet"),
+        QStringLiteral(
+            "The sheet of an .xlsx or .ods file to print, by name or number from 1 (default: the first)."),
+        QStringLiteral("name|n")};
     QCommandLineOption sqlite{QStringLiteral("sqlite"),
                               QStringLiteral("Read from this SQLite database (read-only)."),
                               QStringLiteral("file")};
@@ -250,10 +256,10 @@ struct Settings {
     ReportArguments report; // how the report is shaped
 
     QList<QCommandLineOption> options() const {
-        return QList<QCommandLineOption>{separator, noHeader,  strict,   decimalComma, decimalPoint,
-                                         sqlite,    table,     query,    title,        columns,
-                                         widths,    aligns,    decimals, printer,      output,
-                                         force,     landscape, copies,   quiet} +
+        return QList<QCommandLineOption>{separator, noHeader, strict,    decimalComma, decimalPoint,
+                                         sheet,     sqlite,   table,     query,        title,
+                                         columns,   widths,   aligns,    decimals,     printer,
+                                         output,    force,    landscape, copies,       quiet} +
                report.options();
     }
 
@@ -266,9 +272,10 @@ struct Settings {
 
     Settings() {
         parser.setApplicationDescription(QStringLiteral(
-            "Prints a CSV or TSV file, or an SQLite table or query, as a paginated, ruled report on a\n"
-            "CUPS printer or into a PDF file. Without --printer or --output it prints on the default\n"
-            "printer, else saves a PDF into the documents folder.\n\n"
+            "Prints a CSV or TSV file, a sheet of a spreadsheet (.xlsx, .ods), or an SQLite table or\n"
+            "query, as a paginated, ruled report on a CUPS printer or into a PDF file. Without\n"
+            "--printer or --output it prints on the default printer, else saves a PDF into the\n"
+            "documents folder.\n\n"
             "Exit status: 0 printed; 1 the print failed and nothing of it will print; 2 bad usage or\n"
             "bad input; 3 the print failed after the print server took the job, which may still print\n"
             "(check the queue before printing again); 128+n stopped by signal n (SIGINT 130, SIGTERM\n"
@@ -279,7 +286,8 @@ struct Settings {
         parser.addPositionalArgument(
             QStringLiteral("file"),
             QStringLiteral(
-                "The CSV or TSV file to print; - (or none, with data piped in) reads standard input."),
+                "The CSV, TSV, .xlsx or .ods file to print (told apart by content); - (or none, with data "
+                "piped in) reads standard input."),
             QStringLiteral("[file]"));
     }
 };
@@ -290,6 +298,27 @@ bool dataPipedIn() {
            (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode));
 }
 
+// A spreadsheet file, told by its content; null for any other input.
+std::unique_ptr<TableSource> openSpreadsheet(Settings& s, const QString& file, std::string& title) {
+    const std::optional<SpreadsheetTable::Kind> kind =
+        file == QLatin1String("-") ? std::nullopt : SpreadsheetTable::kindOf(utf8(file));
+    if (!kind) {
+        if (s.parser.isSet(s.sheet))
+            throw UsageError("--sheet is for spreadsheet files (.xlsx, .ods)");
+        return nullptr;
+    }
+    if (s.parser.isSet(s.separator) || s.parser.isSet(s.strict) || s.parser.isSet(s.decimalComma) ||
+        s.parser.isSet(s.decimalPoint))
+        throw UsageError("--separator, --strict, --decimal-comma and --decimal-point are for CSV files, not "
+                         "spreadsheets");
+    SpreadsheetTable::Options options;
+    options.sheet = utf8(s.parser.value(s.sheet));
+    options.header =
+        s.parser.isSet(s.noHeader) ? SpreadsheetTable::Header::None : SpreadsheetTable::Header::FirstRow;
+    title = utf8(QFileInfo(file).completeBaseName());
+    return std::make_unique<SpreadsheetTable>(utf8(file), *kind, options);
+}
+
 std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& warnings, std::string& title) {
     const QStringList files = s.parser.positionalArguments();
     if (s.parser.isSet(s.sqlite)) {
@@ -298,9 +327,9 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
         if (s.parser.isSet(s.table) == s.parser.isSet(s.query))
             throw UsageError("--sqlite needs exactly one of --table and --query");
         if (s.parser.isSet(s.separator) || s.parser.isSet(s.noHeader) || s.parser.isSet(s.strict) ||
-            s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint))
+            s.parser.isSet(s.decimalComma) || s.parser.isSet(s.decimalPoint) || s.parser.isSet(s.sheet))
             throw UsageError(
-                "--separator, --no-header, --strict, --decimal-comma and --decimal-point are for CSV "
+                "--separator, --no-header, --strict, --decimal-comma, --decimal-point and --sheet are for "
                 "files");
         const std::string path = utf8(s.parser.value(s.sqlite));
         if (!QFileInfo::exists(s.parser.value(s.sqlite)))
@@ -325,6 +354,8 @@ std::unique_ptr<TableSource> openSource(Settings& s, std::vector<std::string>& w
     if (files.isEmpty() && !dataPipedIn())
         throw UsageError("no input: give a CSV file (- reads standard input) or --sqlite");
     const QString file = files.isEmpty() ? QStringLiteral("-") : files.front();
+    if (auto sheets = openSpreadsheet(s, file, title))
+        return sheets;
     CsvTable::Options options;
     if (s.parser.isSet(s.separator))
         options.separator = separatorOf(s.parser.value(s.separator));

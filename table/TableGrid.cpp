@@ -108,7 +108,7 @@ std::int32_t TableGrid::rowCount() {
 
 std::string TableGrid::columnHeader(std::int32_t column) {
     impl_->at(column);
-    return impl_->source.header(column);
+    return oneLine(impl_->source.header(column));
 }
 
 bool TableGrid::columnVisible(std::int32_t column) {

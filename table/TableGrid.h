@@ -13,8 +13,8 @@ namespace zp::table {
 
 // A table as the report reads it. Rows and columns count from 0, as the table's do. Columns start
 // visible in the table's order, 100 pixels wide, cells (and their header) aligned left, until the
-// setters below lay them out; the data never change. A cell's line breaks read as one blank each
-// (a report cell is one line). Indexes outside the grid fail with IndexOutOfRange.
+// setters below lay them out; the data never change. A cell's or a caption's line breaks read as
+// one blank each (a report cell is one line). Indexes outside the grid fail with IndexOutOfRange.
 class TableGrid final : public GridSource {
 public:
     explicit TableGrid(TableSource& source);

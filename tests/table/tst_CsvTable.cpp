@@ -572,11 +572,14 @@ private slots:
         }
     }
 
-    // A report cell is one line: each line break in a cell prints as one blank, never as nothing.
+    // A report cell is one line: each line break in a cell or a caption prints as one blank,
+    // never as nothing.
     void gridCellsAreOneLine() {
-        CsvTable table(write("lines.csv", "a,b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"),
-                       {});
+        CsvTable table(
+            write("lines.csv", "\"Part\r\nNo\",b\n\"Edelstahl, \"\"A2\"\"\r\nmit Mutter\",\"p\nq\rr\n\n\"\n"),
+            {});
         zp::table::TableGrid grid(table);
+        QCOMPARE(grid.columnHeader(0), std::string("Part No"));
         QCOMPARE(grid.cellValue(0, 0).toText(), std::string("Edelstahl, \"A2\" mit Mutter"));
         QCOMPARE(grid.cellValue(0, 1).toText(), std::string("p q r  "));
     }
