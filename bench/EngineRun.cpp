@@ -38,9 +38,9 @@ TextMeasure& EngineRun::measure() {
     return parts_->device.printer();
 }
 
-QString EngineRun::print(GridComponent& grid, const std::string& title) {
+QString EngineRun::print(GridComponent& grid, const std::string& title, const ReportOptions& options) {
     GridComponentSource source(grid);
-    return print(source, title);
+    return print(source, title, options);
 }
 
 } // namespace zp::bench

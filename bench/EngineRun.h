@@ -6,6 +6,7 @@
 #include "report/GridReport.h"
 
 #include <QString>
+#include <ZorvanePrint/ReportOptions.h>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,7 @@ public:
     // message when the report failed.
     QString print(GridSource& grid, const std::string& title, const ReportOptions& options = {},
                   const ReportProgress& progress = {});
-    QString print(GridComponent& grid, const std::string& title);
+    QString print(GridComponent& grid, const std::string& title, const ReportOptions& options = {});
     // What the printer measures texts with, as a program lays its columns out before printing.
     TextMeasure& measure();
 

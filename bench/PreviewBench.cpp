@@ -8,6 +8,10 @@
 //   memory: the run's resident memory once the last page was shown, less its resident memory
 //            once the grid was built (the grid's own peak while it is filled outdoes the
 //            preview's, so peaks would hide it).
+//   with --wrap, the report's texts wrapped (TextOverflow::Wrap): the preview lays it out from
+//   the top, so the first page waits only for its own rows; "counted" is how long, from the
+//   command, until every row was measured and the pages counted, which the preview does while it
+//   waits for its user (End is pressed after that).
 // Targets, for every number of rows given: first page within 200 ms, to last page under 100 ms,
 // memory growth under 30 MiB. Exit status 1 when one is missed.
 
@@ -66,6 +70,8 @@ public:
         pages_->paintPage(index, painter);
         painted_.push_back(index);
     }
+    bool counted() const override { return pages_->counted(); }
+    void layOutMore() override { pages_->layOutMore(); }
     bool painted(int index) const {
         return std::find(painted_.begin(), painted_.end(), index) != painted_.end();
     }
@@ -87,7 +93,7 @@ bool waitForPage(const WatchedPages& pages, PageView& view, int index) {
     return pages.painted(index);
 }
 
-int child(int rows) {
+int child(int rows, bool wrapped) {
     MemoryGrid grid;
     sample::fillSampleGrid(grid, rows, sample::CellTexts::Sample);
     QTemporaryDir folder;
@@ -99,7 +105,10 @@ int child(int rows) {
 
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<PreviewPages> made = previewReport(device, grid, Title);
+    ReportOptions options = windowReport();
+    if (wrapped)
+        options.textOverflow = ReportOptions::TextOverflow::Wrap;
+    std::unique_ptr<PreviewPages> made = previewReport(device, grid, Title, options);
     if (!made)
         return 2;
     auto watched = std::make_unique<WatchedPages>(std::move(made));
@@ -111,6 +120,9 @@ int child(int rows) {
     if (view == nullptr || !waitForPage(pages, *view, 0))
         return 3;
     const double firstMs = double(clock.nsecsElapsed()) / 1e6;
+    while (!pages.counted() && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double countedMs = double(clock.nsecsElapsed()) / 1e6;
 
     QElapsedTimer jump;
     jump.start();
@@ -119,8 +131,8 @@ int child(int rows) {
     if (!waitForPage(pages, *view, last) || preview.currentPage() != preview.pageCount())
         return 4;
     const double lastMs = double(jump.nsecsElapsed()) / 1e6;
-    std::printf("first_ms=%.1f last_ms=%.1f pages=%d rss_kb=%ld grid_rss_kb=%ld\n", firstMs, lastMs,
-                preview.pageCount(), residentKb(), before);
+    std::printf("first_ms=%.1f last_ms=%.1f pages=%d rss_kb=%ld grid_rss_kb=%ld counted_ms=%.1f\n", firstMs,
+                lastMs, preview.pageCount(), residentKb(), before, countedMs);
     return messages.messages().empty() ? 0 : 5;
 }
 
@@ -143,7 +155,10 @@ int main(int argc, char** argv) {
     std::vector<int> rowCounts{100000, 1000000};
     int runs = 3;
     int childRows = 0;
+    bool wrapped = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wrap") == 0)
+            wrapped = true;
         if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
             rowCounts.clear();
             for (const QString& n : QString::fromLatin1(argv[++i]).split(QLatin1Char(',')))
@@ -156,19 +171,20 @@ int main(int argc, char** argv) {
     }
     if (childRows > 0) {
         QApplication app(argc, argv);
-        return child(childRows);
+        return child(childRows, wrapped);
     }
 
     QCoreApplication app(argc, argv);
     int missed = 0;
     for (const int rows : rowCounts) {
-        std::vector<double> first, last, growth;
+        std::vector<double> first, last, growth, counted;
         QString line;
         for (int run = 0; run < runs; ++run) {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QString::number(rows)});
+                    QStringList{QStringLiteral("--child"), QString::number(rows)} +
+                        (wrapped ? QStringList{QStringLiteral("--wrap")} : QStringList{}));
             if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
                 std::fprintf(stderr, "preview of %d rows failed (exit %d)\n", rows, p.exitCode());
                 return 2;
@@ -178,6 +194,7 @@ int main(int argc, char** argv) {
             first.push_back(field(line, "first_ms"));
             last.push_back(field(line, "last_ms"));
             growth.push_back((field(line, "rss_kb") - field(line, "grid_rss_kb")) / 1024);
+            counted.push_back(field(line, "counted_ms"));
         }
         const bool firstOk = median(first) <= FirstPageTargetMs;
         const bool lastOk = median(last) < LastPageTargetMs;
@@ -191,6 +208,9 @@ int main(int argc, char** argv) {
                     median(last), LastPageTargetMs);
         std::printf("  %s  memory over the grid %6.1f MiB  (target < %.0f MiB)\n", growthOk ? "PASS" : "FAIL",
                     median(growth), GrowthTargetMiB);
+        if (wrapped)
+            std::printf("  INFO  pages counted     %8.1f ms   (laid out while the preview waits)\n",
+                        median(counted));
     }
     return missed == 0 ? 0 : 1;
 }

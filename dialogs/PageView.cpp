@@ -96,6 +96,17 @@ void PageView::relayout() {
     showPage(current_);
 }
 
+void PageView::pagesGrew() {
+    if (pages_.counted()) {
+        relayout();
+        return;
+    }
+    const std::int64_t height = pageTop(pages_.pageCount()) - Spacing + Margin;
+    navigating_ = true;
+    verticalScrollBar()->setRange(0, clampToInt(std::max<std::int64_t>(0, height - viewport()->height())));
+    navigating_ = false;
+}
+
 void PageView::showPage(int index) {
     current_ = std::clamp(index, 0, pages_.pageCount() - 1);
     navigating_ = true;

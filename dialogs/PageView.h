@@ -49,6 +49,9 @@ public:
 
     int currentPage() const { return current_; } // from 0
     void showPage(int index);                    // clamped to the pages
+    // The pages grew (they are laid out from the top, PreviewPages::counted): the scroll range
+    // follows; once counted, the pages shown are painted again, their footers complete.
+    void pagesGrew();
     // Screen pixels per point of the paper at real size.
     static double screenPixelsPerPoint();
 

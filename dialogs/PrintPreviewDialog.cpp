@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -60,6 +61,35 @@ PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PreviewPages> pages, Mess
     createControls();
     createKeys();
     showCurrentPage();
+    if (!pages_->counted()) {
+        layingOut_ = new QTimer(this);
+        layingOut_->setInterval(0);
+        connect(layingOut_, &QTimer::timeout, this, [this] { guarded([this] { layOutMore(); }); });
+        layingOut_->start();
+    }
+}
+
+void PrintPreviewDialog::layOutMore() {
+    try {
+        pages_->layOutMore();
+    } catch (...) {
+        // Told once, by the guard; no later page can be laid out, so the preview goes, as when a
+        // page fails to paint.
+        layingOut_->stop();
+        reject();
+        throw;
+    }
+    if (pages_->counted())
+        layingOut_->stop();
+    pageSpin_->setRange(1, pageCount());
+    pageCountLabel_->setText(countText());
+    pageView_->pagesGrew();
+    updateControls();
+}
+
+QString PrintPreviewDialog::countText() const {
+    return pages_->counted() ? QStringLiteral("of %1").arg(pageCount())
+                             : QStringLiteral("of %1 so far").arg(pageCount());
 }
 
 PrintPreviewDialog::~PrintPreviewDialog() {
@@ -84,7 +114,7 @@ void PrintPreviewDialog::createControls() {
     pageSpin_->setRange(1, pageCount());
     pageSpin_->setKeyboardTracking(false);
     pageSpin_->setAccessibleName(QStringLiteral("Page"));
-    pageCountLabel_ = new QLabel(QStringLiteral("of %1").arg(pageCount()), this);
+    pageCountLabel_ = new QLabel(countText(), this);
     pageCountLabel_->setObjectName(QStringLiteral("lblPageCount"));
     nextButton_ = button(this, "cmdNext", QStringLiteral("&Next"), QStringLiteral("Next page (PgDn)"));
     lastButton_ = button(this, "cmdLast", QStringLiteral("&Last"), QStringLiteral("Last page (End)"));

@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace zp {
 
@@ -20,6 +21,8 @@ class PreviewPages;
 //
 // The pages follow one another in one scrolling column. Navigation: First, Previous, Next, Last
 // and the page number box ("of N" beside it); PgUp/PgDn and Home/End do the same from the keys.
+// Pages laid out from the top (PreviewPages::counted) go on being laid out a slice at a time
+// while the preview waits for its user, "of N so far" until their count is known.
 // Zoom: Fit Width, Fit Page or a step from 25% to 400% (100% is the paper's real size), Ctrl+plus
 // and Ctrl+minus step through them. Print... closes the preview with printRequested set, for
 // the caller to run its print command; Close, Esc and the close box close it with the flag
@@ -55,6 +58,8 @@ private:
     void applyZoomChoice(int choice);
     void viewPageChanged(int index);
     void updateControls();
+    void layOutMore();
+    QString countText() const;
 
     MessageBox& messages_;
     std::unique_ptr<PreviewPages> pages_;
@@ -74,6 +79,7 @@ private:
     QPushButton* zoomInButton_ = nullptr;
     QPushButton* printButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QTimer* layingOut_ = nullptr; // while the pages are laid out from the top
 };
 
 } // namespace zp

@@ -4,14 +4,19 @@
 #include "report/PagePainter.h"
 #include "report/ParallelPainter.h"
 #include "report/ReportLayout.h"
+#include "report/WrappedRow.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace zp {
 
-PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                        const ReportOptions& options) {
+namespace {
+
+enum class RowMeasuring { None, ReportThread, DeviceWorkers };
+
+PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device, const ReportOptions& options,
+                 RowMeasuring measuring) {
     ReportLayoutInput input;
     input.page = device.pageGeometry();
     input.columns = layout::printedColumns(grid);
@@ -20,13 +25,34 @@ PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& 
     input.options = options;
     if (options.width != ReportOptions::Width::FitPage)
         input.columnPixelTwips = grid.columnPixelTwips();
-    return layout::plan(input, device);
+    PagePlan plan = layout::plan(input, device);
+    if (plan.wraps() && plan.rowCount > 0 && measuring != RowMeasuring::None) {
+        // Wrapped rows are measured one by one: on the device's workers where it has them (as
+        // many threads as the pages of plain rows would take) and the report prints anyway.
+        ParallelPages* parallel = measuring == RowMeasuring::DeviceWorkers ? device.parallelPages() : nullptr;
+        const int threads = parallel ? parallel->threads(plan.pageCount()) : 1;
+        plan.takeRows(threads > 1 ? wrappedRowPages(plan, grid, *parallel, threads)
+                                  : wrappedRowPages(plan, grid, device));
+    }
+    return plan;
+}
+
+} // namespace
+
+PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                        const ReportOptions& options) {
+    return planned(grid, title, device, options, RowMeasuring::ReportThread);
+}
+
+PagePlan planGridReportColumns(GridSource& grid, const std::string& title, PageDevice& device,
+                               const ReportOptions& options) {
+    return planned(grid, title, device, options, RowMeasuring::None);
 }
 
 void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                      const ReportOptions& options, const ReportProgress& progress) {
     try {
-        const PagePlan plan = planGridReport(grid, title, device, options);
+        const PagePlan plan = planned(grid, title, device, options, RowMeasuring::DeviceWorkers);
         if (progress.planned)
             progress.planned(plan);
         const auto [first, last] = layout::printedPages(plan, options);

@@ -44,4 +44,10 @@ void printGridReport(GridSource& grid, const std::string& title, PageDevice& dev
 PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                         const ReportOptions& options = {});
 
+// The same plan but, with wrapped rows (PagePlan::wraps), without their pages: no row is read,
+// and the rows' pages are the caller's to sum (RowPaging over plan.rows.room(), the rows'
+// heights from wrappedHeights), as a preview does from the top, as far as it shows.
+PagePlan planGridReportColumns(GridSource& grid, const std::string& title, PageDevice& device,
+                               const ReportOptions& options = {});
+
 } // namespace zp

@@ -8,18 +8,36 @@ PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
     const ColumnPage& printed = plan.columnsOf(bands);
     columns_ = std::size_t(printed.size());
     firstRow_ = bands.firstRow;
+    read(plan, grid, bands.rowCount, printed, Purpose::Painting);
+}
+
+PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
+                     Purpose purpose)
+    : firstRow_(firstRow)
+    , columns_(plan.columns.size()) {
+    read(plan, grid, rowCount, allColumns(plan), purpose);
+}
+
+void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,
+                     Purpose purpose) {
     const bool styled = plan.cellStyles == ReportOptions::CellStyles::Model;
-    cells_.reserve(std::size_t(bands.rowCount) * columns_);
-    for (std::int32_t i = 0; i < bands.rowCount; ++i) {
-        const std::int32_t row = bands.firstRow + i;
+    cells_.reserve(std::size_t(rowCount) * columns_);
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        const std::int32_t row = firstRow_ + i;
         for (std::int32_t k = 0; k < printed.size(); ++k) {
             const PlannedColumn& c = plan.columns[printed.column(k)];
             Cell cell;
             if (styled)
                 cell.style = grid.cellStyle(row, c.source);
             cell.value = grid.cellValue(row, c.source);
-            cell.marks = grid.cellMarks(row, c.source);
+            cell.marks = grid.cellMarks(row, c.source); // they narrow the text's room
+            if (purpose == Purpose::Heights) {
+                cells_.push_back(std::move(cell));
+                continue;
+            }
             cell.align = grid.cellAlign(row, c.source);
+            if (plan.wraps())
+                cell.vertical = grid.cellVerticalAlign(row, c.source);
             cells_.push_back(std::move(cell));
         }
     }

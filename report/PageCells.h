@@ -5,6 +5,7 @@
 #include "platform/core/CellValue.h"
 #include "platform/core/GridSource.h"
 #include "platform/core/HorizontalAlign.h"
+#include "platform/core/VerticalAlign.h"
 #include "report/PagePlan.h"
 
 #include <cstdint>
@@ -16,17 +17,30 @@ namespace zp {
 // so that the page can be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as
 // the painter reads it when it paints from the grid, in the same order: its style (when the plan prints the
 // grid's styles), its value, its marks, its alignment. Failures of the grid pass through.
+// Every column of a plan, as one column page.
+inline ColumnPage allColumns(const PagePlan& plan) {
+    return ColumnPage{0, 0, static_cast<std::int32_t>(plan.columns.size())};
+}
+
 class PageCells final {
 public:
     struct Cell {
         CellStyle style;
         CellValue value;
         HorizontalAlign align = align::Left;
+        VerticalAlign vertical = VerticalAlign::Top; // read only where the plan wraps
         CellMarks marks;
     };
 
     PageCells() = default;
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page);
+    // What a block of rows is read for: painting (all of the above), or only measuring their
+    // heights (style, value and marks: a cell's alignments are left as the default, not read).
+    enum class Purpose { Painting, Heights };
+    // The cells of rows firstRow.. (rowCount of them) in every column of the plan (allColumns),
+    // for no page (page() is 0).
+    PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
+              Purpose purpose = Purpose::Painting);
 
     std::int32_t page() const { return page_; }
     // The cell of the page's row (the grid's numbering) in the page's column at columnIndex (from
@@ -36,6 +50,9 @@ public:
     }
 
 private:
+    void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,
+              Purpose purpose);
+
     std::int32_t page_ = 0;
     std::int32_t firstRow_ = 0;
     std::size_t columns_ = 0;

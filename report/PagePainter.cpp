@@ -5,6 +5,7 @@
 #include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextFitting.h"
+#include "report/WrappedRow.h"
 
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ PageRecord PagePainter::paint(const PageCells& cells) {
 PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
     PageRecord record;
     const PageBands bands = plan_.page(page);
+    // A wrapped row's height comes from all its cells, so they are read before it is painted.
+    std::optional<PageCells> read;
+    if (plan_.wraps() && !cells)
+        cells = &read.emplace(plan_, grid_, page);
     if (bands.title)
         paintTitle(record);
     const ColumnPage& columns = plan_.columnsOf(bands);
@@ -51,6 +56,10 @@ PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
         paintHeader(record, *bands.headerTop, columns);
     std::int32_t top = bands.firstRowTop;
     for (std::int32_t i = 0; i < bands.rowCount; ++i) {
+        if (plan_.wraps()) {
+            top = checked::add32(top, paintWrappedRow(record, bands.firstRow + i, top, columns, *cells));
+            continue;
+        }
         if (i > 0)
             top = checked::add32(top, plan_.rowHeight);
         paintRow(record, bands.firstRow + i, top, columns, cells);
@@ -66,7 +75,7 @@ void PagePainter::paintTitle(PageRecord& record) {
 }
 
 void PagePainter::paintHeader(PageRecord& record, std::int32_t top, const ColumnPage& columns) {
-    const std::int32_t bottom = checked::add32(top, plan_.rowHeight);
+    const std::int32_t bottom = checked::add32(top, plan_.headerHeight);
     const std::int32_t px = plan_.pixelX;
     const std::int32_t py = plan_.pixelY;
     for (std::int32_t i = 0; i < columns.size(); ++i) {
@@ -82,6 +91,17 @@ void PagePainter::paintHeader(PageRecord& record, std::int32_t top, const Column
         const PageBox face = boxOf(checked::add32(left, px), checked::add32(top, py),
                                    checked::sub32(right, px), checked::sub32(bottom, py));
         record.fill(face, colour::ButtonFace);
+        if (!c.captionLines.empty()) {
+            paintLines(top, plan_.headerHeight, VerticalAlign::Top, c.captionLines.size(),
+                       [&](std::size_t k, float y) {
+                           const std::string& line = c.captionLines[k];
+                           record.text(placeX(c.captionAlign, left, c.width, face.x2, line, std::nullopt,
+                                              plan_.headerFont),
+                                       y, line, plan_.headerFont,
+                                       measure_.keepShaped(line, plan_.headerFont));
+                       });
+            continue;
+        }
         const float y = placeY(top, c.captionHeight);
         const float x =
             placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
@@ -98,12 +118,7 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
         const PlannedColumn& c = plan_.columns[columns.column(column)];
         const PageCells::Cell* read = cells ? &cells->at(row, column) : nullptr;
         const CellStyle style = read ? read->style : styled ? grid_.cellStyle(row, c.source) : CellStyle{};
-        TextFont font = plan_.rowFont;
-        font.bold = font.bold || style.bold;
-        font.italic = style.italic;
-        if (style.foreground)
-            font.colour = *style.foreground;
-        font.underline = font.underline || style.underline;
+        const TextFont font = cellFont(plan_, style);
         if (style.background)
             record.fill(plan_.cellInterior(c, top), *style.background);
         std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
@@ -124,6 +139,42 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
                                shown.text, shown.width, font);
         record.text(x, y, shown.text, font, measure_.keepShaped(shown.text, font));
     }
+}
+
+std::int32_t PagePainter::paintWrappedRow(PageRecord& record, std::int32_t row, std::int32_t top,
+                                          const ColumnPage& columns, const PageCells& cells) {
+    const WrappedRow shown = shownRow(plan_, columns, cells, row, top, measure_);
+    const std::int32_t bottom = checked::add32(top, shown.height);
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan_.columns[columns.column(column)];
+        const PageCells::Cell& cell = cells.at(row, std::size_t(column));
+        const TextFont font = cellFont(plan_, cell.style);
+        if (cell.style.background)
+            record.fill(plan_.cellInterior(c, top, shown.height), *cell.style.background);
+        const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, cell.marks);
+        record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
+        CellMarkPainter::record(record, plan_, room, cell.marks);
+        const std::vector<FittedText>& lines = shown.cells[std::size_t(column)];
+        paintLines(top, shown.height, cell.vertical, lines.size(), [&](std::size_t k, float y) {
+            const FittedText& line = lines[k];
+            const float x = placeX(cell.align, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
+                                   line.text, line.width, font);
+            record.text(x, y, line.text, font, measure_.keepShaped(line.text, font));
+        });
+    }
+    return shown.height;
+}
+
+void PagePainter::paintLines(std::int32_t top, std::int32_t height, VerticalAlign vertical, std::size_t count,
+                             const std::function<void(std::size_t, float)>& line) {
+    const double lines = static_cast<double>(count) * plan_.lineHeight;
+    // At the top one inset down, or centred in the band and one device pixel down as a single
+    // line is.
+    const double first = vertical == VerticalAlign::Center
+                             ? (height - lines) / 2.0 + top + plan_.pixelY
+                             : static_cast<double>(top) + checked::mul16(layout::InsetPixels, plan_.pixelY);
+    for (std::size_t k = 0; k < count; ++k)
+        line(k, single(first + static_cast<double>(k) * plan_.lineHeight));
 }
 
 void PagePainter::paintFooter(PageRecord& record, std::int32_t page) {

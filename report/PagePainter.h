@@ -3,10 +3,12 @@
 #include "platform/core/GridSource.h"
 #include "platform/core/PageRecord.h"
 #include "platform/core/TextMeasure.h"
+#include "platform/core/VerticalAlign.h"
 #include "report/PageCells.h"
 #include "report/PagePlan.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +41,12 @@ private:
     PageRecord paintPage(std::int32_t page, const PageCells* cells);
     void paintRow(PageRecord& record, std::int32_t row, std::int32_t top, const ColumnPage& columns,
                   const PageCells* cells);
+    // A wrapped row, as tall as it is shown; returns that height.
+    std::int32_t paintWrappedRow(PageRecord& record, std::int32_t row, std::int32_t top,
+                                 const ColumnPage& columns, const PageCells& cells);
+    // Calls line(k, y) with each of count lines' tops in a band (wrapped rows and captions).
+    void paintLines(std::int32_t top, std::int32_t height, VerticalAlign vertical, std::size_t count,
+                    const std::function<void(std::size_t, float)>& line);
     void paintFooter(PageRecord& record, std::int32_t page);
     float placeY(std::int32_t bandTop, float textHeight) const;
     // Where a text of the given alignment starts in a cell; the box's second corner for an

@@ -5,6 +5,7 @@
 #include "platform/core/TextFont.h"
 #include "report/ColumnPages.h"
 #include "report/PageMetrics.h"
+#include "report/RowPages.h"
 
 #include <ZorvanePrint/ReportOptions.h>
 #include <cstdint>
@@ -22,8 +23,13 @@ namespace zp {
 //   caption alignment, its scaled width and its cell edges. The header band converts the sum
 //   (left + width) to whole twips, the row bands the product and then add, so the two may end a
 //   twip apart; the last cell ends at about contentLeft + contentWidth.
-// - Every row band has the one height rowHeight, so which rows go on which page is arithmetic:
-//   page(n) costs the same for page 1 as for page 1,000,000, and no row is ever looked at.
+// - With TextOverflow::Shorten every row band has the one height rowHeight, so which rows go on
+//   which page is arithmetic: page(n) costs the same for page 1 as for page 1,000,000, and no row
+//   is ever looked at. With Wrap a row band is as high as its tallest cell's lines need
+//   (wrappedHeight), never less than rowHeight, and the header band as its tallest caption's
+//   (headerHeight); the pages come from running sums of the rows' heights (rows, see RowPages),
+//   each row's own height standing where the rule below speaks of a row's, and a row taller than
+//   its page's room is cut there (the painter shows the lines that fit).
 // - Page 1 holds the title (when there is one) and the header band, then as many rows as fit;
 //   every later page starts at headerTop with a row. A page takes rows while the band above ends
 //   before contentHeight - 3 * rowHeight, and always takes the row after its break. The footer's
@@ -49,8 +55,9 @@ struct PlannedColumn {
     std::int32_t headerRight = 0;
     std::int32_t cellLeft = 0; // row cells; 0 when the report has no rows
     std::int32_t cellRight = 0;
-    float captionHeight = 0;           // in headerFont
-    std::optional<float> captionWidth; // in headerFont; measured only when centred or right-aligned
+    std::vector<std::string> captionLines; // with Wrap: the caption's lines; empty otherwise
+    float captionHeight = 0;               // in headerFont
+    std::optional<float> captionWidth;     // in headerFont; measured only when centred or right-aligned
 
     friend bool operator==(const PlannedColumn&, const PlannedColumn&) = default;
 };
@@ -109,11 +116,18 @@ struct PagePlan {
     // Rows that page 1 and each later page take at most (their capacity; bounded by rowCount).
     std::int32_t firstPageRows = 0;
     std::int32_t laterPageRows = 1;
-    std::int32_t pages = 1; // pages of rows: the report's pages down one column page
+    std::int32_t pages = 1;   // pages of rows: the report's pages down one column page
+    RowPages rows;            // which rows each page of rows takes; pages is its count
+    bool pagesCounted = true; // false while a preview lays out from the top: pages is so far
     // The columns each column page prints (one of them all unless the columns keep their widths),
     // and the order their pages are printed in (see ReportOptions).
     std::vector<ColumnPage> columnPages{ColumnPage{}};
     ReportOptions::PageOrder pageOrder = ReportOptions::PageOrder::DownThenAcross;
+    // With Wrap: lines of lineHeight each, one inset of five device pixels above and below.
+    ReportOptions::TextOverflow textOverflow = ReportOptions::TextOverflow::Shorten; // Shorten or Wrap
+    int maxLines = 0;              // with Wrap: lines a cell shows at most; 0: all
+    std::int16_t lineHeight = 0;   // with Wrap: of a line of the row font
+    std::int32_t headerHeight = 0; // the header band's: rowHeight but for wrapped captions
     // The shape the options gave (see ReportOptions).
     ReportOptions::HeaderBand headerBand = ReportOptions::HeaderBand::FirstPage;
     ReportOptions::PageNumbers pageNumbers = ReportOptions::PageNumbers::PageN;
@@ -125,6 +139,11 @@ struct PagePlan {
     // Every page of the report: its pages of rows on each column page.
     std::int32_t pageCount() const { return pages * columnPageCount(); }
     std::int32_t columnPageCount() const { return static_cast<std::int32_t>(columnPages.size()); }
+    bool wraps() const { return textOverflow == ReportOptions::TextOverflow::Wrap; }
+    // The height of a row band whose tallest cell has that many lines (with Wrap).
+    std::int32_t wrappedHeight(std::int32_t lines) const;
+    // Takes the pages of rows of their own heights (see RowPaging).
+    void takeRows(RowPages pages);
     // The bands of page number (1 to pageCount()); another number fails with IndexOutOfRange.
     PageBands page(std::int32_t number) const;
     // The bands of a page of rows (1 to pages), on the first column page, numbered as that page.
@@ -136,12 +155,14 @@ struct PagePlan {
     const ColumnPage& columnsOf(const PageBands& bands) const {
         return columnPages[std::size_t(bands.columnPage)];
     }
-    // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM.
+    // "Page " and the page number, and " of " and the page count with PageNumbers::PageNOfM once
+    // the pages are counted.
     std::string footerText(std::int32_t number) const;
     // The fill of a cell of the column whose band starts at top: its interior, one device pixel
     // inside its outline on every side (boxes reach to the far edge of their second corner's
     // pixel, so the fill ends where the outline's right and bottom pixels start).
     PageBox cellInterior(const PlannedColumn& column, std::int32_t top) const;
+    PageBox cellInterior(const PlannedColumn& column, std::int32_t top, std::int32_t height) const;
 
     friend bool operator==(const PagePlan&, const PagePlan&) = default;
 };

@@ -4,8 +4,10 @@
 #include "platform/core/ErrorNumbers.h"
 #include "report/NaturalColumns.h"
 #include "report/TextFitting.h"
+#include "report/TextWrapping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -157,7 +159,14 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.footerLeft = input.options.footerLeft.toStdString();
     p.centring = input.options.centring;
     p.footerRight = input.options.footerRight.toStdString();
+    // AsView is the library's to settle from its view; any other grid shortens.
+    if (input.options.textOverflow == ReportOptions::TextOverflow::Wrap) {
+        p.textOverflow = ReportOptions::TextOverflow::Wrap;
+        p.maxLines = input.options.maxLines > 0 ? input.options.maxLines : 0;
+        p.lineHeight = checked::toInt16(std::ceil(measure.textHeight("W", p.rowFont)));
+    }
 
+    const std::int32_t inset = checked::mul16(InsetPixels, p.pixelX);
     std::int32_t headerLeft = m.contentLeft;
     std::int32_t cellLeft = m.contentLeft;
     p.columns.reserve(input.columns.size());
@@ -174,13 +183,22 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         planned.headerLeft = headerLeft;
         planned.headerRight = checked::toInt32(planned.width + headerLeft);
         planned.captionHeight = measure.textHeight(c.caption, p.headerFont);
+        if (p.wraps())
+            for (FittedText& line : wrapToFit(c.caption, planned.headerRight - headerLeft - inset, p.maxLines,
+                                              measure, p.headerFont))
+                planned.captionLines.push_back(std::move(line.text));
         if (c.captionAlign == align::Center || c.captionAlign == align::Right)
             planned.captionWidth = measure.textWidth(c.caption, p.headerFont);
         headerLeft = planned.headerRight;
         p.columns.push_back(std::move(planned));
     }
 
-    const std::int32_t headerBottom = checked::add32(p.headerTop, p.rowHeight);
+    p.headerHeight = p.rowHeight;
+    for (const PlannedColumn& c : p.columns)
+        if (!c.captionLines.empty())
+            p.headerHeight =
+                std::max(p.headerHeight, p.wrappedHeight(static_cast<std::int32_t>(c.captionLines.size())));
+    const std::int32_t headerBottom = checked::add32(p.headerTop, p.headerHeight);
     p.rowCount = input.rowCount;
     p.firstPageRows = 0;
     p.laterPageRows = 1;
@@ -188,6 +206,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.footerTop = checked::sub32(m.contentHeight, p.rowHeight);
     if (p.rowCount <= 0) {
         p.rowCount = 0;
+        p.rows = RowPages::uniform(RowRoom{headerBottom, headerBottom, 0, false}, 0, 0, 1);
         return p;
     }
     for (std::size_t i = 0; i < p.columns.size(); ++i) {
@@ -213,6 +232,12 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     const std::int64_t rest = static_cast<std::int64_t>(p.rowCount) - p.firstPageRows;
     const std::int64_t laterPages = rest <= 0 ? 0 : (rest + p.laterPageRows - 1) / p.laterPageRows;
     p.pages = checked::add32(1, laterPages);
+    RowRoom room;
+    room.firstTop = headerBottom;
+    room.laterTop = p.headerBand == ReportOptions::HeaderBand::EveryPage ? headerBottom : p.headerTop;
+    room.bottom = checked::add32(limit, p.rowHeight);
+    room.firstPageTakesRows = headerBottom < limit;
+    p.rows = RowPages::uniform(room, p.rowCount, p.firstPageRows, p.laterPageRows);
     (void)checked::mul32(p.pages, checked::toInt32(double(p.columnPages.size()))); // pageCount() in range
     return p;
 }
@@ -283,24 +308,13 @@ PageBands PagePlan::rowPage(std::int32_t number) const {
     PageBands b;
     b.number = number;
     b.footerTop = footerTop;
-    if (number == 1) {
-        b.title = title.has_value();
+    b.title = number == 1 && title.has_value();
+    if (number == 1 || headerBand == ReportOptions::HeaderBand::EveryPage)
         b.headerTop = headerTop;
-        b.firstRow = 0;
-        b.rowCount = firstPageRows < rowCount ? firstPageRows : rowCount;
-        b.firstRowTop = checked::add32(headerTop, rowHeight);
-        return b;
-    }
-    const std::int64_t first = firstPageRows + static_cast<std::int64_t>(number - 2) * laterPageRows;
-    const std::int64_t left = rowCount - first;
-    b.firstRow = static_cast<std::int32_t>(first);
-    b.rowCount = static_cast<std::int32_t>(left < laterPageRows ? left : laterPageRows);
-    if (headerBand == ReportOptions::HeaderBand::EveryPage) {
-        b.headerTop = headerTop;
-        b.firstRowTop = checked::add32(headerTop, rowHeight);
-    } else {
-        b.firstRowTop = headerTop;
-    }
+    const RowPage r = rows.page(number);
+    b.firstRow = r.firstRow;
+    b.rowCount = r.rowCount;
+    b.firstRowTop = r.firstRowTop;
     return b;
 }
 
@@ -309,22 +323,33 @@ std::int32_t PagePlan::pageOfRow(std::int32_t row) const {
 }
 
 std::int32_t PagePlan::rowPageOfRow(std::int32_t row) const {
-    if (row < 0 || row >= rowCount)
-        throw failures::indexOutOfRange("row", row, rowCount);
-    if (row < firstPageRows)
-        return 1;
-    return static_cast<std::int32_t>(2 + (static_cast<std::int64_t>(row) - firstPageRows) / laterPageRows);
+    return rows.pageOfRow(row);
+}
+
+std::int32_t PagePlan::wrappedHeight(std::int32_t lines) const {
+    const std::int64_t inset = static_cast<std::int64_t>(layout::InsetPixels) * pixelY;
+    const std::int64_t height = static_cast<std::int64_t>(lines) * lineHeight + inset + inset;
+    return height > rowHeight ? checked::toInt32(static_cast<double>(height)) : rowHeight;
+}
+
+void PagePlan::takeRows(RowPages pages_) {
+    rows = std::move(pages_);
+    pages = rows.count();
 }
 
 std::string PagePlan::footerText(std::int32_t number) const {
     std::string text = "Page " + std::to_string(number);
-    if (pageNumbers == ReportOptions::PageNumbers::PageNOfM)
+    if (pageNumbers == ReportOptions::PageNumbers::PageNOfM && pagesCounted)
         text += " of " + std::to_string(pageCount());
     return text;
 }
 
 PageBox PagePlan::cellInterior(const PlannedColumn& column, std::int32_t top) const {
-    const std::int32_t bottom = checked::add32(top, rowHeight);
+    return cellInterior(column, top, rowHeight);
+}
+
+PageBox PagePlan::cellInterior(const PlannedColumn& column, std::int32_t top, std::int32_t height) const {
+    const std::int32_t bottom = checked::add32(top, height);
     return PageBox{static_cast<float>(checked::add32(column.cellLeft, pixelX)),
                    static_cast<float>(checked::add32(top, pixelY)),
                    static_cast<float>(checked::sub32(column.cellRight, pixelX)),

@@ -23,7 +23,8 @@ int pageNumber(const QString& text) {
 } // namespace
 
 QList<QCommandLineOption> ReportArguments::options() const {
-    return {headerEveryPage_, pageOf_, pages_, footerLeft_, footerRight_, fit_, repeatColumns_, pageOrder_};
+    return {headerEveryPage_, pageOf_,    pages_, footerLeft_, footerRight_, fit_,
+            repeatColumns_,   pageOrder_, wrap_,  maxLines_};
 }
 
 ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QString& sourceName,
@@ -51,6 +52,18 @@ ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QStr
     if (parser.isSet(footerRight_))
         options.footerRight = expanded(parser.value(footerRight_), sourceName, now);
     readWidth(parser, options);
+    if (parser.isSet(wrap_))
+        options.textOverflow = ReportOptions::TextOverflow::Wrap;
+    if (parser.isSet(maxLines_)) {
+        const QString text = parser.value(maxLines_).trimmed();
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 1 || text.startsWith(QLatin1Char('+')))
+            throw BadValue("--max-lines takes a number of lines from 1, not \"" + text.toStdString() + "\"");
+        if (!parser.isSet(wrap_))
+            throw BadValue("--max-lines needs --wrap");
+        options.maxLines = n;
+    }
     return options;
 }
 

@@ -16,8 +16,9 @@ namespace zp::table {
 // the source's name (the CSV file's name, the SQLite table's, or the database file's for a query)
 // and %% a percent sign; any other % stays as it is; --fit page|natural|N (the columns scaled to
 // the page, at their measured widths on as many pages across as they take, or scaled to at most N
-// pages across), with --repeat-columns K and --page-order down|across for the two others. Without
-// them the report is the default one.
+// pages across), with --repeat-columns K and --page-order down|across for the two others. --wrap
+// wraps the cells' texts and captions (TextOverflow::Wrap) and --max-lines N (N >= 1, only with
+// --wrap) shows at most N lines a cell. Without them the report is the default one.
 class ReportArguments final {
 public:
     // A value an option does not take; the text says which option and what it takes.
@@ -73,6 +74,16 @@ private:
                        "columns; the default) or across (every page across of the first rows, then the "
                        "next rows)."),
         QStringLiteral("order")};
+    // Wrapped cells.
+    QCommandLineOption wrap_{
+        QStringLiteral("wrap"),
+        QStringLiteral("Wrap long texts onto more lines, each row as tall as its tallest "
+                       "cell, instead of shortening them with \"...\".")};
+    QCommandLineOption maxLines_{
+        QStringLiteral("max-lines"),
+        QStringLiteral(
+            "With --wrap: at most N lines a cell, the last ending in \"...\" where the text goes on."),
+        QStringLiteral("N")};
 };
 
 } // namespace zp::table

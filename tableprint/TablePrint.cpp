@@ -268,6 +268,15 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
     }
 }
 
+// TextOverflow::AsView settled: Wrap where the view wraps its words, Shorten otherwise and for a
+// model alone.
+ReportOptions overflowAsView(ReportOptions options, const QTableView* view) {
+    if (options.textOverflow == ReportOptions::TextOverflow::AsView)
+        options.textOverflow = view && view->wordWrap() ? ReportOptions::TextOverflow::Wrap
+                                                        : ReportOptions::TextOverflow::Shorten;
+    return options;
+}
+
 } // namespace
 
 std::string PrintResult::messageText() const {
@@ -276,13 +285,13 @@ std::string PrintResult::messageText() const {
 
 PrintResult printTable(const QTableView& view, const QString& title, QPagedPaintDevice& device,
                        const ReportOptions& options) noexcept {
-    return print(title, device, options, SelectionRange::Honoured,
+    return print(title, device, overflowAsView(options, &view), SelectionRange::Honoured,
                  [&view](ModelGrid::Rows rows) { return ModelGrid(view, rows); });
 }
 
 PrintResult printTable(QAbstractItemModel& model, const QString& title, QPagedPaintDevice& device,
                        const QHeaderView* header, const ReportOptions& options) noexcept {
-    return print(title, device, options, SelectionRange::Ignored,
+    return print(title, device, overflowAsView(options, nullptr), SelectionRange::Ignored,
                  [&model, header](ModelGrid::Rows) { return ModelGrid(model, header); });
 }
 

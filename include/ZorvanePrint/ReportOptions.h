@@ -18,7 +18,8 @@ namespace zp {
 //   its rows follow the band as on page 1. A later page then holds the rows page 1 holds below
 //   its band, at least one.
 // - PageNumbers::PageNOfM: "Page N of M", M the number of pages of the whole report, centred
-//   where "Page N" is.
+//   where "Page N" is. A preview of a wrapped report (TextOverflow::Wrap) lays its pages out
+//   from the top as they are shown, and shows "Page N" until M is known, then "Page N of M".
 // - footerLeft starts one inset inside the content area's left edge, footerRight ends one inset
 //   inside its right edge, both on the line of the centred footer, in its font. Each ends at
 //   least one inset before the centred text (or starts one after it); a text too long for its
@@ -82,9 +83,15 @@ struct ReportOptions {
     };
 
     // What a cell's text does where it is wider than its cell: cut with "..." (Shorten), or
-    // broken into lines at its script's line-break opportunities, the row growing to its
-    // tallest cell (Wrap); AsView: Wrap where a view printed with printTable wraps its words
-    // (QTableView::wordWrap()), Shorten otherwise and for a model. Captions follow the same rule.
+    // broken into lines (Wrap) at its hard line breaks and its script's line-break
+    // opportunities, a word wider than the cell between characters, each line narrower than the
+    // cell less one inset; every cell of a row is as tall as the row's tallest cell needs (never
+    // less than a plain row), its lines at the top one inset down, or centred where the model's
+    // text-alignment role says Qt::AlignVCenter. The header band's captions wrap alike and the
+    // band grows to its tallest caption on every page that has it. Pages take rows by the running
+    // sum of their heights; a row taller than a page's room shows the lines that fit there, the
+    // last ending in "...". AsView: Wrap where a view printed with printTable wraps its words
+    // (QTableView::wordWrap()), Shorten otherwise, for a model and for the engine's other callers.
     enum class TextOverflow {
         Shorten,
         Wrap,
@@ -116,7 +123,8 @@ struct ReportOptions {
     CellStyles cellStyles = CellStyles::Model;
     Centring centring = Centring::Content;
     TextOverflow textOverflow = TextOverflow::Shorten;
-    int maxLines = 0; // with Wrap: lines a cell shows at most, the last ending in "..."; 0: all
+    int maxLines = 0; // with Wrap: lines a cell shows at most, the last ending in "..." where the
+                      // text goes on (the rest shortened as Shorten does); 0 or less: all
     Width width = Width::FitPage;
     int pagesWide = 1;     // with Width::FitPages: column pages at most, from 1
     int repeatColumns = 0; // with Natural or FitPages: the first columns, on every column page

@@ -54,10 +54,12 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // model's top level (a lazy model fetches the rest first).
 //
 // The options shape the report (see ReportOptions; the default ones print the report described
-// here). A QPrinter's print range, as QPrintDialog left it, counts too: with a page range
-// (fromPage() to toPage()) it prints those report pages in place of the options' range; with the
-// selection, the view's overload prints the rows that hold a selected cell. Copies and collation
-// are the device's own, as Qt set them.
+// here). With ReportOptions::TextOverflow::AsView the view's overload wraps the cells' texts
+// (TextOverflow::Wrap) where the view wraps its words (QTableView::wordWrap(), true by default)
+// and shortens them otherwise; the model's overload, with no view to ask, shortens them. A QPrinter's print
+// range, as QPrintDialog left it, counts too: with a page range (fromPage() to toPage()) it prints those
+// report pages in place of the options' range; with the selection, the view's overload prints the rows that
+// hold a selected cell. Copies and collation are the device's own, as Qt set them.
 //
 // Failures come back in plain words: a table with no column to print (none at all, or every one
 // hidden), and a selection printed that holds no row the view shows, fail with

@@ -4,6 +4,7 @@
 #include "platform/core/CellStyle.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/HorizontalAlign.h"
+#include "platform/core/VerticalAlign.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,11 @@ public:
     virtual HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) = 0;
     // The cell's font and colours where the grid has its own; a plain cell where it has none.
     virtual CellStyle cellStyle(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }
+    // Where the cell's text stands in a row taller than its lines (a wrapped report's); the top
+    // where the grid says nothing.
+    virtual VerticalAlign cellVerticalAlign(std::int32_t /*row*/, std::int32_t /*column*/) {
+        return VerticalAlign::Top;
+    }
     // The check box and decoration shown before the cell's text where the grid has them; none
     // where it has none.
     virtual CellMarks cellMarks(std::int32_t /*row*/, std::int32_t /*column*/) { return {}; }

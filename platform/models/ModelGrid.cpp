@@ -338,6 +338,12 @@ HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {
     return alignmentOf(roles(row, column).alignment()).value_or(align::Left);
 }
 
+VerticalAlign ModelGrid::cellVerticalAlign(std::int32_t row, std::int32_t column) {
+    const QVariant& alignment = roles(row, column).alignment();
+    const bool centred = alignment.isValid() && (Qt::Alignment(alignment.toInt()) & Qt::AlignVCenter);
+    return centred ? VerticalAlign::Center : VerticalAlign::Top;
+}
+
 CellStyle ModelGrid::cellStyle(std::int32_t row, std::int32_t column) {
     const CellRoles& cellRoles = roles(row, column);
     CellStyle style;

@@ -82,6 +82,8 @@ public:
     HorizontalAlign columnHeaderAlign(std::int32_t column) override;
     CellValue cellValue(std::int32_t row, std::int32_t column) override;
     HorizontalAlign cellAlign(std::int32_t row, std::int32_t column) override;
+    // Centred where the text-alignment role asks for Qt::AlignVCenter, the top otherwise.
+    VerticalAlign cellVerticalAlign(std::int32_t row, std::int32_t column) override;
     CellStyle cellStyle(std::int32_t row, std::int32_t column) override;
     CellMarks cellMarks(std::int32_t row, std::int32_t column) override;
 

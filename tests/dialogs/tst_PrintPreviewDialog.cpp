@@ -1,25 +1,38 @@
 #include "dialogs/PageView.h"
 #include "dialogs/PrintPreviewDialog.h"
+#include "dialogs/ReportPreview.h"
 #include "platform/core/Failure.h"
+#include "platform/core/GridComponentSource.h"
+#include "platform/testing/MemoryGrid.h"
 #include "platform/testing/RecordingMessageBox.h"
+#include "platform/testing/RecordingPrinterCatalog.h"
+#include "report/GridReport.h"
 #include "tests/support/NumberedPages.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace zp;
 
 namespace {
 
 struct Preview {
-    explicit Preview(int pageCount = 12) {
+    explicit Preview(int pageCount = 12, int growingTo = 0, std::optional<Failure> layOutFailure = {}) {
         auto numbered = std::make_unique<test::NumberedPages>(pageCount);
         pages = numbered.get();
+        if (growingTo > 0)
+            pages->growTo(growingTo, 2);
+        if (layOutFailure)
+            pages->failLayingOutAt(pageCount + 2, *layOutFailure);
         dialog = std::make_unique<PrintPreviewDialog>(std::move(numbered), messages);
         dialog->resize(700, 600);
     }
@@ -60,6 +73,9 @@ private slots:
     void pagesLargerThanTheViewAreNotKept_data();
     void pagesLargerThanTheViewAreNotKept();
     void aPageThatFailsToPaintEndsThePreview();
+    void pagesLaidOutFromTheTop();
+    void aFailureLayingOutEndsThePreview();
+    void wrappedReportCountsItsPagesAsItGoes();
 };
 
 void tst_PrintPreviewDialog::opensOnTheFirstPageFittingIt() {
@@ -309,6 +325,67 @@ void tst_PrintPreviewDialog::aPageThatFailsToPaintEndsThePreview() {
     QCOMPARE(p.messages.messages().size(), std::size_t{1});
     QCOMPARE(p.messages.messages().front().text, std::string("94  Invalid use of Null"));
     QCOMPARE(p.messages.messages().front().title, std::string("ZorvanePrint"));
+}
+
+// Pages laid out from the top: "of N so far" while they grow, the count once known, and Last
+// goes to the last page then.
+void tst_PrintPreviewDialog::pagesLaidOutFromTheTop() {
+    Preview p(3, 9);
+    QCOMPARE(p.child<QLabel>("lblPageCount")->text(), QStringLiteral("of 3 so far"));
+    QVERIFY(p.showActive());
+    QTRY_COMPARE(p.child<QLabel>("lblPageCount")->text(), QStringLiteral("of 9"));
+    QCOMPARE(p.child<QSpinBox>("spnPage")->maximum(), 9);
+    QTest::mouseClick(p.child<QPushButton>("cmdLast"), Qt::LeftButton);
+    QCOMPARE(p.dialog->currentPage(), 9);
+    QTRY_VERIFY(p.pages->timesPainted(8) > 0);
+    QVERIFY(p.messages.messages().empty());
+}
+
+void tst_PrintPreviewDialog::aFailureLayingOutEndsThePreview() {
+    Preview p(3, 9, Failure(94, "Invalid use of Null"));
+    QVERIFY(p.showActive());
+    p.dialog->setModal(true);
+    QTRY_VERIFY(!p.dialog->isVisible());
+    QCOMPARE(p.dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(p.messages.messages().size(), std::size_t{1});
+    QCOMPARE(p.messages.messages().front().text, std::string("94  Invalid use of Null"));
+}
+
+// A wrapped report's preview: its first pages at once, then all of them, as many as printing
+// lays out; "Page N of M" only once M is known.
+void tst_PrintPreviewDialog::wrappedReportCountsItsPagesAsItGoes() {
+    MemoryGrid grid;
+    grid.addColumn("id", "ID", 40);
+    grid.addColumn("note", "Note", 60);
+    grid.setRowCount(3000);
+    for (int r = 0; r < grid.rowCount(); ++r)
+        grid.setCellValue(r, 1,
+                          CellValue::text(r % 3 ? "short" : "a note of a few words, wrapped onto lines"));
+    RecordingPrinterCatalog device;
+    ReportOptions options;
+    options.textOverflow = ReportOptions::TextOverflow::Wrap;
+    options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+    GridComponentSource source(grid);
+    const PagePlan whole = planGridReport(source, "Notes", device.printer(), options);
+    std::unique_ptr<PreviewPages> pages = previewReport(device, grid, "Notes", options);
+    QVERIFY(!pages->counted());
+    QVERIFY(pages->pageCount() >= 1 && pages->pageCount() < whole.pageCount());
+    QImage image(200, 280, QImage::Format_RGB32);
+    const auto footerOfPage1 = [&] {
+        device.clearLog();
+        QPainter painter(&image);
+        pages->paintPage(0, painter);
+        const std::vector<std::string> log = device.log();
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find("\"Page 1 of " + std::to_string(whole.pageCount()) + "\"") != std::string::npos;
+        });
+    };
+    QVERIFY(!footerOfPage1());
+    int slices = 0;
+    while (!pages->counted() && slices++ < 100000)
+        pages->layOutMore();
+    QCOMPARE(pages->pageCount(), whole.pageCount());
+    QVERIFY(footerOfPage1());
 }
 
 QTEST_MAIN(tst_PrintPreviewDialog)

@@ -76,6 +76,15 @@ Printed print(MemoryGrid& grid, RecordingPrinterCatalog& device, const ReportOpt
     return p;
 }
 
+// The drawing calls of a log, without its measurements.
+std::vector<std::string> drawnOnly(const std::vector<std::string>& log) {
+    std::vector<std::string> drawn;
+    for (const std::string& line : log)
+        if (!line.starts_with("TextWidth") && !line.starts_with("TextHeight"))
+            drawn.push_back(line);
+    return drawn;
+}
+
 bool logged(const std::vector<std::string>& log, const std::string& text) {
     return std::any_of(log.begin(), log.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -106,6 +115,11 @@ private slots:
         ReportOptions range;
         range.fromPage = 3;
         range.toPage = 5;
+        ReportOptions wrapped;
+        wrapped.textOverflow = ReportOptions::TextOverflow::Wrap;
+        ReportOptions twoLines = wrapped;
+        twoLines.maxLines = 2;
+        twoLines.headerBand = ReportOptions::HeaderBand::EveryPage;
         QTest::newRow("one page: drawn on the device") << 10 << 4 << ReportOptions{} << Styled::No << -1;
         QTest::newRow("two pages, two threads") << 60 << 2 << ReportOptions{} << Styled::No << -1;
         QTest::newRow("many pages, more threads than pages in flight")
@@ -119,6 +133,14 @@ private slots:
             << 700 << 4 << plain << Styled::Yes << -1;
         QTest::newRow("eight asked for, two start") << 700 << 8 << ReportOptions{} << Styled::No << 2;
         QTest::newRow("four asked for, none start") << 700 << 4 << everyPage << Styled::Yes << 0;
+        // Wrapped rows are measured on the workers too, their heights summed in row order.
+        QTest::newRow("wrapped rows, styled") << 700 << 4 << wrapped << Styled::Yes << -1;
+        QTest::newRow("wrapped rows, two lines at most") << 700 << 3 << twoLines << Styled::No << -1;
+        QTest::newRow("wrapped rows, none start") << 700 << 4 << wrapped << Styled::No << 0;
+        ReportOptions wrappedPage = wrapped;
+        wrappedPage.fromPage = wrappedPage.toPage = 4;
+        QTest::newRow("wrapped rows measured on workers, one page rendered on the device")
+            << 700 << 4 << wrappedPage << Styled::No << -1;
     }
     void sameDocumentAsOnOneThread() {
         QFETCH(int, rows);
@@ -142,6 +164,13 @@ private slots:
         const Printed got = print(grid, parallel, options);
         zp::test_seam::refuseThreadStartsAfter(-1);
         QVERIFY2(!got.failure, got.failure ? got.failure->what() : "");
+        if (options.textOverflow == ReportOptions::TextOverflow::Wrap) {
+            // Wrapped rows are measured for the plan on the workers, not on the device: what is
+            // drawn is the same, call for call.
+            QCOMPARE(drawnOnly(got.log), drawnOnly(expected.log));
+            QCOMPARE(parallel.pagesInDocument(), serial.pagesInDocument());
+            return;
+        }
         QCOMPARE(got.log, expected.log);
         QCOMPARE(parallel.pagesInDocument(), serial.pagesInDocument());
         QCOMPARE(parallel.endedDocuments(), 1);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,22 @@ public:
         painter.setFont(font);
         painter.drawText(QRectF(QPointF(), pageSize()), Qt::AlignCenter, QString::number(index + 1));
     }
+    bool counted() const override { return int(painted_.size()) >= total_; }
+    // Laid out from the top: step more pages each time, up to total; throws the failure at
+    // layOutFailsAt pages.
+    void layOutMore() override {
+        if (int(painted_.size()) == layOutFailsAt_ && failure_)
+            throw *failure_;
+        painted_.resize(std::size_t(std::min(total_, int(painted_.size()) + step_)), 0);
+    }
+    void growTo(int total, int step) {
+        total_ = total;
+        step_ = step;
+    }
+    void failLayingOutAt(int pages, Failure failure) {
+        layOutFailsAt_ = pages;
+        failure_ = std::move(failure);
+    }
     int timesPainted(int index) const { return painted_.at(std::size_t(index)); }
     // Painting that page (from 0) throws the failure.
     void failOn(int index, Failure failure) {
@@ -40,6 +57,9 @@ public:
 private:
     std::vector<int> painted_;
     int failingPage_ = -1;
+    int total_ = 0; // pages laid out from the top: how many there are
+    int step_ = 0;
+    int layOutFailsAt_ = -1;
     std::optional<Failure> failure_;
 };
 

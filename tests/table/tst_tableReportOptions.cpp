@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,34 @@ private slots:
         const Read both = read({QStringLiteral("--header-every-page"), QStringLiteral("--page-of")});
         QCOMPARE(both.options.headerBand, ReportOptions::HeaderBand::EveryPage);
         QCOMPARE(both.options.pageNumbers, ReportOptions::PageNumbers::PageNOfM);
+    }
+
+    // --wrap alone, and --max-lines with it; --max-lines refused without --wrap or below 1.
+    void wrapping_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<int>("maxLines"); // -1: refused
+        QTest::newRow("none: shortened") << QStringList{} << false << 0;
+        QTest::newRow("--wrap") << QStringList{"--wrap"} << true << 0;
+        QTest::newRow("--wrap --max-lines 3") << QStringList{"--wrap", "--max-lines", "3"} << true << 3;
+        QTest::newRow("--max-lines without --wrap") << QStringList{"--max-lines", "3"} << false << -1;
+        QTest::newRow("--max-lines 0") << QStringList{"--wrap", "--max-lines", "0"} << true << -1;
+        QTest::newRow("--max-lines not a number")
+            << QStringList{"--wrap", "--max-lines", "two"} << true << -1;
+    }
+    void wrapping() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, wraps);
+        QFETCH(int, maxLines);
+        const Read r = read(arguments);
+        if (maxLines < 0) {
+            QVERIFY2(r.refused.contains(QLatin1String("--max-lines")), qPrintable(r.refused));
+            return;
+        }
+        QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
+        QCOMPARE(r.options.textOverflow,
+                 wraps ? ReportOptions::TextOverflow::Wrap : ReportOptions::TextOverflow::Shorten);
+        QCOMPARE(r.options.maxLines, maxLines);
     }
 
     void footerCodes_data() {
@@ -302,6 +331,46 @@ private slots:
         QCOMPARE(
             run({QStringLiteral("--pages"), QStringLiteral("3-2")}, dir_.filePath(QStringLiteral("bad.pdf"))),
             2);
+    }
+
+    // As a user runs it: a long note printed whole with --wrap (its words read back in order),
+    // cut to two lines ending in "..." with --max-lines 2, shortened without either.
+    void printsWrappedCells() {
+        QVERIFY(dir_.isValid());
+        const QString csv = dir_.filePath(QStringLiteral("notes.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QStringList words;
+        for (int i = 1; i <= 40; ++i)
+            words << QStringLiteral("word%1").arg(i);
+        f.write("Key,Note,End\n");
+        f.write(QStringLiteral("K1,%1,E1\n").arg(words.join(' ')).toUtf8());
+        f.close();
+        auto printed = [&](const QStringList& args) {
+            const QString pdf = dir_.filePath(QStringLiteral("notes-%1.pdf").arg(args.size()));
+            QProcess p;
+            p.start(QStringLiteral(ZP_TABLE_BINARY),
+                    args + QStringList{QStringLiteral("--widths"), QStringLiteral("1,2,4"),
+                                       QStringLiteral("-o"), pdf, csv});
+            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
+            return PdfFile(pdf).text(1).simplified();
+        };
+        const QString whole = printed({QStringLiteral("--wrap")});
+        QVERIFY2(whole.contains(QStringLiteral("word1 word2")), qPrintable(whole));
+        qsizetype at = 0;
+        for (const QString& word : words) {
+            at = whole.indexOf(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word)), at);
+            QVERIFY2(at >= 0, qPrintable(word + QStringLiteral(" in ") + whole));
+        }
+        const QString two =
+            printed({QStringLiteral("--wrap"), QStringLiteral("--max-lines"), QStringLiteral("2")});
+        QVERIFY2(two.contains(QStringLiteral("...")) && !two.contains(QStringLiteral("word40")),
+                 qPrintable(two));
+        const QString shortened = printed({});
+        QVERIFY2(shortened.contains(QStringLiteral("...")) && !shortened.contains(QStringLiteral("word40")),
+                 qPrintable(shortened));
+        QVERIFY(shortened.size() < two.size());
     }
 };
 

@@ -561,6 +561,94 @@ private slots:
         QCOMPARE(widget->pageCount(), 2);
     }
 
+    // A long note in a narrow middle column, wrapped or shortened as the options and the view
+    // say, read back from the PDF: wrapped, its lines give back the whole note (the long word in
+    // pieces); shortened or cut at maxLines, the last line shown ends in "..."; no line reaches
+    // into the next cell.
+    void wrappedCells_data() {
+        QTest::addColumn<ReportOptions::TextOverflow>("overflow");
+        QTest::addColumn<bool>("viewWraps");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("lines"); // 0: all of the note
+        using Overflow = ReportOptions::TextOverflow;
+        QTest::newRow("wrap: the whole note") << Overflow::Wrap << false << 0 << 0;
+        QTest::newRow("as the view, which wraps") << Overflow::AsView << true << 0 << 0;
+        QTest::newRow("as the view, which does not wrap: shortened") << Overflow::AsView << false << 0 << 1;
+        QTest::newRow("wrap, at most two lines") << Overflow::Wrap << false << 2 << 2;
+        QTest::newRow("shorten, the default") << Overflow::Shorten << true << 0 << 1;
+    }
+    void wrappedCells() {
+        QFETCH(ReportOptions::TextOverflow, overflow);
+        QFETCH(bool, viewWraps);
+        QFETCH(int, maxLines);
+        QFETCH(int, lines);
+        const QString note =
+            QStringLiteral("Alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo "
+                           "lima mike november oscar papa Pneumonoultramicroscopicsilicovolcano"
+                           "coniosis quebec romeo sierra tango uniform victor whiskey zulu");
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({"Key", "Note", "End"});
+        model.setData(model.index(0, 0), QStringLiteral("K1"));
+        model.setData(model.index(0, 1), note);
+        model.setData(model.index(0, 2), QStringLiteral("E1"));
+        QTableView view;
+        view.setModel(&model);
+        view.setWordWrap(viewWraps);
+        view.horizontalHeader()->resizeSection(0, 100);
+        view.horizontalHeader()->resizeSection(1, 120);
+        view.horizontalHeader()->resizeSection(2, 300);
+        ReportOptions options;
+        options.textOverflow = overflow;
+        options.maxLines = maxLines;
+        const QString path = dir_.filePath(QStringLiteral("wrapped-%1.pdf").arg(QTest::currentDataTag()));
+        {
+            QPdfWriter writer(path);
+            const PrintResult result = printTable(view, QStringLiteral("Notes"), writer, options);
+            QVERIFY2(result.succeeded(), result.messageText().c_str());
+        }
+        const PdfFile pdf(path);
+        QCOMPARE(pdf.pageCount(), 1);
+        const QList<PdfFile::Word> words = pdf.words(1);
+        PdfFile::Word key, end, footer;
+        for (const PdfFile::Word& w : words) {
+            if (w.text == QLatin1String("K1"))
+                key = w;
+            if (w.text == QLatin1String("E1"))
+                end = w;
+            if (w.text == QLatin1String("Page"))
+                footer = w;
+        }
+        QVERIFY2(!key.text.isEmpty() && !end.text.isEmpty() && !footer.text.isEmpty(),
+                 qPrintable(pdf.text(1)));
+        // The note's words, line by line: between the row's key and its last cell (which starts one
+        // inset inside its cell), above the footer.
+        QList<QStringList> shown;
+        double lastTop = -1;
+        for (const PdfFile::Word& w : words) {
+            if (w.box.left() <= key.box.right() || w.box.left() >= end.box.left() ||
+                w.box.top() < key.box.top() - 0.5 || w.box.top() >= footer.box.top())
+                continue;
+            QVERIFY2(w.box.right() <= end.box.left(), qPrintable(w.text));
+            if (std::abs(w.box.top() - lastTop) > 1)
+                shown.append(QStringList());
+            shown.back() << w.text;
+            lastTop = w.box.top();
+        }
+        QStringList all;
+        for (const QStringList& line : shown)
+            all << line;
+        if (lines == 0) {
+            QVERIFY2(shown.size() > 4, qPrintable(all.join(' ')));
+            QCOMPARE(all.join(QString()), QString(note).remove(QLatin1Char(' ')));
+            // The long word broken between characters, on lines of its own.
+            QVERIFY(!all.contains(QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis")));
+        } else {
+            QCOMPARE(shown.size(), lines);
+            QVERIFY2(shown.back().back().endsWith(QLatin1String("...")), qPrintable(all.join(' ')));
+            QVERIFY(note.startsWith(all.join(' ').chopped(3)));
+        }
+    }
+
     // Through a QPrinter: the texts the view shows (its locale, its delegates' forms), without
     // the rows it hides; with the print range "selection", only the rows holding a selected cell.
     void printsWhatTheViewShows_data() {

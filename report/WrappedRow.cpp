@@ -1,0 +1,125 @@
+#include "report/WrappedRow.h"
+
+#include "platform/core/CheckedMath.h"
+#include "platform/core/OrderedJobs.h"
+#include "report/CellMarkPainter.h"
+#include "report/ReportLayout.h"
+#include "report/TextWrapping.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace zp {
+
+TextFont cellFont(const PagePlan& plan, const CellStyle& style) {
+    TextFont font = plan.rowFont;
+    font.bold = font.bold || style.bold;
+    font.italic = style.italic;
+    if (style.foreground)
+        font.colour = *style.foreground;
+    font.underline = font.underline || style.underline;
+    return font;
+}
+
+WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                   int maxLines, TextMeasure& measure) {
+    WrappedRow wrapped;
+    wrapped.cells.reserve(std::size_t(columns.size()));
+    const std::int32_t inset = checked::mul16(layout::InsetPixels, plan.pixelX);
+    for (std::int32_t column = 0; column < columns.size(); ++column) {
+        const PlannedColumn& c = plan.columns[columns.column(column)];
+        const PageCells::Cell& cell = cells.at(row, std::size_t(column));
+        // The text's room: the cell less its marks, as a shortened cell's.
+        const std::int32_t textLeft = CellMarkPainter::place(plan, c, 0, cell.marks).textLeft;
+        const double limit = checked::sub32(c.cellRight - textLeft, inset);
+        std::vector<FittedText> lines =
+            wrapToFit(cell.value.toText(), limit, maxLines, measure, cellFont(plan, cell.style));
+        wrapped.lines = std::max(wrapped.lines, static_cast<std::int32_t>(lines.size()));
+        wrapped.cells.push_back(std::move(lines));
+    }
+    wrapped.height = plan.wrappedHeight(wrapped.lines);
+    return wrapped;
+}
+
+WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                    std::int32_t top, TextMeasure& measure) {
+    WrappedRow wrapped = wrapRow(plan, columns, cells, row, plan.maxLines, measure);
+    const std::int64_t bottom = plan.rows.room().bottom;
+    if (static_cast<std::int64_t>(top) + wrapped.height < bottom || wrapped.lines <= 1)
+        return wrapped;
+    // Lines whose band, with its insets, still ends before the bottom.
+    const std::int64_t inset = static_cast<std::int64_t>(layout::InsetPixels) * plan.pixelY;
+    const std::int64_t room = bottom - top - inset - inset - 1;
+    const std::int64_t fitting = plan.lineHeight > 0 ? room / plan.lineHeight : 1;
+    const int lines = static_cast<int>(std::clamp<std::int64_t>(fitting, 1, wrapped.lines - 1));
+    return wrapRow(plan, columns, cells, row, lines, measure);
+}
+
+std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
+                                         std::int32_t rowCount, TextMeasure& measure) {
+    const ColumnPage all = allColumns(plan);
+    std::vector<std::int32_t> heights;
+    heights.reserve(std::size_t(std::max(rowCount, 0)));
+    for (std::int32_t i = 0; i < rowCount; ++i)
+        heights.push_back(wrapRow(plan, all, cells, firstRow + i, plan.maxLines, measure).height);
+    return heights;
+}
+
+namespace {
+
+// Rows read and measured together: enough that a thread's share outweighs handing it over, few
+// enough that a block's cells stay small.
+constexpr std::int32_t RowsPerBlock = 256;
+constexpr std::size_t BlocksPerThread = 4;
+
+// Calls each(first, count) for the blocks of a plan's rows, in order.
+template <typename Each> void forEachBlock(const PagePlan& plan, Each&& each) {
+    for (std::int32_t first = 0; first < plan.rowCount; first += RowsPerBlock)
+        each(first, std::min(RowsPerBlock, plan.rowCount - first));
+}
+
+} // namespace
+
+RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& measure) {
+    RowPaging paging(plan.rows.room());
+    forEachBlock(plan, [&](std::int32_t first, std::int32_t count) {
+        const PageCells cells(plan, grid, first, count, PageCells::Purpose::Heights);
+        for (const std::int32_t height : wrappedHeights(plan, cells, first, count, measure))
+            paging.add(height);
+    });
+    return paging.pages();
+}
+
+RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, ParallelPages& parallel, int threads) {
+    struct Block {
+        PageCells cells;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        std::vector<std::int32_t> heights;
+    };
+    using Blocks = OrderedJobs<Block>;
+    Blocks measuring(
+        std::max(1, threads), Blocks::Threads::Start::AllNow,
+        [&plan, &parallel]() -> Blocks::Threads::Runner {
+            std::shared_ptr<ParallelPages::Worker> worker(parallel.worker());
+            return [&plan, worker](Block& block) {
+                const PageCells cells = std::move(block.cells); // let go once measured
+                block.heights = wrappedHeights(plan, cells, block.first, block.count, *worker);
+            };
+        },
+        BlocksPerThread);
+    RowPaging paging(plan.rows.room());
+    const auto sum = [&paging](Block& block) {
+        for (const std::int32_t height : block.heights)
+            paging.add(height);
+    };
+    forEachBlock(plan, [&](std::int32_t first, std::int32_t count) {
+        measuring.submit(
+            Block{PageCells(plan, grid, first, count, PageCells::Purpose::Heights), first, count, {}}, sum);
+    });
+    measuring.drain(sum);
+    return paging.pages();
+}
+
+} // namespace zp

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/core/CellStyle.h"
+#include "platform/core/GridSource.h"
+#include "platform/core/ParallelPages.h"
+#include "platform/core/TextFont.h"
+#include "platform/core/TextMeasure.h"
+#include "report/PageCells.h"
+#include "report/PagePlan.h"
+#include "report/TextFitting.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zp {
+
+// The font a cell's text is measured and drawn in: the row font with the cell's style (when the
+// plan prints styles, PageCells read them).
+TextFont cellFont(const PagePlan& plan, const CellStyle& style);
+
+// One row of a wrapped report (PagePlan::wraps) in the given columns (those cells holds), its
+// cells' texts broken into lines (wrapToFit, in each cell's room after its marks less one inset,
+// at most maxLines each when > 0), and the row's height (PagePlan::wrappedHeight of its tallest
+// cell's lines). Failures of the measuring pass through.
+struct WrappedRow {
+    std::vector<std::vector<FittedText>> cells; // in the columns' order
+    std::int32_t lines = 0;
+    std::int32_t height = 0;
+};
+
+WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                   int maxLines, TextMeasure& measure);
+
+// The row as it is shown with its band's top at top: whole where its band ends before the rows'
+// bottom on the page (RowRoom::bottom); otherwise (a row taller than the room left, which the
+// page takes as its first) cut to the lines that fit there, one at least, the last shown line of
+// a cut cell ending in "...".
+WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
+                    std::int32_t top, TextMeasure& measure);
+
+// The heights of rows firstRow.. of cells (rowCount of them, read in every column: allColumns),
+// as wrapRow measures them.
+std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
+                                         std::int32_t rowCount, TextMeasure& measure);
+
+// The pages of a wrapped plan's rows: every row's cells read from the grid a block at a time,
+// measured, and its height summed into pages (RowPaging, in the plan's room). Failures of the
+// grid and the measuring pass through.
+RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& measure);
+// The same pages, the blocks measured on threads (threads > 1) by a device's workers, each
+// measuring as the device does: the grid is read on the caller's thread only, the heights
+// summed there in row order, and a few blocks a thread held at once. Makes its workers on the
+// caller's thread before any thread starts (which may open the device's document). The first
+// failure in row order passes through, the threads stopped and joined.
+RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, ParallelPages& parallel, int threads);
+
+} // namespace zp
