@@ -6,8 +6,10 @@
 #include "report/TextFitting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -50,19 +52,33 @@ double centreOf(const PageMetrics& m, ReportOptions::Centring centring) {
 
 namespace layout {
 
+bool keepsTheReportsMargins(const PageMargins& margins) {
+    return margins.left >= LeftMargin && margins.top >= TopMargin && margins.right >= RightMargin &&
+           margins.bottom >= BottomMargin;
+}
+
 PageMetrics pageMetrics(const PageGeometry& page) {
     PageMetrics m;
     m.topMargin = TopMargin;
     m.leftMargin = LeftMargin;
     m.rightMargin = RightMargin;
     m.bottomMargin = BottomMargin;
+    if (const std::optional<PageMargins>& own = page.layoutMargins; own && keepsTheReportsMargins(*own)) {
+        m.margins = PageMetrics::Margins::PageLayout;
+        m.leftMargin = own->left;
+        m.topMargin = own->top;
+        m.rightMargin = own->right;
+        m.bottomMargin = own->bottom;
+    }
     m.physOffsetX = checked::toInt32(page.offsetX);
     m.physOffsetY = checked::toInt32(page.offsetY);
     m.contentLeft = checked::sub32(m.leftMargin, m.physOffsetX);
     m.contentTop = checked::sub32(m.topMargin, m.physOffsetY);
-    if (m.contentLeft < 0)
+    // A page layout's margins hold its printable area (Qt's paint rectangle, which it rounds to
+    // whole points); only the report's own are kept from its corner.
+    if (m.contentLeft < 0 && m.margins == PageMetrics::Margins::Report)
         m.contentLeft = 0;
-    if (m.contentTop < 0)
+    if (m.contentTop < 0 && m.margins == PageMetrics::Margins::Report)
         m.contentTop = 0;
     // The paper is measured from its own corner, drawing from the printable area's corner: the
     // offsets come off the right and bottom edges too.
@@ -133,7 +149,12 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         p.titleFont = TextFont{TitlePoints, base.bold, true};
         PlannedTitle title;
         title.text = input.title;
-        title.y = single(m.contentTop + static_cast<double>(measure.textHeight("W", titleMeasured)));
+        // The report's own margins leave a title's line free above it; a page layout's content
+        // area starts with the title.
+        const double above = m.margins == PageMetrics::Margins::Report
+                                 ? static_cast<double>(measure.textHeight("W", titleMeasured))
+                                 : 0.0;
+        title.y = single(m.contentTop + above);
         title.x = single(centreOf(m, input.options.centring) -
                          static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
         // Where the line below the title starts.
@@ -143,6 +164,8 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         const double w = measure.textHeight("W", restored);
         p.headerTop = checked::toInt32(w + w + static_cast<double>(below));
         p.title = std::move(title);
+    } else if (m.margins == PageMetrics::Margins::PageLayout) {
+        p.headerTop = m.contentTop;
     }
     p.rowHeight = checked::toInt16(
         static_cast<double>(measure.textHeight("W", TextFont{base.size, base.bold, underline})) *
@@ -185,7 +208,14 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.firstPageRows = 0;
     p.laterPageRows = 1;
     p.pages = 1;
-    p.footerTop = checked::sub32(m.contentHeight, p.rowHeight);
+    // Where the footer's row-high band ends: its text's line ends at a page layout's content bottom.
+    const std::int32_t footerEnd =
+        m.margins == PageMetrics::Margins::Report
+            ? m.contentHeight
+            : checked::add32(checked::sub32(m.contentBottom,
+                                            checked::toInt32(std::ceil(measure.textHeight("W", p.rowFont)))),
+                             p.rowHeight);
+    p.footerTop = checked::sub32(footerEnd, p.rowHeight);
     if (p.rowCount <= 0) {
         p.rowCount = 0;
         return p;
@@ -198,7 +228,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         c.cellRight = checked::add32(cellLeft, checked::toInt32(c.width));
         cellLeft = c.cellRight;
     }
-    const std::int32_t limit = checked::sub32(m.contentHeight, checked::mul16(3, p.rowHeight));
+    const std::int32_t limit = checked::sub32(footerEnd, checked::mul16(3, p.rowHeight));
     // Page 1 goes on below the header band; a later page always takes its first row, at
     // headerTop (or below the band there, when every page has one), and then what fits below it.
     const std::int64_t belowBand = rowsBelow(headerBottom, p.rowHeight, limit);

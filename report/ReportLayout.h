@@ -55,9 +55,17 @@ inline constexpr float TitlePoints = 12.0f;
 inline constexpr double RowHeightPerW = 1.5; // a row is one and a half text heights of "W"
 inline constexpr int InsetPixels = 5;        // between a cell's edge and its text, device pixels
 
-// The content rectangle of a page: the margins from the paper's edges, no nearer the printable
-// area's top-left than its corner; the right and bottom edges measured from the paper's corner
-// too (so the offsets come off them), not limited to the printable area.
+// Whether an application's page layout margins are at least the report's own on every side.
+bool keepsTheReportsMargins(const PageMargins& margins);
+
+// The content rectangle of a page: the margins from the paper's edges, the report's own no
+// nearer the printable area's top-left than its corner; the right and bottom edges measured from
+// the paper's corner too (so the offsets come off them), not limited to the printable area.
+// The margins are the report's own, but for the margins of an application's page layout
+// (page.layoutMargins) where those are at least the report's own on every side: that is a page
+// the application set, whose content area the report fills (Margins::PageLayout). Narrower on
+// any side, they are taken for the device's printable border (Qt's default 10 points, a
+// printer's unprintable margins as Qt's dialogs offer them), and the report keeps its own rule.
 PageMetrics pageMetrics(const PageGeometry& page);
 
 // The visible columns from left to right as the grid displays them. Only the first column

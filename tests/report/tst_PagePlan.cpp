@@ -331,6 +331,56 @@ private slots:
         }
     }
 
+    // On an application's page layout margins (each at least the report's own) the content fills
+    // the area: the title's top at its top (else the header band's), the footer's text line ending
+    // at its bottom (a 40-twip line: its top 40 above), and the last row ending at least a row
+    // above the footer, as on the report's margins. A page 2000 by 1800 with margins 800, 400, 800 and
+    // 200: drawn from the margins' corner the content is (0, 0) to (400, 1200); on the full page
+    // (no offsets) it is (800, 400) to (1200, 1600).
+    void onAPageLayoutsMargins_data() {
+        QTest::addColumn<bool>("fullPage");
+        QTest::addColumn<bool>("withTitle");
+        QTest::addColumn<int>("titleTop");
+        QTest::addColumn<int>("headerTop");
+        QTest::addColumn<int>("footerTop");
+        QTest::addColumn<QStringList>("pages");
+        // The title line ends 10 below its top; the header band 80 below that.
+        QTest::newRow("titled") << false << true << 0 << 90 << 1160
+                                << QStringList{"1-15@150", "16-31@90", "32-40@90"};
+        QTest::newRow("no title") << false << false << -1 << 0 << 1160
+                                  << QStringList{"1-17@60", "18-35@0", "36-40@0"};
+        QTest::newRow("full page, titled")
+            << true << true << 400 << 490 << 1560 << QStringList{"1-15@550", "16-31@490", "32-40@490"};
+        QTest::newRow("full page, no title")
+            << true << false << -1 << 400 << 1560 << QStringList{"1-17@460", "18-35@400", "36-40@400"};
+    }
+    void onAPageLayoutsMargins() {
+        QFETCH(bool, fullPage);
+        QFETCH(bool, withTitle);
+        QFETCH(int, titleTop);
+        QFETCH(int, headerTop);
+        QFETCH(int, footerTop);
+        QFETCH(QStringList, pages);
+        ReportLayoutInput in = input(900, 40, withTitle ? "T" : "");
+        in.page = PageGeometry{2000, 1800, fullPage ? 0.0f : 800.0f,           fullPage ? 0.0f : 400.0f,
+                               2.0f, 2.0f, zp::PageMargins{800, 400, 800, 200}};
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QCOMPARE(plan.metrics.margins, zp::PageMetrics::Margins::PageLayout);
+        QCOMPARE(plan.title.has_value(), withTitle);
+        if (withTitle)
+            QCOMPARE(plan.title->y, float(titleTop));
+        QCOMPARE(plan.headerTop, headerTop);
+        QCOMPARE(plan.columns.front().headerLeft, fullPage ? 800 : 0);
+        QCOMPARE(plan.columns.back().headerRight, fullPage ? 1200 : 400);
+        QStringList got;
+        for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
+            got << rowsOf(plan.page(n));
+            QCOMPARE(plan.page(n).footerTop, footerTop);
+        }
+        QCOMPARE(got, pages);
+    }
+
     void pageOutsideThePlan() {
         CountingMeasure measure;
         const PagePlan plan = zp::layout::plan(input(900, 32), measure);
