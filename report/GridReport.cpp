@@ -13,6 +13,7 @@ namespace zp {
 PagePlan planGridReport(GridSource& grid, const std::string& title, PageDevice& device,
                         const ReportOptions& options) {
     ReportLayoutInput input;
+    input.baseFont = layout::baseFont(options); // before the device is asked anything
     input.page = device.pageGeometry();
     input.columns = layout::printedColumns(grid);
     input.title = title;

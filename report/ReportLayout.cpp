@@ -5,6 +5,7 @@
 #include "report/NaturalColumns.h"
 #include "report/TextFitting.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -145,8 +146,9 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.pageOrder = input.options.pageOrder;
     const std::int32_t repeated = p.columnPages.front().repeated;
     if (!input.title.empty()) {
-        const TextFont titleMeasured{TitlePoints, base.bold, base.underline};
-        p.titleFont = TextFont{TitlePoints, base.bold, true};
+        const float titlePoints = std::max(TitlePoints, base.size);
+        const TextFont titleMeasured{titlePoints, base.bold, base.underline};
+        p.titleFont = TextFont{titlePoints, base.bold, true};
         PlannedTitle title;
         title.text = input.title;
         // The report's own margins leave a title's line free above it; a page layout's content
@@ -245,6 +247,15 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.pages = checked::add32(1, laterPages);
     (void)checked::mul32(p.pages, checked::toInt32(double(p.columnPages.size()))); // pageCount() in range
     return p;
+}
+
+TextFont baseFont(const ReportOptions& options) {
+    // Written so that NaN fails too.
+    if (!(options.fontSize >= ReportOptions::MinFontSize && options.fontSize <= ReportOptions::MaxFontSize))
+        throw failures::invalidPropertyValue("Font size", QString::number(options.fontSize).toStdString());
+    TextFont font;
+    font.size = static_cast<float>(options.fontSize);
+    return font;
 }
 
 PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& measure) {

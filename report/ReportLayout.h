@@ -32,7 +32,8 @@ struct ReportLayoutInput {
     std::vector<ReportColumn> columns;
     std::string title; // none when empty; spaces count as a title
     std::int32_t rowCount = 0;
-    TextFont baseFont; // rows, captions (bold) and footers; the title is 12 points of it
+    TextFont
+        baseFont; // rows, captions (bold) and footers; the title is 12 points of it, or its size where larger
     ReportOptions options;
     // Twips per pixel of the columns' widths, where the columns keep them (ReportOptions::Width).
     double columnPixelTwips = GridSource::DefaultPixelTwips;
@@ -74,6 +75,10 @@ PageMetrics pageMetrics(const PageGeometry& page);
 std::vector<ReportColumn> printedColumns(GridSource& grid);
 
 PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure);
+
+// The base font of a report with these options: ReportOptions::fontSize points; a size outside
+// its bounds fails with InvalidPropertyValue.
+TextFont baseFont(const ReportOptions& options);
 
 // Page number's footer line (see ReportOptions for where its side texts go): the centred text
 // on contentWidth / 2 from the printable area's edge, at footerTop, in the row font.

@@ -121,6 +121,13 @@ struct ReportOptions {
     int pagesWide = 1;     // with Width::FitPages: column pages at most, from 1
     int repeatColumns = 0; // with Natural or FitPages: the first columns, on every column page
     PageOrder pageOrder = PageOrder::DownThenAcross;
+    // The row font's size in points, from MinFontSize to MaxFontSize (another fails with
+    // ErrorNumber::InvalidPropertyValue before anything is drawn): rows, captions (bold) and the
+    // footer; a row is one and a half lines of it high. The title is 12 points, or this size
+    // where it is larger, so that the title is never smaller than the rows.
+    double fontSize = 10.0;
+    static constexpr double MinFontSize = 4.0;
+    static constexpr double MaxFontSize = 72.0;
 };
 
 } // namespace zp

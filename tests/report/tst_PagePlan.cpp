@@ -4,6 +4,7 @@
 #include "report/ReportLayout.h"
 
 #include <QTest>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -379,6 +380,44 @@ private slots:
             QCOMPARE(plan.page(n).footerTop, footerTop);
         }
         QCOMPARE(got, pages);
+    }
+
+    // The report's font size is the rows', the captions' and the footer's; the title is 12 points,
+    // or the rows' size where larger. A size outside 4 to 72 points, or none, fails as a value
+    // the font size does not take.
+    void fontSize_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<float>("title"); // 0: refused
+        QTest::newRow("the default 10") << 10.0 << 12.0f;
+        QTest::newRow("8: the title stays 12") << 8.0 << 12.0f;
+        QTest::newRow("14: the title grows with the rows") << 14.0 << 14.0f;
+        QTest::newRow("smallest") << 4.0 << 12.0f;
+        QTest::newRow("largest") << 72.0 << 72.0f;
+        QTest::newRow("below 4") << 3.99 << 0.0f;
+        QTest::newRow("above 72") << 72.01 << 0.0f;
+        QTest::newRow("not a number") << std::nan("") << 0.0f;
+    }
+    void fontSize() {
+        QFETCH(double, size);
+        QFETCH(float, title);
+        ReportOptions options;
+        options.fontSize = size;
+        ReportLayoutInput in = input(900, 3, "T");
+        try {
+            in.baseFont = zp::layout::baseFont(options);
+            QVERIFY(title > 0);
+        } catch (const zp::Failure& f) {
+            QCOMPARE(title, 0.0f);
+            QCOMPARE(f.number(), 380);
+            QVERIFY2(f.description().starts_with("Invalid property value: Font size cannot be "),
+                     f.description().c_str());
+            return;
+        }
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QCOMPARE(plan.rowFont.size, float(size));
+        QCOMPARE(plan.headerFont.size, float(size));
+        QCOMPARE(plan.titleFont.size, title);
     }
 
     void pageOutsideThePlan() {
