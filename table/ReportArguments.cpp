@@ -23,7 +23,8 @@ int pageNumber(const QString& text) {
 } // namespace
 
 QList<QCommandLineOption> ReportArguments::options() const {
-    return {headerEveryPage_, pageOf_, pages_, footerLeft_, footerRight_, fit_, repeatColumns_, pageOrder_};
+    return {headerEveryPage_, pageOf_,    pages_, footerLeft_, footerRight_, fit_,
+            repeatColumns_,   pageOrder_, paper_, fontSize_};
 }
 
 ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QString& sourceName,
@@ -51,6 +52,17 @@ ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QStr
     if (parser.isSet(footerRight_))
         options.footerRight = expanded(parser.value(footerRight_), sourceName, now);
     readWidth(parser, options);
+    if (parser.isSet(fontSize_)) {
+        const QString text = parser.value(fontSize_).trimmed();
+        bool ok = false;
+        const double points = QLocale::c().toDouble(text, &ok);
+        if (!ok || !(points >= ReportOptions::MinFontSize && points <= ReportOptions::MaxFontSize))
+            throw BadValue("--font-size takes a size in points from " +
+                           QString::number(ReportOptions::MinFontSize).toStdString() + " to " +
+                           QString::number(ReportOptions::MaxFontSize).toStdString() + ", not \"" +
+                           text.toStdString() + "\"");
+        options.fontSize = points;
+    }
     return options;
 }
 
@@ -84,6 +96,21 @@ void ReportArguments::readWidth(const QCommandLineParser& parser, ReportOptions&
         else
             throw BadValue("--page-order takes down or across, not \"" + order.toStdString() + "\"");
     }
+}
+
+std::optional<PaperSpec> ReportArguments::paper(const QCommandLineParser& parser) const {
+    if (!parser.isSet(paper_))
+        return std::nullopt;
+    const QString name = parser.value(paper_).trimmed();
+    if (std::optional<PaperSpec> named = namedPaper(name.toStdString()))
+        return named;
+    std::string names;
+    for (std::size_t i = 0; i < NamedPapers.size(); ++i)
+        names += std::string(i == 0                       ? ""
+                             : i + 1 < NamedPapers.size() ? ", "
+                                                          : " or ") +
+                 std::string(NamedPapers[i].name);
+    throw BadValue("--paper takes " + names + ", not \"" + name.toStdString() + "\"");
 }
 
 QString ReportArguments::expanded(const QString& text, const QString& sourceName, const QDateTime& now) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/core/PaperSpec.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <ZorvanePrint/ReportOptions.h>
+#include <optional>
 #include <stdexcept>
 
 namespace zp::table {
@@ -16,8 +19,9 @@ namespace zp::table {
 // the source's name (the CSV file's name, the SQLite table's, or the database file's for a query)
 // and %% a percent sign; any other % stays as it is; --fit page|natural|N (the columns scaled to
 // the page, at their measured widths on as many pages across as they take, or scaled to at most N
-// pages across), with --repeat-columns K and --page-order down|across for the two others. Without
-// them the report is the default one.
+// pages across), with --repeat-columns K and --page-order down|across for the two others. The
+// page: --paper NAME (the built-in printers' paper, one of NamedPapers) and --font-size PT (the
+// row font, ReportOptions::fontSize). Without them the report is the default one.
 class ReportArguments final {
 public:
     // A value an option does not take; the text says which option and what it takes.
@@ -29,6 +33,8 @@ public:
     QList<QCommandLineOption> options() const;
     ReportOptions read(const QCommandLineParser& parser, const QString& sourceName,
                        const QDateTime& now) const;
+    // The paper --paper names; none without it (the printer's own).
+    std::optional<PaperSpec> paper(const QCommandLineParser& parser) const;
 
     // "%d", "%t", "%f" and "%%" replaced as above.
     static QString expanded(const QString& text, const QString& sourceName, const QDateTime& now);
@@ -73,6 +79,16 @@ private:
                        "columns; the default) or across (every page across of the first rows, then the "
                        "next rows)."),
         QStringLiteral("order")};
+    QCommandLineOption paper_{
+        QStringLiteral("paper"),
+        QStringLiteral("Paper: a4, letter, legal, a3 or a5 (default: the printer's; Save as PDF's is Letter "
+                       "where the locale measures in inches, else A4)."),
+        QStringLiteral("name")};
+    QCommandLineOption fontSize_{
+        QStringLiteral("font-size"),
+        QStringLiteral("Size of the rows' font in points, 4 to 72 (default 10); captions and the footer "
+                       "follow it, the title is 12 points or this size where larger."),
+        QStringLiteral("pt")};
 };
 
 } // namespace zp::table

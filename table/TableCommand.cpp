@@ -516,6 +516,14 @@ ReportOptions reportOptionsOf(const Settings& s) {
     }
 }
 
+std::optional<PaperSpec> paperOf(const Settings& s) {
+    try {
+        return s.report.paper(s.parser);
+    } catch (const ReportArguments::BadValue& e) {
+        throw UsageError(e.what());
+    }
+}
+
 int copiesOf(Settings& s) {
     if (!s.parser.isSet(s.copies))
         return 1;
@@ -600,6 +608,7 @@ int TableCommand::run(const QStringList& arguments) {
         const int copies = copiesOf(s);
         const std::int32_t decimals = decimalsOf(s);
         const ReportOptions shape = reportOptionsOf(s);
+        const std::optional<PaperSpec> paper = paperOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                          : StderrNotifier::SavedFile::Tell);
         std::optional<ScratchFolder> standardOutputCopy; // outlives the device's file in it
@@ -615,6 +624,8 @@ int TableCommand::run(const QStringList& arguments) {
             title = utf8(s.parser.value(s.title));
         const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
         device.setJobName(title.empty() ? std::string(Program) : title);
+        if (paper)
+            device.printer().setPaper(*paper);
         Printer& printer = device.printer();
         printer.setOrientation(s.parser.isSet(s.landscape) ? OrientationLandscape : OrientationPortrait);
         printer.setCopies(static_cast<std::int16_t>(copies));
