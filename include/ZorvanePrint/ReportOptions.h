@@ -12,7 +12,8 @@ namespace zp {
 // where the window centres them over its width from the printable area's edge (Printable).
 //
 // Geometry, in the report's terms (twips; "inset" is the five device pixels between a cell's
-// edge and its text; the content area is the paper less the report's margins):
+// edge and its text; the content area is the paper less the report's margins, or less the
+// margins of an application's page layout where printTable keeps those):
 // - HeaderBand::EveryPage: every later page has the header band where page 1 has it (the band's
 //   top at the same height, below the place the title takes on page 1, which stays empty), and
 //   its rows follow the band as on page 1. A later page then holds the rows page 1 holds below
