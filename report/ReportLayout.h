@@ -32,8 +32,8 @@ struct ReportLayoutInput {
     std::vector<ReportColumn> columns;
     std::string title; // none when empty; spaces count as a title
     std::int32_t rowCount = 0;
-    TextFont
-        baseFont; // rows, captions (bold) and footers; the title is 12 points of it, or its size where larger
+    // Rows, captions (bold) and footers; the title is 12 points of it, or its size where larger.
+    TextFont baseFont;
     ReportOptions options;
     // Twips per pixel of the columns' widths, where the columns keep them (ReportOptions::Width).
     double columnPixelTwips = GridSource::DefaultPixelTwips;

@@ -408,9 +408,10 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
     return chosen;
 }
 
-// The printed columns, in order: the grid numbers them as the source does.
+// The printed columns, in order: the grid numbers them as the source does; measured widths in the
+// report's font size.
 void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
-            const std::vector<std::int32_t>& columns) {
+            const std::vector<std::int32_t>& columns, double fontSize) {
     grid.showColumns(columns);
     if (s.parser.isSet(s.widths)) {
         const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
@@ -425,7 +426,8 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             grid.setColumnWidth(columns[i], w);
         }
     } else {
-        const std::vector<std::int32_t> measured = measureColumnWidths(grid, columns, printer);
+        const std::vector<std::int32_t> measured =
+            measureColumnWidths(grid, columns, printer, static_cast<float>(fontSize));
         for (std::size_t i = 0; i < columns.size(); ++i)
             grid.setColumnWidth(columns[i], measured[i]);
     }
@@ -632,7 +634,7 @@ int TableCommand::run(const QStringList& arguments) {
 
         TableGrid grid(*source);
         grid.setDecimals(decimals);
-        layOut(s, *source, grid, printer, chosen);
+        layOut(s, *source, grid, printer, chosen, shape.fontSize);
         if (!quiet)
             for (const std::string& w : warnings)
                 say("warning: " + w);
