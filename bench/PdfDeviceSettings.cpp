@@ -1,5 +1,6 @@
 #include "bench/PdfDeviceSettings.h"
 
+#include "platform/core/PaperSpec.h"
 #include "platform/devices/QtPrinter.h"
 #include "platform/text/TextShaper.h"
 
@@ -14,9 +15,10 @@ PdfDeviceSettings pdfDeviceSettings() {
     settings.dotsPerInch = QtPrinter::CanvasDotsPerInch;
     settings.pixelDotsPerInch = PrinterResolution::DefaultDotsPerInch;
     // The PDF printer: no unprintable border, Letter where the locale measures in inches, else A4.
-    const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
-    const QPageSize size(letter ? QSizeF(215.9, 279.4) : QSizeF(210.0, 297.0), QPageSize::Millimeter,
-                         QString(), QPageSize::ExactMatch);
+    const PaperSpec paper =
+        *namedPaper(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? "letter" : "a4");
+    const QPageSize size(QSizeF(paper.widthMm, paper.heightMm), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
     settings.layout =
         QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
     return settings;

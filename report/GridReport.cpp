@@ -18,6 +18,7 @@ enum class RowMeasuring { None, ReportThread, DeviceWorkers };
 PagePlan planned(GridSource& grid, const std::string& title, PageDevice& device, const ReportOptions& options,
                  RowMeasuring measuring) {
     ReportLayoutInput input;
+    input.baseFont = layout::baseFont(options); // before the device is asked anything
     input.page = device.pageGeometry();
     input.columns = layout::printedColumns(grid);
     input.title = title;

@@ -7,6 +7,12 @@ namespace zp {
 // The page geometry of the current printer, in twips, in the printer's drawing coordinates
 // (origin at the top-left of the printable area).
 struct PageMetrics {
+    // Whose margins the content keeps: the report's own, or those of the page layout an
+    // application set (see layout::pageMetrics), where the content fills its area: the title
+    // at its top, the footer's line ending at its bottom.
+    enum class Margins { Report, PageLayout };
+
+    Margins margins = Margins::Report;
     std::int32_t leftMargin = 0;
     std::int32_t topMargin = 0;
     std::int32_t rightMargin = 0;

@@ -32,8 +32,10 @@ namespace zp {
 //   its page's room is cut there (the painter shows the lines that fit).
 // - Page 1 holds the title (when there is one) and the header band, then as many rows as fit;
 //   every later page starts at headerTop with a row. A page takes rows while the band above ends
-//   before contentHeight - 3 * rowHeight, and always takes the row after its break. The footer's
-//   top is contentHeight - rowHeight on every page.
+//   before footerTop - 2 * rowHeight, and always takes the row after its break. The footer's
+//   top is contentHeight - rowHeight on every page; on a page layout's margins
+//   (PageMetrics::Margins::PageLayout) its text's line ends at contentBottom, the title's top is
+//   contentTop, and without a title the header band starts there.
 // - With the header band on every page (ReportOptions::HeaderBand::EveryPage) every page has it
 //   at headerTop, and a later page's rows follow it as page 1's do: it takes the rows page 1
 //   takes below the band, at least one.

@@ -6,10 +6,12 @@
 #include "report/TextFitting.h"
 #include "report/TextWrapping.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -52,19 +54,33 @@ double centreOf(const PageMetrics& m, ReportOptions::Centring centring) {
 
 namespace layout {
 
+bool keepsTheReportsMargins(const PageMargins& margins) {
+    return margins.left >= LeftMargin && margins.top >= TopMargin && margins.right >= RightMargin &&
+           margins.bottom >= BottomMargin;
+}
+
 PageMetrics pageMetrics(const PageGeometry& page) {
     PageMetrics m;
     m.topMargin = TopMargin;
     m.leftMargin = LeftMargin;
     m.rightMargin = RightMargin;
     m.bottomMargin = BottomMargin;
+    if (const std::optional<PageMargins>& own = page.layoutMargins; own && keepsTheReportsMargins(*own)) {
+        m.margins = PageMetrics::Margins::PageLayout;
+        m.leftMargin = own->left;
+        m.topMargin = own->top;
+        m.rightMargin = own->right;
+        m.bottomMargin = own->bottom;
+    }
     m.physOffsetX = checked::toInt32(page.offsetX);
     m.physOffsetY = checked::toInt32(page.offsetY);
     m.contentLeft = checked::sub32(m.leftMargin, m.physOffsetX);
     m.contentTop = checked::sub32(m.topMargin, m.physOffsetY);
-    if (m.contentLeft < 0)
+    // A page layout's margins hold its printable area (Qt's paint rectangle, which it rounds to
+    // whole points); only the report's own are kept from its corner.
+    if (m.contentLeft < 0 && m.margins == PageMetrics::Margins::Report)
         m.contentLeft = 0;
-    if (m.contentTop < 0)
+    if (m.contentTop < 0 && m.margins == PageMetrics::Margins::Report)
         m.contentTop = 0;
     // The paper is measured from its own corner, drawing from the printable area's corner: the
     // offsets come off the right and bottom edges too.
@@ -131,11 +147,17 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.pageOrder = input.options.pageOrder;
     const std::int32_t repeated = p.columnPages.front().repeated;
     if (!input.title.empty()) {
-        const TextFont titleMeasured{TitlePoints, base.bold, base.underline};
-        p.titleFont = TextFont{TitlePoints, base.bold, true};
+        const float titlePoints = std::max(TitlePoints, base.size);
+        const TextFont titleMeasured{titlePoints, base.bold, base.underline};
+        p.titleFont = TextFont{titlePoints, base.bold, true};
         PlannedTitle title;
         title.text = input.title;
-        title.y = single(m.contentTop + static_cast<double>(measure.textHeight("W", titleMeasured)));
+        // The report's own margins leave a title's line free above it; a page layout's content
+        // area starts with the title.
+        const double above = m.margins == PageMetrics::Margins::Report
+                                 ? static_cast<double>(measure.textHeight("W", titleMeasured))
+                                 : 0.0;
+        title.y = single(m.contentTop + above);
         title.x = single(centreOf(m, input.options.centring) -
                          static_cast<double>(measure.textWidth(input.title, titleMeasured)) / 2.0);
         // Where the line below the title starts.
@@ -145,6 +167,8 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         const double w = measure.textHeight("W", restored);
         p.headerTop = checked::toInt32(w + w + static_cast<double>(below));
         p.title = std::move(title);
+    } else if (m.margins == PageMetrics::Margins::PageLayout) {
+        p.headerTop = m.contentTop;
     }
     p.rowHeight = checked::toInt16(
         static_cast<double>(measure.textHeight("W", TextFont{base.size, base.bold, underline})) *
@@ -203,7 +227,14 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.firstPageRows = 0;
     p.laterPageRows = 1;
     p.pages = 1;
-    p.footerTop = checked::sub32(m.contentHeight, p.rowHeight);
+    // Where the footer's row-high band ends: its text's line ends at a page layout's content bottom.
+    const std::int32_t footerEnd =
+        m.margins == PageMetrics::Margins::Report
+            ? m.contentHeight
+            : checked::add32(checked::sub32(m.contentBottom,
+                                            checked::toInt32(std::ceil(measure.textHeight("W", p.rowFont)))),
+                             p.rowHeight);
+    p.footerTop = checked::sub32(footerEnd, p.rowHeight);
     if (p.rowCount <= 0) {
         p.rowCount = 0;
         p.rows = RowPages::uniform(RowRoom{headerBottom, headerBottom, 0, false}, 0, 0, 1);
@@ -217,7 +248,7 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
         c.cellRight = checked::add32(cellLeft, checked::toInt32(c.width));
         cellLeft = c.cellRight;
     }
-    const std::int32_t limit = checked::sub32(m.contentHeight, checked::mul16(3, p.rowHeight));
+    const std::int32_t limit = checked::sub32(footerEnd, checked::mul16(3, p.rowHeight));
     // Page 1 goes on below the header band; a later page always takes its first row, at
     // headerTop (or below the band there, when every page has one), and then what fits below it.
     const std::int64_t belowBand = rowsBelow(headerBottom, p.rowHeight, limit);
@@ -240,6 +271,15 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
     p.rows = RowPages::uniform(room, p.rowCount, p.firstPageRows, p.laterPageRows);
     (void)checked::mul32(p.pages, checked::toInt32(double(p.columnPages.size()))); // pageCount() in range
     return p;
+}
+
+TextFont baseFont(const ReportOptions& options) {
+    // Written so that NaN fails too.
+    if (!(options.fontSize >= ReportOptions::MinFontSize && options.fontSize <= ReportOptions::MaxFontSize))
+        throw failures::invalidPropertyValue("Font size", QString::number(options.fontSize).toStdString());
+    TextFont font;
+    font.size = static_cast<float>(options.fontSize);
+    return font;
 }
 
 PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& measure) {

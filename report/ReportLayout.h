@@ -32,7 +32,8 @@ struct ReportLayoutInput {
     std::vector<ReportColumn> columns;
     std::string title; // none when empty; spaces count as a title
     std::int32_t rowCount = 0;
-    TextFont baseFont; // rows, captions (bold) and footers; the title is 12 points of it
+    // Rows, captions (bold) and footers; the title is 12 points of it, or its size where larger.
+    TextFont baseFont;
     ReportOptions options;
     // Twips per pixel of the columns' widths, where the columns keep them (ReportOptions::Width).
     double columnPixelTwips = GridSource::DefaultPixelTwips;
@@ -55,9 +56,17 @@ inline constexpr float TitlePoints = 12.0f;
 inline constexpr double RowHeightPerW = 1.5; // a row is one and a half text heights of "W"
 inline constexpr int InsetPixels = 5;        // between a cell's edge and its text, device pixels
 
-// The content rectangle of a page: the margins from the paper's edges, no nearer the printable
-// area's top-left than its corner; the right and bottom edges measured from the paper's corner
-// too (so the offsets come off them), not limited to the printable area.
+// Whether an application's page layout margins are at least the report's own on every side.
+bool keepsTheReportsMargins(const PageMargins& margins);
+
+// The content rectangle of a page: the margins from the paper's edges, the report's own no
+// nearer the printable area's top-left than its corner; the right and bottom edges measured from
+// the paper's corner too (so the offsets come off them), not limited to the printable area.
+// The margins are the report's own, but for the margins of an application's page layout
+// (page.layoutMargins) where those are at least the report's own on every side: that is a page
+// the application set, whose content area the report fills (Margins::PageLayout). Narrower on
+// any side, they are taken for the device's printable border (Qt's default 10 points, a
+// printer's unprintable margins as Qt's dialogs offer them), and the report keeps its own rule.
 PageMetrics pageMetrics(const PageGeometry& page);
 
 // The visible columns from left to right as the grid displays them. Only the first column
@@ -66,6 +75,10 @@ PageMetrics pageMetrics(const PageGeometry& page);
 std::vector<ReportColumn> printedColumns(GridSource& grid);
 
 PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure);
+
+// The base font of a report with these options: ReportOptions::fontSize points; a size outside
+// its bounds fails with InvalidPropertyValue.
+TextFont baseFont(const ReportOptions& options);
 
 // Page number's footer line (see ReportOptions for where its side texts go): the centred text
 // on contentWidth / 2 from the printable area's edge, at footerTop, in the row font.

@@ -26,10 +26,10 @@ double widthOf(TextMeasure& printer, std::string_view text, const TextFont& font
 } // namespace
 
 std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector<std::int32_t>& columns,
-                                              TextMeasure& printer, std::int32_t sampleRows) {
+                                              TextMeasure& printer, float points, std::int32_t sampleRows) {
     std::vector<double> twips(columns.size(), 0.0);
-    const TextFont caption{10.0f, true, false};
-    const TextFont cell{};
+    const TextFont caption{points, true, false};
+    const TextFont cell{points};
     for (std::size_t i = 0; i < columns.size(); ++i)
         twips[i] = widthOf(printer, grid.columnHeader(columns[i]), caption);
     const std::int32_t rows = std::min(grid.rowCount(), sampleRows);
@@ -38,10 +38,15 @@ std::vector<std::int32_t> measureColumnWidths(TableGrid& grid, const std::vector
             twips[i] = std::max(twips[i], widthOf(printer, grid.cellValue(r, columns[i]).toText(), cell));
     // Pixels of the size the grid gives the report, which prints them so where they keep their widths.
     const double pixelTwips = grid.columnPixelTwips();
+    const double grown = points / TextFont{}.size;
+    const auto scaled = [grown](std::int32_t pixels) {
+        return static_cast<std::int32_t>(std::lround(pixels * grown));
+    };
     std::vector<std::int32_t> pixels;
     for (const double w : twips)
-        pixels.push_back(std::clamp(static_cast<std::int32_t>(std::ceil(w / pixelTwips)) + MarginPixels,
-                                    MinPixels, MaxPixels));
+        pixels.push_back(
+            std::clamp(static_cast<std::int32_t>(std::ceil(w / pixelTwips)) + scaled(MarginPixels),
+                       scaled(MinPixels), scaled(MaxPixels)));
     return pixels;
 }
 

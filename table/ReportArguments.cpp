@@ -24,7 +24,7 @@ int pageNumber(const QString& text) {
 
 QList<QCommandLineOption> ReportArguments::options() const {
     return {headerEveryPage_, pageOf_,    pages_, footerLeft_, footerRight_, fit_,
-            repeatColumns_,   pageOrder_, wrap_,  maxLines_};
+            repeatColumns_,   pageOrder_, wrap_,  maxLines_,   paper_,       fontSize_};
 }
 
 ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QString& sourceName,
@@ -64,6 +64,17 @@ ReportOptions ReportArguments::read(const QCommandLineParser& parser, const QStr
             throw BadValue("--max-lines needs --wrap");
         options.maxLines = n;
     }
+    if (parser.isSet(fontSize_)) {
+        const QString text = parser.value(fontSize_).trimmed();
+        bool ok = false;
+        const double points = QLocale::c().toDouble(text, &ok);
+        if (!ok || !(points >= ReportOptions::MinFontSize && points <= ReportOptions::MaxFontSize))
+            throw BadValue("--font-size takes a size in points from " +
+                           QString::number(ReportOptions::MinFontSize).toStdString() + " to " +
+                           QString::number(ReportOptions::MaxFontSize).toStdString() + ", not \"" +
+                           text.toStdString() + "\"");
+        options.fontSize = points;
+    }
     return options;
 }
 
@@ -97,6 +108,21 @@ void ReportArguments::readWidth(const QCommandLineParser& parser, ReportOptions&
         else
             throw BadValue("--page-order takes down or across, not \"" + order.toStdString() + "\"");
     }
+}
+
+std::optional<PaperSpec> ReportArguments::paper(const QCommandLineParser& parser) const {
+    if (!parser.isSet(paper_))
+        return std::nullopt;
+    const QString name = parser.value(paper_).trimmed();
+    if (std::optional<PaperSpec> named = namedPaper(name.toStdString()))
+        return named;
+    std::string names;
+    for (std::size_t i = 0; i < NamedPapers.size(); ++i)
+        names += std::string(i == 0                       ? ""
+                             : i + 1 < NamedPapers.size() ? ", "
+                                                          : " or ") +
+                 std::string(NamedPapers[i].name);
+    throw BadValue("--paper takes " + names + ", not \"" + name.toStdString() + "\"");
 }
 
 QString ReportArguments::expanded(const QString& text, const QString& sourceName, const QDateTime& now) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/core/PaperSpec.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <ZorvanePrint/ReportOptions.h>
+#include <optional>
 #include <stdexcept>
 
 namespace zp::table {
@@ -18,7 +21,9 @@ namespace zp::table {
 // the page, at their measured widths on as many pages across as they take, or scaled to at most N
 // pages across), with --repeat-columns K and --page-order down|across for the two others. --wrap
 // wraps the cells' texts and captions (TextOverflow::Wrap) and --max-lines N (N >= 1, only with
-// --wrap) shows at most N lines a cell. Without them the report is the default one.
+// --wrap) shows at most N lines a cell. The page: --paper NAME (the built-in printers' paper, one
+// of NamedPapers) and --font-size PT (the row font, ReportOptions::fontSize). Without them the
+// report is the default one.
 class ReportArguments final {
 public:
     // A value an option does not take; the text says which option and what it takes.
@@ -30,6 +35,8 @@ public:
     QList<QCommandLineOption> options() const;
     ReportOptions read(const QCommandLineParser& parser, const QString& sourceName,
                        const QDateTime& now) const;
+    // The paper --paper names; none without it (the printer's own).
+    std::optional<PaperSpec> paper(const QCommandLineParser& parser) const;
 
     // "%d", "%t", "%f" and "%%" replaced as above.
     static QString expanded(const QString& text, const QString& sourceName, const QDateTime& now);
@@ -84,6 +91,16 @@ private:
         QStringLiteral(
             "With --wrap: at most N lines a cell, the last ending in \"...\" where the text goes on."),
         QStringLiteral("N")};
+    QCommandLineOption paper_{
+        QStringLiteral("paper"),
+        QStringLiteral("Paper: a4, letter, legal, a3 or a5 (default: the printer's; Save as PDF's is Letter "
+                       "where the locale measures in inches, else A4)."),
+        QStringLiteral("name")};
+    QCommandLineOption fontSize_{
+        QStringLiteral("font-size"),
+        QStringLiteral("Size of the rows' font in points, 4 to 72 (default 10); captions and the footer "
+                       "follow it, the title is 12 points or this size where larger."),
+        QStringLiteral("pt")};
 };
 
 } // namespace zp::table

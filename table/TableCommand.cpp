@@ -406,9 +406,10 @@ std::vector<std::int32_t> chosenColumns(Settings& s, TableSource& source) {
     }
 }
 
-// The printed columns, in order: the grid numbers them as the source does.
+// The printed columns, in order: the grid numbers them as the source does; measured widths in the
+// report's font size.
 void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
-            const std::vector<std::int32_t>& columns) {
+            const std::vector<std::int32_t>& columns, double fontSize) {
     grid.showColumns(columns);
     if (s.parser.isSet(s.widths)) {
         const std::vector<std::string> widths = splitList(s.parser.value(s.widths));
@@ -423,7 +424,8 @@ void layOut(Settings& s, TableSource& source, TableGrid& grid, Printer& printer,
             grid.setColumnWidth(columns[i], w);
         }
     } else {
-        const std::vector<std::int32_t> measured = measureColumnWidths(grid, columns, printer);
+        const std::vector<std::int32_t> measured =
+            measureColumnWidths(grid, columns, printer, static_cast<float>(fontSize));
         for (std::size_t i = 0; i < columns.size(); ++i)
             grid.setColumnWidth(columns[i], measured[i]);
     }
@@ -509,6 +511,14 @@ QString sourceName(const Settings& s) {
 ReportOptions reportOptionsOf(const Settings& s) {
     try {
         return s.report.read(s.parser, sourceName(s), QDateTime::currentDateTime());
+    } catch (const ReportArguments::BadValue& e) {
+        throw UsageError(e.what());
+    }
+}
+
+std::optional<PaperSpec> paperOf(const Settings& s) {
+    try {
+        return s.report.paper(s.parser);
     } catch (const ReportArguments::BadValue& e) {
         throw UsageError(e.what());
     }
@@ -606,6 +616,7 @@ int TableCommand::run(const QStringList& arguments) {
         const int copies = copiesOf(s);
         const std::int32_t decimals = decimalsOf(s);
         const ReportOptions shape = reportOptionsOf(s);
+        const std::optional<PaperSpec> paper = paperOf(s);
         StderrNotifier notifier(s.parser.isSet(s.output) ? StderrNotifier::SavedFile::Known
                                                          : StderrNotifier::SavedFile::Tell);
         std::optional<ScratchFolder> standardOutputCopy; // outlives the device's file in it
@@ -621,13 +632,15 @@ int TableCommand::run(const QStringList& arguments) {
             title = utf8(s.parser.value(s.title));
         const std::vector<std::int32_t> chosen = chosenColumns(s, *source);
         device.setJobName(title.empty() ? std::string(Program) : title);
+        if (paper)
+            device.printer().setPaper(*paper);
         Printer& printer = device.printer();
         printer.setOrientation(s.parser.isSet(s.landscape) ? OrientationLandscape : OrientationPortrait);
         printer.setCopies(static_cast<std::int16_t>(copies));
 
         TableGrid grid(*source);
         grid.setDecimals(decimals);
-        layOut(s, *source, grid, printer, chosen);
+        layOut(s, *source, grid, printer, chosen, shape.fontSize);
         if (!quiet)
             for (const std::string& w : warnings)
                 say("warning: " + w);

@@ -12,7 +12,8 @@ namespace zp {
 // where the window centres them over its width from the printable area's edge (Printable).
 //
 // Geometry, in the report's terms (twips; "inset" is the five device pixels between a cell's
-// edge and its text; the content area is the paper less the report's margins):
+// edge and its text; the content area is the paper less the report's margins, or less the
+// margins of an application's page layout where printTable keeps those):
 // - HeaderBand::EveryPage: every later page has the header band where page 1 has it (the band's
 //   top at the same height, below the place the title takes on page 1, which stays empty), and
 //   its rows follow the band as on page 1. A later page then holds the rows page 1 holds below
@@ -129,6 +130,13 @@ struct ReportOptions {
     int pagesWide = 1;     // with Width::FitPages: column pages at most, from 1
     int repeatColumns = 0; // with Natural or FitPages: the first columns, on every column page
     PageOrder pageOrder = PageOrder::DownThenAcross;
+    // The row font's size in points, from MinFontSize to MaxFontSize (another fails with
+    // ErrorNumber::InvalidPropertyValue before anything is drawn): rows, captions (bold) and the
+    // footer; a row is one and a half lines of it high. The title is 12 points, or this size
+    // where it is larger, so that the title is never smaller than the rows.
+    double fontSize = 10.0;
+    static constexpr double MinFontSize = 4.0;
+    static constexpr double MaxFontSize = 72.0;
 };
 
 } // namespace zp

@@ -53,6 +53,16 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // every row, its texts as the standard delegate displays them in the default locale. Rows are the
 // model's top level (a lazy model fetches the rest first).
 //
+// The page is the device's as the application set it up. Where the page layout's margins
+// (QPageLayout::margins) are at least the report's own on every side (half an inch left and
+// right, a quarter inch at the top, a tenth at the bottom), the report fills the area inside
+// them: the table from the left margin to the right one, the title's top at the top margin (the
+// header band's without a title), the footer's line ending at the bottom margin; in full-page
+// mode too. Margins narrower on any side, as Qt's default 10 points and a printer's unprintable
+// border are, are taken for the printable area, and the report keeps the built-in printers'
+// rule: its own margins from the paper's edges, no nearer than the printable area's top-left
+// corner.
+//
 // The options shape the report (see ReportOptions; the default ones print the report described
 // here). With ReportOptions::TextOverflow::AsView the view's overload wraps the cells' texts
 // (TextOverflow::Wrap) where the view wraps its words (QTableView::wordWrap(), true by default)

@@ -128,6 +128,10 @@ PageGeometry PaintDevicePrinter::pageGeometry() {
     g.offsetY = s_->pen.pixelsToTwipsY(layout.paintRectPixels(report.y).top());
     g.pixelX = s_->pen.pixelX();
     g.pixelY = s_->pen.pixelY();
+    // The margins as the application set them, in their own units (Qt rounds when it converts).
+    const QMarginsF margins = layout.margins() * twipsPer(layout.units());
+    g.layoutMargins = PageMargins{checked::toInt32(margins.left()), checked::toInt32(margins.top()),
+                                  checked::toInt32(margins.right()), checked::toInt32(margins.bottom())};
     return g;
 }
 

@@ -32,8 +32,9 @@ namespace zp {
 // Geometry comes from the device's page layout and resolution at the time of asking: the paper
 // (the page size as defined, turned) in twips, the physical offsets the left and top edges of the
 // paint rectangle (where the device's engine starts painting: the margins, 0 in full-page mode)
-// in whole report pixels, given in twips, and the device pixel 1440 / the report's resolution
-// across and down, twips.
+// in whole report pixels, given in twips, the device pixel 1440 / the report's resolution
+// across and down, twips, and the layout's margins (PageGeometry::layoutMargins, twips), which
+// the report keeps where they are at least its own on every side (layout::pageMetrics).
 //
 // The first page rendered begins a QPainter on the device (each later one adds a page to the
 // device first), finish ends it (the QPrinter prints, the

@@ -413,6 +413,13 @@ void QtPrinter::reset(Setup setup) {
     s_->lastJob = lastJob;
 }
 
+void QtPrinter::setPaper(const PaperSpec& paper) {
+    PaperSpec& mine = s_->setup.paper;
+    mine.mediaName = paper.mediaName;
+    mine.widthMm = paper.widthMm;
+    mine.heightMm = paper.heightMm;
+}
+
 bool QtPrinter::hasDocument() const {
     return s_->document != nullptr;
 }

@@ -70,6 +70,10 @@ public:
 
     // Becomes another printer with its defaults: portrait, one copy. An open document is dropped.
     void reset(Setup setup);
+    // The paper of the next documents in place of the printer's default, as turned by the
+    // orientation: its size, and on a print server's queue the media the job asks for; the
+    // queue's unprintable margins stay. Counts as it stands at the first page rendered.
+    void setPaper(const PaperSpec& paper);
     bool hasDocument() const; // between the first page rendered and the end or abandoning of a document
 
     // Printer

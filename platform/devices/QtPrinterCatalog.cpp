@@ -70,14 +70,8 @@ void QtPrinterCatalog::setPdfFile(const QString& path, PdfFileExisting existing)
 
 QtPrinter::Setup QtPrinterCatalog::pdfSetup() const {
     // A PDF has no unprintable border; the paper follows the user's locale.
-    PaperSpec paper;
-    if (QLocale().measurementSystem() == QLocale::ImperialUSSystem) {
-        paper.mediaName = "na_letter_8.5x11in";
-        paper.widthMm = 215.9;
-        paper.heightMm = 279.4;
-    } else {
-        paper.mediaName = "iso_a4_210x297mm";
-    }
+    const PaperSpec paper =
+        *namedPaper(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? "letter" : "a4");
     // 300 dpi, as print-to-file printers default to: the report counts its lines and insets in
     // device pixels, which at a finer resolution become hairlines and text that touches.
     return {PdfPrinterName, QtPrinter::Kind::PdfFile, paper, PrinterResolution{}};

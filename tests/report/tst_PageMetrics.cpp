@@ -16,6 +16,8 @@ RecordingPrinterCatalog::Paper letter(std::int32_t dpi, std::int32_t offsetX, st
 
 } // namespace
 
+Q_DECLARE_METATYPE(zp::PageMargins)
+
 class tst_PageMetrics : public QObject {
     Q_OBJECT
 
@@ -58,6 +60,49 @@ private slots:
                  expected);
         QCOMPARE((QList<int>{m.leftMargin, m.topMargin, m.rightMargin, m.bottomMargin}),
                  (QList<int>{720, 360, 720, 144}));
+    }
+
+    // An application's page layout: where its margins are at least the report's own on every
+    // side they are the content's, drawn from the printable area's corner (the layout's margins in
+    // a QPrinter or QPdfWriter, none in full-page mode); narrower on any side they are taken for
+    // the device's printable border, and the page is laid out as though it had none.
+    void pageLayoutMargins_data() {
+        QTest::addColumn<zp::PageMargins>("margins");
+        QTest::addColumn<bool>("fullPage");
+        QTest::addColumn<bool>("kept");
+        const zp::PageMargins mm20{1134, 1134, 1134, 1134};
+        QTest::newRow("20 mm on every side") << mm20 << false << true;
+        QTest::newRow("20 mm, full page") << mm20 << true << true;
+        QTest::newRow("the report's own exactly") << zp::PageMargins{720, 360, 720, 144} << false << true;
+        QTest::newRow("uneven, each wider") << zp::PageMargins{2000, 400, 900, 3000} << false << true;
+        QTest::newRow("left narrower") << zp::PageMargins{719, 1134, 1134, 1134} << false << false;
+        QTest::newRow("top narrower") << zp::PageMargins{1134, 359, 1134, 1134} << false << false;
+        QTest::newRow("right narrower") << zp::PageMargins{1134, 1134, 719, 1134} << false << false;
+        QTest::newRow("bottom narrower") << zp::PageMargins{1134, 1134, 1134, 143} << false << false;
+        QTest::newRow("Qt's default 10 points") << zp::PageMargins{200, 200, 200, 200} << false << false;
+        QTest::newRow("none") << zp::PageMargins{} << true << false;
+    }
+    void pageLayoutMargins() {
+        QFETCH(zp::PageMargins, margins);
+        QFETCH(bool, fullPage);
+        QFETCH(bool, kept);
+        const float offsetX = fullPage ? 0.0f : float(margins.left);
+        const float offsetY = fullPage ? 0.0f : float(margins.top);
+        const zp::PageGeometry page{11906, 16838, offsetX, offsetY, 4.8f, 4.8f, margins};
+        const PageMetrics m = zp::layout::pageMetrics(page);
+        if (!kept) {
+            QCOMPARE(m,
+                     zp::layout::pageMetrics(zp::PageGeometry{11906, 16838, offsetX, offsetY, 4.8f, 4.8f}));
+            QCOMPARE(m.margins, PageMetrics::Margins::Report);
+            return;
+        }
+        QCOMPARE(m.margins, PageMetrics::Margins::PageLayout);
+        const int x = int(offsetX), y = int(offsetY);
+        QCOMPARE((QList<int>{m.leftMargin, m.topMargin, m.rightMargin, m.bottomMargin}),
+                 (QList<int>{margins.left, margins.top, margins.right, margins.bottom}));
+        QCOMPARE((QList<int>{m.contentLeft, m.contentTop, m.contentRight, m.contentBottom}),
+                 (QList<int>{margins.left - x, margins.top - y, 11906 - margins.right - x,
+                             16838 - margins.bottom - y}));
     }
 
     // A report asks for the page once, at its start, and lays out every page from that: the

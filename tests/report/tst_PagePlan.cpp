@@ -4,6 +4,7 @@
 #include "report/ReportLayout.h"
 
 #include <QTest>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -329,6 +330,94 @@ private slots:
         } catch (const zp::Failure& f) {
             QCOMPARE(f.number(), number);
         }
+    }
+
+    // On an application's page layout margins (each at least the report's own) the content fills
+    // the area: the title's top at its top (else the header band's), the footer's text line ending
+    // at its bottom (a 40-twip line: its top 40 above), and the last row ending at least a row
+    // above the footer, as on the report's margins. A page 2000 by 1800 with margins 800, 400, 800 and
+    // 200: drawn from the margins' corner the content is (0, 0) to (400, 1200); on the full page
+    // (no offsets) it is (800, 400) to (1200, 1600).
+    void onAPageLayoutsMargins_data() {
+        QTest::addColumn<bool>("fullPage");
+        QTest::addColumn<bool>("withTitle");
+        QTest::addColumn<int>("titleTop");
+        QTest::addColumn<int>("headerTop");
+        QTest::addColumn<int>("footerTop");
+        QTest::addColumn<QStringList>("pages");
+        // The title line ends 10 below its top; the header band 80 below that.
+        QTest::newRow("titled") << false << true << 0 << 90 << 1160
+                                << QStringList{"1-15@150", "16-31@90", "32-40@90"};
+        QTest::newRow("no title") << false << false << -1 << 0 << 1160
+                                  << QStringList{"1-17@60", "18-35@0", "36-40@0"};
+        QTest::newRow("full page, titled")
+            << true << true << 400 << 490 << 1560 << QStringList{"1-15@550", "16-31@490", "32-40@490"};
+        QTest::newRow("full page, no title")
+            << true << false << -1 << 400 << 1560 << QStringList{"1-17@460", "18-35@400", "36-40@400"};
+    }
+    void onAPageLayoutsMargins() {
+        QFETCH(bool, fullPage);
+        QFETCH(bool, withTitle);
+        QFETCH(int, titleTop);
+        QFETCH(int, headerTop);
+        QFETCH(int, footerTop);
+        QFETCH(QStringList, pages);
+        ReportLayoutInput in = input(900, 40, withTitle ? "T" : "");
+        in.page = PageGeometry{2000, 1800, fullPage ? 0.0f : 800.0f,           fullPage ? 0.0f : 400.0f,
+                               2.0f, 2.0f, zp::PageMargins{800, 400, 800, 200}};
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QCOMPARE(plan.metrics.margins, zp::PageMetrics::Margins::PageLayout);
+        QCOMPARE(plan.title.has_value(), withTitle);
+        if (withTitle)
+            QCOMPARE(plan.title->y, float(titleTop));
+        QCOMPARE(plan.headerTop, headerTop);
+        QCOMPARE(plan.columns.front().headerLeft, fullPage ? 800 : 0);
+        QCOMPARE(plan.columns.back().headerRight, fullPage ? 1200 : 400);
+        QStringList got;
+        for (std::int32_t n = 1; n <= plan.pageCount(); ++n) {
+            got << rowsOf(plan.page(n));
+            QCOMPARE(plan.page(n).footerTop, footerTop);
+        }
+        QCOMPARE(got, pages);
+    }
+
+    // The report's font size is the rows', the captions' and the footer's; the title is 12 points,
+    // or the rows' size where larger. A size outside 4 to 72 points, or none, fails as a value
+    // the font size does not take.
+    void fontSize_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<float>("title"); // 0: refused
+        QTest::newRow("the default 10") << 10.0 << 12.0f;
+        QTest::newRow("8: the title stays 12") << 8.0 << 12.0f;
+        QTest::newRow("14: the title grows with the rows") << 14.0 << 14.0f;
+        QTest::newRow("smallest") << 4.0 << 12.0f;
+        QTest::newRow("largest") << 72.0 << 72.0f;
+        QTest::newRow("below 4") << 3.99 << 0.0f;
+        QTest::newRow("above 72") << 72.01 << 0.0f;
+        QTest::newRow("not a number") << std::nan("") << 0.0f;
+    }
+    void fontSize() {
+        QFETCH(double, size);
+        QFETCH(float, title);
+        ReportOptions options;
+        options.fontSize = size;
+        ReportLayoutInput in = input(900, 3, "T");
+        try {
+            in.baseFont = zp::layout::baseFont(options);
+            QVERIFY(title > 0);
+        } catch (const zp::Failure& f) {
+            QCOMPARE(title, 0.0f);
+            QCOMPARE(f.number(), 380);
+            QVERIFY2(f.description().starts_with("Invalid property value: Font size cannot be "),
+                     f.description().c_str());
+            return;
+        }
+        CountingMeasure measure;
+        const PagePlan plan = zp::layout::plan(in, measure);
+        QCOMPARE(plan.rowFont.size, float(size));
+        QCOMPARE(plan.headerFont.size, float(size));
+        QCOMPARE(plan.titleFont.size, title);
     }
 
     void pageOutsideThePlan() {

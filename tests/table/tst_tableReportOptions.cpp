@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <optional>
 
 using zp::ReportOptions;
 using zp::table::ReportArguments;
@@ -61,6 +63,13 @@ class tst_tableReportOptions : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+
+    // A file of the test's folder with these bytes; empty when it cannot be written.
+    QString written(const QString& name, const QByteArray& bytes) const {
+        QFile f(dir_.filePath(name));
+        return dir_.isValid() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName()
+                                                                                                : QString();
+    }
 
 private slots:
     void pages_data() {
@@ -287,6 +296,172 @@ private slots:
                           csv),
                  2);
         QVERIFY(!QFile::exists(dir_.filePath("bad.pdf")));
+    }
+
+    // --font-size: points from 4 to 72, decimals allowed; anything else refused, naming the option.
+    void fontSize_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("points"); // 0: refused
+        QTest::newRow("14") << "14" << 14.0;
+        QTest::newRow("smallest") << "4" << 4.0;
+        QTest::newRow("largest") << "72" << 72.0;
+        QTest::newRow("a decimal point") << "10.5" << 10.5;
+        QTest::newRow("below 4") << "3.9" << 0.0;
+        QTest::newRow("above 72") << "72.5" << 0.0;
+        QTest::newRow("200") << "200" << 0.0;
+        QTest::newRow("not a number") << "large" << 0.0;
+        QTest::newRow("not a number either") << "nan" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    void fontSize() {
+        QFETCH(QString, value);
+        QFETCH(double, points);
+        QCOMPARE(read({}).options.fontSize, 10.0);
+        const Read r = read({QStringLiteral("--font-size"), value});
+        if (points == 0) {
+            QVERIFY2(r.refused.startsWith(QLatin1String("--font-size takes a size in points from 4 to 72")),
+                     qPrintable(r.refused));
+            return;
+        }
+        QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
+        QCOMPARE(r.options.fontSize, points);
+    }
+
+    // --paper: the five names in any case, each its size and PWG media name; none without it.
+    void paper_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("media"); // empty: refused
+        QTest::addColumn<QSizeF>("size");   // millimetres, portrait
+        QTest::newRow("a4") << "a4"
+                            << "iso_a4_210x297mm" << QSizeF(210, 297);
+        QTest::newRow("Letter") << "Letter"
+                                << "na_letter_8.5x11in" << QSizeF(215.9, 279.4);
+        QTest::newRow("legal") << "legal"
+                               << "na_legal_8.5x14in" << QSizeF(215.9, 355.6);
+        QTest::newRow("A3") << "A3"
+                            << "iso_a3_297x420mm" << QSizeF(297, 420);
+        QTest::newRow("a5") << "a5"
+                            << "iso_a5_148x210mm" << QSizeF(148, 210);
+        QTest::newRow("b5") << "b5" << QString() << QSizeF();
+        QTest::newRow("empty") << "" << QString() << QSizeF();
+    }
+    void paper() {
+        QFETCH(QString, name);
+        QFETCH(QString, media);
+        QFETCH(QSizeF, size);
+        const ReportArguments report;
+        QCommandLineParser parser;
+        parser.addOptions(report.options());
+        QVERIFY(parser.parse({QStringLiteral("zorvaneprint-table")}));
+        QVERIFY(!report.paper(parser));
+        QVERIFY(parser.parse({QStringLiteral("zorvaneprint-table"), QStringLiteral("--paper"), name}));
+        try {
+            const std::optional<zp::PaperSpec> paper = report.paper(parser);
+            QVERIFY(paper && !media.isEmpty());
+            QCOMPARE(QString::fromStdString(paper->mediaName), media);
+            QCOMPARE(QSizeF(paper->widthMm, paper->heightMm), size);
+        } catch (const ReportArguments::BadValue& e) {
+            QVERIFY2(media.isEmpty(), e.what());
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("--paper takes a4, letter, legal, a3 or a5, not \"%1\"").arg(name));
+        }
+    }
+
+    // The paper and the font as printed: --paper gives the page's size (turned by --landscape),
+    // --font-size 14 rows 1.4 times as tall as the default 10 points (the distance between two
+    // rows' texts), a title no smaller than the rows.
+    void paperAndFontSizePrinted_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QSizeF>("page"); // points; empty: A4 or Letter, as the locale has it
+        QTest::addColumn<double>("rowScale");
+        QTest::newRow("default") << QStringList{} << QSizeF() << 1.0;
+        QTest::newRow("--paper a5") << QStringList{"--paper", "a5"} << QSizeF(419.53, 595.28) << 1.0;
+        QTest::newRow("--paper legal --landscape")
+            << QStringList{"--paper", "legal", "--landscape"} << QSizeF(1008, 612) << 1.0;
+        QTest::newRow("--font-size 14") << QStringList{"--font-size", "14"} << QSizeF() << 1.4;
+        QTest::newRow("--font-size 6 on a3")
+            << QStringList{"--font-size", "6", "--paper", "a3"} << QSizeF(841.89, 1190.55) << 0.6;
+    }
+    void paperAndFontSizePrinted() {
+        QFETCH(QStringList, args);
+        QFETCH(QSizeF, page);
+        QFETCH(double, rowScale);
+        const QString csv =
+            written(QStringLiteral("rows.csv"), "Person,Town\nPerson 1,Town 1\nPerson 2,Town 2\n");
+        QVERIFY(!csv.isEmpty());
+        const auto print = [&](const QStringList& options, const QString& name) {
+            const QString pdf = dir_.filePath(name);
+            QFile::remove(pdf);
+            QProcess p;
+            p.start(QStringLiteral(ZP_TABLE_BINARY),
+                    options + QStringList{QStringLiteral("-t"), QStringLiteral("Big"), QStringLiteral("-o"),
+                                          pdf, csv});
+            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                qWarning() << "exit" << p.exitCode() << p.readAllStandardError();
+            return pdf;
+        };
+        // The distance from row 1's text to row 2's, and the title's and a row's text heights.
+        struct Figures {
+            double pitch = -1, title = -1, row = -1;
+        };
+        const auto figures = [](const PdfFile& pdf) {
+            Figures got;
+            double first = -1;
+            for (const PdfFile::Word& w : pdf.words(1)) {
+                if (w.text == QLatin1String("Big"))
+                    got.title = w.box.height();
+                if (w.text == QLatin1String("1") && first < 0) {
+                    first = w.box.top();
+                    got.row = w.box.height();
+                }
+                if (w.text == QLatin1String("2") && first >= 0 && got.pitch < 0)
+                    got.pitch = w.box.top() - first;
+            }
+            return got;
+        };
+        const PdfFile plain(print({}, QStringLiteral("plain.pdf")));
+        const PdfFile shaped(print(args, QStringLiteral("shaped.pdf")));
+        QCOMPARE(shaped.pageCount(), 1);
+        if (page.isValid()) {
+            QVERIFY2(std::abs(shaped.pageSize(1).width() - page.width()) < 0.5 &&
+                         std::abs(shaped.pageSize(1).height() - page.height()) < 0.5,
+                     qPrintable(QStringLiteral("%1 x %2")
+                                    .arg(shaped.pageSize(1).width())
+                                    .arg(shaped.pageSize(1).height())));
+        } else {
+            QCOMPARE(shaped.pageSize(1), plain.pageSize(1));
+        }
+        const Figures want = figures(plain), got = figures(shaped);
+        QVERIFY(want.pitch > 0 && got.pitch > 0 && got.title > 0);
+        QVERIFY2(std::abs(got.pitch / want.pitch - rowScale) < 0.03,
+                 qPrintable(QStringLiteral("%1 against %2 pt").arg(got.pitch).arg(want.pitch)));
+        QVERIFY2(got.title >= got.row - 0.01,
+                 qPrintable(QStringLiteral("%1 %2").arg(got.title).arg(got.row)));
+    }
+
+    // At their own widths the columns are measured in the font they print in: at 4, 10 and 20
+    // points every text prints whole, none shortened.
+    void fontSizeWithNaturalWidths_data() {
+        QTest::addColumn<QString>("points");
+        QTest::newRow("4") << "4";
+        QTest::newRow("10") << "10";
+        QTest::newRow("20") << "20";
+    }
+    void fontSizeWithNaturalWidths() {
+        QFETCH(QString, points);
+        const QString csv = written(QStringLiteral("natural-font.csv"),
+                                    "Name,Town,Note\nAnna Karenina,Saint Petersburg,a long remark here\n"
+                                    "Berta,Oslo,short\n");
+        QVERIFY(!csv.isEmpty());
+        const QString pdf = dir_.filePath(QStringLiteral("natural-font-%1.pdf").arg(points));
+        QCOMPARE(runTable({QStringLiteral("--font-size"), points, QStringLiteral("--fit"),
+                           QStringLiteral("natural")},
+                          pdf, csv),
+                 0);
+        const QString text = PdfFile(pdf).text(1).simplified();
+        QVERIFY2(!text.contains(QLatin1String("...")) &&
+                     text.contains(QLatin1String("Anna Karenina Saint Petersburg a long remark here")),
+                 qPrintable(text));
     }
 
     // As a user runs it: pages 2 to 3 of a longer report, each with the captions and

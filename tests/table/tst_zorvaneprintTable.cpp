@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -969,6 +970,12 @@ private slots:
             << QStringList{"--sqlite", "shop.db", "--table", "items", "--comment", "#"}
             << "--separator, --no-header, --strict, --decimal-comma, --decimal-point, --sheet, --comment, "
                "--skip and --ragged are for files (see --help)";
+        QTest::newRow("unknown paper")
+            << QStringList{"x.csv", "--paper", "b5"}
+            << "--paper takes a4, letter, legal, a3 or a5, not \"b5\" (see --help)";
+        QTest::newRow("font size too large")
+            << QStringList{"x.csv", "--font-size", "200"}
+            << "--font-size takes a size in points from 4 to 72, not \"200\" (see --help)";
     }
     void usage() {
         QFETCH(QStringList, args);
@@ -1381,6 +1388,24 @@ private slots:
         QVERIFY2(server.waitForOutput(QStringLiteral("tables"), output), qPrintable(server.errorLog()));
         QVERIFY(allText(output).contains(QStringLiteral("Bergen290000")));
         env_.remove(QStringLiteral("CUPS_SERVER"));
+    }
+
+    // On a CUPS queue --paper is the job's media and the report's page: the queue prints A5.
+    void paperOnACupsQueue() {
+        PrintServer server;
+        ZP_START_PRINT_SERVER(server);
+        const QString output = server.addPdfQueue(QStringLiteral("tables"));
+        env_.insert(QStringLiteral("CUPS_SERVER"), server.socketPath());
+        const auto unset = qScopeGuard([this] { env_.remove(QStringLiteral("CUPS_SERVER")); });
+        const QString csv = write(QStringLiteral("a5.csv"), "City,People\nOslo,700000\n");
+        const Run r = run({csv, QStringLiteral("--printer"), QStringLiteral("tables"),
+                           QStringLiteral("--paper"), QStringLiteral("a5")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(server.waitForOutput(QStringLiteral("tables"), output), qPrintable(server.errorLog()));
+        const QSizeF size = PdfFile(output).pageSize(1);
+        QVERIFY2(std::abs(size.width() - 419.53) < 1 && std::abs(size.height() - 595.28) < 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(allText(output).contains(QStringLiteral("Oslo700000")));
     }
 };
 

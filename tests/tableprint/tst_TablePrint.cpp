@@ -329,6 +329,96 @@ private slots:
                  qPrintable(QString::number(pdf.lineMiddle(1, QStringLiteral("Page")) - middle)));
     }
 
+    // A page layout the application set, its margins at least the report's own on every side:
+    // the table's outline runs from the left margin to the right one, the title's top stands at
+    // the top margin and the footer's line ends at the bottom one, each within half a point, read
+    // back from the PDF. Margins narrower on a side (Qt's default 10 points) keep the report's
+    // own rule: the table half an inch from either edge.
+    void pageLayoutMarginsKept_data() {
+        QTest::addColumn<bool>("writer");       // a QPdfWriter, else a QPrinter writing PDF
+        QTest::addColumn<QMarginsF>("margins"); // millimetres
+        QTest::addColumn<bool>("fullPage");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("QPdfWriter, 20 mm") << true << QMarginsF(20, 20, 20, 20) << false << true;
+        QTest::newRow("QPrinter, uneven") << false << QMarginsF(25, 15, 18, 30) << false << true;
+        QTest::newRow("QPrinter, full page") << false << QMarginsF(20, 20, 20, 20) << true << true;
+        QTest::newRow("QPdfWriter, Qt's 10 points")
+            << true << QMarginsF(10, 10, 10, 10) * (25.4 / 72) << false << false;
+        QTest::newRow("QPrinter, 20 mm but 5 at the left")
+            << false << QMarginsF(5, 20, 20, 20) << false << false;
+    }
+    void pageLayoutMarginsKept() {
+        QFETCH(bool, writer);
+        QFETCH(QMarginsF, margins);
+        QFETCH(bool, fullPage);
+        QFETCH(bool, kept);
+        QStandardItemModel model;
+        fill(model);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = dir_.filePath(QStringLiteral("layout-%1.pdf").arg(QTest::currentDataTag()));
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                 QPageLayout::Millimeter);
+        PrintResult result;
+        if (writer) {
+            QPdfWriter pdf(path);
+            QVERIFY(pdf.setPageLayout(layout));
+            result = printTable(view, QStringLiteral("Quarterly sales"), pdf);
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            QVERIFY(printer.setPageLayout(layout));
+            printer.setFullPage(fullPage);
+            result = printTable(view, QStringLiteral("Quarterly sales"), printer);
+        }
+        QVERIFY2(result.succeeded(), result.messageText().c_str());
+        const PdfFile pdf(path);
+        QVERIFY(pdf.pageCount() >= 2);
+        const QSizeF paper = pdf.pageSize(1);
+        const QMarginsF points = margins * (72 / 25.4);
+        // The table's outline across the middle of row 1's band, at 1200 dpi: where its left rule
+        // starts and where its right rule does (a box reaches to the far edge of its corner's
+        // report pixel, a rule's width past the content's edge).
+        const QList<PdfFile::Word> words = pdf.words(1);
+        const auto row = std::find_if(words.begin(), words.end(),
+                                      [](const PdfFile::Word& w) { return w.text == QLatin1String("0171"); });
+        QVERIFY2(row != words.end(), qPrintable(pdf.text(1).left(300)));
+        constexpr double PxPerPt = 1200 / 72.0;
+        const QImage strip = pdf.render(1, QRectF(0, row->box.center().y(), paper.width(), 0.1), 1200);
+        QVERIFY(!strip.isNull());
+        const auto dark = [&](int x) { return qGray(strip.pixel(x, 0)) < 128; };
+        int first = 0, last = strip.width() - 1;
+        while (first < strip.width() && !dark(first))
+            ++first;
+        while (last > first && !dark(last))
+            --last;
+        while (last > first && dark(last - 1))
+            --last;
+        const double left = first / PxPerPt, right = paper.width() - last / PxPerPt;
+        const QString figures = QStringLiteral("left %1, right %2 pt").arg(left).arg(right);
+        if (!kept) {
+            QVERIFY2(std::abs(left - 36) <= 0.5 && std::abs(right - 36) <= 0.5, qPrintable(figures));
+            return;
+        }
+        QVERIFY2(std::abs(left - points.left()) <= 0.5 && std::abs(right - points.right()) <= 0.5,
+                 qPrintable(figures));
+        const auto title = std::find_if(words.begin(), words.end(), [](const PdfFile::Word& w) {
+            return w.text == QLatin1String("Quarterly");
+        });
+        QVERIFY(title != words.end());
+        const double titleTop = title->box.top();
+        QVERIFY2(std::abs(titleTop - points.top()) <= 0.5, qPrintable(QString::number(titleTop)));
+        for (int page = 1; page <= pdf.pageCount(); ++page) {
+            double footerBottom = -1;
+            for (const PdfFile::Word& w : pdf.words(page))
+                if (w.text == QLatin1String("Page"))
+                    footerBottom = paper.height() - w.box.bottom();
+            QVERIFY2(std::abs(footerBottom - points.bottom()) <= 0.5,
+                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(footerBottom)));
+        }
+    }
+
     void legibleOnFineDevices() {
         QFETCH(QString, device);
         QStandardItemModel model;
