@@ -131,11 +131,13 @@ CellValue TableGrid::cellValue(std::int32_t row, std::int32_t column) {
         impl_->lastRow = row;
     }
     const std::string& text = impl_->source.row(row)[std::size_t(column)];
-    if (impl_->decimals >= 0 && !text.empty() && impl_->source.numeric(column))
+    if (text.empty() || !impl_->source.numeric(column))
+        return CellValue::takeText(oneLine(text));
+    if (impl_->decimals >= 0)
         if (std::optional<std::string> fixed =
                 withDecimals(text, impl_->decimals, impl_->source.decimalMark(column)))
-            return CellValue::takeText(std::move(*fixed));
-    return CellValue::takeText(oneLine(text));
+            return CellValue::takeNumberText(std::move(*fixed));
+    return CellValue::takeNumberText(oneLine(text));
 }
 
 HorizontalAlign TableGrid::cellAlign(std::int32_t row, std::int32_t column) {

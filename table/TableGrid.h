@@ -14,7 +14,10 @@ namespace zp::table {
 // A table as the report reads it. Rows and columns count from 0, as the table's do. Columns start
 // visible in the table's order, 100 pixels wide, cells (and their header) aligned left, until the
 // setters below lay them out; the data never change. A cell's or a caption's line breaks read as
-// one blank each (a report cell is one line). Indexes outside the grid fail with IndexOutOfRange.
+// one blank each (a report cell is one line). The cells of a numeric column (TableSource::numeric)
+// are numbers in their text form (CellValue::takeNumberText), which the report never cuts; its
+// empty cells, and every other column's, are texts. Indexes outside the grid fail with
+// IndexOutOfRange.
 class TableGrid final : public GridSource {
 public:
     explicit TableGrid(TableSource& source);

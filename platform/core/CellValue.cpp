@@ -9,6 +9,16 @@
 
 namespace zp {
 
+namespace {
+
+std::string validated(std::string&& utf8) {
+    if (!utf8::isValid(utf8))
+        utf8 = utf8::repaired(utf8);
+    return std::move(utf8);
+}
+
+} // namespace
+
 CellValue::CellValue(Storage storage)
     : storage_(std::move(storage)) {}
 
@@ -26,9 +36,16 @@ CellValue CellValue::text(std::string_view utf8) {
 }
 
 CellValue CellValue::takeText(std::string&& utf8) {
-    if (!utf8::isValid(utf8))
-        utf8 = utf8::repaired(utf8);
-    return CellValue(Storage(std::move(utf8)));
+    return CellValue(Storage(validated(std::move(utf8))));
+}
+
+CellValue CellValue::takeNumberText(std::string&& utf8) {
+    return CellValue(Storage(NumberString{validated(std::move(utf8))}));
+}
+
+bool CellValue::isNumber() const noexcept {
+    const Kind k = kind();
+    return k == Kind::Integer || k == Kind::Double || k == Kind::NumberText;
 }
 
 CellValue::Kind CellValue::kind() const noexcept {
@@ -41,8 +58,10 @@ CellValue::Kind CellValue::kind() const noexcept {
         return Kind::Integer;
     case 3:
         return Kind::Double;
-    default:
+    case 4:
         return Kind::Text;
+    default:
+        return Kind::NumberText;
     }
 }
 
@@ -68,6 +87,8 @@ std::string CellValue::toText() const {
     }
     case Kind::Text:
         return std::get<std::string>(storage_);
+    case Kind::NumberText:
+        return std::get<NumberString>(storage_).text;
     }
     return {};
 }

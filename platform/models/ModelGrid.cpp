@@ -109,6 +109,29 @@ std::optional<Colour> brushColour(const QVariant& value) {
     }
 }
 
+// Whether a display value is a number as the view writes it: a number, a date or a time. Texts,
+// truth values and characters are not, whatever they read like.
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ModelGrid::ModelGrid(QAbstractItemModel& model, const QHeaderView* header, RowFetch fetch)
@@ -331,7 +354,7 @@ CellValue ModelGrid::cellValue(std::int32_t row, std::int32_t column) {
     QString text = delegate->displayText(value, locale_);
     // The view breaks a cell's lines at its line separators; the report keeps the text's own.
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return CellValue::takeText(utf8(text));
+    return isNumber(value) ? CellValue::takeNumberText(utf8(text)) : CellValue::takeText(utf8(text));
 }
 
 HorizontalAlign ModelGrid::cellAlign(std::int32_t row, std::int32_t column) {

@@ -34,7 +34,10 @@ namespace zp {
 // (1428.43, a double to six significant digits, a date in the locale's short form). A delegate
 // that is no QStyledItemDelegate, and a model printed without its view, get the standard
 // delegate's text in that form of the view's (else the default) locale. An empty or null value
-// is "". Line breaks stay line breaks. cellStyle() gives the font role's bold, italic and
+// is "". Line breaks stay line breaks. A display value that is a number, a date or a time (int,
+// double, qlonglong and Qt's other integer and floating types, QDate, QTime, QDateTime) gives
+// that text as a number (CellValue::takeNumberText), which the report never cuts; any other
+// value, a QString of digits too, is a text. cellStyle() gives the font role's bold, italic and
 // underline and the foreground and background roles' colours (a brush's colour, unless it is
 // no brush, a gradient or a texture), as a view's standard delegate reads them. cellMarks() gives
 // the check state role's check box, where the role holds a value, and the decoration role's

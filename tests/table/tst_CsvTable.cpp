@@ -433,6 +433,13 @@ private slots:
         QCOMPARE(table.numeric(3), false);
         QCOMPARE(table.numeric(4), false);
         QCOMPARE(table.numeric(5), false); // "-", "." and "e5" are no numbers
+        // The grid gives a numeric column's cells as numbers, as written, which the report never
+        // cuts; every other cell is a text, digits or not.
+        zp::table::TableGrid grid(table);
+        QVERIFY(grid.cellValue(0, 1).isNumber());
+        QCOMPARE(grid.cellValue(0, 1).toText(), std::string("-2.5e3"));
+        QVERIFY(!grid.cellValue(1, 0).isNumber()); // empty
+        QVERIFY(!grid.cellValue(0, 2).isNumber()); // "1" in a column that is not numeric
     }
 
     // The conventions a text is a number in: decimal point (groups by commas, blanks,
@@ -519,6 +526,7 @@ private slots:
         zp::table::TableGrid grid(given);
         grid.setDecimals(1);
         QCOMPARE(grid.cellValue(0, 1).toText(), std::string("2.5"));
+        QVERIFY(grid.cellValue(0, 1).isNumber());
         QCOMPARE(grid.cellValue(0, 0).toText(), std::string("1,25")); // not numeric: as written
     }
 

@@ -11,6 +11,8 @@ class tst_CellValue final : public QObject {
 private slots:
     void toText_data();
     void toText();
+    void isNumber_data();
+    void isNumber();
     void nullHasNoText();
     void invalidUtf8IsRepairedOnEntry();
 };
@@ -26,12 +28,30 @@ void tst_CellValue::toText_data() {
     QTest::newRow("tenth, shortest form") << CellValue::number(0.1) << "0.1";
     QTest::newRow("text") << CellValue::text("Name 07") << "Name 07";
     QTest::newRow("empty text") << CellValue::text("") << "";
+    QTest::newRow("number as written") << CellValue::takeNumberText("807.000000") << "807.000000";
 }
 
 void tst_CellValue::toText() {
     QFETCH(CellValue, value);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(value.toText()), text);
+}
+
+void tst_CellValue::isNumber_data() {
+    QTest::addColumn<CellValue>("value");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("empty") << CellValue() << false;
+    QTest::newRow("null") << CellValue::null() << false;
+    QTest::newRow("integer") << CellValue::integer(7) << true;
+    QTest::newRow("double") << CellValue::number(0.5) << true;
+    QTest::newRow("number as written") << CellValue::takeNumberText("3.16887651727315e-11") << true;
+    QTest::newRow("digits as a text") << CellValue::text("12") << false;
+}
+
+void tst_CellValue::isNumber() {
+    QFETCH(CellValue, value);
+    QFETCH(bool, number);
+    QCOMPARE(value.isNumber(), number);
 }
 
 void tst_CellValue::nullHasNoText() {

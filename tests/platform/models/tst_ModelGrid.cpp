@@ -267,6 +267,36 @@ private slots:
         QCOMPARE(QString::fromStdString(grid.cellValue(0, 0).toText()), shown);
     }
 
+    // A display value that is a number, a date or a time is a number to the report, which then
+    // never cuts it; any other value is a text, digits or not.
+    void numbersAreTheValuesTypes_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("int") << QVariant(-12) << true;
+        QTest::newRow("unsigned") << QVariant(12u) << true;
+        QTest::newRow("qlonglong") << QVariant(qlonglong(1) << 40) << true;
+        QTest::newRow("qulonglong") << QVariant(qulonglong(1) << 63) << true;
+        QTest::newRow("short") << QVariant::fromValue(short(7)) << true;
+        QTest::newRow("double") << QVariant(3.16887651727315e-11) << true;
+        QTest::newRow("float") << QVariant(2.5f) << true;
+        QTest::newRow("date") << QVariant(QDate(2024, 2, 29)) << true;
+        QTest::newRow("time") << QVariant(QTime(13, 5)) << true;
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5))) << true;
+        QTest::newRow("digits in a string") << QVariant(QStringLiteral("12")) << false;
+        QTest::newRow("truth value") << QVariant(true) << false;
+        QTest::newRow("character") << QVariant(QChar(u'7')) << false;
+    }
+    void numbersAreTheValuesTypes() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, number);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), value);
+        QTableView view;
+        view.setModel(&model);
+        ModelGrid grid(view);
+        QCOMPARE(grid.cellValue(0, 0).isNumber(), number);
+    }
+
     // A delegate's own displayText is honoured; one that is no QStyledItemDelegate, and a model
     // printed without its view, get the standard delegate's text.
     void delegatesAndModelsWithoutView() {
