@@ -3,6 +3,7 @@
 #include "dialogs/ReportPreview.h"
 #include "platform/text/FontCoverage.h"
 
+#include <QStringList>
 #include <string>
 #include <utility>
 
@@ -24,7 +25,15 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
           [this](GridComponent& grid, const std::string& title) {
               return previewReport(*catalog_, grid, title);
           },
-          [this] { return FontCoverage::warning(catalog_->printer().takeUncoveredCharacters()); }) {
+          [this] {
+              QStringList told;
+              if (const QString fonts = FontCoverage::warning(catalog_->printer().takeUncoveredCharacters());
+                  !fonts.isEmpty())
+                  told << fonts;
+              for (const std::string& warning : printing_.takeWarnings())
+                  told << QString::fromStdString(warning);
+              return told.join(QLatin1Char(' '));
+          }) {
     // The window answers its user while the print server is asked.
     catalog_->setServerWait(&printing_.serverWait());
 }

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace zp {
 
@@ -70,6 +71,10 @@ ServerWait& PrintCommand::serverWait() {
     return *wait_;
 }
 
+std::vector<std::string> PrintCommand::takeWarnings() {
+    return std::exchange(warnings_, {});
+}
+
 bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
     if (printing_)
         return false;
@@ -101,10 +106,11 @@ bool PrintCommand::printReport(GridSource& grid, const std::string& title, const
         ~Done() { printing = false; }
     } done{printing_};
     std::optional<Failure> failure;
+    warnings_.clear();
     try {
         Screen& screen = catalog_.screen();
         screen.setMousePointer(MousePointer::Busy);
-        printGridReport(grid, title, catalog_.printer(), options);
+        warnings_ = printGridReport(grid, title, catalog_.printer(), options).warnings;
         // A failure here still fails the report, after its document went.
         screen.setMousePointer(MousePointer::Default);
         return true;

@@ -11,6 +11,7 @@
 #include <ZorvanePrint/ReportOptions.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zp {
 
@@ -47,6 +48,8 @@ public:
     // While a report prints, further print commands do nothing and return false.
 
     bool printing() const { return printing_; }
+    // What the last report told its reader besides its pages (ReportNotes::warnings), once.
+    std::vector<std::string> takeWarnings();
     // Asks the report under way to stop once the server's answer is back: nothing of it is
     // printed (a job the server took is cancelled there), and its failure is shown only when the
     // job may still print. Nothing happens when no report is under way.
@@ -60,6 +63,7 @@ private:
     SelectPrinterDialogFactory& dialogs_;
     std::unique_ptr<Wait> wait_;
     bool printing_ = false;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace zp

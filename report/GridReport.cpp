@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace zp {
 
@@ -50,8 +52,8 @@ PagePlan planGridReportColumns(GridSource& grid, const std::string& title, PageD
     return planned(grid, title, device, options, RowMeasuring::None);
 }
 
-void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                     const ReportOptions& options, const ReportProgress& progress) {
+ReportNotes printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                            const ReportOptions& options, const ReportProgress& progress) {
     try {
         const PagePlan plan = planned(grid, title, device, options, RowMeasuring::DeviceWorkers);
         if (progress.planned)
@@ -60,8 +62,9 @@ void printGridReport(GridSource& grid, const std::string& title, PageDevice& dev
         ParallelPages* parallel = device.parallelPages();
         const std::int32_t pages = last - first + 1;
         const int threads = parallel && pages > 1 ? std::min(parallel->threads(pages), pages) : 1;
+        NumberFits numbers;
         if (threads > 1) {
-            ParallelPainter(plan, grid, *parallel).run(first, last, threads, progress.pageStarted);
+            numbers = ParallelPainter(plan, grid, *parallel).run(first, last, threads, progress.pageStarted);
         } else {
             PagePainter painter(plan, grid, device);
             for (std::int32_t n = first; n <= last; ++n) {
@@ -69,8 +72,13 @@ void printGridReport(GridSource& grid, const std::string& title, PageDevice& dev
                     progress.pageStarted(n);
                 device.render(painter.paint(n));
             }
+            numbers = painter.takeNumberFits();
         }
+        ReportNotes notes;
+        if (std::string told = numbers.warning(plan, grid); !told.empty())
+            notes.warnings.push_back(std::move(told));
         device.finish();
+        return notes;
     } catch (...) {
         // Whatever stopped the report is the one failure told; exceptions of other kinds too.
         const Failure failure = failures::ofCurrentException();

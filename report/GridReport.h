@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zp {
 
@@ -20,6 +21,14 @@ struct ReportProgress {
     std::function<void(std::int32_t page)> pageStarted; // before each printed page is painted
 };
 
+// What a printed report tells its reader besides its pages; never a failure.
+struct ReportNotes {
+    // One sentence each, in the report's words: the numbers printed smaller than their cells'
+    // font or shown as "#" marks, by column (NumberFits::warning). Empty when there is nothing
+    // to tell.
+    std::vector<std::string> warnings;
+};
+
 // The report engine's one entry, which the window's print command, the library's printTable and
 // the table tool all call: lays out the grid's visible columns in display order and all its rows
 // (see ReportLayout), then paints the pages the options ask for (all by default) in order (see
@@ -28,15 +37,15 @@ struct ReportProgress {
 // the pages are painted and made on as many threads as it asks for, from cells read on the caller's thread
 // (see ParallelPainter), into the same document.
 //
-// Returns once the document was finished. On any failure (of the grid, the device, an observer,
-// the options, or the report's own arithmetic: overflow, division by zero, a null cell) nothing
-// runs after the failing step but the clean-up: the unfinished document is abandoned, so that
-// nothing of it is ever printed, and the failure is thrown as the zp::Failure it is, that one and
-// no other (a failing clean-up is not told; an exception of another kind becomes the Failure
+// Returns once the document was finished, with what the reader should know of it. On any failure (of the
+// grid, the device, an observer, the options, or the report's own arithmetic: overflow, division by zero, a
+// null cell) nothing runs after the failing step but the clean-up: the unfinished document is abandoned, so
+// that nothing of it is ever printed, and the failure is thrown as the zp::Failure it is, that one and no
+// other (a failing clean-up is not told; an exception of another kind becomes the Failure
 // failures::ofCurrentException makes of it). Shows nothing. The grid is only read, on the
 // caller's thread.
-void printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
-                     const ReportOptions& options = {}, const ReportProgress& progress = {});
+ReportNotes printGridReport(GridSource& grid, const std::string& title, PageDevice& device,
+                            const ReportOptions& options = {}, const ReportProgress& progress = {});
 
 // The report laid out on the device as printGridReport lays it out, with nothing drawn and no
 // document opened: what a preview paints its pages from (one at a time, with PagePainter). Only

@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/Colour.h"
+#include "report/CellFitting.h"
 #include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextFitting.h"
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zp {
 
@@ -40,6 +42,10 @@ PageRecord PagePainter::paint(std::int32_t page) {
 
 PageRecord PagePainter::paint(const PageCells& cells) {
     return paintPage(cells.page(), &cells);
+}
+
+NumberFits PagePainter::takeNumberFits() {
+    return std::exchange(numbers_, {});
 }
 
 PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
@@ -105,7 +111,6 @@ void PagePainter::paintHeader(PageRecord& record, std::int32_t top, const Column
         const float y = placeY(top, c.captionHeight);
         const float x =
             placeX(c.captionAlign, left, c.width, face.x2, c.caption, c.captionWidth, plan_.headerFont);
-        // A caption is never shortened; one wider than its cell runs past the cell's edge.
         record.text(x, y, c.caption, plan_.headerFont, measure_.keepShaped(c.caption, plan_.headerFont));
     }
 }
@@ -121,23 +126,25 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
         const TextFont font = cellFont(plan_, style);
         if (style.background)
             record.fill(plan_.cellInterior(c, top), *style.background);
-        std::string fullText = read ? read->value.toText() : grid_.cellValue(row, c.source).toText();
         const CellMarks marks = read ? read->marks : grid_.cellMarks(row, c.source);
         // The text's room: the cell less its marks.
         const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, marks);
-        FittedText shown;
-        if (!fullText.empty()) {
+        const CellValue fromGrid = read ? CellValue() : grid_.cellValue(row, c.source);
+        const CellValue& value = read ? read->value : fromGrid;
+        FittedCell shown{value.toText(), std::nullopt, font, CellFit::Text};
+        if (!shown.text.empty()) {
             // One inset of five pixels in all, not one on each side.
             const double limit = checked::sub32(c.cellRight - room.textLeft, inset());
-            shown = shortenToFit(std::move(fullText), limit, measure_, font);
+            shown = fitCell(std::move(shown.text), kindOf(value), limit, measure_, font);
+            numbers_.note(c.source, shown.fit);
         }
         record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
         CellMarkPainter::record(record, plan_, room, marks);
-        const float y = placeY(top, measure_.textHeight(shown.text, font));
+        const float y = placeY(top, measure_.textHeight(shown.text, shown.font));
         const HorizontalAlign alignment = read ? read->align : grid_.cellAlign(row, c.source);
         const float x = placeX(alignment, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
-                               shown.text, shown.width, font);
-        record.text(x, y, shown.text, font, measure_.keepShaped(shown.text, font));
+                               shown.text, shown.width, shown.font);
+        record.text(x, y, shown.text, shown.font, measure_.keepShaped(shown.text, shown.font));
     }
 }
 

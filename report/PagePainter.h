@@ -4,6 +4,7 @@
 #include "platform/core/PageRecord.h"
 #include "platform/core/TextMeasure.h"
 #include "platform/core/VerticalAlign.h"
+#include "report/NumberFits.h"
 #include "report/PageCells.h"
 #include "report/PagePlan.h"
 
@@ -16,8 +17,8 @@ namespace zp {
 
 // Paints the pages of a plan, each page by itself, into its record: the title and the raised
 // header band where the page has them, its rows in its column page's columns (the cells' marks,
-// CellMarkPainter, and their texts read from the grid and shortened with "..." to fit the room
-// after them, measured as the plan was), and its footer. What it promises:
+// CellMarkPainter, and their texts read from the grid and fitted to the room after them by
+// fitCell, measured as the plan was), and its footer. What it promises:
 // - paint(n) records exactly page n of the plan, and nothing else; what becomes of the record
 //   (rendered on a device, shown, kept) is the caller's. Printing a report is "plan, then paint
 //   pages 1..N in order and render each"; a range of pages is the same loop over fewer.
@@ -34,6 +35,8 @@ public:
 
     PageRecord paint(std::int32_t page);
     PageRecord paint(const PageCells& cells);
+    // The numbers the pages painted since the last call printed smaller or as marks.
+    NumberFits takeNumberFits();
 
 private:
     void paintTitle(PageRecord& record);
@@ -58,6 +61,7 @@ private:
     const PagePlan& plan_;
     GridSource& grid_;
     TextMeasure& measure_;
+    NumberFits numbers_;
 };
 
 } // namespace zp

@@ -19,10 +19,11 @@ namespace zp {
 // before anything is drawn (see ReportLayout). A plain value: it holds no device and no grid.
 //
 // What it promises:
-// - Columns: the printed columns from left to right, each with its source column, caption and
-//   caption alignment, its scaled width and its cell edges. The header band converts the sum
-//   (left + width) to whole twips, the row bands the product and then add, so the two may end a
-//   twip apart; the last cell ends at about contentLeft + contentWidth.
+// - Columns: the printed columns from left to right, each with its source column, caption (as
+//   shown: shortened to fit with Shorten) and caption alignment, its scaled width and its cell
+//   edges. The header band converts the sum (left + width) to whole twips, the row bands the
+//   product and then add, so the two may end a twip apart; the last cell ends at about
+//   contentLeft + contentWidth.
 // - With TextOverflow::Shorten every row band has the one height rowHeight, so which rows go on
 //   which page is arithmetic: page(n) costs the same for page 1 as for page 1,000,000, and no row
 //   is ever looked at. With Wrap a row band is as high as its tallest cell's lines need
@@ -49,6 +50,8 @@ namespace zp {
 //   top-left), exactly as the report hands them to the device.
 struct PlannedColumn {
     std::int32_t source = 0; // the grid source's column, from 0
+    // As the header band shows it: with Shorten, shortened to its cell less an inset on each side
+    // (fitCaption); with Wrap, whole (captionLines holds its lines).
     std::string caption;
     HorizontalAlign captionAlign = align::Left;
     double width =
@@ -59,7 +62,7 @@ struct PlannedColumn {
     std::int32_t cellRight = 0;
     std::vector<std::string> captionLines; // with Wrap: the caption's lines; empty otherwise
     float captionHeight = 0;               // in headerFont
-    std::optional<float> captionWidth;     // in headerFont; measured only when centred or right-aligned
+    std::optional<float> captionWidth;     // of caption in headerFont; only when centred or right-aligned
 
     friend bool operator==(const PlannedColumn&, const PlannedColumn&) = default;
 };

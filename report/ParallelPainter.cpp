@@ -16,10 +16,12 @@ namespace {
 // memory stays that of a handful of pages.
 constexpr std::size_t PagesPerThread = 2;
 
-// One page on its way: the cells read for it, then what a worker made of it.
+// One page on its way: the cells read for it, then what a worker made of it and the numbers it
+// fitted.
 struct PageJob {
     PageCells cells;
     std::unique_ptr<ParallelPages::MadePage> made;
+    NumberFits numbers;
 };
 using PageJobs = OrderedJobs<PageJob>;
 
@@ -31,6 +33,7 @@ PageJobs::Threads::Runner painterOn(const PagePlan& plan, GridSource& grid,
     return [painter, worker](PageJob& job) {
         const PageCells cells = std::move(job.cells); // let go once painted, or once failed
         job.made = worker->make(painter->paint(cells));
+        job.numbers = painter->takeNumberFits();
     };
 }
 
@@ -41,8 +44,8 @@ ParallelPainter::ParallelPainter(const PagePlan& plan, GridSource& grid, Paralle
     , grid_(grid)
     , parallel_(parallel) {}
 
-void ParallelPainter::run(std::int32_t first, std::int32_t last, int threads,
-                          const std::function<void(std::int32_t)>& pageStarted) {
+NumberFits ParallelPainter::run(std::int32_t first, std::int32_t last, int threads,
+                                const std::function<void(std::int32_t)>& pageStarted) {
     // Every worker is made on this thread before any thread starts: making one may open the
     // device's document.
     PageJobs painting(
@@ -51,13 +54,18 @@ void ParallelPainter::run(std::int32_t first, std::int32_t last, int threads,
             return painterOn(plan_, grid_, std::shared_ptr<ParallelPages::Worker>(parallel_.worker()));
         },
         PagesPerThread);
-    const auto place = [this](PageJob& job) { parallel_.place(std::move(job.made)); };
+    NumberFits numbers;
+    const auto place = [this, &numbers](PageJob& job) {
+        parallel_.place(std::move(job.made));
+        numbers.add(job.numbers);
+    };
     for (std::int32_t n = first; n <= last; ++n) {
         if (pageStarted)
             pageStarted(n);
-        painting.submit(PageJob{PageCells(plan_, grid_, n), nullptr}, place);
+        painting.submit(PageJob{PageCells(plan_, grid_, n), nullptr, {}}, place);
     }
     painting.drain(place);
+    return numbers;
 }
 
 } // namespace zp

@@ -3,6 +3,7 @@
 #include "platform/core/GridSource.h"
 #include "platform/core/PageDevice.h"
 #include "platform/core/ParallelPages.h"
+#include "report/NumberFits.h"
 #include "report/PagePlan.h"
 
 #include <cstdint>
@@ -25,8 +26,9 @@ class ParallelPainter final {
 public:
     ParallelPainter(const PagePlan& plan, GridSource& grid, ParallelPages& parallel);
 
-    void run(std::int32_t first, std::int32_t last, int threads,
-             const std::function<void(std::int32_t)>& pageStarted = {});
+    // The numbers the pages fitted smaller or as marks, added up in page order.
+    NumberFits run(std::int32_t first, std::int32_t last, int threads,
+                   const std::function<void(std::int32_t)>& pageStarted = {});
 
 private:
     const PagePlan& plan_;

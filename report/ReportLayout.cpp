@@ -2,6 +2,7 @@
 
 #include "platform/core/CheckedMath.h"
 #include "platform/core/ErrorNumbers.h"
+#include "report/CellFitting.h"
 #include "report/NaturalColumns.h"
 #include "report/TextFitting.h"
 #include "report/TextWrapping.h"
@@ -201,18 +202,28 @@ PagePlan plan(const ReportLayoutInput& input, TextMeasure& measure) {
             headerLeft = repeated > 0 ? p.columns[std::size_t(repeated - 1)].headerRight : m.contentLeft;
         PlannedColumn planned;
         planned.source = c.source;
-        planned.caption = c.caption;
         planned.captionAlign = c.captionAlign;
         planned.width = natural ? natural->widths[i] : c.width * p.widthScale;
         planned.headerLeft = headerLeft;
         planned.headerRight = checked::toInt32(planned.width + headerLeft);
-        planned.captionHeight = measure.textHeight(c.caption, p.headerFont);
-        if (p.wraps())
+        FittedText shown;
+        if (p.wraps()) {
+            planned.caption = c.caption;
+            planned.captionHeight = measure.textHeight(c.caption, p.headerFont);
             for (FittedText& line : wrapToFit(c.caption, planned.headerRight - headerLeft - inset, p.maxLines,
                                               measure, p.headerFont))
                 planned.captionLines.push_back(std::move(line.text));
+        } else {
+            // Inside its cell less an inset on each side, so that captions stay apart whatever
+            // their alignment.
+            const double room = static_cast<double>(planned.headerRight) - headerLeft - 2.0 * inset;
+            shown = fitCaption(c.caption, room, measure, p.headerFont);
+            planned.caption = std::move(shown.text);
+            planned.captionHeight = measure.textHeight(planned.caption, p.headerFont);
+        }
         if (c.captionAlign == align::Center || c.captionAlign == align::Right)
-            planned.captionWidth = measure.textWidth(c.caption, p.headerFont);
+            planned.captionWidth =
+                shown.width ? *shown.width : measure.textWidth(planned.caption, p.headerFont);
         headerLeft = planned.headerRight;
         p.columns.push_back(std::move(planned));
     }
@@ -290,23 +301,15 @@ PlannedFooter footer(const PagePlan& plan, std::int32_t number, TextMeasure& mea
     f.centreX = single(centreOf(m, plan.centring) - centreWidth / 2.0);
     f.y = static_cast<float>(plan.footerTop);
     const double inset = checked::mul16(InsetPixels, plan.pixelX);
-    // A side text shortened to its room, or none when not even "..." fits there.
-    auto fitted = [&](const std::string& text, double room) -> FittedText {
-        if (text.empty())
-            return {};
-        FittedText shown = shortenToFit(text, room, measure, plan.rowFont);
-        if (!shown.width)
-            shown.width = measure.textWidth(shown.text, plan.rowFont);
-        if (!(*shown.width < room))
-            return {};
-        return shown;
-    };
+    // Each side text shortened to its room, or none when not even "..." fits there.
     const double leftStart = m.contentLeft + inset;
-    const FittedText left = fitted(plan.footerLeft, f.centreX - inset - leftStart);
+    const FittedText left =
+        shortenWithin(plan.footerLeft, f.centreX - inset - leftStart, measure, plan.rowFont);
     f.left = left.text;
     f.leftX = single(leftStart);
     const double rightEnd = static_cast<double>(m.contentLeft) + m.contentWidth - inset;
-    const FittedText right = fitted(plan.footerRight, rightEnd - (f.centreX + centreWidth + inset));
+    const FittedText right =
+        shortenWithin(plan.footerRight, rightEnd - (f.centreX + centreWidth + inset), measure, plan.rowFont);
     f.right = right.text;
     f.rightX = right.width ? single(rightEnd - static_cast<double>(*right.width)) : single(rightEnd);
     return f;

@@ -32,13 +32,13 @@ public:
     // prefix no longer one can fit, and only the few characters below it are tried one by one, so
     // a text of n characters costs about log2(n) measurements. Without a bound, or once two
     // measurements break it, every prefix is tried from the longest down. A long text is measured
-    // whole only when its head leaves it a chance to fit. shownWidth receives the width of the
-    // result when it was measured.
-    std::string fit(std::string fullText, double limit, std::optional<float>& shownWidth) {
+    // whole only when its head leaves it a chance to fit, and a cut one never. shownWidth receives
+    // the width of the result when it was measured.
+    std::string fit(std::string fullText, double limit, TextEnd end, std::optional<float>& shownWidth) {
         if (fullText.empty()) {
             return fullText;
         }
-        if (!headAloneMisses(fullText, limit)) {
+        if (end == TextEnd::Whole && !headAloneMisses(fullText, limit)) {
             const float whole = measure_.textWidth(fullText, font_);
             if (whole < limit) {
                 shownWidth = whole;
@@ -218,10 +218,23 @@ private:
 
 } // namespace
 
-FittedText shortenToFit(std::string text, double limit, TextMeasure& measure, const TextFont& font) {
+FittedText shortenToFit(std::string text, double limit, TextMeasure& measure, const TextFont& font,
+                        TextEnd end) {
     FittedText fitted;
-    fitted.text = Fitter(measure, font).fit(std::move(text), limit, fitted.width);
+    fitted.text = Fitter(measure, font).fit(std::move(text), limit, end, fitted.width);
     return fitted;
+}
+
+FittedText shortenWithin(std::string text, double limit, TextMeasure& measure, const TextFont& font,
+                         TextEnd end) {
+    if (text.empty())
+        return {};
+    FittedText shown = shortenToFit(std::move(text), limit, measure, font, end);
+    if (!shown.width)
+        shown.width = measure.textWidth(shown.text, font);
+    if (!(*shown.width < limit))
+        return {};
+    return shown;
 }
 
 } // namespace zp

@@ -660,8 +660,9 @@ int TableCommand::run(const QStringList& arguments) {
                 progress.setPass(plan->page(page).columnPage, plan->columnPageCount());
         };
         stopIfInterrupted(); // a report of no rows reads none
+        ReportNotes notes;
         try {
-            printGridReport(grid, title, printer, shape, reportProgress);
+            notes = printGridReport(grid, title, printer, shape, reportProgress);
         } catch (const Failure& failure) {
             return failed(failure);
         }
@@ -674,6 +675,9 @@ int TableCommand::run(const QStringList& arguments) {
                                       QString::fromStdString(source->firstLeftOutControl(chosen)));
             !warning.isEmpty() && !quiet)
             say("warning: " + warning.toStdString());
+        if (!quiet)
+            for (const std::string& w : notes.warnings)
+                say("warning: " + w);
         return Done;
     } catch (const UsageError& e) {
         say(std::string(e.what()) + " (see --help)");

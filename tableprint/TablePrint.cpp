@@ -242,8 +242,10 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         if (rows == ModelGrid::Rows::Selected && grid.rowCount() == 0)
             throw failures::nothingToPrint("no row the table view shows is selected");
         const DocumentName documentName(device, title);
+        ReportNotes notes;
         try {
-            printGridReport(grid, title.toStdString(), target.printer(), withPrintRange(options, printer));
+            notes = printGridReport(grid, title.toStdString(), target.printer(),
+                                    withPrintRange(options, printer));
         } catch (const Failure& failure) {
             if (!started)
                 return resultOf(failure); // the file was never opened: whatever is there is not ours
@@ -262,6 +264,7 @@ PrintResult print(const QString& title, QPagedPaintDevice& device, const ReportO
         if (const QString warning = FontCoverage::warning(target.printer().takeUncoveredCharacters());
             !warning.isEmpty())
             printed.warnings.push_back(warning.toStdString());
+        printed.warnings.insert(printed.warnings.end(), notes.warnings.begin(), notes.warnings.end());
         return printed;
     } catch (...) {
         return resultOf(failures::ofCurrentException());

@@ -22,8 +22,10 @@ struct ZORVANEPRINT_EXPORT PrintResult {
     std::int32_t number = 0;
     std::string description;
     // What a printed report's reader should know, one sentence each: characters that no
-    // installed font has (printed as empty boxes), naming a Debian package whose font has them.
-    // Texts in scripts the report's font lacks are printed in an installed font that has them.
+    // installed font has (printed as empty boxes), naming a Debian package whose font has them;
+    // numbers too wide for their cells, naming each column whose numbers were printed smaller
+    // or shown as "###" (a number is never cut). Texts in scripts the report's font lacks are
+    // printed in an installed font that has them.
     std::vector<std::string> warnings;
 
     bool succeeded() const { return number == 0; }
@@ -39,9 +41,12 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // Prints the table as a paginated, ruled report on a paint device the application set up: a
 // QPrinter (as QPrintDialog left it, or the one QPrintPreviewDialog's paintRequested hands over)
 // or a QPdfWriter. The report has the title (underlined, when not empty), a raised header band
-// with the column captions, one ruled band per row with texts shortened with "..." until they
-// fit (after the cell's check box and decoration icon, where the model has them, as the view
-// draws them), and a "Page N" footer on every page; the columns are scaled to the page's width.
+// with the column captions (each shortened with "..." to stay inside its cell), one ruled band
+// per row with texts shortened with "..." until they fit (after the cell's check box and
+// decoration icon, where the model has them, as the view draws them), and a "Page N" footer on
+// every page; the columns are scaled to the page's width. A number (a display value that is a
+// number, a date or a time) is never shortened: one too wide for its cell prints smaller, down to
+// 70 % of the row font, or as "###" where even that is too wide, and is told in the warnings.
 //
 // The view's overload prints what the view shows: its model's columns as its horizontal header
 // shows them (visual order, hidden sections left out, section widths as proportions, or as the

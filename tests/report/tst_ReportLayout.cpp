@@ -56,6 +56,7 @@ private slots:
                  QStringLiteral("Pointer 11\n"
                                 "Geometry\n"
                                 "TextHeight \"W\"\n"
+                                "TextWidth \"A\" bold\n"
                                 "TextHeight \"A\" bold\n"
                                 "TextWidth \"x\"\n"
                                 "TextHeight \"x\"\n"
@@ -176,7 +177,8 @@ private slots:
         QFETCH(QList<int>, visible);
         QFETCH(QList<int>, widths);
         QFETCH(QString, captions);
-        ReportFixture f(Content{100, 0, 370, 9000});
+        // Wide enough that every caption fits its cell less an inset on each side.
+        ReportFixture f(Content{100, 0, 740, 9000});
         for (int c = 0; c < 3; ++c) {
             const std::string key(1, static_cast<char>('A' + c));
             f.grid.addColumn(key, key, static_cast<std::int16_t>(widths[c]));
