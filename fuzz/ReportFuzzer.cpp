@@ -27,9 +27,12 @@
 //   - stacked the bands: each as high as the header band, its cells level, each starting where
 //     the band above ends, except that a page breaks exactly when the band above ends at or below
 //     contentHeight - 3 rowHeight, and the band after the break takes the header band's place;
-//   - printed every caption whole, and every cell text exactly as dropping one character at a
-//     time until it fits (5 p short of the cell's width) with "..." attached would give (texts up
-//     to 256 bytes); placed
+//   - printed every caption exactly as dropping one character at a time until it fits (10 p
+//     short of its cell's width, its first 1,000 characters at most) with "..." attached would
+//     give, none where not even "..." fits; every cell text likewise (5 p short of the cell's
+//     width, texts up to 256 bytes), but a number (an integer or double cell) whole: as it is, or
+//     at the largest size of 9.9, 9.8, ... 7.0 points where that fits, or else as the most "#"
+//     marks that fit, one at the least; placed
 //     each by its alignment (left and right 5 p inside the cell, centred on the unrounded width,
 //     any other value where the last box ended), centred in its band and one pixel lower; the
 //     title at 12 points centred on half the content width one "W" below contentTop (without a
@@ -56,6 +59,7 @@
 #include "platform/testing/RecordingMessageBox.h"
 #include "platform/testing/RecordingPrinterCatalog.h"
 #include "platform/testing/TextOracle.h"
+#include "report/CellFitting.h"
 #include "report/ReportLayout.h"
 
 #include <algorithm>
@@ -428,6 +432,50 @@ std::string expectedFit(TextMeasure& twin, std::string fullText, double limit) {
     return shown;
 }
 
+// The caption rule, on the twin in the header's bold font: of a caption longer than the cap
+// only its first characters are candidates, and one that does not fit even as "..." is left out.
+std::string expectedCaption(TextMeasure& twin, std::string caption, double room) {
+    const TextFont bold{10.0f, true};
+    std::string shown = caption;
+    const std::vector<std::size_t> ends =
+        caption.size() > MostCaptionCharacters ? utf8::characterEnds(caption) : std::vector<std::size_t>{};
+    if (ends.size() > MostCaptionCharacters) {
+        caption.resize(ends[MostCaptionCharacters - 1]);
+        shown = caption + "...";
+    }
+    while (!caption.empty() && !(static_cast<double>(twin.textWidth(shown, bold)) < room)) {
+        caption = std::string(test::withoutLastCharacter(caption));
+        shown = caption + "...";
+    }
+    return static_cast<double>(twin.textWidth(shown, bold)) < room ? shown : std::string();
+}
+
+// What a number shows, by its rule on the twin: whole where it fits, else at the largest size in
+// tenths of a point from 9.9 down to 7.0 that fits, else the most "#" marks that fit, one at the
+// least, at 10 points.
+struct ShownNumber {
+    std::string text;
+    float size = 10.0f;
+};
+ShownNumber expectedNumber(TextMeasure& twin, const std::string& number, double limit) {
+    if (static_cast<double>(twin.textWidth(number, {})) < limit) {
+        return {number, 10.0f};
+    }
+    for (int tenths = 99; tenths >= 70; --tenths) {
+        TextFont smaller;
+        smaller.size = static_cast<float>(tenths / 10.0);
+        if (static_cast<double>(twin.textWidth(number, smaller)) < limit) {
+            return {number, smaller.size};
+        }
+    }
+    std::size_t marks = 1;
+    while (marks < MostMarks &&
+           static_cast<double>(twin.textWidth(std::string(marks + 1, '#'), {})) < limit) {
+        ++marks;
+    }
+    return {std::string(marks, '#'), 10.0f};
+}
+
 std::string where(std::size_t index, const std::string& line) {
     return "log line " + std::to_string(index) + ": " + line;
 }
@@ -596,16 +644,15 @@ void checkSuccess(const Input& input, RecordingPrinterCatalog& device, const Rec
         ZP_FUZZ_CHECK(false, "no text after " + where(from, log[from]));
         return log.size();
     };
-    const auto nextText = [&](std::size_t from) { return *printedText(log[nextPrint(from)]); };
     std::int64_t totalWidth = 0;
     for (const std::int32_t c : columns) {
         totalWidth += grid.columnWidth(c);
     }
     const double scale = static_cast<double>(m.contentWidth) / static_cast<double>(totalWidth);
     const std::int16_t py = checked::toInt16(page.pixelY);
-    TextFont font{}; // of the texts placed below
     const auto checkPlacement = [&](std::size_t printLine, HorizontalAlign alignment, double cellLeft,
-                                    double lastBoxX, double w, double bandTop, const std::string& text) {
+                                    double lastBoxX, double w, double bandTop, const std::string& text,
+                                    const TextFont& font) {
         if (std::max({std::abs(cellLeft), std::abs(lastBoxX), std::abs(bandTop)}) >= 0x1p24) {
             return; // the logged edges are no longer the engine's exact integers
         }
@@ -631,25 +678,30 @@ void checkSuccess(const Input& input, RecordingPrinterCatalog& device, const Rec
                       where(printLine, log[printLine]) + ": expected at " + std::to_string(x) + "," +
                           std::to_string(y));
     };
-    font.bold = true;
+    const TextFont bold{10.0f, true};
     for (std::size_t j = 0; j < n; ++j) {
-        const std::size_t line = nextPrint(filledLine[4 * j + 3]);
-        const std::string caption = grid.columnHeader(columns[j]);
-        ZP_FUZZ_CHECK(*printedText(log[line]) == caption, "caption of column " + std::to_string(columns[j]));
-        if (caption.size() <= 4096) {
-            checkPlacement(line, grid.columnHeaderAlign(columns[j]), filled[4 * j].x1, filled[4 * j + 3].x2,
-                           grid.columnWidth(columns[j]) * scale, filled[4 * j].y1, caption);
+        const Box& cell = filled[4 * j];
+        if (std::max(std::abs(cell.x1), std::abs(cell.x2)) > 0x1p24) {
+            continue; // the cell's width is no longer exact
         }
+        const std::size_t line = nextPrint(filledLine[4 * j + 3]);
+        const std::string shown = *printedText(log[line]);
+        const double room = (cell.x2 - cell.x1) - 2.0 * layout::InsetPixels * p;
+        ZP_FUZZ_CHECK(shown == expectedCaption(twin.printer(), grid.columnHeader(columns[j]), room),
+                      "caption of column " + std::to_string(columns[j]) + " shows \"" + shown + "\"");
+        checkPlacement(line, grid.columnHeaderAlign(columns[j]), cell.x1, filled[4 * j + 3].x2,
+                       grid.columnWidth(columns[j]) * scale, cell.y1, shown, bold);
     }
-    font.bold = false;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const auto r = static_cast<std::int32_t>(i / n);
         const std::int32_t c = columns[i % n];
         const std::size_t line = nextPrint(outlineLine[i]);
-        const std::string shown = *printedText(log[line]);
-        if (shown.size() <= 4096) {
+        const auto printed = recording::printedLine(log[line]);
+        if (printed->text.size() <= 4096) {
+            TextFont font;
+            font.size = printed->font.empty() ? 10.0f : std::stof(printed->font);
             checkPlacement(line, grid.cellAlign(r, c), outlines[i].x1, outlines[i].x2,
-                           grid.columnWidth(c) * scale, outlines[i].y1, shown);
+                           grid.columnWidth(c) * scale, outlines[i].y1, printed->text, font);
         }
     }
     // The title at 12 points, centred on half the content width, one "W" below contentTop; without
@@ -694,15 +746,25 @@ void checkSuccess(const Input& input, RecordingPrinterCatalog& device, const Rec
         }
         const auto r = static_cast<std::int32_t>(i / n);
         const std::int32_t c = columns[i % n];
-        const std::string fullText = grid.cellValue(r, c).toText();
+        const CellValue value = grid.cellValue(r, c);
+        const std::string fullText = value.toText();
         if (fullText.size() > 256) {
             continue; // the reference costs a measurement per character
         }
         const double limit = (b.x2 - b.x1) - layout::InsetPixels * p;
+        const auto printed = recording::printedLine(log[nextPrint(outlineLine[i])]);
+        const std::string cell = "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" +
+                                 printed->text + "\" " + printed->font;
+        if (value.isNumber()) {
+            const ShownNumber expected = expectedNumber(twin.printer(), fullText, limit);
+            const std::string font =
+                expected.size == 10.0f ? std::string() : recording::number(expected.size);
+            ZP_FUZZ_CHECK(printed->text == expected.text && printed->font == font,
+                          cell + ", expected \"" + expected.text + "\" " + font);
+            continue;
+        }
         const std::string expected = expectedFit(twin.printer(), fullText, limit);
-        ZP_FUZZ_CHECK(nextText(outlineLine[i]) == expected,
-                      "cell " + std::to_string(r) + "," + std::to_string(c) + " shows \"" +
-                          nextText(outlineLine[i]) + "\", expected \"" + expected + "\"");
+        ZP_FUZZ_CHECK(printed->text == expected, cell + ", expected \"" + expected + "\"");
     }
 }
 
