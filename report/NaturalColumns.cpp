@@ -30,15 +30,15 @@ std::vector<double> textMinima(const std::vector<ReportColumn>& columns, const T
     return minima;
 }
 
-// Each column's pixels at pixelTwips, in whole twips, no narrower than its text minimum times
-// textScale and the insets.
+// Each column's pixels at pixelTwips, in whole twips, wider than its text minimum times textScale
+// and the insets (a text fits only a room wider than itself, so that its caption shows whole).
 std::vector<double> widthsOf(const std::vector<ReportColumn>& columns, double pixelTwips,
                              const std::vector<double>& minima, double textScale, double insets) {
     std::vector<double> widths;
     widths.reserve(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
         widths.push_back(
-            std::max(std::round(columns[i].width * pixelTwips), std::ceil(minima[i] * textScale + insets)));
+            std::max(std::round(columns[i].width * pixelTwips), std::floor(minima[i] * textScale + insets) + 1));
     return widths;
 }
 

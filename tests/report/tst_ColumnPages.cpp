@@ -134,7 +134,7 @@ private slots:
             << "A100-200 B200-300 C300-400 D400-1100";
         QTest::newRow("never narrower than the caption or a W, with the insets")
             << natural << QList<int>{1, 0, 3} << 10.0 << 0 << QStringList{"Caption", "", "C"}
-            << "Caption100-190 _190-220 C220-250";
+            << "Caption100-191 _191-222 C222-253";
         QTest::newRow("the page's width: every column scaled onto one page, no keys")
             << ReportOptions::Width::FitPage << QList<int>{40, 40, 40, 40} << 10.0 << 1 << QStringList{}
             << "A100-350 B350-600 C600-850 D850-1100";
