@@ -37,8 +37,8 @@ std::vector<double> widthsOf(const std::vector<ReportColumn>& columns, double pi
     std::vector<double> widths;
     widths.reserve(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
-        widths.push_back(
-            std::max(std::round(columns[i].width * pixelTwips), std::floor(minima[i] * textScale + insets) + 1));
+        widths.push_back(std::max(std::round(columns[i].width * pixelTwips),
+                                  std::floor(minima[i] * textScale + insets) + 1));
     return widths;
 }
 
