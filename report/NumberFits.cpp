@@ -65,15 +65,18 @@ std::string NumberFits::warning(const PagePlan& plan, GridSource& grid) const {
         columns += count++ == 0 ? "" : "; ";
         columns += columnName(grid.columnHeader(source), i + 1);
         if (counts.smaller > 0)
-            columns += " " + std::to_string(counts.smaller) + " printed smaller";
+            columns.append(" ").append(std::to_string(counts.smaller)).append(" printed smaller");
         if (counts.marks > 0)
-            columns += std::string(counts.smaller > 0 ? "," : "") + " " + std::to_string(counts.marks) +
-                       " shown as ###";
+            columns.append(counts.smaller > 0 ? ", " : " ")
+                .append(std::to_string(counts.marks))
+                .append(" shown as ###");
     }
     if (count == 0)
         return {};
-    return "Numbers wider than their cells: " + columns + ". Widen " +
-           (count == 1 ? "this column" : "these columns") + " or print in landscape.";
+    return std::string("Numbers wider than their cells: ")
+        .append(columns)
+        .append(count == 1 ? ". Widen this column" : ". Widen these columns")
+        .append(" or print in landscape.");
 }
 
 } // namespace zp
