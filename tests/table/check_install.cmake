@@ -4,7 +4,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/../support/CheckInstall.cmake")
 zp_install_fresh("${BUILD_DIR}" "${PREFIX}")
 set(binary "${PREFIX}/${BINDIR}/zorvaneprint-table")
-set(page "${PREFIX}/${MANDIR}/man1/zorvaneprint-table.1")
+set(page "${PREFIX}/${MANDIR}/man1/zorvaneprint-table.1.gz")
 zp_expect_installed("${binary}" "${page}")
 find_program(MAN man)
 if(MAN)
