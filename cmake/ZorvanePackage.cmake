@@ -44,6 +44,22 @@ function(zp_public_library target)
           FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ZorvanePrint_Development)
   set_property(GLOBAL PROPERTY ZP_PACKAGE_PUBLIC ${target})
   set_property(GLOBAL PROPERTY ZP_PACKAGE_PUBLIC_OUTPUT ${output})
+
+  if(BUILD_SHARED_LIBS AND ZP_STATIC_ARCHIVE)
+    # The same code as a static archive beside the shared library, as a distribution's development
+    # package ships both: the engine's objects as built for the shared library (a static link
+    # resolves hidden symbols as well), the library's own sources once more. Not exported: the
+    # CMake package names the shared library; pkg-config --static gives what the archive needs.
+    add_library(${target}_archive STATIC ${P_SOURCES} ${objects})
+    if(bundled)
+      add_dependencies(${target}_archive ${bundled})
+    endif()
+    target_include_directories(${target}_archive PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+    target_compile_definitions(${target}_archive PRIVATE ZORVANEPRINT_BUILDING)
+    set_target_properties(${target}_archive PROPERTIES OUTPUT_NAME ${output} POSITION_INDEPENDENT_CODE ON)
+    install(TARGETS ${target}_archive ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ZorvanePrint_Development)
+    set_property(GLOBAL PROPERTY ZP_PACKAGE_ARCHIVE ${target}_archive)
+  endif()
 endfunction()
 
 # Called once, after every library was declared.
@@ -52,8 +68,12 @@ function(zp_package_finish)
   get_property(output GLOBAL PROPERTY ZP_PACKAGE_PUBLIC_OUTPUT)
   # What the bundled libraries link from outside (Qt, which brings the threads; libcups; HarfBuzz's
   # subsetter; libdeflate); never those libraries themselves, whose objects the public library holds.
-  target_link_libraries(${public} PUBLIC Qt6::Widgets Qt6::PrintSupport
-                        PRIVATE Qt6::Gui Qt6::Core Cups::Cups harfbuzz-subset harfbuzz deflate)
+  set(outside Qt6::Gui Qt6::Core Cups::Cups harfbuzz-subset harfbuzz deflate)
+  target_link_libraries(${public} PUBLIC Qt6::Widgets Qt6::PrintSupport PRIVATE ${outside})
+  get_property(archive GLOBAL PROPERTY ZP_PACKAGE_ARCHIVE)
+  if(archive)
+    target_link_libraries(${archive} PRIVATE Qt6::Widgets Qt6::PrintSupport ${outside})
+  endif()
 
   install(EXPORT ZorvanePrintTargets NAMESPACE ZorvanePrint:: DESTINATION ${ZP_PACKAGE_CMAKEDIR}
           COMPONENT ZorvanePrint_Development)
