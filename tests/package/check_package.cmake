@@ -5,26 +5,19 @@
 # -DLIBDIR=... -DINCLUDEDIR=... (as GNUInstallDirs gives them)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "${shown}\nfailed (${result}):\n${out}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/CheckInstall.cmake")
 
 # The library built the other way than BUILD_DIR built it: only the library, and installed as a
 # packager installs a library package (its runtime and development components).
 function(build_other_kind shared prefix)
   set(tree "${WORK_DIR}/other-build")
-  run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${tree}" -G Ninja "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+  zp_run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${tree}" -G Ninja "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
       "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}" "-DBUILD_SHARED_LIBS=${shared}"
       "-DZP_SANITIZE=${SANITIZE}" -DZP_BUILD_TESTS=OFF -DZP_BUILD_EXAMPLES=OFF)
-  run("${CMAKE_COMMAND}" --build "${tree}" --target ZorvanePrint --parallel 4)
+  zp_run("${CMAKE_COMMAND}" --build "${tree}" --target ZorvanePrint --parallel 4)
   file(REMOVE_RECURSE "${prefix}")
   foreach(component IN ITEMS ZorvanePrint_Runtime ZorvanePrint_Development)
-    run("${CMAKE_COMMAND}" --install "${tree}" --prefix "${prefix}" --component ${component})
+    zp_run("${CMAKE_COMMAND}" --install "${tree}" --prefix "${prefix}" --component ${component})
   endforeach()
 endfunction()
 
@@ -70,13 +63,13 @@ function(check_installed prefix shared)
   endif()
 
   if(shared)
-    run(readelf -d "${lib}/libzorvaneprint.so")
-    if(NOT run_output MATCHES "Library soname: \\[libzorvaneprint\\.so\\.1\\]")
-      message(FATAL_ERROR "no SONAME libzorvaneprint.so.1:\n${run_output}")
+    zp_run(readelf -d "${lib}/libzorvaneprint.so")
+    if(NOT zp_run_output MATCHES "Library soname: \\[libzorvaneprint\\.so\\.1\\]")
+      message(FATAL_ERROR "no SONAME libzorvaneprint.so.1:\n${zp_run_output}")
     endif()
     # Of our own code, only the public API is visible to applications.
-    run(nm -DC --defined-only "${lib}/libzorvaneprint.so")
-    string(REPLACE "\n" ";" symbols "${run_output}")
+    zp_run(nm -DC --defined-only "${lib}/libzorvaneprint.so")
+    string(REPLACE "\n" ";" symbols "${zp_run_output}")
     foreach(symbol IN LISTS symbols)
       if(symbol MATCHES "zp::" AND NOT symbol MATCHES " zp::(printTable\\(|PrintResult::)")
         message(FATAL_ERROR "exported although private: ${symbol}")
@@ -100,32 +93,32 @@ function(check_consumers prefix name)
   file(APPEND "${all}" "int main() { return 0; }\n")
 
   # find_package, the way a CMake application uses it.
-  run("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${work}/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  zp_run("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${work}/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
       "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DALL_HEADERS=${all}")
-  run("${CMAKE_COMMAND}" --build "${work}/cmake")
-  run("${work}/cmake/zp_consumer" "${work}/cmake.pdf")
-  message(STATUS "${name}: find_package consumer: ${run_output}")
+  zp_run("${CMAKE_COMMAND}" --build "${work}/cmake")
+  zp_run("${work}/cmake/zp_consumer" "${work}/cmake.pdf")
+  message(STATUS "${name}: find_package consumer: ${zp_run_output}")
 
   # The example, built like any outside application.
-  run("${CMAKE_COMMAND}" -S "${EXAMPLE_DIR}" -B "${work}/example" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  zp_run("${CMAKE_COMMAND}" -S "${EXAMPLE_DIR}" -B "${work}/example" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
       "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
-  run("${CMAKE_COMMAND}" --build "${work}/example")
-  run("${work}/example/zorvaneprint-sqltable" --help)
+  zp_run("${CMAKE_COMMAND}" --build "${work}/example")
+  zp_run("${work}/example/zorvaneprint-sqltable" --help)
 
   # pkg-config, the way any other build uses it; the program finds a shared library as an
   # installed one is found, on the loader's path.
   set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
   find_program(PKG_CONFIG pkg-config REQUIRED)
-  run("${PKG_CONFIG}" --cflags --libs zorvaneprint)
-  string(STRIP "${run_output}" flags)
+  zp_run("${PKG_CONFIG}" --cflags --libs zorvaneprint)
+  string(STRIP "${zp_run_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
   separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
-  run("${CXX}" -std=c++20 ${extra} -o "${work}/pkgconfig_consumer" "${CONSUMER_DIR}/consumer.cpp" ${flags})
+  zp_run("${CXX}" -std=c++20 ${extra} -o "${work}/pkgconfig_consumer" "${CONSUMER_DIR}/consumer.cpp" ${flags})
   set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
-  run("${work}/pkgconfig_consumer" "${work}/pkgconfig.pdf")
+  zp_run("${work}/pkgconfig_consumer" "${work}/pkgconfig.pdf")
   unset(ENV{LD_LIBRARY_PATH})
-  message(STATUS "${name}: pkg-config consumer: ${run_output}")
+  message(STATUS "${name}: pkg-config consumer: ${zp_run_output}")
 endfunction()
 
 if(SHARED)
@@ -140,7 +133,7 @@ endif()
 
 set(prefix "${WORK_DIR}/install-${this_kind}")
 file(REMOVE_RECURSE "${prefix}")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+zp_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 # The whole install also holds the programs; of the library, the same as a library package.
 file(REMOVE_RECURSE "${prefix}/bin" "${prefix}/share")
 check_installed("${prefix}" ${SHARED})

@@ -19,3 +19,14 @@ function(zp_expect_installed)
     endif()
   endforeach()
 endfunction()
+
+# zp_run(<command> <argument>...): runs the command, failing with it and its output unless it
+# succeeds; its output (standard output and error) is left in zp_run_output.
+function(zp_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "${shown}\nfailed (${result}):\n${out}")
+  endif()
+  set(zp_run_output "${out}" PARENT_SCOPE)
+endfunction()
