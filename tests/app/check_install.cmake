@@ -1,8 +1,8 @@
 # Installs the build into a scratch prefix and checks that a Linux desktop finds everything where
-# it looks: the binary, the .desktop entry, the AppStream metainfo and the hicolor icons, and
-# that the entry and the metainfo pass their validators.
+# it looks: the binary and its manual page, the .desktop entry, the AppStream metainfo and the
+# hicolor icons, and that the entry and the metainfo pass their validators.
 # -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -DAPP_ID=<desktop id> -DBINDIR=... -DDATADIR=...
-# (the last two as GNUInstallDirs gives them)
+# -DMANDIR=... (the last three as GNUInstallDirs gives them)
 include("${CMAKE_CURRENT_LIST_DIR}/../support/CheckInstall.cmake")
 zp_install_fresh("${BUILD_DIR}" "${PREFIX}")
 
@@ -16,6 +16,7 @@ foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${share}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png")
 endforeach()
 zp_expect_installed(${expected})
+zp_expect_manual_page("${PREFIX}/${MANDIR}/man1/zorvaneprint.1.gz")
 execute_process(COMMAND test -x "${PREFIX}/${BINDIR}/zorvaneprint" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed binary is not executable")

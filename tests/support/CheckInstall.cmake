@@ -30,3 +30,16 @@ function(zp_run)
   endif()
   set(zp_run_output "${out}" PARENT_SCOPE)
 endfunction()
+
+# zp_expect_manual_page(<page>): the page is installed and formats without warnings.
+function(zp_expect_manual_page page)
+  zp_expect_installed("${page}")
+  find_program(MAN man)
+  if(MAN)
+    execute_process(COMMAND "${MAN}" --warnings -l "${page}" RESULT_VARIABLE result OUTPUT_QUIET
+                    ERROR_VARIABLE warnings)
+    if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+      message(FATAL_ERROR "${page} does not format cleanly: ${warnings}")
+    endif()
+  endif()
+endfunction()
