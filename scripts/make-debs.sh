@@ -4,6 +4,7 @@
 # checks them with lintian when it is installed (scripts/packages-test.txt has it).
 #   bash scripts/make-debs.sh [output folder]        (default: build/debs/packages)
 # ZP_DEBS_BUILD_DIR names the build folder (default build/debs), ZP_DEBS_JOBS the build's jobs.
+# Needs, beside what building needs (scripts/packages.txt), Debian's dpkg-dev and file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZP_DEBS_BUILD_DIR:-$root/build/debs}"
