@@ -11,9 +11,15 @@ set(ZP_DEB_MAINTAINER "${ZP_DEB_VENDOR} <dev@zorvaneprint.org>")
 set(ZP_DEB_SOURCE zorvaneprint)
 set(ZP_DEB_RELEASE 1)
 set(ZP_DEB_VERSION "${PROJECT_VERSION}-${ZP_DEB_RELEASE}")
-# The release this version is, as the AppStream metainfo dates it.
-set(ZP_DEB_DATE "Tue, 22 Dec 2026 00:00:00 +0000")
-set(ZP_DEB_COPYRIGHT_YEAR 2026)
+# The changelog's date is this version's release as the AppStream metainfo dates it.
+file(READ ${PROJECT_SOURCE_DIR}/app/desktop/org.zorvaneprint.ZorvanePrint.metainfo.xml zp_metainfo)
+string(REPLACE "." "\\." zp_version_pattern "${PROJECT_VERSION}")
+if(NOT zp_metainfo MATCHES "<release version=\"${zp_version_pattern}\" date=\"(([0-9]+)-[0-9]+-[0-9]+)\"")
+  message(FATAL_ERROR "the AppStream metainfo dates no release ${PROJECT_VERSION}")
+endif()
+set(ZP_DEB_COPYRIGHT_YEAR ${CMAKE_MATCH_2})
+execute_process(COMMAND date -u -R -d ${CMAKE_MATCH_1} OUTPUT_VARIABLE ZP_DEB_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
 set(ZP_DEB_RUNTIME "lib${ZP_DEB_SOURCE}${PROJECT_VERSION_MAJOR}")
 
 # component -> package name, section
