@@ -10,11 +10,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZP_DEBS_BUILD_DIR:-$root/build/debs}"
 out="${1:-$build/packages}"
 # Debian's own build flags (hardening, paths kept out of the binaries), as a package's build has
-# them; CMake reads no CPPFLAGS, so they go with the compiler's.
-eval "$(dpkg-buildflags --export=sh)"
-export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
+# them, without -g: no debug symbol package is made, and CPack strips programs and shared
+# libraries but not the static archive. Given on every run, as CMake reads the environment's
+# flags only on a build folder's first one; CMake reads no CPPFLAGS, so they go with the compiler's.
+eval "$(DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --export=sh)"
 # /usr at configure time, so that the libraries go where Debian's loader looks (lib/<multiarch>).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS" \
   -DBUILD_SHARED_LIBS=ON -DZP_STATIC_ARCHIVE=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j "${ZP_DEBS_JOBS:-$(nproc)}"
 rm -rf "$build/cpack"

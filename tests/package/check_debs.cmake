@@ -83,6 +83,15 @@ endforeach()
 set(lib "${root}/usr/lib/${MULTIARCH}")
 set(ENV{LD_LIBRARY_PATH} "${lib}")
 
+# No debug information is shipped (no debug symbol package is made): programs, library, archive.
+foreach(binary IN ITEMS bin/zorvaneprint bin/zorvaneprint-table lib/${MULTIARCH}/libzorvaneprint.so.${VERSION}
+                        lib/${MULTIARCH}/libzorvaneprint.a)
+  zp_run(readelf -S -W "${root}/usr/${binary}")
+  if(zp_run_output MATCHES "\\.debug_")
+    message(FATAL_ERROR "${binary} holds debug information")
+  endif()
+endforeach()
+
 # The table tool: its version, and a small CSV printed to PDF.
 zp_run("${root}/usr/bin/zorvaneprint-table" --version)
 if(NOT zp_run_output MATCHES "${VERSION}")
