@@ -9,21 +9,22 @@
 
 namespace zp {
 
-ApplicationAssembly::ApplicationAssembly(MessageBox& messages)
-    : ApplicationAssembly(messages, std::make_unique<QtPrinterCatalog>()) {}
+ApplicationAssembly::ApplicationAssembly(MessageBox& messages, QSettings* settings)
+    : ApplicationAssembly(messages, std::make_unique<QtPrinterCatalog>(), settings) {}
 
-ApplicationAssembly::ApplicationAssembly(MessageBox& messages, const QString& pdfFolder)
-    : ApplicationAssembly(messages, std::make_unique<QtPrinterCatalog>(pdfFolder)) {}
+ApplicationAssembly::ApplicationAssembly(MessageBox& messages, const QString& pdfFolder, QSettings* settings)
+    : ApplicationAssembly(messages, std::make_unique<QtPrinterCatalog>(pdfFolder), settings) {}
 
-ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterCatalog> catalog)
+ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<QtPrinterCatalog> catalog,
+                                         QSettings* settings)
     : catalog_(std::move(catalog))
     , dialogs_(*catalog_, messages)
     , printing_(*catalog_, messages, dialogs_)
     , window_(
           printing_, catalog_->screen(), messages,
           [this](const std::string& title) { catalog_->setJobName(title); },
-          [this](GridComponent& grid, const std::string& title) {
-              return previewReport(*catalog_, grid, title);
+          [this](GridComponent& grid, const std::string& title, const ReportOptions& options) {
+              return previewReport(*catalog_, grid, title, options);
           },
           [this] {
               QStringList told;
@@ -33,7 +34,8 @@ ApplicationAssembly::ApplicationAssembly(MessageBox& messages, std::unique_ptr<Q
               for (const std::string& warning : printing_.takeWarnings())
                   told << QString::fromStdString(warning);
               return told.join(QLatin1Char(' '));
-          }) {
+          },
+          [this](const std::optional<PaperSpec>& paper) { catalog_->setPaper(paper); }, settings) {
     // The window answers its user while the print server is asked.
     catalog_->setServerWait(&printing_.serverWait());
 }

@@ -11,6 +11,7 @@
 #include "platform/widgets/ZorvaneGrid.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -41,10 +43,26 @@ constexpr int ClientWidthTwips = 6840;
 constexpr int ClientHeightTwips = 4590;
 constexpr std::int32_t SampleRows = 120;
 
+// "A4 (210 x 297 mm)", "Letter (8.5 x 11 in)": as the paper is known where it is sold.
+QString paperCaption(const NamedPaper& paper) {
+    const QString name = QString::fromLatin1(paper.name.data(), qsizetype(paper.name.size()));
+    if (paper.mediaName.starts_with("iso_"))
+        return QStringLiteral("%1 (%2 \u00d7 %3 mm)")
+            .arg(name.toUpper())
+            .arg(paper.widthMm, 0, 'g', 4)
+            .arg(paper.heightMm, 0, 'g', 4);
+    constexpr double MmPerInch = 25.4;
+    return QStringLiteral("%1%2 (%3 \u00d7 %4 in)")
+        .arg(name.left(1).toUpper(), name.mid(1))
+        .arg(paper.widthMm / MmPerInch, 0, 'g', 3)
+        .arg(paper.heightMm / MmPerInch, 0, 'g', 3);
+}
+
 } // namespace
 
 MainWindow::MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messages, JobNamer nameJob,
-                       PreviewMaker makePreview, ReportWarnings takeWarnings)
+                       PreviewMaker makePreview, ReportWarnings takeWarnings, PaperChooser choosePaper,
+                       QSettings* settings)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint)
@@ -54,6 +72,9 @@ MainWindow::MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messa
     , nameJob_(std::move(nameJob))
     , makePreview_(std::move(makePreview))
     , takeWarnings_(std::move(takeWarnings))
+    , choosePaper_(std::move(choosePaper))
+    , settings_(settings)
+    , choices_(settings != nullptr ? ReportChoices::read(*settings) : ReportChoices{})
     , placement_(screen) {
     setObjectName(QStringLiteral("frmPrintGridDemo"));
     setWindowTitle(QStringLiteral("Print Grid Demo"));
@@ -243,6 +264,87 @@ void MainWindow::createMenus() {
     defaultLayoutAction_->setObjectName(QStringLiteral("mnuColDefaults"));
     connect(defaultLayoutAction_, &QAction::triggered, this,
             [this] { guarded([this] { defaultLayoutTriggered(); }); });
+
+    createReportMenu();
+}
+
+void MainWindow::createReportMenu() {
+    reportMenu_ = menuBar()->addMenu(QStringLiteral("&Report"));
+    reportMenu_->setObjectName(QStringLiteral("mnuReport"));
+    const auto addItem = [this](QMenu* menu, const QString& caption, const QString& name) {
+        QAction* item = menu->addAction(caption);
+        item->setObjectName(name);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this] { guarded([this] { reportChoiceTriggered(); }); });
+        return item;
+    };
+    headerEveryPageAction_ =
+        addItem(reportMenu_, QStringLiteral("&Header on Every Page"), QStringLiteral("mnuReportHeader"));
+    pageOfAction_ = addItem(reportMenu_, QStringLiteral("Page N &of M"), QStringLiteral("mnuReportPageOf"));
+    wrapAction_ = addItem(reportMenu_, QStringLiteral("&Wrap Long Texts"), QStringLiteral("mnuReportWrap"));
+    reportMenu_->addSeparator()->setObjectName(QStringLiteral("mnuReportSep1"));
+    auto* widths = new QActionGroup(reportMenu_);
+    fitWidthAction_ =
+        addItem(reportMenu_, QStringLiteral("&Fit to Page Width"), QStringLiteral("mnuReportFitWidth"));
+    naturalWidthsAction_ =
+        addItem(reportMenu_, QStringLiteral("&Natural Widths"), QStringLiteral("mnuReportNaturalWidths"));
+    widths->addAction(fitWidthAction_);
+    widths->addAction(naturalWidthsAction_);
+
+    // The papers a report is printed on by name; a printer that cannot take one prints on its
+    // own as its server decides.
+    if (choosePaper_) {
+        reportMenu_->addSeparator()->setObjectName(QStringLiteral("mnuReportSep2"));
+        QMenu* paper = reportMenu_->addMenu(QStringLiteral("&Paper"));
+        paper->setObjectName(QStringLiteral("mnuReportPaper"));
+        papers_ = new QActionGroup(paper);
+        addItem(paper, QStringLiteral("The &Printer's Own"), QStringLiteral("mnuReportPaperPrinter"))
+            ->setActionGroup(papers_);
+        paper->addSeparator();
+        for (const NamedPaper& named : NamedPapers) {
+            const QString name = QString::fromLatin1(named.name.data(), qsizetype(named.name.size()));
+            QAction* item = addItem(paper, paperCaption(named), QStringLiteral("mnuReportPaper_") + name);
+            item->setData(name);
+            item->setActionGroup(papers_);
+        }
+    }
+    updateReportMenu();
+}
+
+void MainWindow::updateReportMenu() {
+    headerEveryPageAction_->setChecked(choices_.headerBand == ReportOptions::HeaderBand::EveryPage);
+    pageOfAction_->setChecked(choices_.pageNumbers == ReportOptions::PageNumbers::PageNOfM);
+    wrapAction_->setChecked(choices_.textOverflow == ReportOptions::TextOverflow::Wrap);
+    fitWidthAction_->setChecked(choices_.width != ReportOptions::Width::Natural);
+    naturalWidthsAction_->setChecked(choices_.width == ReportOptions::Width::Natural);
+    if (papers_ != nullptr)
+        for (QAction* item : papers_->actions())
+            item->setChecked(item->data().toString() == choices_.paper);
+}
+
+void MainWindow::reportChoiceTriggered() {
+    // The items' marks are the choices: read them all, so that each item has one meaning.
+    choices_.headerBand = headerEveryPageAction_->isChecked() ? ReportOptions::HeaderBand::EveryPage
+                                                              : ReportOptions::HeaderBand::FirstPage;
+    choices_.pageNumbers =
+        pageOfAction_->isChecked() ? ReportOptions::PageNumbers::PageNOfM : ReportOptions::PageNumbers::PageN;
+    choices_.textOverflow =
+        wrapAction_->isChecked() ? ReportOptions::TextOverflow::Wrap : ReportOptions::TextOverflow::Shorten;
+    choices_.width =
+        naturalWidthsAction_->isChecked() ? ReportOptions::Width::Natural : ReportOptions::Width::FitPage;
+    if (papers_ != nullptr && papers_->checkedAction() != nullptr)
+        choices_.paper = papers_->checkedAction()->data().toString();
+    if (settings_ != nullptr) {
+        choices_.write(*settings_);
+        settings_->sync();
+    }
+}
+
+void MainWindow::beforeReport(const std::string& title) {
+    if (nameJob_)
+        nameJob_(title);
+    if (choosePaper_)
+        choosePaper_(choices_.paperSpec());
 }
 
 void MainWindow::createKeys() {
@@ -308,9 +410,8 @@ void MainWindow::printClicked() {
     if (printing_.printing())
         return;
     const std::string title = titleEdit_->text().toStdString();
-    if (nameJob_)
-        nameJob_(title);
-    const bool printed = printing_.printGrid(*grid_, title);
+    beforeReport(title);
+    const bool printed = printing_.printGrid(*grid_, title, choices_.options());
     if (afterPrinting_ == AfterPrinting::Close) {
         afterPrinting_ = AfterPrinting::StayOpen;
         close();
@@ -355,10 +456,10 @@ void MainWindow::printPreviewTriggered() {
     if (!makePreview_ || printing_.printing())
         return;
     const std::string title = titleEdit_->text().toStdString();
-    if (nameJob_)
-        nameJob_(title);
-    // Laid out only: each page is painted when it comes into view.
-    std::unique_ptr<PreviewPages> pages = makePreview_(*grid_, title);
+    beforeReport(title);
+    // Laid out only: each page is painted when it comes into view. The preview is modal: the
+    // Report menu's next choice shows in the next one.
+    std::unique_ptr<PreviewPages> pages = makePreview_(*grid_, title, choices_.options());
     if (!pages)
         return; // the report has shown its failure
     bool printRequested = false;

@@ -4,6 +4,7 @@
 #include "platform/widgets/QtMessageBox.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +64,8 @@ int main(int argc, char* argv[]) {
 
     zp::DBusNotifier notifier; // first: the device borrows it; it reaches the bus in the background
     zp::QtMessageBox messages;
-    zp::ApplicationAssembly application(messages);
+    QSettings settings; // the user's, under the organisation and application names above
+    zp::ApplicationAssembly application(messages, &settings);
     application.setNotifier(notifier);
     application.window().show();
     return app.exec();

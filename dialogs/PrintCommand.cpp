@@ -75,7 +75,7 @@ std::vector<std::string> PrintCommand::takeWarnings() {
     return std::exchange(warnings_, {});
 }
 
-bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
+bool PrintCommand::printGrid(GridComponent& grid, const std::string& title, const ReportOptions& options) {
     if (printing_)
         return false;
     bool printRequested = false;
@@ -88,7 +88,7 @@ bool PrintCommand::printGrid(GridComponent& grid, const std::string& title) {
     } // No dialog exists while the report prints.
     if (!printRequested)
         return false;
-    return printReport(grid, title);
+    return printReport(grid, title, options);
 }
 
 bool PrintCommand::printReport(GridComponent& grid, const std::string& title, const ReportOptions& options) {

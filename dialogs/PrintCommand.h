@@ -34,9 +34,11 @@ public:
     PrintCommand(const PrintCommand&) = delete;
     PrintCommand& operator=(const PrintCommand&) = delete;
 
-    // Asks for printer, orientation and copies in a new dialog and prints only after Print; the
-    // dialog is gone before the report starts. False when cancelled, else the report's result.
-    bool printGrid(GridComponent& grid, const std::string& title);
+    // Asks for printer, orientation and copies in a new dialog and prints only after Print, shaped
+    // by the options; the dialog is gone before the report starts. False when cancelled, else the
+    // report's result.
+    bool printGrid(GridComponent& grid, const std::string& title,
+                   const ReportOptions& options = windowReport());
 
     // Prints the visible columns of the grid on the current printer, shaped by the options (the
     // window's report by default). True when the document was finished; false after a failure,

@@ -29,6 +29,7 @@ QtPrinterCatalog::QtPrinterCatalog(const QString& pdfFolder)
     : startup_(std::make_unique<CupsQueueListing>(CupsQueueListing::Wanted::NamesAndDefault)) {
     context_.pdfFolder = pdfFolder;
     printer_ = std::make_unique<QtPrinter>(context_, pdfSetup());
+    printersPaper_ = pdfSetup().paper;
     // What an earlier run killed mid-print left behind.
     ScratchFiles::removeStale(QDir::tempPath(), ScratchFiles::Folder::Temporary);
     if (!pdfFolder.isEmpty())
@@ -46,11 +47,23 @@ void QtPrinterCatalog::settleDefault(std::chrono::steady_clock::time_point deadl
     }
     if (found && found->defaultQueue) {
         const CupsConnection::Queue& queue = *found->defaultQueue;
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
+        becomePrinter({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
     }
 }
 
 QtPrinterCatalog::~QtPrinterCatalog() = default;
+
+void QtPrinterCatalog::becomePrinter(QtPrinter::Setup setup) {
+    printersPaper_ = setup.paper;
+    printer_->reset(std::move(setup));
+    if (paper_)
+        printer_->setPaper(*paper_);
+}
+
+void QtPrinterCatalog::setPaper(const std::optional<PaperSpec>& paper) {
+    paper_ = paper;
+    printer_->setPaper(paper ? *paper : printersPaper_);
+}
 
 void QtPrinterCatalog::setJobName(std::string_view name) {
     context_.jobName.assign(name);
@@ -178,7 +191,7 @@ QtPrinter& QtPrinterCatalog::printer() {
 void QtPrinterCatalog::setPrinter(const PrinterInfo& info) {
     startup_.reset(); // the user's choice wins over a default that comes late
     if (info.deviceName == PdfPrinterName) {
-        printer_->reset(pdfSetup());
+        becomePrinter(pdfSetup());
         return;
     }
     CupsConnection cups;
@@ -186,7 +199,7 @@ void QtPrinterCatalog::setPrinter(const PrinterInfo& info) {
     std::string reason;
     switch (cups.queue(info.deviceName, queue, reason)) {
     case CupsConnection::Lookup::Found:
-        printer_->reset({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
+        becomePrinter({queue.name, QtPrinter::Kind::CupsQueue, queue.paper, queue.resolution});
         return;
     case CupsConnection::Lookup::NotFound:
         throw failures::printerNotAvailable(info.deviceName);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // The name of the next documents (the report title): the print job's title and the PDF
     // printer's file name. Empty gives "ZorvanePrint report". Outlasts changes of the printer.
     void setJobName(std::string_view name);
+    // The paper of the next documents on every printer made current from now on, in place of
+    // each one's own (QtPrinter::setPaper); none goes back to each printer's own. Outlasts
+    // changes of the printer.
+    void setPaper(const std::optional<PaperSpec>& paper);
     // Told of every saved document and of jobs left waiting in a stopped queue; null for none.
     // Borrowed: it must outlive the device or be unset first.
     void setNotifier(Notifier* notifier);
@@ -66,6 +71,7 @@ private:
     QtPrinter::Setup pdfSetup() const;
     PrinterInfo pdfPrinterInfo(bool systemHasDefault) const;
     void settleDefault(std::chrono::steady_clock::time_point deadline);
+    void becomePrinter(QtPrinter::Setup setup); // with the paper chosen, if any
 
     PrintJobContext context_;
     std::unique_ptr<QtPrinter> printer_;
@@ -75,6 +81,8 @@ private:
     std::chrono::steady_clock::time_point listingStarted_;
     std::vector<PrinterInfo> knownQueues_; // of the last listing that answered
     std::string incomplete_;
+    std::optional<PaperSpec> paper_; // chosen for every printer
+    PaperSpec printersPaper_;        // the current printer's own
 };
 
 } // namespace zp

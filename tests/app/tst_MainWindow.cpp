@@ -20,9 +20,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,17 +37,35 @@ using zp::test::ScriptedDialogs;
 
 namespace {
 
-// The window with recording stand-ins for everything it borrows.
+// The paper in the recording device's terms: its size in twips, the device's resolution.
+RecordingPrinterCatalog::Paper recordingPaper(const std::optional<PaperSpec>& paper) {
+    RecordingPrinterCatalog::Paper recording;
+    if (paper) {
+        recording.widthTwips = std::int32_t(std::lround(paper->widthMm / 25.4 * 1440));
+        recording.heightTwips = std::int32_t(std::lround(paper->heightMm / 25.4 * 1440));
+    }
+    return recording;
+}
+
+// The window with recording stand-ins for everything it borrows; the paper it chooses is the
+// recording device's.
 struct Demo {
-    explicit Demo(float twipsPerPixel = 15) {
+    explicit Demo(float twipsPerPixel = 15, QSettings* settings = nullptr) {
         device.setScreenTwipsPerPixel(twipsPerPixel, twipsPerPixel);
         window = std::make_unique<MainWindow>(
             printing, device.screen(), messages,
             [this](const std::string& title) { jobNames.push_back(title); },
-            [this](GridComponent& grid, const std::string& title) {
+            [this](GridComponent& grid, const std::string& title, const ReportOptions& options) {
                 ++previewsMade;
-                return previewReport(device, grid, title);
-            });
+                previewOptions = options;
+                return previewReport(device, grid, title, options);
+            },
+            MainWindow::ReportWarnings{},
+            [this](const std::optional<PaperSpec>& paper) {
+                papersChosen.push_back(paper ? paper->mediaName : std::string());
+                device.setPaper(recordingPaper(paper));
+            },
+            settings);
     }
 
     template <typename T> T* child(const char* name) const {
@@ -67,6 +88,8 @@ struct Demo {
     PrintCommand printing{device, messages, dialogs};
     std::vector<std::string> jobNames;
     int previewsMade = 0;
+    std::optional<ReportOptions> previewOptions;
+    std::vector<std::string> papersChosen; // media names, "" for the printer's own
     std::unique_ptr<MainWindow> window;
 };
 
@@ -141,6 +164,11 @@ private slots:
     void screenReaderNames();
     void altCOpensColumnsAtOnce_data();
     void altCOpensColumnsAtOnce();
+    void reportChoicesReachPrintAndPreview_data();
+    void reportChoicesReachPrintAndPreview();
+    void reportChoicesSurviveARestart();
+    void keptChoicesNotUnderstoodAreTheDefaults_data();
+    void keptChoicesNotUnderstoodAreTheDefaults();
 };
 
 void tst_MainWindow::startUpGrid() {
@@ -322,7 +350,7 @@ void tst_MainWindow::menus() {
     QStringList bar;
     for (const QAction* action : demo.window->menuBar()->actions())
         bar << action->menu()->objectName() + "|" + action->text();
-    QCOMPARE(bar, (QStringList{"mnuFile|&File", "mnuColS|&Columns"}));
+    QCOMPARE(bar, (QStringList{"mnuFile|&File", "mnuColS|&Columns", "mnuReport|&Report"}));
 
     QCOMPARE(describe(demo.child<QMenu>("mnuFile")),
              (QStringList{"mnuFilePrint|&Print...|", "mnuFilePrintPreview|Print Pre&view...|",
@@ -331,6 +359,20 @@ void tst_MainWindow::menus() {
              (QStringList{"mnuColID|ID|cv", "mnuColName|Name|cv", "mnuColPhone|Phone|cv",
                           "mnuColEmail|Email|cv", "mnuColDescription|Description|cv", "mnuColSep1||-",
                           "mnuColDefaults|&Default Layout|"}));
+    // The window's report as it always was: every choice cleared, widths fitted to the page, the
+    // printer's own paper.
+    QCOMPARE(describe(demo.child<QMenu>("mnuReport")),
+             (QStringList{"mnuReportHeader|&Header on Every Page|c", "mnuReportPageOf|Page N &of M|c",
+                          "mnuReportWrap|&Wrap Long Texts|c", "mnuReportSep1||-",
+                          "mnuReportFitWidth|&Fit to Page Width|cv",
+                          "mnuReportNaturalWidths|&Natural Widths|c", "mnuReportSep2||-", "|&Paper|"}));
+    QCOMPARE(describe(demo.child<QMenu>("mnuReportPaper")),
+             (QStringList{"mnuReportPaperPrinter|The &Printer's Own|cv", "||-",
+                          QString::fromUtf8("mnuReportPaper_a4|A4 (210 \u00d7 297 mm)|c"),
+                          QString::fromUtf8("mnuReportPaper_letter|Letter (8.5 \u00d7 11 in)|c"),
+                          QString::fromUtf8("mnuReportPaper_legal|Legal (8.5 \u00d7 14 in)|c"),
+                          QString::fromUtf8("mnuReportPaper_a3|A3 (297 \u00d7 420 mm)|c"),
+                          QString::fromUtf8("mnuReportPaper_a5|A5 (148 \u00d7 210 mm)|c")}));
     QCOMPARE(demo.action("mnuFilePrint")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     QCOMPARE(demo.action("mnuFilePrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 }
@@ -795,6 +837,194 @@ void tst_MainWindow::altCOpensColumnsAtOnce() {
     QTRY_VERIFY(!columns->isVisible());
     QVERIFY(demo.window->isVisible());
     QCOMPARE(demo.child<QPushButton>("cmdClose")->text(), QStringLiteral("&Close"));
+}
+
+namespace {
+
+// What the Report menu can change of a report, as one line.
+QString shapeOf(const ReportOptions& o) {
+    return QStringLiteral("header %1, numbers %2, overflow %3, width %4, centring %5, pages %6-%7")
+        .arg(int(o.headerBand))
+        .arg(int(o.pageNumbers))
+        .arg(int(o.textOverflow))
+        .arg(int(o.width))
+        .arg(int(o.centring))
+        .arg(o.fromPage)
+        .arg(o.toPage);
+}
+
+// Waits for the preview and closes it.
+void closePreview(QTimer& poll) {
+    if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        preview->reject();
+    }
+}
+
+} // namespace
+
+// Each Report item, as the user clicks it, shapes the printed report exactly as the engine's
+// options say (the log of the window's print is that of the engine given the options, on the
+// paper chosen), and the preview is given the same options on the same paper. The defaults are
+// the window's report as it always was.
+void tst_MainWindow::reportChoicesReachPrintAndPreview_data() {
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("headerBand");
+    QTest::addColumn<int>("pageNumbers");
+    QTest::addColumn<int>("textOverflow");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("paper");   // a named paper, or "" for the printer's own
+    QTest::addColumn<QString>("printed"); // a text only the choice prints
+
+    using O = ReportOptions;
+    const int first = int(O::HeaderBand::FirstPage), every = int(O::HeaderBand::EveryPage);
+    const int pageN = int(O::PageNumbers::PageN), pageOf = int(O::PageNumbers::PageNOfM);
+    const int shorten = int(O::TextOverflow::Shorten), wrap = int(O::TextOverflow::Wrap);
+    const int fit = int(O::Width::FitPage), natural = int(O::Width::Natural);
+    QTest::newRow("nothing chosen") << QStringList{} << first << pageN << shorten << fit << ""
+                                    << "Text \"Name with a ...\"";
+    QTest::newRow("Header on Every Page")
+        << QStringList{"mnuReportHeader"} << every << pageN << shorten << fit << ""
+        << "";
+    QTest::newRow("Page N of M") << QStringList{"mnuReportPageOf"} << first << pageOf << shorten << fit << ""
+                                 << "Text \"Page 1 of ";
+    QTest::newRow("Wrap Long Texts") << QStringList{"mnuReportWrap"} << first << pageN << wrap << fit << ""
+                                     << "Text \"long tail of\"";
+    QTest::newRow("Natural Widths") << QStringList{"mnuReportNaturalWidths"} << first << pageN << shorten
+                                    << natural << ""
+                                    << "";
+    QTest::newRow("Natural, then Fit to Page Width")
+        << QStringList{"mnuReportNaturalWidths", "mnuReportFitWidth"} << first << pageN << shorten << fit
+        << ""
+        << "";
+    QTest::newRow("A5") << QStringList{"mnuReportPaper_a5"} << first << pageN << shorten << fit << "a5"
+                        << "";
+    QTest::newRow("A3, then the printer's own")
+        << QStringList{"mnuReportPaper_a3", "mnuReportPaperPrinter"} << first << pageN << shorten << fit << ""
+        << "";
+    QTest::newRow("every choice at once")
+        << QStringList{"mnuReportHeader", "mnuReportPageOf", "mnuReportWrap", "mnuReportNaturalWidths",
+                       "mnuReportPaper_legal"}
+        << every << pageOf << wrap << natural << "legal"
+        << "Text \"Page 1 of ";
+    QTest::newRow("Header on Every Page twice")
+        << QStringList{"mnuReportHeader", "mnuReportHeader"} << first << pageN << shorten << fit << ""
+        << "";
+}
+
+void tst_MainWindow::reportChoicesReachPrintAndPreview() {
+    QFETCH(QStringList, items);
+    QFETCH(int, headerBand);
+    QFETCH(int, pageNumbers);
+    QFETCH(int, textOverflow);
+    QFETCH(int, width);
+    QFETCH(QString, paper);
+    QFETCH(QString, printed);
+
+    ReportOptions expected = windowReport();
+    expected.headerBand = ReportOptions::HeaderBand(headerBand);
+    expected.pageNumbers = ReportOptions::PageNumbers(pageNumbers);
+    expected.textOverflow = ReportOptions::TextOverflow(textOverflow);
+    expected.width = ReportOptions::Width(width);
+    const std::optional<PaperSpec> expectedPaper =
+        paper.isEmpty() ? std::nullopt : namedPaper(paper.toStdString());
+
+    Demo demo;
+    QVERIFY(demo.showActive());
+    // A text too long for its column: shortened to "Name with a ...", or wrapped onto three lines.
+    demo.grid().setCellValue(0, 1, CellValue::text("Name with a long tail of text"));
+    for (const QString& item : items)
+        demo.action(qPrintable(item))->trigger();
+
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] { closePreview(poll); });
+    poll.start(20);
+    demo.action("mnuFilePrintPreview")->trigger();
+    QTRY_VERIFY(!poll.isActive());
+    QVERIFY(demo.previewOptions.has_value());
+    QCOMPARE(shapeOf(*demo.previewOptions), shapeOf(expected));
+    QCOMPARE(demo.papersChosen.back(), expectedPaper ? expectedPaper->mediaName : std::string());
+
+    demo.device.clearLog();
+    demo.dialogs.answer = ScriptedDialogs::Answer::Print;
+    demo.action("mnuFilePrint")->trigger();
+    QCOMPARE(demo.device.endedDocuments(), 1);
+    QCOMPARE(demo.papersChosen.size(), std::size_t{2});
+    QCOMPARE(demo.papersChosen.back(), expectedPaper ? expectedPaper->mediaName : std::string());
+
+    // The same report from the engine, given the options, on the paper chosen.
+    RecordingPrinterCatalog engine;
+    engine.setPaper(recordingPaper(expectedPaper));
+    RecordingMessageBox engineMessages;
+    ScriptedDialogs engineDialogs;
+    PrintCommand enginePrinting(engine, engineMessages, engineDialogs);
+    QVERIFY(enginePrinting.printReport(demo.grid(), "Zorvane Print Demo", expected));
+    QCOMPARE(demo.device.logText(), engine.logText());
+    if (!printed.isEmpty())
+        QVERIFY2(demo.device.logText().find(printed.toStdString()) != std::string::npos, qPrintable(printed));
+    QVERIFY(demo.messages.messages().empty());
+}
+
+// The choices are the settings': a window made later over the same settings file starts with
+// them, marks and report alike.
+void tst_MainWindow::reportChoicesSurviveARestart() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("zorvaneprint.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        Demo first(15, &settings);
+        for (const char* item : {"mnuReportHeader", "mnuReportPageOf", "mnuReportWrap",
+                                 "mnuReportNaturalWidths", "mnuReportPaper_a3"})
+            first.action(item)->trigger();
+        first.action("mnuReportPageOf")->trigger(); // and changed the mind on this one
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    Demo second(15, &settings);
+    QStringList checked;
+    for (const char* menu : {"mnuReport", "mnuReportPaper"})
+        for (const QAction* item : second.child<QMenu>(menu)->actions())
+            if (item->isChecked())
+                checked << item->objectName();
+    QCOMPARE(checked, (QStringList{"mnuReportHeader", "mnuReportWrap", "mnuReportNaturalWidths",
+                                   "mnuReportPaper_a3"}));
+    const ReportChoices& kept = second.window->reportChoices();
+    QCOMPARE(kept.headerBand, ReportOptions::HeaderBand::EveryPage);
+    QCOMPARE(kept.pageNumbers, ReportOptions::PageNumbers::PageN);
+    QCOMPARE(kept.textOverflow, ReportOptions::TextOverflow::Wrap);
+    QCOMPARE(kept.width, ReportOptions::Width::Natural);
+    QCOMPARE(kept.paper, QStringLiteral("a3"));
+
+    second.dialogs.answer = ScriptedDialogs::Answer::Print;
+    second.action("mnuFilePrint")->trigger();
+    QCOMPARE(second.papersChosen, (std::vector<std::string>{"iso_a3_297x420mm"}));
+}
+
+void tst_MainWindow::keptChoicesNotUnderstoodAreTheDefaults_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a flag not true or false") << "report/headerOnEveryPage"
+                                              << "yes";
+    QTest::newRow("widths of another kind") << "report/widths"
+                                            << "fitPages";
+    QTest::newRow("a paper not known") << "report/paper"
+                                       << "b4";
+    QTest::newRow("a paper's media name") << "report/paper"
+                                          << "iso_a4_210x297mm";
+}
+
+void tst_MainWindow::keptChoicesNotUnderstoodAreTheDefaults() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QSettings settings(folder.filePath(QStringLiteral("zorvaneprint.conf")), QSettings::IniFormat);
+    settings.setValue(key, value);
+    Demo demo(15, &settings);
+    QVERIFY(demo.window->reportChoices() == ReportChoices{});
+    QVERIFY(demo.action("mnuReportFitWidth")->isChecked());
+    QVERIFY(demo.action("mnuReportPaperPrinter")->isChecked());
+    QVERIFY(demo.messages.messages().empty());
 }
 
 QTEST_MAIN(tst_MainWindow)

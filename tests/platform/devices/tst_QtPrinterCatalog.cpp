@@ -320,6 +320,47 @@ private slots:
         QVERIFY(!test::QtPrinterProbe::hasDocument(p)); // asking opens nothing
     }
 
+    // The paper chosen for every printer stays when the printer dialog makes another current, and
+    // none gives each printer its own again.
+    void chosenPaperOutlastsChangesOfPrinter_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("paper");    // "" for none
+        QTest::addColumn<bool>("chosenFirst"); // before the printer is made current
+        QTest::addColumn<bool>("thenNone");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const QString pdf = QString::fromStdString(Pdf);
+        QTest::newRow("pdf, A5 chosen first") << pdf << "a5" << true << false << 8391 << 11906;
+        QTest::newRow("pdf, A5 chosen after") << pdf << "a5" << false << false << 8391 << 11906;
+        QTest::newRow("pdf, A5 then none") << pdf << "a5" << true << true << 11906 << 16838;
+        QTest::newRow("queue, A3 chosen first")
+            << QString(Generic) << "a3" << true << false << 16838 << 23811;
+        QTest::newRow("queue, A3 then none") << QString(Generic) << "a3" << true << true << 11900 << 16840;
+    }
+
+    void chosenPaperOutlastsChangesOfPrinter() {
+        QFETCH(QString, printer);
+        QFETCH(QString, paper);
+        QFETCH(bool, chosenFirst);
+        QFETCH(bool, thenNone);
+        if (printer.toStdString() != Pdf && !requireServer())
+            return;
+        QtPrinterCatalog device(docs_.path());
+        const std::optional<PaperSpec> chosen = namedPaper(paper.toStdString());
+        QVERIFY(chosen.has_value());
+        if (chosenFirst)
+            device.setPaper(chosen);
+        device.setPrinter({Pdf}); // another printer first
+        device.setPrinter({printer.toStdString()});
+        if (!chosenFirst)
+            device.setPaper(chosen);
+        if (thenNone)
+            device.setPaper(std::nullopt);
+        const PageGeometry g = device.printer().pageGeometry();
+        QTEST(g.paperWidth, "width");
+        QTEST(g.paperHeight, "height");
+    }
+
     // A box outline is one device pixel of the printer's own resolution wide, on paper: its
     // vertical edges a pixel across, its horizontal edges a pixel down.
     void outlineIsOneDevicePixel_data() {
