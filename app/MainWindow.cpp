@@ -3,6 +3,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LastColumnFit.h"
 #include "app/SampleGrid.h"
+#include "app/StatusLine.h"
 #include "dialogs/PrintPreviewDialog.h"
 #include "platform/core/CellValue.h"
 #include "platform/core/CheckedMath.h"
@@ -30,7 +31,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTextDocument>
 #include <QUrl>
 #include <cstdint>
 #include <utility>
@@ -90,39 +90,28 @@ MainWindow::MainWindow(PrintCommand& printing, Screen& screen, MessageBox& messa
 void MainWindow::createStatusLine() {
     // Below the client area, so that it covers nothing; always there, so that the window keeps
     // one size.
-    statusLine_ = new QLabel(this);
-    statusLine_->setObjectName(QStringLiteral("statusLine"));
-    statusLine_->setTextFormat(Qt::RichText);
-    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    statusLine_->setFocusPolicy(Qt::NoFocus); // until it has links to reach
+    statusLine_ = new StatusLine(this);
     statusBar()->addWidget(statusLine_, 1);
     statusBar()->setSizeGripEnabled(false);
-    connect(statusLine_, &QLabel::linkActivated, this,
+    connect(statusLine_, &StatusLine::linkActivated, this,
             [this](const QString& link) { guarded([&] { statusLinkActivated(link); }); });
 }
 
 void MainWindow::showSavedFile(const QString& path) {
     const QFileInfo file(path);
     savedFile_ = file.absoluteFilePath();
-    statusLine_->setText(QStringLiteral("Saved %1 in %2 &nbsp; <a href=\"open\">Open</a> &nbsp; "
-                                        "<a href=\"folder\">Show in Folder</a>")
-                             .arg(file.fileName().toHtmlEscaped(),
-                                  QDir::toNativeSeparators(file.absolutePath()).toHtmlEscaped()));
-    // Reached by Tab after the grid.
-    statusLine_->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(grid_, statusLine_);
+    statusLine_->showSavedFile(savedFile_);
+    // The links are reached by Tab after the grid.
+    setTabOrder(grid_, statusLine_->links());
 }
 
 void MainWindow::showStatus(const QString& text) {
     savedFile_.clear();
-    statusLine_->setFocusPolicy(Qt::NoFocus);
-    statusLine_->setText(text.toHtmlEscaped());
+    statusLine_->showText(text);
 }
 
 QString MainWindow::statusText() const {
-    QTextDocument shown;
-    shown.setHtml(statusLine_->text());
-    return shown.toPlainText().simplified();
+    return statusLine_->text().simplified();
 }
 
 void MainWindow::statusLinkActivated(const QString& link) {

@@ -28,6 +28,7 @@ class QSettings;
 
 namespace zp {
 
+class StatusLine;
 class ZorvaneGrid;
 
 // The application's one window: the sample grid, the report title, Print and Close,
@@ -79,10 +80,11 @@ public:
 
     // The status line under the buttons, for what no other place told: "Saved <file> in
     // <folder>" with links that open the file and its folder (for a saved document whose
-    // notification no notification service took), or a report's warning.
+    // notification no notification service took), or a report's warning. It fits the window's
+    // width (see StatusLine).
     void showSavedFile(const QString& path);
     void showStatus(const QString& text);
-    QString statusText() const; // as shown, links as their captions
+    QString statusText() const; // in full, links as their captions
 
 protected:
     // While a report is being sent, asks whether to wait for it or cancel it, and closes once it
@@ -137,7 +139,7 @@ private:
     QPushButton* printButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QLabel* titleLabel_ = nullptr;
-    QLabel* statusLine_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
     QString savedFile_;         // what the status line's links open
     bool warningShown_ = false; // the status line tells the last report's warning
     enum class AfterPrinting { StayOpen, Close };

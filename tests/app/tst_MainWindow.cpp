@@ -12,6 +12,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -169,6 +172,8 @@ private slots:
     void reportChoicesSurviveARestart();
     void keptChoicesNotUnderstoodAreTheDefaults_data();
     void keptChoicesNotUnderstoodAreTheDefaults();
+    void savedFileFitsTheStatusLine_data();
+    void savedFileFitsTheStatusLine();
 };
 
 void tst_MainWindow::startUpGrid() {
@@ -1025,6 +1030,97 @@ void tst_MainWindow::keptChoicesNotUnderstoodAreTheDefaults() {
     QVERIFY(demo.action("mnuReportFitWidth")->isChecked());
     QVERIFY(demo.action("mnuReportPaperPrinter")->isChecked());
     QVERIFY(demo.messages.messages().empty());
+}
+
+namespace {
+
+// For as long as it lives, the application's font is that many times its size.
+class ScaledApplicationFont final {
+public:
+    explicit ScaledApplicationFont(double factor)
+        : saved_(QGuiApplication::font()) {
+        QFont scaled = saved_;
+        scaled.setPointSizeF(saved_.pointSizeF() * factor);
+        QGuiApplication::setFont(scaled);
+    }
+    ~ScaledApplicationFont() { QGuiApplication::setFont(saved_); }
+    ScaledApplicationFont(const ScaledApplicationFont&) = delete;
+    ScaledApplicationFont& operator=(const ScaledApplicationFont&) = delete;
+
+private:
+    QFont saved_;
+};
+
+} // namespace
+
+// After Save as PDF the status line fits the window, at its default width as at twice the font:
+// "Open" and "Show in Folder" whole, the message within the room left beside them, a long name
+// elided in the middle (its start and ".pdf" kept), the full path its tooltip, the window as wide
+// as before.
+void tst_MainWindow::savedFileFitsTheStatusLine_data() {
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<QString>("path");
+    // "whole", "elided", or "fits": whole, or a shorter form its font needs.
+    QTest::addColumn<QString>("shown");
+    const QString shortPath = QStringLiteral("/tmp/a.pdf");
+    const QString longPath =
+        QStringLiteral("/home/someone/Documents/Quarterly figures of every branch office "
+                       "in the northern and the southern region, with notes (2).pdf");
+    QTest::newRow("default font, short") << 1.0 << shortPath << "whole";
+    QTest::newRow("default font, long") << 1.0 << longPath << "elided";
+    QTest::newRow("the demo's title in Documents") << 1.0 << "/home/someone/Documents/Zorvane Print Demo.pdf"
+                                                   << "fits";
+    QTest::newRow("2x font, short") << 2.0 << shortPath << "fits";
+    QTest::newRow("2x font, long") << 2.0 << longPath << "elided";
+}
+
+void tst_MainWindow::savedFileFitsTheStatusLine() {
+    QFETCH(double, fontScale);
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const ScaledApplicationFont font(fontScale);
+    Demo demo;
+    QVERIFY(demo.showActive());
+    const int width = demo.window->width();
+    demo.window->showSavedFile(path);
+
+    auto* line = demo.child<QWidget>("statusLine");
+    auto* message = demo.child<QLabel>("statusMessage");
+    auto* links = demo.child<QLabel>("statusLinks");
+    QTRY_VERIFY(links->isVisible());
+    QTest::qWait(0); // the status line laid out again
+    QCOMPARE(demo.window->width(), width);
+    const QRect linksInWindow(links->mapTo(demo.window.get(), QPoint(0, 0)), links->size());
+    QVERIFY2(demo.window->rect().contains(linksInWindow), "the links reach past the window");
+    QVERIFY2(links->width() >= links->sizeHint().width(), "the links are cut");
+    QVERIFY2(message->geometry().right() < links->geometry().left(), "the message runs under the links");
+    const QString text = message->text();
+    QVERIFY2(message->fontMetrics().horizontalAdvance(text) <= message->contentsRect().width(),
+             qPrintable(text + " is wider than its room"));
+
+    const QFileInfo file(path);
+    const QString full = QStringLiteral("Saved %1 in %2").arg(file.fileName(), file.absolutePath());
+    if (shown == "whole") {
+        QCOMPARE(text, full);
+    } else if (shown == "elided") {
+        QVERIFY2(text.startsWith(QStringLiteral("Saved ") + file.fileName().left(4)), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(".pdf")), qPrintable(text));
+        QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+    } else {
+        QVERIFY2(text == full || text.startsWith(QStringLiteral("Saved ") + file.fileName().left(1)),
+                 qPrintable(text));
+    }
+    QCOMPARE(message->toolTip(), path);
+    QCOMPARE(demo.window->statusText(), full + QStringLiteral(" Open Show in Folder"));
+    QCOMPARE(line->height() > 0, true);
+
+    // Another message takes the links away, and a long one is elided at its end.
+    demo.window->showStatus(QString(300, QLatin1Char('x')));
+    QTRY_VERIFY(!links->isVisible());
+    QTest::qWait(0);
+    QVERIFY(message->text().endsWith(QChar(0x2026)));
+    QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->contentsRect().width());
+    QCOMPARE(demo.window->width(), width);
 }
 
 QTEST_MAIN(tst_MainWindow)
