@@ -38,6 +38,7 @@ class tst_PrintGridEndToEnd : public QObject {
 private slots:
     void printsExactlyTheVisibleColumnsAndEveryRow();
     void previewShowsWhatThenPrints();
+    void reportMenuShapesTheSavedReport();
     void savedFileToldInTheWindowOnlyWithoutANotification_data();
     void savedFileToldInTheWindowOnlyWithoutANotification();
     void charactersNoFontHasAreToldInTheStatusLine();
@@ -278,6 +279,39 @@ void tst_PrintGridEndToEnd::previewShowsWhatThenPrints() {
         else
             QVERIFY2(strayInk(seen.page1, defaultPage1) + strayInk(defaultPage1, seen.page1) > ink / 10,
                      qPrintable(where));
+    }
+}
+
+// The Report menu's choices reach the PDF printer: the paper chosen, whatever printer the dialog
+// picked, the header band on every page and "Page N of M" in every footer.
+void tst_PrintGridEndToEnd::reportMenuShapesTheSavedReport() {
+    Running app;
+    QVERIFY(app.start());
+    for (const char* item : {"mnuReportHeader", "mnuReportPageOf", "mnuReportPaper_a5"})
+        app.window().findChild<QAction*>(QLatin1String(item))->trigger();
+
+    QString problem;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] { answerDialogWhenItOpens(poll, problem); });
+    poll.start(20);
+    QTest::mouseClick(app.window().findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(app.messages.messages().empty());
+
+    const test::PdfFile pdf(app.documents.filePath(QStringLiteral("Zorvane Print Demo.pdf")));
+    const int pages = pdf.pageCount();
+    QVERIFY2(pages >= 3, qPrintable(pdf.lastError()));
+    // On A5 "Phone Mobile" is shortened to "Phone Mob...".
+    const QRegularExpression header(
+        QStringLiteral("^\\s*ID\\s+Name\\s+Phone Mob\\S*\\s+Phone\\s+Email\\s+Description\\s*$"),
+        QRegularExpression::MultilineOption);
+    for (int page = 1; page <= pages; ++page) {
+        const QString where = QStringLiteral("page %1").arg(page);
+        const QSizeF size = pdf.pageSize(page); // A5: 148 x 210 mm
+        QVERIFY2(qAbs(size.width() - 419.5) < 1 && qAbs(size.height() - 595.3) < 1, qPrintable(where));
+        const QString text = pdf.text(page);
+        QVERIFY2(header.match(text).hasMatch(), qPrintable(where + ": no header band"));
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)), qPrintable(where));
     }
 }
 
