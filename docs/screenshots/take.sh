@@ -1,5 +1,5 @@
 #!/bin/sh
-# Retakes window.png, preview.png (File > Print Preview), dialog.png (the printer dialog with no
+# Retakes window.png (with the Report menu open), preview.png (File > Print Preview), dialog.png (the printer dialog with no
 # print server) and report-page1.png from a built
 # zorvaneprint under a private Xvfb server.
 # Needs xvfb-run, openbox, xdotool, ImageMagick (import, convert), xwininfo and pdftoppm.
@@ -12,7 +12,11 @@ if [ "${1:-}" = "--inside" ]; then
   "$binary" >/dev/null 2>&1 &
   app=$!
   sleep 4
+  xdotool key alt+r
+  sleep 1
   shoot "Print Grid Demo" window.png
+  xdotool key Escape
+  sleep 1
   xdotool key ctrl+shift+p
   sleep 4
   shoot "Print Preview" preview.png

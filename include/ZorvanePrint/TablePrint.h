@@ -58,7 +58,22 @@ struct ZORVANEPRINT_EXPORT PrintResult {
 // every row, its texts as the standard delegate displays them in the default locale. Rows are the
 // model's top level (a lazy model fetches the rest first).
 //
-// The page is the device's as the application set it up. Where the page layout's margins
+// What it reads of each cell, by role (the view shows the same): Qt::DisplayRole, the text (as
+// above); Qt::TextAlignmentRole, the text's place in its cell, left, centred or right (left when
+// unset), and with wrapped texts Qt::AlignVCenter centres the lines down the row;
+// Qt::FontRole, its bold, italic and underline (the family and size are the report's own);
+// Qt::ForegroundRole and Qt::BackgroundRole, the text's colour and the cell's fill (see
+// ReportOptions::CellStyles); Qt::CheckStateRole, a check box before the text; and
+// Qt::DecorationRole, an icon, pixmap or image (at the view's icon size) or a colour's swatch
+// before the text. Of the horizontal header it reads each section's Qt::DisplayRole (the caption)
+// and Qt::TextAlignmentRole (else the header's default alignment), and without a header view
+// Qt::SizeHintRole for a column's width. Nothing else is read: the vertical header (the rows'
+// labels or numbers) is not printed, nor tooltips, status tips or roles of the application's own.
+//
+// The page is the device's as the application set it up: its page layout's paper size and
+// orientation (QPageLayout::pageSize, orientation; QPrintDialog and QPageSetupDialog set them),
+// and its resolution (a finer device counts the report's device pixels at 300 dpi at most). Where
+// the page layout's margins
 // (QPageLayout::margins) are at least the report's own on every side (half an inch left and
 // right, a quarter inch at the top, a tenth at the bottom), the report fills the area inside
 // them: the table from the left margin to the right one, the title's top at the top margin (the
