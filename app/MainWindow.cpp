@@ -280,8 +280,7 @@ void MainWindow::createReportMenu() {
     widths->addAction(fitWidthAction_);
     widths->addAction(naturalWidthsAction_);
 
-    // The papers a report is printed on by name; a printer that cannot take one prints on its
-    // own as its server decides.
+    // The papers a report is printed on by name: the PDF's page, a queue's job media.
     if (choosePaper_) {
         reportMenu_->addSeparator()->setObjectName(QStringLiteral("mnuReportSep2"));
         QMenu* paper = reportMenu_->addMenu(QStringLiteral("&Paper"));
