@@ -858,10 +858,11 @@ QString shapeOf(const ReportOptions& o) {
         .arg(o.toPage);
 }
 
-// Waits for the preview and closes it.
-void closePreview(QTimer& poll) {
+// Waits for the preview, notes its paper in points and closes it.
+void closePreview(QTimer& poll, QSizeF& paper) {
     if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
         poll.stop();
+        paper = preview->pages().pageSize();
         preview->reject();
     }
 }
@@ -941,13 +942,16 @@ void tst_MainWindow::reportChoicesReachPrintAndPreview() {
     for (const QString& item : items)
         demo.action(qPrintable(item))->trigger();
 
+    QSizeF previewPaper;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] { closePreview(poll); });
+    connect(&poll, &QTimer::timeout, this, [&] { closePreview(poll, previewPaper); });
     poll.start(20);
     demo.action("mnuFilePrintPreview")->trigger();
     QTRY_VERIFY(!poll.isActive());
     QVERIFY(demo.previewOptions.has_value());
     QCOMPARE(shapeOf(*demo.previewOptions), shapeOf(expected));
+    const RecordingPrinterCatalog::Paper paperTwips = recordingPaper(expectedPaper);
+    QCOMPARE(previewPaper, QSizeF(paperTwips.widthTwips / 20.0, paperTwips.heightTwips / 20.0));
     QCOMPARE(demo.papersChosen.back(), expectedPaper ? expectedPaper->mediaName : std::string());
 
     demo.device.clearLog();
