@@ -88,6 +88,9 @@ void StatusLine::elide() {
                         metrics.elidedText(name_, Qt::ElideMiddle, room - metrics.horizontalAdvance(saved));
         }
     }
+    // Where not even "Saved ..." fits, what does.
+    if (metrics.horizontalAdvance(shown) > room)
+        shown = metrics.elidedText(shown, Qt::ElideRight, room);
     message_->setText(shown);
     message_->setAccessibleName(full_);
 }

@@ -1064,7 +1064,8 @@ private:
 void tst_MainWindow::savedFileFitsTheStatusLine_data() {
     QTest::addColumn<double>("fontScale");
     QTest::addColumn<QString>("path");
-    // "whole", "elided", or "fits": whole, or a shorter form its font needs.
+    // "whole", "elided", "fits" (whole, or a shorter form its font needs) or "room" (any text
+    // within its room).
     QTest::addColumn<QString>("shown");
     const QString shortPath = QStringLiteral("/tmp/a.pdf");
     const QString longPath =
@@ -1076,6 +1077,8 @@ void tst_MainWindow::savedFileFitsTheStatusLine_data() {
                                                    << "fits";
     QTest::newRow("2x font, short") << 2.0 << shortPath << "fits";
     QTest::newRow("2x font, long") << 2.0 << longPath << "elided";
+    // No room for "Saved ...": what fits, the links whole all the same.
+    QTest::newRow("4x font, long") << 4.0 << longPath << "room";
 }
 
 void tst_MainWindow::savedFileFitsTheStatusLine() {
@@ -1110,13 +1113,23 @@ void tst_MainWindow::savedFileFitsTheStatusLine() {
         QVERIFY2(text.startsWith(QStringLiteral("Saved ") + file.fileName().left(4)), qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral(".pdf")), qPrintable(text));
         QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
-    } else {
+    } else if (shown == "fits") {
         QVERIFY2(text == full || text.startsWith(QStringLiteral("Saved ") + file.fileName().left(1)),
                  qPrintable(text));
     }
     QCOMPARE(message->toolTip(), path);
     QCOMPARE(demo.window->statusText(), full + QStringLiteral(" Open Show in Folder"));
     QCOMPARE(line->height() > 0, true);
+
+    if (fontScale == 1.0) {
+        // The desktop's font doubled while the line shows: it is elided again to its new room.
+        const ScaledApplicationFont larger(2);
+        QTest::qWait(0);
+        QTRY_VERIFY2(message->fontMetrics().horizontalAdvance(message->text()) <=
+                         message->contentsRect().width(),
+                     qPrintable(message->text() + " is wider than its room at twice the font"));
+        QTRY_VERIFY(links->width() >= links->sizeHint().width());
+    }
 
     // Another message takes the links away, and a long one is elided at its end.
     demo.window->showStatus(QString(300, QLatin1Char('x')));
