@@ -12,8 +12,8 @@ namespace zp {
 // left beside them: "Saved <file> in <folder>" where it fits, else "Saved <file> in .../<the
 // folder's own name>", else "Saved <file>", the file's name elided in the middle where even that
 // does not fit (its start and its ending stay), and where not even "Saved ..." fits, what does;
-// another message is elided at its end. It is elided again whenever its room or font changes. The whole message, and
-// a saved document's full path, are the message's tooltip and what a screen reader reads.
+// another message is elided at its end. It is elided again whenever its room or font changes. The whole
+// message, and a saved document's full path, are the message's tooltip and what a screen reader reads.
 class StatusLine final : public QWidget {
     Q_OBJECT
 
