@@ -3,12 +3,16 @@
 namespace zp {
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
-    : page_(page) {
-    const PageBands bands = plan.page(page);
-    const ColumnPage& printed = plan.columnsOf(bands);
+    : bands_(plan.page(page)) {
+    const ColumnPage& printed = plan.columnsOf(bands_);
     columns_ = std::size_t(printed.size());
-    firstRow_ = bands.firstRow;
-    read(plan, grid, bands.rowCount, printed, Purpose::Painting);
+    firstRow_ = bands_.firstRow;
+    if (plan.rows.ownHeights()) {
+        heights_.reserve(std::size_t(bands_.rowCount));
+        for (std::int32_t i = 0; i < bands_.rowCount; ++i)
+            heights_.push_back(static_cast<std::uint16_t>(plan.rows.height(firstRow_ + i)));
+    }
+    read(plan, grid, bands_.rowCount, printed, Purpose::Painting);
 }
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,

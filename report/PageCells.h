@@ -9,14 +9,17 @@
 #include "report/PagePlan.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zp {
 
 // The cells of one page (its rows, in its column page's columns), read from the grid on the grid's own thread
-// so that the page can be painted on another (PagePainter::paint(page, cells)). Each printed cell is read as
-// the painter reads it when it paints from the grid, in the same order: its style (when the plan prints the
-// grid's styles), its value, its marks, its alignment. Failures of the grid pass through.
+// so that the page can be painted on another (PagePainter::paint(page, cells)), with the page's bands and,
+// where the rows have heights of their own (RowPages::ownHeights), its rows' heights: a painter of the page
+// needs nothing of the plan's rows. Each printed cell is read as the painter reads it when it paints from
+// the grid, in the same order: its style (when the plan prints the grid's styles), its value, its marks,
+// its alignment. Failures of the grid pass through.
 // Every column of a plan, as one column page.
 inline ColumnPage allColumns(const PagePlan& plan) {
     return ColumnPage{0, 0, static_cast<std::int32_t>(plan.columns.size())};
@@ -42,7 +45,15 @@ public:
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
               Purpose purpose = Purpose::Painting);
 
-    std::int32_t page() const { return page_; }
+    std::int32_t page() const { return bands_.number; }
+    const PageBands& bands() const { return bands_; }
+    // The height of the page's row (the grid's numbering) as the plan summed it, over every
+    // column; none where the rows have no heights of their own.
+    std::optional<std::int32_t> height(std::int32_t row) const {
+        if (heights_.empty())
+            return std::nullopt;
+        return heights_[std::size_t(row - firstRow_)];
+    }
     // The cell of the page's row (the grid's numbering) in the page's column at columnIndex (from
     // the left of the page, as ColumnPage::column counts).
     const Cell& at(std::int32_t row, std::size_t columnIndex) const {
@@ -53,8 +64,9 @@ private:
     void read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,
               Purpose purpose);
 
-    std::int32_t page_ = 0;
+    PageBands bands_;
     std::int32_t firstRow_ = 0;
+    std::vector<std::uint16_t> heights_;
     std::size_t columns_ = 0;
     std::vector<Cell> cells_;
 };

@@ -50,11 +50,12 @@ NumberFits PagePainter::takeNumberFits() {
 
 PageRecord PagePainter::paintPage(std::int32_t page, const PageCells* cells) {
     PageRecord record;
-    const PageBands bands = plan_.page(page);
     // A wrapped row's height comes from all its cells, so they are read before it is painted.
     std::optional<PageCells> read;
     if (plan_.wraps() && !cells)
         cells = &read.emplace(plan_, grid_, page);
+    // The cells carry their page's bands: a page painted from them reads nothing of the plan's rows.
+    const PageBands bands = cells ? cells->bands() : plan_.page(page);
     if (bands.title)
         paintTitle(record);
     const ColumnPage& columns = plan_.columnsOf(bands);
@@ -150,7 +151,7 @@ void PagePainter::paintRow(PageRecord& record, std::int32_t row, std::int32_t to
 
 std::int32_t PagePainter::paintWrappedRow(PageRecord& record, std::int32_t row, std::int32_t top,
                                           const ColumnPage& columns, const PageCells& cells) {
-    const WrappedRow shown = shownRow(plan_, columns, cells, row, top, measure_);
+    const WrappedRow shown = shownRow(plan_, columns, cells, row, top, cells.height(row), measure_);
     const std::int32_t bottom = checked::add32(top, shown.height);
     for (std::int32_t column = 0; column < columns.size(); ++column) {
         const PlannedColumn& c = plan_.columns[columns.column(column)];

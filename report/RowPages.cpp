@@ -3,6 +3,7 @@
 #include "platform/core/ErrorNumbers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zp {
 
@@ -59,6 +60,12 @@ std::int32_t RowPages::pageOfRow(std::int32_t row) const {
     return static_cast<std::int32_t>(2 + (static_cast<std::int64_t>(row) - firstPageRows_) / laterPageRows_);
 }
 
+std::int32_t RowPages::height(std::int32_t row) const {
+    if (row < 0 || std::size_t(row) >= heights_.size())
+        throw failures::indexOutOfRange("row", row, static_cast<std::int32_t>(heights_.size()));
+    return heights_[std::size_t(row)];
+}
+
 RowPaging::RowPaging(const RowRoom& room) {
     pages_.room_ = room;
     pages_.starts_.push_back(0);
@@ -80,6 +87,11 @@ void RowPaging::add(std::int32_t height) {
     }
     bottom_ += height;
     pageEmpty_ = false;
+    // Any height from the room's bottom on is cut alike wherever it stands, as the bottom is.
+    const std::int32_t kept = std::min(height, std::max(room.bottom, std::int32_t(0)));
+    if (kept > std::numeric_limits<std::uint16_t>::max())
+        throw failures::overflow();
+    pages_.heights_.push_back(static_cast<std::uint16_t>(std::max(kept, std::int32_t(0))));
     ++pages_.rowCount_;
 }
 

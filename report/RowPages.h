@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace zp {
@@ -28,10 +29,12 @@ struct RowPage {
     friend bool operator==(const RowPage&, const RowPage&) = default;
 };
 
-// Which rows go on which page: per-page figures only, never a row's own. Rows of one height
+// Which rows go on which page: per-page figures, never a row's text. Rows of one height
 // (uniform) are arithmetic, page 1 taking firstPageRows and every later page laterPageRows, at
 // no cost per row; rows of their own heights are summed into pages by RowPaging, which keeps each
-// page's first row. A report of no rows has one page of none.
+// page's first row and the heights of its rows (two bytes a row, in blocks as they come), so
+// that every page across paints a row at the one height of all its cells. A report of no rows
+// has one page of none.
 class RowPages final {
 public:
     RowPages() = default;
@@ -45,6 +48,11 @@ public:
     RowPage page(std::int32_t number) const;
     // The page (from 1) a row (from 0) goes on; a row outside fails with IndexOutOfRange.
     std::int32_t pageOfRow(std::int32_t row) const;
+    // Whether the rows have heights of their own (RowPaging), and a row's (from 0): as summed,
+    // but no more than the room's bottom (a row that tall is cut wherever it stands). Another
+    // row, or rows of one height, fail with IndexOutOfRange.
+    bool ownHeights() const { return !starts_.empty(); }
+    std::int32_t height(std::int32_t row) const;
 
     friend bool operator==(const RowPages&, const RowPages&) = default;
 
@@ -56,13 +64,15 @@ private:
     std::int32_t firstPageRows_ = 0;
     std::int32_t laterPageRows_ = 1;
     std::vector<std::int32_t> starts_; // rows of their own heights: each page's first row
+    std::deque<std::uint16_t> heights_; // and each row's height
 };
 
 // Sums rows, one after another in row order, into pages by the room's rule with each row's own
 // height: a row joins the page while its band, below the band above, ends before the room's
 // bottom, and a later page always takes its first row, whatever its height (the painter cuts a
 // row taller than its page's room). Page 1 takes its first row when it fits there, or when it
-// would not fit on a later page either.
+// would not fit on a later page either. A height kept past 65,535 twips (a row taller than that
+// on a page taller than that) fails with ValueOutOfRange.
 class RowPaging final {
 public:
     explicit RowPaging(const RowRoom& room);

@@ -273,6 +273,53 @@ private slots:
         QCOMPARE(plan.page(5).firstRow, 0);
     }
 
+    // A row is as tall as its tallest cell on every page across, wherever that cell prints: the
+    // bands of a page of rows stand at the same tops and bottoms on each column page, the rows
+    // below a tall one lined up, and a row cut at the page's room cut alike on both.
+    void rowBandsAcross_data() {
+        QTest::addColumn<QList<int>>("left");
+        QTest::addColumn<QList<int>>("right");
+        QTest::addColumn<int>("rowPage");
+        QTest::addColumn<QList<float>>("bottoms");
+        const QList<int> ones = repeated(6, 1);
+        QList<int> tall = ones;
+        tall[0] = 9; // 380 from 160
+        QList<int> taller = ones;
+        taller[1] = 30; // cut at 760 on page 2, from 100
+        QTest::newRow("the tall cell on the second column page")
+            << ones << tall << 1 << QList<float>{540, 600, 660, 720};
+        QTest::newRow("the tall cell on the first column page")
+            << tall << ones << 1 << QList<float>{540, 600, 660, 720};
+        QTest::newRow("a cell taller than the page, cut on both")
+            << ones << taller << 2 << QList<float>{760};
+    }
+    void rowBandsAcross() {
+        QFETCH(QList<int>, left);
+        QFETCH(QList<int>, right);
+        QFETCH(int, rowPage);
+        QFETCH(QList<float>, bottoms);
+        TwoColumns grid;
+        grid.left = rows(left);
+        grid.right = rows(right);
+        ByteMeasure measure;
+        ReportOptions options;
+        options.width = ReportOptions::Width::Natural;
+        PagePlan plan = zp::layout::plan(input(grid, options), measure);
+        plan.takeRows(zp::wrappedRowPages(plan, grid, measure));
+        QCOMPARE(plan.columnPageCount(), 2);
+        zp::PagePainter painter(plan, grid, measure);
+        for (const std::int32_t across : {rowPage, rowPage + plan.pages}) {
+            const Drawn d = drawn(painter.paint(across));
+            QList<float> got;
+            for (const zp::PageBox& band : d.outlines)
+                got << band.y2;
+            QCOMPARE(got, bottoms);
+            QCOMPARE(d.outlines.front().y1, float(plan.page(across).firstRowTop));
+            // From the cells read for the page, as the page threads paint it.
+            QCOMPARE(painter.paint(zp::PageCells(plan, grid, across)), painter.paint(across));
+        }
+    }
+
     // A row taller than its page's room shows the lines that fit, the last ending in "...";
     // its band ends before the rows' bottom. Lines stand one inset below the row's top, or
     // centred where the grid says so.

@@ -464,6 +464,57 @@ private slots:
                  qPrintable(text));
     }
 
+    // Wrapped rows on pages across, read back: the key column, repeated on every column page,
+    // stands at the same heights on each, though the rows' tall cells (long notes) print on the
+    // last column page only.
+    void printsWrappedRowsAcross() {
+        QVERIFY(dir_.isValid());
+        const QString csv = dir_.filePath(QStringLiteral("wrapped-wide.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        constexpr int Rows = 40;
+        constexpr int Numbers = 10;
+        QStringList header{QStringLiteral("Key")};
+        for (int c = 1; c <= Numbers; ++c)
+            header << QStringLiteral("Measure %1").arg(c);
+        header << QStringLiteral("Note");
+        f.write(header.join(QLatin1Char(',')).toUtf8() + '\n');
+        for (int r = 1; r <= Rows; ++r) {
+            QStringList row{QStringLiteral("K%1").arg(r)};
+            for (int c = 1; c <= Numbers; ++c)
+                row << QStringLiteral("%1.%2").arg(r * 10007 + c * 131).arg(r * c % 1000000, 6, 10, QLatin1Char('0'));
+            QStringList note;
+            for (int w = 0; w < (r % 4 == 1 ? 60 : 1); ++w)
+                note << QStringLiteral("note%1").arg(w);
+            row << note.join(QLatin1Char(' '));
+            f.write(row.join(QLatin1Char(',')).toUtf8() + '\n');
+        }
+        f.close();
+        const QString pdf = dir_.filePath(QStringLiteral("wrapped-wide.pdf"));
+        QCOMPARE(runTable({QStringLiteral("--wrap"), QStringLiteral("--fit"), QStringLiteral("natural"),
+                           QStringLiteral("--repeat-columns"), QStringLiteral("1")},
+                          pdf, csv),
+                 0);
+        const PdfFile file(pdf);
+        const int pages = file.pageCount();
+        // Each page's keys and the tops of their words, to a tenth of a point.
+        QStringList keys;
+        for (int n = 1; n <= pages; ++n) {
+            QStringList onPage;
+            for (const PdfFile::Word& w : file.words(n))
+                if (w.text == QLatin1String("Key") || QRegularExpression(QStringLiteral("^K\\d+$")).match(w.text).hasMatch())
+                    onPage << QStringLiteral("%1@%2").arg(w.text).arg(w.box.top(), 0, 'f', 1);
+            keys << onPage.join(QLatin1Char(' '));
+        }
+        qsizetype rowPages = 1;
+        while (rowPages < keys.size() && !keys[rowPages].startsWith(QLatin1String("Key@")))
+            ++rowPages;
+        QVERIFY2(rowPages < pages && pages % rowPages == 0 && pages / rowPages >= 2,
+                 qPrintable(keys.join(QLatin1Char('|'))));
+        for (qsizetype n = rowPages; n < pages; ++n)
+            QCOMPARE(keys[n], keys[n % rowPages]);
+    }
+
     // As a user runs it: pages 2 to 3 of a longer report, each with the captions and
     // "Page N of M", the file's name at the footer's left; page 3 alone; a range past the end fails.
     void printsTheShapedReport() {
