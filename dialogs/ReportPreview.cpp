@@ -22,9 +22,7 @@ namespace zp {
 namespace {
 
 constexpr double TwipsPerPoint = TwipsPerInch / PointsPerInch;
-// Wrapped rows measured at a time while the preview lays out from the top, and how long one
-// slice of that work may keep the preview's events waiting.
-constexpr std::int32_t RowsPerBlock = 256;
+// How long one slice of laying out wrapped rows from the top may keep the preview's events waiting.
 constexpr qint64 SliceMs = 20;
 
 // The printer's resolution, from its device pixel in twips.
@@ -112,7 +110,7 @@ private:
     // Measures the next block of wrapped rows into the pages.
     void measureBlock() {
         const std::int32_t first = paging_->rowsAdded();
-        const std::int32_t count = std::min(RowsPerBlock, plan_.rowCount - first);
+        const std::int32_t count = std::min(WrappedRowsPerBlock, plan_.rowCount - first);
         MeasureOnly measure(printer_);
         const PageCells cells(plan_, source_, first, count, PageCells::Purpose::Heights);
         for (const std::int32_t height : wrappedHeights(plan_, cells, first, count, measure))

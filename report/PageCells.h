@@ -9,6 +9,7 @@
 #include "report/PagePlan.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,15 @@ public:
     // for no page (page() is 0).
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
               Purpose purpose = Purpose::Painting);
+
+    // The page of the given bands from rows read before in every column (allColumns), row
+    // firstRow's cells first in rows, their heights from pages: each cell copied, or moved out of
+    // rows where no later page prints it (Taking::Move).
+    enum class Taking { Copy, Move };
+    PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, std::deque<Cell>& rows,
+              std::int32_t firstRow, Taking taking);
+    // The cells read, row by row, the page's columns from the left; none left here.
+    std::vector<Cell> release() && { return std::move(cells_); }
 
     std::int32_t page() const { return bands_.number; }
     const PageBands& bands() const { return bands_; }

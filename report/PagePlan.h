@@ -153,6 +153,8 @@ struct PagePlan {
     PageBands page(std::int32_t number) const;
     // The bands of a page of rows (1 to pages), on the first column page, numbered as that page.
     PageBands rowPage(std::int32_t number) const;
+    // The same of rows summed apart from the plan (RowPaging, in its room), page number of theirs.
+    PageBands rowPage(std::int32_t number, const RowPages& summed) const;
     // The first page a row (from 0) goes on (on the first column page), and its page of rows.
     std::int32_t pageOfRow(std::int32_t row) const;
     std::int32_t rowPageOfRow(std::int32_t row) const;

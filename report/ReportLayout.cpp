@@ -348,13 +348,17 @@ PageBands PagePlan::page(std::int32_t number) const {
 PageBands PagePlan::rowPage(std::int32_t number) const {
     if (number < 1 || number > pages)
         throw failures::pageOutOfRange(number, pages);
+    return rowPage(number, rows);
+}
+
+PageBands PagePlan::rowPage(std::int32_t number, const RowPages& summed) const {
     PageBands b;
     b.number = number;
     b.footerTop = footerTop;
     b.title = number == 1 && title.has_value();
     if (number == 1 || headerBand == ReportOptions::HeaderBand::EveryPage)
         b.headerTop = headerTop;
-    const RowPage r = rows.page(number);
+    const RowPage r = summed.page(number);
     b.firstRow = r.firstRow;
     b.rowCount = r.rowCount;
     b.firstRowTop = r.firstRowTop;

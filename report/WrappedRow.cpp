@@ -1,14 +1,12 @@
 #include "report/WrappedRow.h"
 
 #include "platform/core/CheckedMath.h"
-#include "platform/core/OrderedJobs.h"
 #include "report/CellMarkPainter.h"
 #include "report/ReportLayout.h"
 #include "report/TextWrapping.h"
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <utility>
 
 namespace zp {
@@ -77,15 +75,10 @@ std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& 
 
 namespace {
 
-// Rows read and measured together: enough that a thread's share outweighs handing it over, few
-// enough that a block's cells stay small.
-constexpr std::int32_t RowsPerBlock = 256;
-constexpr std::size_t BlocksPerThread = 4;
-
 // Calls each(first, count) for the blocks of a plan's rows, in order.
 template <typename Each> void forEachBlock(const PagePlan& plan, Each&& each) {
-    for (std::int32_t first = 0; first < plan.rowCount; first += RowsPerBlock)
-        each(first, std::min(RowsPerBlock, plan.rowCount - first));
+    for (std::int32_t first = 0; first < plan.rowCount; first += WrappedRowsPerBlock)
+        each(first, std::min(WrappedRowsPerBlock, plan.rowCount - first));
 }
 
 } // namespace
@@ -97,37 +90,6 @@ RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& me
         for (const std::int32_t height : wrappedHeights(plan, cells, first, count, measure))
             paging.add(height);
     });
-    return paging.pages();
-}
-
-RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, ParallelPages& parallel, int threads) {
-    struct Block {
-        PageCells cells;
-        std::int32_t first = 0;
-        std::int32_t count = 0;
-        std::vector<std::int32_t> heights;
-    };
-    using Blocks = OrderedJobs<Block>;
-    Blocks measuring(
-        std::max(1, threads), Blocks::Threads::Start::AllNow,
-        [&plan, &parallel]() -> Blocks::Threads::Runner {
-            std::shared_ptr<ParallelPages::Worker> worker(parallel.worker());
-            return [&plan, worker](Block& block) {
-                const PageCells cells = std::move(block.cells); // let go once measured
-                block.heights = wrappedHeights(plan, cells, block.first, block.count, *worker);
-            };
-        },
-        BlocksPerThread);
-    RowPaging paging(plan.rows.room());
-    const auto sum = [&paging](Block& block) {
-        for (const std::int32_t height : block.heights)
-            paging.add(height);
-    };
-    forEachBlock(plan, [&](std::int32_t first, std::int32_t count) {
-        measuring.submit(
-            Block{PageCells(plan, grid, first, count, PageCells::Purpose::Heights), first, count, {}}, sum);
-    });
-    measuring.drain(sum);
     return paging.pages();
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/CellStyle.h"
 #include "platform/core/GridSource.h"
-#include "platform/core/ParallelPages.h"
 #include "platform/core/TextFont.h"
 #include "platform/core/TextMeasure.h"
 #include "report/PageCells.h"
@@ -46,15 +45,13 @@ WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageC
 std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& cells, std::int32_t firstRow,
                                          std::int32_t rowCount, TextMeasure& measure);
 
+// Rows of a wrapped report read from the grid and measured together: enough that a thread's
+// share outweighs handing it over, few enough that a block's cells stay small.
+inline constexpr std::int32_t WrappedRowsPerBlock = 256;
+
 // The pages of a wrapped plan's rows: every row's cells read from the grid a block at a time,
 // measured, and its height summed into pages (RowPaging, in the plan's room). Failures of the
 // grid and the measuring pass through.
 RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, TextMeasure& measure);
-// The same pages, the blocks measured on threads (threads > 1) by a device's workers, each
-// measuring as the device does: the grid is read on the caller's thread only, the heights
-// summed there in row order, and a few blocks a thread held at once. Makes its workers on the
-// caller's thread before any thread starts (which may open the device's document). The first
-// failure in row order passes through, the threads stopped and joined.
-RowPages wrappedRowPages(const PagePlan& plan, GridSource& grid, ParallelPages& parallel, int threads);
 
 } // namespace zp

@@ -656,7 +656,9 @@ int TableCommand::run(const QStringList& arguments) {
         reportProgress.planned = [&](const PagePlan& planned) { plan = &planned; };
         reportProgress.pageStarted = [&](std::int32_t page) {
             pages = page;
-            if (plan->pageOrder == ReportOptions::PageOrder::DownThenAcross)
+            // Passes over the rows, one a column page (a wrapped report with one is painted as
+            // its rows are measured, before its pages are known).
+            if (plan->pageOrder == ReportOptions::PageOrder::DownThenAcross && plan->columnPageCount() > 1)
                 progress.setPass(plan->page(page).columnPage, plan->columnPageCount());
         };
         stopIfInterrupted(); // a report of no rows reads none

@@ -14,9 +14,13 @@ namespace zp {
 // placing of those pages, in page order, into the device's document. A page made by a worker and
 // placed is the page render would have added from the same record, byte for byte.
 //
-// worker() and place() are called on the report's thread only; a worker is used by one thread at
-// a time, and may be handed from the report's thread to another and back. Failures are
-// zp::Failure, of make as of render; place fails as render would.
+// worker() and place() are called on the report's thread only. A worker is made there and handed
+// to one thread before it is first used; from its first measuring or making on it belongs to that
+// thread, which uses it alone, measuring and making pages in any order, until it is destroyed
+// there (or after that thread ended). It may not move to another thread: what it measures with
+// may be that thread's own (the built-in printers' faces are each thread's, and are done when the
+// thread ends, so a worker handed on would draw with faces gone). Failures are zp::Failure, of
+// make as of render; place fails as render would.
 class ParallelPages {
 public:
     // One page a worker made, held until it is placed.

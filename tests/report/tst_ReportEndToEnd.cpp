@@ -141,7 +141,8 @@ struct SavedReport {
 };
 enum class NoFontsCharacter { OnRow300, None };
 SavedReport printOnPdfPrinter(QtPrinterCatalog& device, int rows, std::int16_t copies,
-                              NoFontsCharacter character = NoFontsCharacter::OnRow300) {
+                              NoFontsCharacter character = NoFontsCharacter::OnRow300,
+                              const zp::ReportOptions& options = {}) {
     device.setJobName("Threads");
     device.printer().setCopies(copies);
     zp::MemoryGrid grid;
@@ -149,7 +150,7 @@ SavedReport printOnPdfPrinter(QtPrinterCatalog& device, int rows, std::int16_t c
     if (character == NoFontsCharacter::OnRow300)
         grid.setCellValue(299, 1, CellValue::text("Name \xF4\x8F\xBF\xBD 300")); // U+10FFFD
     zp::GridComponentSource source(grid);
-    if (zp::test::failureOf([&] { zp::printGridReport(source, "Threads", device.printer()); }))
+    if (zp::test::failureOf([&] { zp::printGridReport(source, "Threads", device.printer(), options); }))
         return {};
     QFile file(zp::test::QtPrinterProbe::lastSavedFile(device.printer()));
     if (!file.open(QIODevice::ReadOnly))
@@ -158,12 +159,16 @@ SavedReport printOnPdfPrinter(QtPrinterCatalog& device, int rows, std::int16_t c
     file.remove();
     return saved;
 }
-SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies) {
+SavedReport printOnPdfPrinter(const QString& folder, int rows, std::int16_t copies,
+                              const zp::ReportOptions& options = {}) {
     QtPrinterCatalog device(folder);
-    return printOnPdfPrinter(device, rows, copies);
+    return printOnPdfPrinter(device, rows, copies, NoFontsCharacter::OnRow300, options);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(zp::ReportOptions::TextOverflow)
+Q_DECLARE_METATYPE(zp::ReportOptions::PageNumbers)
 
 class tst_ReportEndToEnd : public QObject {
     Q_OBJECT
@@ -261,14 +266,28 @@ private slots:
     }
 
     // Pages drawn on every processor make the file one processor makes, byte for byte, further
-    // copies included; the characters no font has are told either way.
+    // copies included; the characters no font has are told either way. Wrapped rows are measured
+    // by the threads' workers that then paint pages on the same threads, each page as soon as its
+    // rows are known, or once all are (a footer that counts the pages).
     void sameFileOnEveryNumberOfProcessors_data() {
         QTest::addColumn<int>("copies");
-        QTest::newRow("one copy") << 1;
-        QTest::newRow("three copies, drawn again into the file") << 3;
+        QTest::addColumn<zp::ReportOptions::TextOverflow>("overflow");
+        QTest::addColumn<zp::ReportOptions::PageNumbers>("numbers");
+        const auto shorten = zp::ReportOptions::TextOverflow::Shorten;
+        const auto wrap = zp::ReportOptions::TextOverflow::Wrap;
+        const auto pageN = zp::ReportOptions::PageNumbers::PageN;
+        QTest::newRow("one copy") << 1 << shorten << pageN;
+        QTest::newRow("three copies, drawn again into the file") << 3 << shorten << pageN;
+        QTest::newRow("wrapped, pages painted as their rows are measured") << 1 << wrap << pageN;
+        QTest::newRow("wrapped, page N of M") << 1 << wrap << zp::ReportOptions::PageNumbers::PageNOfM;
     }
     void sameFileOnEveryNumberOfProcessors() {
         QFETCH(int, copies);
+        QFETCH(zp::ReportOptions::TextOverflow, overflow);
+        QFETCH(zp::ReportOptions::PageNumbers, numbers);
+        zp::ReportOptions options;
+        options.textOverflow = overflow;
+        options.pageNumbers = numbers;
         constexpr int Rows = 10000; // 239 pages: enough for four threads of the built-in printers
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
@@ -276,12 +295,12 @@ private slots:
         {
             const OnProcessors one(1);
             QCOMPARE(zp::usableProcessors(), 1);
-            alone = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies));
+            alone = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies), options);
         }
         const OnProcessors four(4);
         if (zp::usableProcessors() < 2)
             QSKIP("this machine lets the test run on one processor only");
-        const SavedReport shared = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies));
+        const SavedReport shared = printOnPdfPrinter(documents.path(), Rows, std::int16_t(copies), options);
         QVERIFY(!alone.bytes.isEmpty());
         QVERIFY(alone.bytes == shared.bytes);
         QCOMPARE(alone.uncovered, QString::fromUcs4(U"\U0010FFFD", 1));
