@@ -14,10 +14,14 @@
 namespace zp {
 
 // Observers of one report, each optional; called on the report's thread (pageStarted before the
-// page's cells are read, where pages are painted on other threads). A failure an observer
-// throws stops the report as any other does.
+// page's cells are read, where pages are painted on other threads; a wrapped report painted as its
+// rows are measured reads them before its pages are known, and tells each page as it hands it
+// over). A failure an observer throws stops the report as any other does.
 struct ReportProgress {
-    std::function<void(const PagePlan&)> planned;       // once laid out, before anything is drawn
+    // Once laid out, before anything is drawn; the plan lives until the report returns. A wrapped
+    // report painted as its rows are measured (see WrappedPainter) is told its plan before its
+    // rows' pages are summed: pagesCounted is false, and page() knows no more than the plain rows'.
+    std::function<void(const PagePlan&)> planned;
     std::function<void(std::int32_t page)> pageStarted; // before each printed page is painted
 };
 
@@ -32,7 +36,8 @@ struct ReportNotes {
 // The report engine's one entry, which the window's print command, the library's printTable and
 // the table tool all call: lays out the grid's visible columns in display order and all its rows
 // (see ReportLayout), then paints the pages the options ask for (all by default) in order (see
-// PagePainter), renders each page's record on the device and finishes the document. The default options print
+// PagePainter), renders each page's record on the device and finishes the document; wrapped rows
+// are measured first, or, on a device's workers, as the pages are painted (WrappedPainter). The default options print
 // the report as it always was. On a device that makes pages on other threads too (PageDevice::parallelPages)
 // the pages are painted and made on as many threads as it asks for, from cells read on the caller's thread
 // (see ParallelPainter), into the same document.

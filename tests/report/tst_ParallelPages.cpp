@@ -93,6 +93,7 @@ bool logged(const std::vector<std::string>& log, const std::string& text) {
 } // namespace
 
 Q_DECLARE_METATYPE(Styled)
+Q_DECLARE_METATYPE(ReportOptions::PageNumbers)
 
 class tst_ParallelPages : public QObject {
     Q_OBJECT
@@ -231,8 +232,58 @@ private slots:
         }
     }
 
-    // The report's observer hears of every page, in order, on the report's own thread.
+    // A wrapped report stops at its first failure too, painted as its rows are measured or once
+    // all are (page N of M): of the grid while its rows are read, of a worker drawing a page.
+    void wrappedFirstFailureStops_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<ReportOptions::PageNumbers>("numbers");
+        const auto pageN = ReportOptions::PageNumbers::PageN;
+        const auto pageNOfM = ReportOptions::PageNumbers::PageNOfM;
+        QTest::newRow("the grid, painted as measured") << "grid" << pageN;
+        QTest::newRow("a worker, painted as measured") << "worker" << pageN;
+        QTest::newRow("the grid, page N of M") << "grid" << pageNOfM;
+        QTest::newRow("a worker, page N of M") << "worker" << pageNOfM;
+    }
+    void wrappedFirstFailureStops() {
+        QFETCH(QString, where);
+        QFETCH(ReportOptions::PageNumbers, numbers);
+        const zp::test::Watchdog watchdog(std::chrono::seconds(30),
+                                          zp::test::Watchdog::endingTheTest(QTest::currentDataTag()));
+        MemoryGrid grid;
+        fill(grid, 700);
+        RecordingPrinterCatalog device;
+        device.setParallelPages(4);
+        ReportOptions options;
+        options.textOverflow = ReportOptions::TextOverflow::Wrap;
+        options.pageNumbers = numbers;
+        const zp::Failure planted(9999, "planted");
+        if (where == "grid")
+            grid.failOn("cellValue", planted, std::size_t(400 * 3)); // row 400's last cell
+        else
+            device.failOn("Text \"Name 400\"", planted);
+        const Printed got = print(grid, device, options);
+        QVERIFY(got.failure);
+        QCOMPARE(got.failure->number(), 9999);
+        QCOMPARE(got.log.back(), std::string("Abandon"));
+        QCOMPARE(device.endedDocuments(), 0);
+        QVERIFY(!logged(got.log, "Text \"Name 400\""));
+        QVERIFY(!logged(got.log, "Text \"Name 700\""));
+    }
+
+    // The report's observer hears of every page, in order, on the report's own thread; a wrapped
+    // report's too, painted as its rows are measured or once all are.
+    void pagesAreToldOnTheReportsThread_data() {
+        QTest::addColumn<ReportOptions>("options");
+        ReportOptions wrapped;
+        wrapped.textOverflow = ReportOptions::TextOverflow::Wrap;
+        ReportOptions counted = wrapped;
+        counted.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+        QTest::newRow("plain rows") << ReportOptions{};
+        QTest::newRow("wrapped, painted as measured") << wrapped;
+        QTest::newRow("wrapped, page N of M") << counted;
+    }
     void pagesAreToldOnTheReportsThread() {
+        QFETCH(ReportOptions, options);
         MemoryGrid grid;
         fill(grid, 700);
         RecordingPrinterCatalog device;
@@ -241,13 +292,17 @@ private slots:
         bool elsewhere = false;
         const std::thread::id self = std::this_thread::get_id();
         zp::ReportProgress progress;
+        bool planned = false, plannedFirst = true;
+        progress.planned = [&](const zp::PagePlan&) { planned = true; };
         progress.pageStarted = [&](std::int32_t page) {
+            plannedFirst = plannedFirst && planned;
             started.push_back(page);
             elsewhere = elsewhere || std::this_thread::get_id() != self;
         };
-        const Printed got = print(grid, device, {}, progress);
+        const Printed got = print(grid, device, options, progress);
         QVERIFY(!got.failure);
         QVERIFY(!elsewhere);
+        QVERIFY(plannedFirst);
         QCOMPARE(std::int32_t(started.size()), device.pagesInDocument());
         for (std::size_t i = 0; i < started.size(); ++i)
             QCOMPARE(started[i], std::int32_t(i + 1));
