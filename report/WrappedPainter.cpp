@@ -114,7 +114,7 @@ void WrappedPainter::measureAll(PageCells::Purpose purpose, const std::function<
     while (true) {
         jobs_->drain(take);
         if (keepCells_)
-            handOverDonePages(true);
+            readyDonePages(true);
         if (ready_.empty())
             break;
         handOver();
@@ -133,10 +133,10 @@ void WrappedPainter::take(Job& job) {
         return;
     for (PageCells::Cell& cell : std::move(job.cells).release())
         kept_.push_back(std::move(cell));
-    handOverDonePages(false);
+    readyDonePages(false);
 }
 
-void WrappedPainter::handOverDonePages(bool all) {
+void WrappedPainter::readyDonePages(bool all) {
     const RowPages& pages = paging_.pages();
     const std::int32_t known = all && paging_.rowsAdded() == plan_.rowCount ? pages.count() : paging_.pagesDone();
     const std::int32_t across = plan_.columnPageCount();

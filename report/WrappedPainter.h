@@ -36,10 +36,14 @@ public:
     WrappedPainter(PagePlan& plan, GridSource& grid, ParallelPages& parallel, int threads);
     ~WrappedPainter();
 
+    // Whether the report may be painted as its rows are measured (see above).
     static bool paintsAsMeasured(const PagePlan& plan, const ReportOptions& options);
 
+    // Every row's height, into the plan's pages.
     void measure();
+    // After measure(): pages first..last, each page's cells read here before it is handed over.
     void paint(std::int32_t first, std::int32_t last, const std::function<void(std::int32_t)>& pageStarted);
+    // Both at once, where paintsAsMeasured holds (the caller's to ask): every page, in order.
     void paintAsMeasured(const std::function<void(std::int32_t)>& pageStarted);
     // The numbers of the pages placed so far that were printed smaller or as marks (see PagePainter).
     NumberFits takeNumberFits();
@@ -49,8 +53,8 @@ private:
     using Jobs = OrderedJobs<Job>;
     void measureAll(PageCells::Purpose purpose, const std::function<void(std::int32_t)>& pageStarted);
     void take(Job& job);
-    // Makes the pages whose rows are all known ready to hand over (all: the last one begun too).
-    void handOverDonePages(bool all);
+    // Makes ready to hand over the pages whose rows are all known (all: the last one begun too).
+    void readyDonePages(bool all);
 
     PagePlan& plan_;
     GridSource& grid_;
