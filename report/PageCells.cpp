@@ -1,5 +1,7 @@
 #include "report/PageCells.h"
 
+#include "platform/core/ErrorNumbers.h"
+
 namespace zp {
 
 PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t page)
@@ -40,6 +42,13 @@ PageCells::PageCells(const PagePlan& plan, const PageBands& bands, const RowPage
             cells_.push_back(taking == Taking::Move ? std::move(cell) : cell);
         }
     }
+}
+
+std::int32_t PageCells::height(std::int32_t row) const {
+    const std::int64_t at = static_cast<std::int64_t>(row) - firstRow_;
+    if (at < 0 || at >= static_cast<std::int64_t>(heights_.size()))
+        throw failures::indexOutOfRange("row", row, static_cast<std::int32_t>(heights_.size()));
+    return heights_[std::size_t(at)];
 }
 
 void PageCells::read(const PagePlan& plan, GridSource& grid, std::int32_t rowCount, const ColumnPage& printed,

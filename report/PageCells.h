@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <vector>
 
 namespace zp {
@@ -58,12 +57,9 @@ public:
     std::int32_t page() const { return bands_.number; }
     const PageBands& bands() const { return bands_; }
     // The height of the page's row (the grid's numbering) as the plan summed it, over every
-    // column; none where the rows have no heights of their own.
-    std::optional<std::int32_t> height(std::int32_t row) const {
-        if (heights_.empty())
-            return std::nullopt;
-        return heights_[std::size_t(row - firstRow_)];
-    }
+    // column; IndexOutOfRange where the rows have no heights of their own (a wrapped plan's
+    // rows are summed before its pages are painted).
+    std::int32_t height(std::int32_t row) const;
     // The cell of the page's row (the grid's numbering) in the page's column at columnIndex (from
     // the left of the page, as ColumnPage::column counts).
     const Cell& at(std::int32_t row, std::size_t columnIndex) const {

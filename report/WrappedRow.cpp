@@ -42,24 +42,18 @@ WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCe
 }
 
 WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
-                    std::int32_t top, std::optional<std::int32_t> height, TextMeasure& measure) {
+                    std::int32_t top, std::int32_t height, TextMeasure& measure) {
     const std::int64_t bottom = plan.rows.room().bottom;
-    if (!height) {
-        const WrappedRow own = wrapRow(plan, columns, cells, row, plan.maxLines, measure);
-        if (static_cast<std::int64_t>(top) + own.height < bottom || own.lines <= 1)
-            return own;
-        height = own.height;
-    }
     // Lines whose band, with its insets, still ends before the bottom.
     const std::int64_t inset = static_cast<std::int64_t>(layout::InsetPixels) * plan.pixelY;
     const std::int64_t room = bottom - top - inset - inset - 1;
     const std::int64_t fitting = plan.lineHeight > 0 ? room / plan.lineHeight : 1;
     const int lines = static_cast<int>(std::clamp<std::int64_t>(fitting, 1, std::numeric_limits<int>::max()));
     // A row of one line (or no more than fit) is whole however low it stands.
-    const std::int32_t cut = std::min(*height, plan.wrappedHeight(lines));
-    const bool whole = static_cast<std::int64_t>(top) + *height < bottom || cut == *height;
+    const std::int32_t cut = std::min(height, plan.wrappedHeight(lines));
+    const bool whole = static_cast<std::int64_t>(top) + height < bottom || cut == height;
     WrappedRow shown = wrapRow(plan, columns, cells, row, whole ? plan.maxLines : lines, measure);
-    shown.height = whole ? *height : cut;
+    shown.height = whole ? height : cut;
     return shown;
 }
 

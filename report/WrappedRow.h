@@ -9,7 +9,6 @@
 #include "report/TextFitting.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace zp {
@@ -32,13 +31,13 @@ WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCe
                    int maxLines, TextMeasure& measure);
 
 // The row as it is shown with its band's top at top, height its height over every column (as
-// the plan summed it; none: its cells' here): whole, at that height, where its band ends before
+// the plan summed it): whole, at that height, where its band ends before
 // the rows' bottom on the page (RowRoom::bottom); otherwise (a row taller than the room left,
 // which the page takes as its first) cut to the lines that fit there, one at least, the last
 // shown line of a cut cell ending in "...", its band as tall as those lines. The band is the same
 // on every page across: it depends on the row's height and top alone, never on the columns shown.
 WrappedRow shownRow(const PagePlan& plan, const ColumnPage& columns, const PageCells& cells, std::int32_t row,
-                    std::int32_t top, std::optional<std::int32_t> height, TextMeasure& measure);
+                    std::int32_t top, std::int32_t height, TextMeasure& measure);
 
 // The heights of rows firstRow.. of cells (rowCount of them, read in every column: allColumns),
 // as wrapRow measures them.
