@@ -39,6 +39,10 @@ int child(const std::string& mode, int rows, const QString& folder) {
     ReportOptions options;
     if (mode == "wrap")
         options.textOverflow = ReportOptions::TextOverflow::Wrap;
+    if (mode == "wrap-counted") {
+        options.textOverflow = ReportOptions::TextOverflow::Wrap;
+        options.pageNumbers = ReportOptions::PageNumbers::PageNOfM;
+    }
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = cpuSeconds();

@@ -24,21 +24,19 @@ PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstR
     read(plan, grid, rowCount, allColumns(plan), purpose);
 }
 
-PageCells::PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, std::deque<Cell>& rows,
-                     std::int32_t firstRow, Taking taking)
+PageCells::PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, const KeptCell& kept,
+                     Taking taking)
     : bands_(bands)
     , firstRow_(bands.firstRow) {
     const ColumnPage& printed = plan.columnsOf(bands_);
     columns_ = std::size_t(printed.size());
-    const std::size_t all = plan.columns.size();
     cells_.reserve(std::size_t(bands_.rowCount) * columns_);
     heights_.reserve(std::size_t(bands_.rowCount));
     for (std::int32_t i = 0; i < bands_.rowCount; ++i) {
         const std::int32_t row = firstRow_ + i;
         heights_.push_back(static_cast<std::uint16_t>(pages.height(row)));
-        const std::size_t at = std::size_t(row - firstRow) * all;
         for (std::int32_t k = 0; k < printed.size(); ++k) {
-            Cell& cell = rows[at + printed.column(k)];
+            Cell& cell = kept(row, printed.column(k));
             cells_.push_back(taking == Taking::Move ? std::move(cell) : cell);
         }
     }

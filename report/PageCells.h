@@ -9,7 +9,7 @@
 #include "report/PagePlan.h"
 
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <vector>
 
 namespace zp {
@@ -45,12 +45,13 @@ public:
     PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstRow, std::int32_t rowCount,
               Purpose purpose = Purpose::Painting);
 
-    // The page of the given bands from rows read before in every column (allColumns), row
-    // firstRow's cells first in rows, their heights from pages: each cell copied, or moved out of
-    // rows where no later page prints it (Taking::Move).
+    // The page of the given bands from rows read before in every column (allColumns): kept(row,
+    // column) the cell of a row (the grid's numbering) in the plan's column; the rows' heights
+    // from pages. Each cell copied, or moved out where no later page prints it (Taking::Move).
     enum class Taking { Copy, Move };
-    PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, std::deque<Cell>& rows,
-              std::int32_t firstRow, Taking taking);
+    using KeptCell = std::function<Cell&(std::int32_t row, std::size_t column)>;
+    PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, const KeptCell& kept,
+              Taking taking);
     // The cells read, row by row, the page's columns from the left; none left here.
     std::vector<Cell> release() && { return std::move(cells_); }
 

@@ -131,8 +131,7 @@ void WrappedPainter::take(Job& job) {
         paging_.add(height);
     if (!job.keep)
         return;
-    for (PageCells::Cell& cell : std::move(job.cells).release())
-        kept_.push_back(std::move(cell));
+    kept_.push_back(KeptBlock{job.first, job.count, std::move(job.cells).release()});
     readyDonePages(false);
 }
 
@@ -141,6 +140,12 @@ void WrappedPainter::readyDonePages(bool all) {
     const std::int32_t known = all && paging_.rowsAdded() == plan_.rowCount ? pages.count() : paging_.pagesDone();
     const std::int32_t across = plan_.columnPageCount();
     const std::size_t columns = plan_.columns.size();
+    // Blocks hold WrappedRowsPerBlock rows each from row 0, the last one perhaps fewer.
+    const PageCells::KeptCell kept = [this, columns](std::int32_t row, std::size_t column) -> PageCells::Cell& {
+        const std::int32_t since = row - kept_.front().first;
+        KeptBlock& block = kept_[std::size_t(since / WrappedRowsPerBlock)];
+        return block.cells[std::size_t(row - block.first) * columns + column];
+    };
     while (rowPagesHanded_ < known) {
         const std::int32_t rowPage = ++rowPagesHanded_;
         for (std::int32_t c = 0; c < across; ++c) {
@@ -149,14 +154,13 @@ void WrappedPainter::readyDonePages(bool all) {
             bands.number = layout::pageNumber(PagePlace{rowPage, c}, rowPage, across, plan_.pageOrder);
             const auto taking = c + 1 == across ? PageCells::Taking::Move : PageCells::Taking::Copy;
             auto job = std::make_unique<Job>();
-            job->cells = PageCells(plan_, bands, pages, kept_, keptFirst_, taking);
+            job->cells = PageCells(plan_, bands, pages, kept, taking);
             ready_.push_back(std::move(job));
         }
-        // The page's rows are painted from its cells now: let them go.
+        // The blocks whose rows are all on pages handed over now: let them go.
         const RowPage r = pages.page(rowPage);
-        const std::int32_t done = r.firstRow + r.rowCount - keptFirst_;
-        kept_.erase(kept_.begin(), kept_.begin() + std::ptrdiff_t(std::size_t(done) * columns));
-        keptFirst_ += done;
+        while (!kept_.empty() && kept_.front().first + kept_.front().count <= r.firstRow + r.rowCount)
+            kept_.pop_front();
     }
 }
 

@@ -62,8 +62,13 @@ private:
     std::unique_ptr<Jobs> jobs_;
     RowPaging paging_;
     bool keepCells_ = false;
-    std::deque<PageCells::Cell> kept_; // rows read and measured, every column, from keptFirst_ on
-    std::int32_t keptFirst_ = 0;
+    // The blocks read and measured whose rows' pages are not all handed over yet, every column.
+    struct KeptBlock {
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        std::vector<PageCells::Cell> cells;
+    };
+    std::deque<KeptBlock> kept_;
     std::int32_t rowPagesHanded_ = 0;
     std::deque<std::unique_ptr<Job>> ready_; // pages known, to be handed over
     NumberFits numbers_;
