@@ -45,8 +45,10 @@ std::vector<std::int32_t> wrappedHeights(const PagePlan& plan, const PageCells& 
                                          std::int32_t rowCount, TextMeasure& measure);
 
 // Rows of a wrapped report read from the grid and measured together: enough that a thread's
-// share outweighs handing it over, few enough that a block's cells stay small.
-inline constexpr std::int32_t WrappedRowsPerBlock = 256;
+// share outweighs handing it over, few enough that a block's cells stay small and its pages
+// are known soon after it is read (1,000,000 sample rows printed in 1.91 s in blocks of 64, in
+// 2.13 s in blocks of 256).
+inline constexpr std::int32_t WrappedRowsPerBlock = 64;
 
 // The pages of a wrapped plan's rows: every row's cells read from the grid a block at a time,
 // measured, and its height summed into pages (RowPaging, in the plan's room). Failures of the
