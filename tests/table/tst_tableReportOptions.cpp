@@ -559,6 +559,42 @@ private slots:
             2);
     }
 
+    // A long wrapped report, painted on the page threads as its rows are measured: more pages
+    // than its rows would take unwrapped, every one printed and numbered, its keys all there.
+    void printsLongWrappedReport() {
+        QVERIFY(dir_.isValid());
+        const QString csv = dir_.filePath(QStringLiteral("long-notes.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        constexpr int Rows = 6000;
+        f.write("Key,Note\n");
+        for (int r = 1; r <= Rows; ++r) {
+            QStringList note;
+            for (int w = 0; w < r % 40; ++w)
+                note << QStringLiteral("word%1").arg(w);
+            f.write(QStringLiteral("K%1,%2\n").arg(r).arg(note.join(QLatin1Char(' '))).toUtf8());
+        }
+        f.close();
+        const QString pdf = dir_.filePath(QStringLiteral("long-notes.pdf"));
+        QString err;
+        QCOMPARE(runTable({QStringLiteral("--wrap")}, pdf, csv, &err), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const PdfFile file(pdf);
+        const int pages = file.pageCount();
+        QVERIFY2(pages > 150, qPrintable(QString::number(pages)));
+        QString all;
+        for (int n = 1; n <= pages; ++n) {
+            const QString text = file.text(n).simplified();
+            QVERIFY2(text.endsWith(QStringLiteral("Page %1").arg(n)), qPrintable(text));
+            all += text + QLatin1Char(' ');
+        }
+        const QRegularExpression key(QStringLiteral("\\bK(\\d+)\\b"));
+        QSet<int> keys;
+        for (auto it = key.globalMatch(all); it.hasNext();)
+            keys.insert(it.next().captured(1).toInt());
+        QCOMPARE(keys.size(), Rows);
+    }
+
     // As a user runs it: a long note printed whole with --wrap (its words read back in order),
     // cut to two lines ending in "..." with --max-lines 2, shortened without either.
     void printsWrappedCells() {
