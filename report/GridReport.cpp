@@ -89,7 +89,8 @@ ReportNotes printGridReport(GridSource& grid, const std::string& title, PageDevi
             const std::int32_t pages = last - first + 1;
             const int threads = parallel && pages > 1 ? std::min(parallel->threads(pages), pages) : 1;
             if (threads > 1) {
-                numbers = ParallelPainter(plan, grid, *parallel).run(first, last, threads, progress.pageStarted);
+                numbers =
+                    ParallelPainter(plan, grid, *parallel).run(first, last, threads, progress.pageStarted);
             } else {
                 PagePainter painter(plan, grid, device);
                 for (std::int32_t n = first; n <= last; ++n) {

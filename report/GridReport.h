@@ -37,10 +37,10 @@ struct ReportNotes {
 // the table tool all call: lays out the grid's visible columns in display order and all its rows
 // (see ReportLayout), then paints the pages the options ask for (all by default) in order (see
 // PagePainter), renders each page's record on the device and finishes the document; wrapped rows
-// are measured first, or, on a device's workers, as the pages are painted (WrappedPainter). The default options print
-// the report as it always was. On a device that makes pages on other threads too (PageDevice::parallelPages)
-// the pages are painted and made on as many threads as it asks for, from cells read on the caller's thread
-// (see ParallelPainter), into the same document.
+// are measured first, or, on a device's workers, as the pages are painted (WrappedPainter). The default
+// options print the report as it always was. On a device that makes pages on other threads too
+// (PageDevice::parallelPages) the pages are painted and made on as many threads as it asks for, from cells
+// read on the caller's thread (see ParallelPainter), into the same document.
 //
 // Returns once the document was finished, with what the reader should know of it. On any failure (of the
 // grid, the device, an observer, the options, or the report's own arithmetic: overflow, division by zero, a

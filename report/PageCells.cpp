@@ -24,8 +24,8 @@ PageCells::PageCells(const PagePlan& plan, GridSource& grid, std::int32_t firstR
     read(plan, grid, rowCount, allColumns(plan), purpose);
 }
 
-PageCells::PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages, const KeptCell& kept,
-                     Taking taking)
+PageCells::PageCells(const PagePlan& plan, const PageBands& bands, const RowPages& pages,
+                     const KeptCell& kept, Taking taking)
     : bands_(bands)
     , firstRow_(bands.firstRow) {
     const ColumnPage& printed = plan.columnsOf(bands_);

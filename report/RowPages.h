@@ -63,7 +63,7 @@ private:
     std::int32_t rowCount_ = 0;
     std::int32_t firstPageRows_ = 0;
     std::int32_t laterPageRows_ = 1;
-    std::vector<std::int32_t> starts_; // rows of their own heights: each page's first row
+    std::vector<std::int32_t> starts_;  // rows of their own heights: each page's first row
     std::deque<std::uint16_t> heights_; // and each row's height
 };
 

@@ -91,7 +91,8 @@ void WrappedPainter::paintAsMeasured(const std::function<void(std::int32_t)>& pa
     plan_.pagesCounted = true;
 }
 
-void WrappedPainter::measureAll(PageCells::Purpose purpose, const std::function<void(std::int32_t)>& pageStarted) {
+void WrappedPainter::measureAll(PageCells::Purpose purpose,
+                                const std::function<void(std::int32_t)>& pageStarted) {
     const auto take = [this](Job& job) { this->take(job); };
     // Pages become known as blocks are taken back; they are handed over between submissions,
     // never from inside one.
@@ -106,8 +107,9 @@ void WrappedPainter::measureAll(PageCells::Purpose purpose, const std::function<
     };
     for (std::int32_t first = 0; first < plan_.rowCount; first += WrappedRowsPerBlock) {
         const std::int32_t count = std::min(WrappedRowsPerBlock, plan_.rowCount - first);
-        jobs_->submit(Job{PageCells(plan_, grid_, first, count, purpose), first, count, keepCells_, {}, nullptr, {}},
-                      take);
+        jobs_->submit(
+            Job{PageCells(plan_, grid_, first, count, purpose), first, count, keepCells_, {}, nullptr, {}},
+            take);
         handOver();
     }
     // The blocks still on their way, then the pages they complete, the last one too.
@@ -137,11 +139,13 @@ void WrappedPainter::take(Job& job) {
 
 void WrappedPainter::readyDonePages(bool all) {
     const RowPages& pages = paging_.pages();
-    const std::int32_t known = all && paging_.rowsAdded() == plan_.rowCount ? pages.count() : paging_.pagesDone();
+    const std::int32_t known =
+        all && paging_.rowsAdded() == plan_.rowCount ? pages.count() : paging_.pagesDone();
     const std::int32_t across = plan_.columnPageCount();
     const std::size_t columns = plan_.columns.size();
     // Blocks hold WrappedRowsPerBlock rows each from row 0, the last one perhaps fewer.
-    const PageCells::KeptCell kept = [this, columns](std::int32_t row, std::size_t column) -> PageCells::Cell& {
+    const PageCells::KeptCell kept = [this, columns](std::int32_t row,
+                                                     std::size_t column) -> PageCells::Cell& {
         const std::int32_t since = row - kept_.front().first;
         KeptBlock& block = kept_[std::size_t(since / WrappedRowsPerBlock)];
         return block.cells[std::size_t(row - block.first) * columns + column];

@@ -290,8 +290,7 @@ private slots:
             << ones << tall << 1 << QList<float>{540, 600, 660, 720};
         QTest::newRow("the tall cell on the first column page")
             << tall << ones << 1 << QList<float>{540, 600, 660, 720};
-        QTest::newRow("a cell taller than the page, cut on both")
-            << ones << taller << 2 << QList<float>{760};
+        QTest::newRow("a cell taller than the page, cut on both") << ones << taller << 2 << QList<float>{760};
     }
     void rowBandsAcross() {
         QFETCH(QList<int>, left);

@@ -482,7 +482,9 @@ private slots:
         for (int r = 1; r <= Rows; ++r) {
             QStringList row{QStringLiteral("K%1").arg(r)};
             for (int c = 1; c <= Numbers; ++c)
-                row << QStringLiteral("%1.%2").arg(r * 10007 + c * 131).arg(r * c % 1000000, 6, 10, QLatin1Char('0'));
+                row << QStringLiteral("%1.%2")
+                           .arg(r * 10007 + c * 131)
+                           .arg(r * c % 1000000, 6, 10, QLatin1Char('0'));
             QStringList note;
             for (int w = 0; w < (r % 4 == 1 ? 60 : 1); ++w)
                 note << QStringLiteral("note%1").arg(w);
@@ -502,7 +504,8 @@ private slots:
         for (int n = 1; n <= pages; ++n) {
             QStringList onPage;
             for (const PdfFile::Word& w : file.words(n))
-                if (w.text == QLatin1String("Key") || QRegularExpression(QStringLiteral("^K\\d+$")).match(w.text).hasMatch())
+                if (w.text == QLatin1String("Key") ||
+                    QRegularExpression(QStringLiteral("^K\\d+$")).match(w.text).hasMatch())
                     onPage << QStringLiteral("%1@%2").arg(w.text).arg(w.box.top(), 0, 'f', 1);
             keys << onPage.join(QLatin1Char(' '));
         }
