@@ -156,18 +156,26 @@ std::int32_t PagePainter::paintWrappedRow(PageRecord& record, std::int32_t row, 
     for (std::int32_t column = 0; column < columns.size(); ++column) {
         const PlannedColumn& c = plan_.columns[columns.column(column)];
         const PageCells::Cell& cell = cells.at(row, std::size_t(column));
-        const TextFont font = cellFont(plan_, cell.style);
         if (cell.style.background)
             record.fill(plan_.cellInterior(c, top, shown.height), *cell.style.background);
         const CellMarkPainter::Placed room = CellMarkPainter::place(plan_, c, top, cell.marks);
         record.outline(boxOf(c.cellLeft, top, c.cellRight, bottom), CellOutline);
         CellMarkPainter::record(record, plan_, room, cell.marks);
-        const std::vector<FittedText>& lines = shown.cells[std::size_t(column)];
-        paintLines(top, shown.height, cell.vertical, lines.size(), [&](std::size_t k, float y) {
-            const FittedText& line = lines[k];
+        const WrappedCell& fitted = shown.cells[std::size_t(column)];
+        numbers_.note(c.source, fitted.fit);
+        const TextFont& font = fitted.font;
+        // A number printed smaller stands in the middle of its line, as it does in a row band.
+        const float lower =
+            fitted.fit == CellFit::Smaller && !fitted.lines.empty()
+                ? single((plan_.lineHeight -
+                          static_cast<double>(measure_.textHeight(fitted.lines.front().text, font))) /
+                         2.0)
+                : 0.0f;
+        paintLines(top, shown.height, cell.vertical, fitted.lines.size(), [&](std::size_t k, float y) {
+            const FittedText& line = fitted.lines[k];
             const float x = placeX(cell.align, room.textLeft, room.textWidth, static_cast<float>(c.cellRight),
                                    line.text, line.width, font);
-            record.text(x, y, line.text, font, measure_.keepShaped(line.text, font));
+            record.text(x, y + lower, line.text, font, measure_.keepShaped(line.text, font));
         });
     }
     return shown.height;

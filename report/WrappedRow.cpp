@@ -32,10 +32,18 @@ WrappedRow wrapRow(const PagePlan& plan, const ColumnPage& columns, const PageCe
         // The text's room: the cell less its marks, as a shortened cell's.
         const std::int32_t textLeft = CellMarkPainter::place(plan, c, 0, cell.marks).textLeft;
         const double limit = checked::sub32(c.cellRight - textLeft, inset);
-        std::vector<FittedText> lines =
-            wrapToFit(cell.value.toText(), limit, maxLines, measure, cellFont(plan, cell.style));
-        wrapped.lines = std::max(wrapped.lines, static_cast<std::int32_t>(lines.size()));
-        wrapped.cells.push_back(std::move(lines));
+        WrappedCell shown;
+        shown.font = cellFont(plan, cell.style);
+        if (cell.value.isNumber()) {
+            FittedCell number = fitCell(cell.value.toText(), TextKind::Number, limit, measure, shown.font);
+            shown.font = number.font;
+            shown.fit = number.fit;
+            shown.lines.push_back(FittedText{std::move(number.text), number.width});
+        } else {
+            shown.lines = wrapToFit(cell.value.toText(), limit, maxLines, measure, shown.font);
+        }
+        wrapped.lines = std::max(wrapped.lines, static_cast<std::int32_t>(shown.lines.size()));
+        wrapped.cells.push_back(std::move(shown));
     }
     wrapped.height = plan.wrappedHeight(wrapped.lines);
     return wrapped;

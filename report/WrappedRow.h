@@ -4,6 +4,7 @@
 #include "platform/core/GridSource.h"
 #include "platform/core/TextFont.h"
 #include "platform/core/TextMeasure.h"
+#include "report/CellFitting.h"
 #include "report/PageCells.h"
 #include "report/PagePlan.h"
 #include "report/TextFitting.h"
@@ -17,12 +18,21 @@ namespace zp {
 // plan prints styles, PageCells read them).
 TextFont cellFont(const PagePlan& plan, const CellStyle& style);
 
+// One cell of a wrapped row: its lines, the font they are drawn in, and how its text was fitted.
+// A number is never broken: it is one line, fitted as a shortened report fits it (fitCell:
+// whole, smaller, or "#" marks), so that no number is cut into pieces that read as others.
+struct WrappedCell {
+    std::vector<FittedText> lines;
+    TextFont font;
+    CellFit fit = CellFit::Text;
+};
+
 // One row of a wrapped report (PagePlan::wraps) in the given columns (those cells holds), its
 // cells' texts broken into lines (wrapToFit, in each cell's room after its marks less one inset,
-// at most maxLines each when > 0), and the row's height (PagePlan::wrappedHeight of its tallest
-// cell's lines). Failures of the measuring pass through.
+// at most maxLines each when > 0; numbers as WrappedCell says), and the row's height
+// (PagePlan::wrappedHeight of its tallest cell's lines). Failures of the measuring pass through.
 struct WrappedRow {
-    std::vector<std::vector<FittedText>> cells; // in the columns' order
+    std::vector<WrappedCell> cells; // in the columns' order
     std::int32_t lines = 0;
     std::int32_t height = 0;
 };

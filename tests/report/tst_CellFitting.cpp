@@ -177,6 +177,59 @@ private slots:
         QVERIFY(std::abs(printed.y - ((rowHeight - height) / 2 + box.y1 + 2)) < 0.01);
     }
 
+    // Wrapped reports too never break a number: it stays one line, whole, smaller or as marks, and is
+    // told as in a shortened report, on one thread or on a device's workers; a text of digits wraps.
+    void numbersInAWrappedReport_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<CellValue>("value");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<bool>("told");
+        for (const int threads : {0, 4}) {
+            const QByteArray on = threads == 0 ? " (one thread)" : " (four workers)";
+            QTest::newRow("smaller" + on)
+                << threads << CellValue::integer(123456) << QStringList{"123456"} << "7.8" << true;
+            QTest::newRow("too wide even at 70 %" + on)
+                << threads << CellValue::takeNumberText("1234567") << QStringList{"####"} << "" << true;
+            QTest::newRow("digits in a text" + on)
+                << threads << CellValue::text("123456") << QStringList{"1234", "56"} << "" << false;
+        }
+    }
+    void numbersInAWrappedReport() {
+        QFETCH(int, threads);
+        QFETCH(CellValue, value);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, font);
+        QFETCH(bool, told);
+        ReportFixture f(Content{100, 0, 480, 9000});
+        f.device.setParallelPages(threads);
+        f.grid.addColumn("N", "N", 48);
+        f.grid.columnByKey("N").setAlign(zp::align::Right);
+        f.grid.setRowCount(2);
+        f.grid.setCellValue(0, 0, value);
+        f.grid.setCellValue(1, 0, value);
+        zp::ReportOptions options;
+        options.textOverflow = zp::ReportOptions::TextOverflow::Wrap;
+        QVERIFY(f.module.printReport(f.grid, {}, options));
+        // Every text printed in the rows, each line of each cell, but for the footer.
+        QStringList texts;
+        QStringList fonts;
+        bool rows = false;
+        for (const auto& line : f.device.log()) {
+            const auto box = zp::recording::boxLine(line);
+            rows = rows || (box && !box->filled);
+            const auto printed = rows ? zp::recording::printedLine(line) : std::nullopt;
+            if (printed && printed->text != "Page 1") {
+                texts << QString::fromStdString(printed->text);
+                fonts << QString::fromStdString(printed->font);
+            }
+        }
+        QCOMPARE(texts, shown + shown);
+        QCOMPARE(fonts.front(), font);
+        const std::vector<std::string> warnings = f.module.takeWarnings();
+        QCOMPARE(!warnings.empty(), told);
+    }
+
     // Each column whose numbers were printed smaller or as marks is named once, by its caption,
     // in the one warning of the report.
     void warningNamesTheColumn_data() {
