@@ -17,7 +17,7 @@ namespace zp {
 // was printed with an expected text. It can be told to fail at a chosen operation.
 //
 // One log line per operation (see RecordingLog, the home of the format), numbers in their
-// shortest fixed form, texts quoted with \" \\ \n escaped, colours in hex without leading zeros,
+// shortest fixed form, texts quoted with \" \\ \n escaped, colours as #RRGGBB or their role's name,
 // fonts as what differs from plain 10 points (" 12 underline", " bold"); a page rendered is its
 // record printed as text, a line per item:
 //   Geometry | TextWidth "abc" | TextHeight "W" 12 | Text "abc" @10,20 bold

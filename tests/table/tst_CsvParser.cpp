@@ -1,8 +1,11 @@
 #include "table/CsvParser.h"
+#include "tests/support/Watchdog.h"
 
 #include <QStringList>
 #include <QTest>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +76,18 @@ QStringList parse(const std::vector<std::string_view>& pieces, char separator, C
 class tst_CsvParser final : public QObject {
     Q_OBJECT
 
+    // A parser that loops for ever on some input ends the test in seconds, naming the check.
+    std::optional<zp::test::Watchdog> watchdog_;
+
 private slots:
+    void init() {
+        watchdog_.emplace(std::chrono::seconds(30),
+                          zp::test::Watchdog::endingTheTest(
+                              std::string(QTest::currentTestFunction()) + " (" +
+                              (QTest::currentDataTag() ? QTest::currentDataTag() : "") + ")"));
+    }
+    void cleanup() { watchdog_.reset(); }
+
     // Each input read whole, cut in two at every point (an empty piece included), and one byte at a
     // time: how the text reaches the parser never changes what it reads.
     void fields_data() {

@@ -3,6 +3,7 @@
 #include "tests/table/CompressedFixtures.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -850,9 +852,19 @@ private slots:
         auto program = start({input, QStringLiteral("-o"), pdf});
         if (kind == QLatin1String("pipe")) { // a writer that comes a moment later
             QTest::qWait(300);
-            QFile fifo(input);
-            QVERIFY(fifo.open(QIODevice::WriteOnly));
-            fifo.write("a,b\nfrom,pipe\n");
+            // Opened without blocking, again until the program has the pipe open for reading: a
+            // program that ended before it did fails the check, where a blocking open would wait
+            // for a reader that never comes.
+            int fd = -1;
+            QDeadlineTimer readerWait(10000);
+            while ((fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+                   program->state() != QProcess::NotRunning && !readerWait.hasExpired())
+                QTest::qWait(50);
+            QVERIFY2(fd >= 0, "the program never opened the pipe for reading");
+            const QByteArray rows("a,b\nfrom,pipe\n");
+            const bool written = ::write(fd, rows.constData(), std::size_t(rows.size())) == rows.size();
+            ::close(fd);
+            QVERIFY(written);
         }
         const Run r = finish(*program, (InputWriterWaitSeconds + 15) * 1000);
         ::unlink(name.constData());
