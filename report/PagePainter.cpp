@@ -166,7 +166,7 @@ std::int32_t PagePainter::paintWrappedRow(PageRecord& record, std::int32_t row, 
         const TextFont& font = fitted.font;
         // A number printed smaller stands in the middle of its line, as it does in a row band.
         const float lower =
-            fitted.fit == CellFit::Smaller && !fitted.lines.empty()
+            fitted.fit == CellFit::Smaller
                 ? single((plan_.lineHeight -
                           static_cast<double>(measure_.textHeight(fitted.lines.front().text, font))) /
                          2.0)

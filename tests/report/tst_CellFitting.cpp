@@ -226,6 +226,15 @@ private slots:
         }
         QCOMPARE(texts, shown + shown);
         QCOMPARE(fonts.front(), font);
+        // A number printed smaller stands in the middle of the line a row-font text takes, one
+        // inset (five 2-twip pixels) below the band's top.
+        const auto& [box, first] = rowCellsOf(f.device.log()).front();
+        zp::RecordingPrinterCatalog reference;
+        zp::TextFont drawn;
+        drawn.size = font.isEmpty() ? 10.0f : font.toFloat();
+        const double line = reference.printer().textHeight("W", zp::TextFont{});
+        const double height = reference.printer().textHeight(first.text, drawn);
+        QVERIFY(std::abs(first.y - (box.y1 + 10 + (line - height) / 2)) < 0.01);
         const std::vector<std::string> warnings = f.module.takeWarnings();
         QCOMPARE(!warnings.empty(), told);
     }
