@@ -228,7 +228,8 @@ private slots:
         QCOMPARE(fonts.front(), font);
         // A number printed smaller stands in the middle of the line a row-font text takes, one
         // inset (five 2-twip pixels) below the band's top.
-        const auto& [box, first] = rowCellsOf(f.device.log()).front();
+        const auto cells = rowCellsOf(f.device.log());
+        const auto& [box, first] = cells.front();
         zp::RecordingPrinterCatalog reference;
         zp::TextFont drawn;
         drawn.size = font.isEmpty() ? 10.0f : font.toFloat();
