@@ -21,12 +21,14 @@ public:
     template <typename Buffer> static void appendMilli(Buffer& out, std::int64_t milli) {
         char buffer[32];
         char* p = buffer;
+        // The magnitude unsigned, so that INT64_MIN (what toMilli gives a NaN) is spelt too.
+        auto magnitude = static_cast<std::uint64_t>(milli);
         if (milli < 0) {
             *p++ = '-';
-            milli = -milli;
+            magnitude = 0 - magnitude;
         }
-        p = std::to_chars(p, buffer + 24, milli / 1000).ptr;
-        if (const int fraction = int(milli % 1000); fraction != 0) {
+        p = std::to_chars(p, buffer + 24, magnitude / 1000).ptr;
+        if (const int fraction = int(magnitude % 1000); fraction != 0) {
             *p++ = '.';
             *p++ = char('0' + fraction / 100);
             *p++ = char('0' + fraction / 10 % 10);

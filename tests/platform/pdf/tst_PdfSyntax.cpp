@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <functional>
+#include <limits>
 
 using namespace zp;
 
@@ -39,6 +40,12 @@ void tst_PdfSyntax::realsAreExactThousandths_data() {
     QTest::newRow("rounding carries into the whole") << 1.9996 << QByteArray("2");
     QTest::newRow("a component over 255") << 1000.0 * 128 / 255 / 1000 << QByteArray("0.502");
     QTest::newRow("large") << 9876543.21 << QByteArray("9876543.21");
+    QTest::newRow("a tie rounds away from zero") << 0.0625 << QByteArray("0.063");
+    QTest::newRow("a negative tie rounds away from zero") << -0.0625 << QByteArray("-0.063");
+    QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+    QTest::newRow("rounded to zero from below") << -0.0004 << QByteArray("0");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
+                                  << QByteArray("-9223372036854775.808");
 }
 
 // Reals are thousandths, so that the same value is the same bytes on every machine and relative
