@@ -3,7 +3,6 @@
 #include "platform/pdf/PdfSyntax.h"
 
 #include <QColor>
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -104,7 +103,7 @@ public:
 private:
     void colourOperator(QRgb colour, const char* op) {
         for (int c : {qRed(colour), qGreen(colour), qBlue(colour)}) {
-            PdfSyntax::appendMilli(out_, std::llround(c * 1000.0 / 255.0));
+            PdfSyntax::appendMilli(out_, PdfSyntax::rounded(c * 1000.0 / 255.0));
             out_ += ' ';
         }
         out_ += op;

@@ -235,7 +235,7 @@ void PdfPage::addSpans(std::uint32_t first, const std::vector<std::uint32_t>& op
         if (c.glyphs > 1 && oneRun) {
             const std::int64_t baseline = glyphs_[start].y;
             const auto reach = [&](const Glyph& g) {
-                return g.x + std::llround(double(font.widthMilli(g.id)) * double(op.size) / 1e6);
+                return g.x + PdfSyntax::rounded(double(font.widthMilli(g.id)) * double(op.size) / 1e6);
             };
             std::uint32_t left = start, right = start;
             for (std::uint32_t k = start; k < glyph; ++k) {
@@ -549,7 +549,7 @@ private:
             // glyph within half a unit (5 thousandths of a point at 10 points) of its place,
             // and the pen follows what was written, so the error never adds up; the place's own
             // rounding (Qt keeps 64ths of a canvas pixel) makes no adjustment of its own.
-            const std::int64_t adjust = std::llround((pen - double(g.x)) * 1000.0 / size);
+            const std::int64_t adjust = PdfSyntax::rounded((pen - double(g.x)) * 1000.0 / size);
             if (adjust != 0) {
                 content_.showAdjust(adjust);
                 pen -= double(adjust) * size / 1000.0;

@@ -1,12 +1,6 @@
 #include "platform/pdf/PdfSyntax.h"
 
-#include <cmath>
-
 namespace zp {
-
-std::int64_t PdfSyntax::toMilli(double value) {
-    return std::llround(value * 1000.0);
-}
 
 void PdfSyntax::appendName(QByteArray& out, std::string_view name) {
     static constexpr char Hex[] = "0123456789ABCDEF";

@@ -3,7 +3,10 @@
 #include "platform/pdf/PdfSyntax.h"
 
 #include <QTest>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 using namespace zp;
 
@@ -17,6 +20,8 @@ class tst_PdfSyntax final : public QObject {
 private slots:
     void realsAreExactThousandths_data();
     void realsAreExactThousandths();
+    void roundingIsLlroundOfThousandths_data();
+    void roundingIsLlroundOfThousandths();
     void namesEscapeWhatIsNotRegular_data();
     void namesEscapeWhatIsNotRegular();
     void stringsEscapeWhatEndsThem_data();
@@ -39,6 +44,12 @@ void tst_PdfSyntax::realsAreExactThousandths_data() {
     QTest::newRow("rounding carries into the whole") << 1.9996 << QByteArray("2");
     QTest::newRow("a component over 255") << 1000.0 * 128 / 255 / 1000 << QByteArray("0.502");
     QTest::newRow("large") << 9876543.21 << QByteArray("9876543.21");
+    QTest::newRow("a tie rounds away from zero") << 0.0625 << QByteArray("0.063");
+    QTest::newRow("a negative tie rounds away from zero") << -0.0625 << QByteArray("-0.063");
+    QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+    QTest::newRow("rounded to zero from below") << -0.0004 << QByteArray("0");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
+                                  << QByteArray("-9223372036854775.808");
 }
 
 // Reals are thousandths, so that the same value is the same bytes on every machine and relative
@@ -52,6 +63,42 @@ void tst_PdfSyntax::realsAreExactThousandths() {
     std::string stream;
     PdfSyntax::appendMilli(stream, PdfSyntax::toMilli(value));
     QCOMPARE(QByteArray::fromStdString(stream), spelt);
+}
+
+void tst_PdfSyntax::roundingIsLlroundOfThousandths_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("milli");
+    const auto reference = [](const char* name, double value) {
+        QTest::newRow(name) << value << qint64(std::llround(value * 1000.0));
+    };
+    reference("zero", 0.0);
+    reference("negative zero", -0.0);
+    reference("a point on A4", 595.2755905511812);
+    // 62.5 and 2562.5 thousandths, exact: ties go away from zero, never to even.
+    reference("a tie", 0.0625);
+    reference("a tie whose floor is even", 2.5625);
+    reference("a negative tie", -0.0625);
+    reference("just under a tie", std::nextafter(0.0625, 0.0));
+    reference("just inside a negative tie", std::nextafter(-0.0625, 0.0));
+    reference("a whole number of thousandths", 12.345);
+    // From 2^52 thousandths on every product is whole; adding a half there would round twice.
+    reference("2^52 thousandths and one", 4503599627370497.0 / 1000.0);
+    reference("2^53 thousandths and two, negative", -9007199254740994.0 / 1000.0);
+    reference("just under the int64 range", std::nextafter(0x1p63, 0.0) / 1000.0);
+    reference("the int64 minimum", -0x1p63 / 1000.0);
+    // Where llround has no value to give: the int64 minimum, as on x86-64.
+    constexpr qint64 none = std::numeric_limits<qint64>::min();
+    QTest::newRow("past the int64 range") << 1e300 << none;
+    QTest::newRow("past it, negative") << -1e300 << none;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << none;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << none;
+}
+
+// Coordinates are rounded without a library call; the files must stay what llround made them.
+void tst_PdfSyntax::roundingIsLlroundOfThousandths() {
+    QFETCH(double, value);
+    QFETCH(qint64, milli);
+    QCOMPARE(qint64(PdfSyntax::toMilli(value)), milli);
 }
 
 void tst_PdfSyntax::namesEscapeWhatIsNotRegular_data() {
