@@ -18,7 +18,6 @@ namespace {
 constexpr std::int64_t MaxColumns = 16384;
 constexpr std::int64_t MaxRows = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t PieceBytes = std::size_t(1) << 19;
-constexpr std::size_t ReadBytes = std::size_t(1) << 20;
 // LibreOffice's extension namespace repeats value-type: the standard attribute is the one read.
 constexpr const char* CalcExtNamespace =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
@@ -209,17 +208,7 @@ std::optional<bool> OdsBook::readInPieces(const std::string& choice, SheetRows& 
     const std::string name = archive_.name();
     std::unique_ptr<ZipArchive::Entry> entry = archive_.open(part);
     std::string data;
-    bool ended = false;
-    auto more = [&] {
-        if (ended)
-            return false;
-        const std::size_t had = data.size();
-        data.resize(had + ReadBytes);
-        const std::size_t n = entry->read(data.data() + had, ReadBytes);
-        data.resize(had + n);
-        ended = n == 0;
-        return n > 0;
-    };
+    auto more = [&] { return entry->appendTo(data); };
     const long number = sheetNumber(choice);
     names_.clear();
     std::string root, rootName, tablePrefix;

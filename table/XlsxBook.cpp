@@ -357,7 +357,6 @@ void XlsxBook::readSheet(const std::string& part, SheetRows& rows) {
 namespace {
 
 constexpr std::size_t PieceBytes = std::size_t(1) << 19;
-constexpr std::size_t ReadBytes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -372,17 +371,7 @@ bool XlsxBook::readSheetInPieces(const std::string& part, SheetRows& rows) {
         return false;
     std::unique_ptr<ZipArchive::Entry> entry = archive_.open(part);
     std::string data;
-    bool ended = false;
-    auto more = [&] {
-        if (ended)
-            return false;
-        const std::size_t had = data.size();
-        data.resize(had + ReadBytes);
-        const std::size_t n = entry->read(data.data() + had, ReadBytes);
-        data.resize(had + n);
-        ended = n == 0;
-        return n > 0;
-    };
+    auto more = [&] { return entry->appendTo(data); };
     // The root tag and the sheetData tag.
     std::size_t at = 0;
     std::string root, rootName, prefix;

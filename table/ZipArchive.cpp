@@ -126,6 +126,18 @@ std::size_t ZipArchive::Entry::read(char* to, std::size_t length) {
     return std::size_t(n);
 }
 
+bool ZipArchive::Entry::appendTo(std::string& data) {
+    constexpr std::size_t PieceBytes = std::size_t(1) << 20;
+    if (ended_)
+        return false;
+    const std::size_t had = data.size();
+    data.resize(had + PieceBytes);
+    const std::size_t n = read(data.data() + had, PieceBytes);
+    data.resize(had + n);
+    ended_ = n == 0;
+    return n > 0;
+}
+
 std::string ZipArchive::readSmall(const std::string& entry, std::size_t limit) {
     std::unique_ptr<Entry> e = open(entry);
     std::string bytes;

@@ -40,6 +40,9 @@ public:
         Entry& operator=(const Entry&) = delete;
         // Up to length bytes; 0 at the end.
         std::size_t read(char* to, std::size_t length);
+        // The next piece of the entry (a mebibyte at most) appended to data, for a reader that
+        // scans a large part as it arrives; false once the entry has ended, then and ever after.
+        bool appendTo(std::string& data);
         const std::string& path() const { return path_; }
 
     private:
@@ -49,6 +52,7 @@ public:
         std::string path_;
         void* file_ = nullptr; // zip_file_t
         std::uint64_t expanded_ = 0;
+        bool ended_ = false;
     };
     std::unique_ptr<Entry> open(const std::string& entry);
 
