@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,6 +48,12 @@ public:
             std::fflush(stderr);
             std::_Exit(EXIT_FAILURE);
         };
+    }
+
+    // The same for the check under way, named by its function and data row.
+    static std::function<void()> endingTheCurrentCheck() {
+        const char* row = QTest::currentDataTag();
+        return endingTheTest(std::string(QTest::currentTestFunction()) + " (" + (row ? row : "") + ")");
     }
 
 private:

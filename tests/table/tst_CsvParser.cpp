@@ -80,12 +80,7 @@ class tst_CsvParser final : public QObject {
     std::optional<zp::test::Watchdog> watchdog_;
 
 private slots:
-    void init() {
-        watchdog_.emplace(std::chrono::seconds(30),
-                          zp::test::Watchdog::endingTheTest(
-                              std::string(QTest::currentTestFunction()) + " (" +
-                              (QTest::currentDataTag() ? QTest::currentDataTag() : "") + ")"));
-    }
+    void init() { watchdog_.emplace(std::chrono::seconds(30), zp::test::Watchdog::endingTheCurrentCheck()); }
     void cleanup() { watchdog_.reset(); }
 
     // Each input read whole, cut in two at every point (an empty piece included), and one byte at a

@@ -72,12 +72,7 @@ class tst_SpreadsheetTable : public QObject {
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
-    void init() {
-        watchdog_.emplace(std::chrono::seconds(30),
-                          zp::test::Watchdog::endingTheTest(
-                              std::string(QTest::currentTestFunction()) + " (" +
-                              (QTest::currentDataTag() ? QTest::currentDataTag() : "") + ")"));
-    }
+    void init() { watchdog_.emplace(std::chrono::seconds(30), zp::test::Watchdog::endingTheCurrentCheck()); }
     void cleanup() { watchdog_.reset(); }
 
     void readsTheSheet_data() {
